@@ -1,0 +1,51 @@
+#include "AppSettings.h"
+
+#include "PathJoin.h"
+
+namespace lumo {
+namespace {
+std::string withTrailingSeparator(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+} // namespace
+
+void AppSettings::read(const SettingsStore& store, const std::string& executableFolder) {
+    installDir = store.getString(kSection, "InstallDir", withTrailingSeparator(executableFolder));
+    autoExportExcel = store.getInt(kSection, "AutoExportExcel", 0);
+    autoExportXml = store.getInt(kSection, "AutoExportXml", 0);
+    autoExportPdf = store.getInt(kSection, "AutoExportPdf", 0);
+    appLogo = store.getString(kSection, "AppLogo", joinPath(installDir, "report_logo.bmp"));
+    comPort = store.getInt(kSection, "ComPort", 0);
+    usbEnabled = store.getInt(kSection, "USBEnabled", 1);
+    testFolder = store.getString(kSection, "TestFolder", joinPath(installDir, "Tests"));
+    testPlanFolder = store.getString(kSection, "TestPlanFolder", joinPath(installDir, "TestPlans"));
+    testPlanDefault =
+        store.getString(kSection, "TestPlanDefault", joinPath(testPlanFolder, "default.set"));
+    autoExportFolder = store.getString(kSection, "AutoExportFolder", joinPath(installDir, "Export"));
+    printPortrait = store.getInt(kSection, "PrintPortrait", 1);
+    printInColor = store.getInt(kSection, "PrintInColor", 0);
+    cyclesPerSecond = store.getInt(kSection, "CyclesPerSecond", 60);
+
+    reportGeneratorPath = joinPath(installDir, kReportGeneratorName);
+    tempFolder = withTrailingSeparator(joinPath(installDir, "Temp"));
+}
+
+void AppSettings::write(SettingsStore& store) const {
+    store.writeString(kSection, "InstallDir", installDir);
+    store.writeInt(kSection, "AutoExportExcel", autoExportExcel);
+    store.writeInt(kSection, "AutoExportXml", autoExportXml);
+    store.writeInt(kSection, "AutoExportPdf", autoExportPdf);
+    store.writeString(kSection, "AppLogo", appLogo);
+    store.writeInt(kSection, "ComPort", comPort);
+    store.writeInt(kSection, "USBEnabled", usbEnabled);
+    store.writeString(kSection, "TestFolder", testFolder);
+    store.writeString(kSection, "TestPlanFolder", testPlanFolder);
+    store.writeString(kSection, "TestPlanDefault", testPlanDefault);
+    store.writeString(kSection, "AutoExportFolder", autoExportFolder);
+    store.writeInt(kSection, "PrintPortrait", printPortrait);
+    store.writeInt(kSection, "PrintInColor", printInColor);
+    store.writeInt(kSection, "CyclesPerSecond", cyclesPerSecond);
+}
+
+} // namespace lumo

@@ -1,0 +1,40 @@
+#pragma once
+// The application-level values of the profile section "Settings": the installation folder,
+// the automatic export switches and the values carried from start-up to exit.
+
+#include "SettingsStore.h"
+
+#include <string>
+
+namespace lumo {
+
+class AppSettings {
+  public:
+    // Reads every value; defaults are built from the executable's folder.
+    void read(const SettingsStore& store, const std::string& executableFolder);
+    void write(SettingsStore& store) const;
+
+    static constexpr const char* kSection = "Settings";
+
+    std::string installDir;        // with a trailing separator
+    int autoExportExcel = 0;
+    int autoExportXml = 0;
+    int autoExportPdf = 0;
+    std::string appLogo;
+    int comPort = 0;
+    int usbEnabled = 1;
+    // Read and written back; no other use.
+    std::string testFolder, testPlanFolder, testPlanDefault, autoExportFolder;
+    int printPortrait = 1;
+    int printInColor = 0;
+    int cyclesPerSecond = 60;
+
+    // Derived from installDir.
+    std::string reportGeneratorPath;  // the report generator program
+    std::string tempFolder;           // with a trailing separator
+};
+
+// The name of the report generator program beside the application.
+inline constexpr const char* kReportGeneratorName = "clReportExport";
+
+} // namespace lumo

@@ -1,0 +1,58 @@
+#include "CAppInfo.h"
+
+#include "PathJoin.h"
+#include "RecordSettings.h"
+#include "TapNames.h"
+
+#include <filesystem>
+
+namespace lumo {
+
+void CAppInfo::load(const SettingsStore& store, bool changeFolder) {
+    usbEnable = store.getInt(kSection, "USBEnable", 1);
+    comPort = store.getInt(kSection, "ComPort", 1);
+    // The stored speed is written back on save but a session always starts at 19200 baud.
+    comSpeed = 0;
+    baudRate = baudRateFor(comSpeed);
+    orientation = store.getInt(kSection, "Orientation", 0);
+    filePath = store.getString(kSection, "FilePath");
+    planPath = store.getString(kSection, "PlanPath");
+    deviceType = store.getInt(kSection, "DeviceType", 1);
+    frequency = store.getInt(kSection, "Frequency", 0);
+    dateFormat = store.getInt(kSection, "DateFormat", 0);
+    tapOrder = store.getString(kSection, "TapOrder");
+    logoFile = store.getString(kSection, "LogoFile");
+
+    std::error_code ec;
+    const std::string current = std::filesystem::current_path(ec).string();
+    if (tapOrder.empty()) tapOrder = defaultTapOrder();
+    if (logoFile.empty()) logoFile = joinPath(current, "report_logo.bmp");
+    if (filePath.empty()) filePath = current;
+    if (planPath.empty()) planPath = current;
+    applyToRecords();
+    // A record folder that no longer exists leaves the current folder where it was.
+    if (changeFolder) std::filesystem::current_path(filePath, ec);
+}
+
+void CAppInfo::save(SettingsStore& store) const {
+    store.writeInt(kSection, "ComPort", comPort);
+    store.writeInt(kSection, "ComSpeed", comSpeed);
+    store.writeInt(kSection, "Orientation", orientation);
+    store.writeString(kSection, "FilePath", filePath);
+    store.writeString(kSection, "PlanPath", planPath);
+    store.writeInt(kSection, "USBEnable", usbEnable);
+    store.writeInt(kSection, "DeviceType", deviceType);
+    store.writeInt(kSection, "Frequency", frequency);
+    store.writeInt(kSection, "DateFormat", dateFormat);
+    store.writeString(kSection, "TapOrder", tapOrder);
+    store.writeString(kSection, "LogoFile", logoFile);
+}
+
+void CAppInfo::applyToRecords() const {
+    RecordSettings& rs = recordSettings();
+    rs.tapOrder = tapOrder;
+    rs.dateFormat = dateFormat;
+    rs.frequency = frequency;
+}
+
+} // namespace lumo

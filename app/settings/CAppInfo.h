@@ -1,0 +1,52 @@
+#pragma once
+// The settings the Application Setup dialog edits, stored in the profile section
+// "Settings": port, print orientation, folders, frequency, date format, tap order, logo.
+
+#include "SettingsStore.h"
+
+#include <cstdint>
+#include <string>
+
+namespace lumo {
+
+struct Rgb {
+    std::uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+class CAppInfo {
+  public:
+    virtual ~CAppInfo() = default;
+
+    // Reads every value with its default, fills the empty ones from the current folder, hands
+    // the record settings (tap order, date format, frequency) to the record model, and, when
+    // changeFolder is set, makes the record folder the process's current folder. The command
+    // line front end leaves the folder alone so the paths it is given keep their meaning.
+    void load(const SettingsStore& store, bool changeFolder = true);
+    void save(SettingsStore& store) const;
+
+    // Pushes tap order, date format and frequency to records reset or loaded from now on.
+    void applyToRecords() const;
+
+    static constexpr const char* kSection = "Settings";
+
+    int comPort = 1;          // 1 = first serial port ... 10
+    int comSpeed = 0;         // 0 = 19200 baud, other = 115200
+    int baudRate = 19200;     // derived from comSpeed, memory only
+    int orientation = 0;      // 0 landscape, 1 portrait
+    std::string filePath;     // record folder
+    std::string planPath;     // plan folder
+    int usbEnable = 1;        // use the USB link instead of the serial port
+    int deviceType = 1;       // kept, not used
+    int frequency = 0;        // 0 = 60 Hz, 1 = 50 Hz
+    int dateFormat = 0;       // 0 (US) MM/DD/YY, 1 (EU) DD/MM/YY
+    std::string tapOrder;     // comma-separated tap names
+    std::string logoFile;     // report logo bitmap
+
+    Rgb record1Colour{255, 0, 0};  // overlay: first record red
+    Rgb record2Colour{0, 0, 255};  // overlay: second record blue
+
+    static int baudRateFor(int speedIndex) { return speedIndex == 0 ? 19200 : 115200; }
+};
+
+} // namespace lumo

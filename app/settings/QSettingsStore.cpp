@@ -1,0 +1,44 @@
+#include "QSettingsStore.h"
+
+#include <QSettings>
+#include <QString>
+
+namespace lumo {
+namespace {
+QString keyOf(const std::string& section, const std::string& key) {
+    return QString::fromStdString(section) + QLatin1Char('/') + QString::fromStdString(key);
+}
+} // namespace
+
+QSettingsStore::QSettingsStore()
+    : settings_(std::make_unique<QSettings>(QStringLiteral("Corlith-inc"), QStringLiteral("LUMO"))) {}
+
+QSettingsStore::~QSettingsStore() = default;
+
+std::optional<std::string> QSettingsStore::readString(const std::string& section,
+                                                      const std::string& key) const {
+    const QVariant v = settings_->value(keyOf(section, key));
+    if (!v.isValid()) return std::nullopt;
+    return v.toString().toStdString();
+}
+
+std::optional<int> QSettingsStore::readInt(const std::string& section,
+                                           const std::string& key) const {
+    const QVariant v = settings_->value(keyOf(section, key));
+    if (!v.isValid()) return std::nullopt;
+    bool ok = false;
+    const int value = v.toInt(&ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+void QSettingsStore::writeString(const std::string& section, const std::string& key,
+                                 const std::string& value) {
+    settings_->setValue(keyOf(section, key), QString::fromStdString(value));
+}
+
+void QSettingsStore::writeInt(const std::string& section, const std::string& key, int value) {
+    settings_->setValue(keyOf(section, key), value);
+}
+
+} // namespace lumo

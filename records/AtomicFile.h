@@ -1,0 +1,22 @@
+#pragma once
+// Whole-file reads and atomic writes. A write goes to a temporary file beside the target
+// and is renamed over it only when every byte reached the disk, so a failed save never
+// destroys the previous file.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumo {
+
+// Writes bytes to path atomically. False (and the old file untouched) on any failure.
+bool writeFileAtomic(const std::string& path, std::string_view bytes);
+
+// Reads a whole file; nullopt when it cannot be opened or read. maxBytes guards against
+// reading a huge file by mistake (the read fails when the file is larger).
+std::optional<std::string> readWholeFile(const std::string& path,
+                                         std::size_t maxBytes = 64u * 1024u * 1024u);
+
+} // namespace lumo

@@ -1,0 +1,27 @@
+#pragma once
+// printf-style formatting and number reading that ignore the user's locale.
+// Every text we write (exports, device commands, record files) and every number we read
+// from a file or the device goes through here, so a decimal comma never leaks in.
+
+#include <string>
+#include <string_view>
+
+namespace lumo {
+
+// vsnprintf under the "C" locale; the formats are the system's own printf formats.
+std::string cformat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Appends to out; saves the temporary string of cformat in hot loops.
+void cformatAppend(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// Reads a leading decimal number the way the C library's strtod does in the "C" locale:
+// leading blanks skipped, reading stops at the first character that does not fit.
+// No number gives 0; so do "inf", "nan" and overflowing values, which no
+// measurement can be. `consumed` (optional) receives the characters used, 0 when none.
+double parseLeadingDouble(std::string_view text, std::size_t* consumed = nullptr);
+
+// Leading integer (optional sign, decimal digits) as atoi reads it; no number gives 0.
+// Values beyond the int range saturate instead of overflowing.
+int parseLeadingInt(std::string_view text);
+
+} // namespace lumo

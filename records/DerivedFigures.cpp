@@ -1,0 +1,58 @@
+#include "DerivedFigures.h"
+
+#include "CFormat.h"
+
+#include <cmath>
+
+namespace lumo {
+
+std::optional<double> nameplateRatio(const TestResult& t) {
+    if (t.fNamePlateDen == 0) return std::nullopt;
+    return t.nNamePlateNum / t.fNamePlateDen;
+}
+
+std::string ratioErrorText(const TestResult& t, const char* format) {
+    const auto n = nameplateRatio(t);
+    if (!n) return {};
+    if (*n == 0) return "N/A";
+    const double e = std::fabs((t.fTestRatio - *n) / *n * 100);
+    if (e == 0) return "N/A";
+    return cformat(format, e);
+}
+
+Polarity polarityClass(double phaseDegrees) {
+    double a = phaseDegrees;
+    if (a < 0) a += 360;
+    if ((a >= 0 && a < 10) || (a >= 350 && a <= 360)) return Polarity::InPhase;
+    if (a >= 170 && a <= 190) return Polarity::OutOfPhase;
+    return Polarity::None;
+}
+
+std::string polarityText(double phaseDegrees, const char* inPhase, const char* outOfPhase,
+                         const char* none) {
+    switch (polarityClass(phaseDegrees)) {
+    case Polarity::InPhase: return inPhase;
+    case Polarity::OutOfPhase: return outOfPhase;
+    case Polarity::None: break;
+    }
+    return none;
+}
+
+bool phaseMeasured(double phaseDegrees) { return !(phaseDegrees > 360); }
+
+std::string phaseText(double phaseDegrees, const char* format) {
+    if (!phaseMeasured(phaseDegrees)) return "N/A";
+    return cformat(format, phaseDegrees);
+}
+
+WindingResistance windingResistance(double milliohms) {
+    if (milliohms >= 1000) return {milliohms / 1000, "ohms"};
+    return {milliohms, "mill-ohms"};
+}
+
+std::optional<double> pointResistance(double amps, double volts) {
+    if (amps == 0) return std::nullopt;
+    return volts / amps;
+}
+
+} // namespace lumo

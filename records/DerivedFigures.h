@@ -1,0 +1,51 @@
+#pragma once
+// The figures every report and export derives from one test: nameplate ratio, ratio error,
+// polarity class, phase text and winding resistance. One rule each, so the screen, the
+// printout and every export agree.
+
+#include "TestResult.h"
+
+#include <optional>
+#include <string>
+
+namespace lumo {
+
+// N = numerator / denominator; nullopt when the denominator is 0.
+std::optional<double> nameplateRatio(const TestResult& t);
+
+// Ratio error text: empty when the denominator is 0; "N/A" when N is 0 or the error is
+// exactly 0; else |(measured - N) / N x 100| in the caller's printf format (e.g. "%4.4lf").
+std::string ratioErrorText(const TestResult& t, const char* format);
+
+enum class Polarity { InPhase, OutOfPhase, None };
+
+// A = phase, plus 360 when negative. [0, 10) or [350, 360]: in phase; [170, 190]: out of
+// phase; anything else (every A above 360 among them): no class.
+Polarity polarityClass(double phaseDegrees);
+
+// The polarity in the caller's words for the three cases.
+std::string polarityText(double phaseDegrees, const char* inPhase, const char* outOfPhase,
+                         const char* none);
+
+// A phase above 360 degrees is the device's "not measured".
+bool phaseMeasured(double phaseDegrees);
+
+// "N/A" when not measured, else the phase in the caller's format (e.g. "%3.2lf").
+std::string phaseText(double phaseDegrees, const char* format);
+
+// Winding resistance for display: milliohms below 1000, ohms from 1000 up.
+struct WindingResistance {
+    double value;
+    const char* unit;  // "ohms" or "mill-ohms"
+};
+WindingResistance windingResistance(double milliohms);
+
+// Shown only when the test ran the winding resistance test.
+inline bool showsWindingResistance(const TestResult& t) {
+    return (t.uTestType & kTestWindingRes) != 0;
+}
+
+// Resistance V / I of a point; nullopt when the current is 0.
+std::optional<double> pointResistance(double amps, double volts);
+
+} // namespace lumo

@@ -1,0 +1,80 @@
+#pragma once
+// One test record: header texts, date, knee type, the 8192-byte device block (the
+// authoritative copy of what the device stores), up to 20 tests and an optional embedded
+// plan. Every header and test field is derived from the block by decode(); edits to the
+// header strings and nameplate ratios are written back into it before a save.
+
+#include "TestResult.h"
+#include "luTestPlan.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lumo {
+
+inline constexpr std::size_t kDeviceBlockSize = 8192;
+inline constexpr std::size_t kTestEntryBase = 192;
+inline constexpr std::size_t kTestEntrySize = 152;
+
+class luTest {
+  public:
+    luTest();
+    virtual ~luTest() = default;
+    luTest(const luTest&) = default;             // copy: every field, plan included
+    luTest& operator=(const luTest&) = default;
+
+    void reset();
+    // Stores kneetype and kneetypestr; any code but 1 or 2 means 3, "IEC 10/50".
+    void setKneeType(int code);
+    // Derives every decoded field from deviceBlock, then the plan overlay and the
+    // excitation analysis.
+    void decode();
+    // Copies the eight header strings and the nameplate ratios into deviceBlock.
+    void writeBack();
+    // Replaces device point (32 - pointNumber) of test entry `test` and decodes again.
+    // Point number 0 counts as 1. Out-of-range test or point numbers change nothing.
+    void overrideDataPoint(int test, int pointNumber, double amps, double volts);
+
+    // Tap code of the n-th entry of this record's taporder.
+    int tapOrderEntry(int n) const;
+
+    // "%d/%.1lf" of the two, or "N/A" when the numerator is 0.
+    static std::string nameplateText(int numerator, double denominator);
+
+    int deviceversion = 1;
+    std::string filePath;
+    std::string testnote;
+    int frequency = 0;
+    std::string filename;
+    std::string testdatetime;
+    std::string company, station, circuit, manufacturer, model, serialnumber, operatorname;
+    std::string comment;
+    int kneetype = 1;
+    std::string kneetypestr;
+    std::array<std::uint8_t, kDeviceBlockSize> deviceBlock{};
+    int numtests = 1;
+    std::array<TestResult, kMaxTests> tests{};
+    int isDeviceImageFile = 0;
+    double X400fBurdenReqCur = 0, X400fBurdenMeasCur = 0, X400fBurdenTestVtg = 0,
+           X400fBurdenZ = 0, X400fBurdenPhase = 0, X400fBurdenCosPhi = 0,
+           X400fBurdenMeasVA = 0;
+    double X400fMeggerReqV = 0, X400fMeggerMeasV = 0, X400fMeggerL = 0, X400fMeggerOhms = 0;
+    std::string taporder;
+    int isLegacyText = 0;
+    std::string legacyText;
+    int hasPlan = 0;
+    luTestPlan plan;
+    int burdenenabled = 0, insulationenabled = 0;
+    std::string imagefile;
+
+  private:
+    void decodeTestEntry(int i);
+    void applyPlanOverlay(int i);
+};
+
+// Knee type names.
+std::string kneeTypeName(int code);
+
+} // namespace lumo

@@ -1,0 +1,158 @@
+#include "AppSettings.h"
+#include "CAppInfo.h"
+#include "PathJoin.h"
+#include "RecordSettings.h"
+#include "TestSupport.h"
+#include "luTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keeps the process's current folder across a test that lets load() change it.
+class CurrentFolderGuard {
+  public:
+    CurrentFolderGuard() : saved_(fs::current_path()) {}
+    ~CurrentFolderGuard() { fs::current_path(saved_); }
+
+  private:
+    fs::path saved_;
+};
+
+TEST(CAppInfo, EmptyProfileGivesTheDefaults) {
+    test::RecordSettingsGuard rs;
+    CurrentFolderGuard cwd;
+    MemorySettingsStore store;
+    CAppInfo info;
+    info.load(store);
+    const std::string current = fs::current_path().string();
+    EXPECT_EQ(info.comPort, 1);
+    EXPECT_EQ(info.baudRate, 19200);
+    EXPECT_EQ(info.orientation, 0);
+    EXPECT_EQ(info.usbEnable, 1);
+    EXPECT_EQ(info.deviceType, 1);
+    EXPECT_EQ(info.frequency, 0);
+    EXPECT_EQ(info.dateFormat, 0);
+    EXPECT_EQ(info.filePath, current);
+    EXPECT_EQ(info.planPath, current);
+    EXPECT_EQ(info.logoFile, current + "/report_logo.bmp");
+    EXPECT_EQ(info.tapOrder, "X1-X2,X1-X3,X1-X4,X1-X5,X2-X3,X2-X4,X2-X5,X3-X4,X3-X5,X4-X5");
+    EXPECT_EQ(info.record1Colour, (Rgb{255, 0, 0}));
+    EXPECT_EQ(info.record2Colour, (Rgb{0, 0, 255}));
+}
+
+TEST(CAppInfo, StoredSpeedIsIgnoredAtStartButWrittenOnSave) {
+    test::RecordSettingsGuard rs;
+    MemorySettingsStore store;
+    store.writeInt("Settings", "ComSpeed", 1);
+    CAppInfo info;
+    info.load(store, false);
+    EXPECT_EQ(info.comSpeed, 0);
+    EXPECT_EQ(info.baudRate, 19200);
+    info.comSpeed = 1;
+    info.save(store);
+    EXPECT_EQ(store.readInt("Settings", "ComSpeed"), 1);
+}
+
+TEST(CAppInfo, LoadMovesToTheRecordFolderAndRecordsTakeTheirSettings) {
+    test::RecordSettingsGuard rs;
+    CurrentFolderGuard cwd;
+    test::TempDir dir;
+    MemorySettingsStore store;
+    store.writeString("Settings", "FilePath", dir.path().string());
+    store.writeString("Settings", "TapOrder", "X4-X5,X1-X2");
+    store.writeInt("Settings", "DateFormat", 1);
+    store.writeInt("Settings", "Frequency", 1);
+    store.writeString("Settings", "ComPort", "not a number");  // unreadable: the default
+    CAppInfo info;
+    info.load(store);
+    EXPECT_EQ(fs::current_path(), fs::canonical(dir.path()));
+    EXPECT_EQ(info.comPort, 1);
+    EXPECT_EQ(recordSettings().dateFormat, 1);
+    EXPECT_EQ(recordSettings().frequency, 1);
+    luTest record;
+    EXPECT_EQ(record.taporder, "X4-X5,X1-X2");
+}
+
+TEST(CAppInfo, EmptyStoredFolderBecomesTheCurrentOneWhichStaysPut) {
+    test::RecordSettingsGuard rs;
+    CurrentFolderGuard cwd;
+    MemorySettingsStore store;
+    store.writeString("Settings", "FilePath", "");
+    const fs::path before = fs::current_path();
+    CAppInfo info;
+    info.load(store);
+    EXPECT_EQ(info.filePath, before.string());
+    EXPECT_EQ(fs::current_path(), before);
+}
+
+TEST(CAppInfo, SaveAndLoadRoundTrip) {
+    test::RecordSettingsGuard rs;
+    MemorySettingsStore store;
+    CAppInfo a;
+    a.comPort = 4;
+    a.orientation = 1;
+    a.filePath = "/data/records";
+    a.planPath = "/data/plans";
+    a.usbEnable = 0;
+    a.frequency = 1;
+    a.dateFormat = 1;
+    a.tapOrder = "X1-X5";
+    a.logoFile = "/data/logo.bmp";
+    a.save(store);
+    CAppInfo b;
+    b.load(store, false);
+    EXPECT_EQ(b.comPort, 4);
+    EXPECT_EQ(b.orientation, 1);
+    EXPECT_EQ(b.filePath, "/data/records");
+    EXPECT_EQ(b.planPath, "/data/plans");
+    EXPECT_EQ(b.usbEnable, 0);
+    EXPECT_EQ(b.tapOrder, "X1-X5");
+    EXPECT_EQ(b.logoFile, "/data/logo.bmp");
+}
+
+TEST(AppSettings, DefaultsComeFromTheInstallationFolder) {
+    MemorySettingsStore store;
+    AppSettings app;
+    app.read(store, "/opt/lumo/bin");
+    EXPECT_EQ(app.installDir, "/opt/lumo/bin/");
+    EXPECT_EQ(app.autoExportExcel + app.autoExportXml + app.autoExportPdf, 0);
+    EXPECT_EQ(app.appLogo, "/opt/lumo/bin/report_logo.bmp");
+    EXPECT_EQ(app.comPort, 0);
+    EXPECT_EQ(app.usbEnabled, 1);
+    EXPECT_EQ(app.testFolder, "/opt/lumo/bin/Tests");
+    EXPECT_EQ(app.testPlanFolder, "/opt/lumo/bin/TestPlans");
+    EXPECT_EQ(app.testPlanDefault, "/opt/lumo/bin/TestPlans/default.set");
+    EXPECT_EQ(app.autoExportFolder, "/opt/lumo/bin/Export");
+    EXPECT_EQ(app.printPortrait, 1);
+    EXPECT_EQ(app.printInColor, 0);
+    EXPECT_EQ(app.cyclesPerSecond, 60);
+    EXPECT_EQ(app.reportGeneratorPath, "/opt/lumo/bin/clReportExport");
+    EXPECT_EQ(app.tempFolder, "/opt/lumo/bin/Temp/");
+
+    app.autoExportPdf = 1;
+    app.write(store);
+    AppSettings back;
+    back.read(store, "/elsewhere");
+    EXPECT_EQ(back.installDir, "/opt/lumo/bin/");
+    EXPECT_EQ(back.autoExportPdf, 1);
+}
+
+TEST(PathJoin, OneSeparatorAndAbsolutePartsReplaceTheFolder) {
+    const struct {
+        const char *folder, *part, *joined;
+    } cases[] = {{"/data", "a.test", "/data/a.test"},   {"/data/", "a.test", "/data/a.test"},
+                 {"/data", "/other/a.test", "/other/a.test"}, {"/", "a.test", "/a.test"},
+                 {"rel", "sub/a.test", "rel/sub/a.test"},   {"", "a.test", "a.test"}};
+    for (const auto& c : cases) EXPECT_EQ(joinPath(c.folder, c.part), c.joined) << c.folder;
+    EXPECT_EQ(fileNamePart("/a/b/T1.test"), "T1.test");
+    EXPECT_EQ(fileNamePart("T1.test"), "T1.test");
+}
+
+} // namespace
+} // namespace lumo

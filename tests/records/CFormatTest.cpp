@@ -1,0 +1,46 @@
+#include "CFormat.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace lumo {
+namespace {
+
+TEST(CFormat, NumbersKeepTheDecimalPointUnderADecimalCommaLocale) {
+    test::DecimalCommaLocale locale;
+    if (!locale.available()) GTEST_SKIP() << "no decimal-comma locale on this machine";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5");  // the locale really is active
+    EXPECT_EQ(cformat("%3.3lf|%d/%.1lf", 12.5, 1200, 5.0), "12.500|1200/5.0");
+    EXPECT_DOUBLE_EQ(parseLeadingDouble("12.5 V"), 12.5);
+}
+
+TEST(CFormat, LongOutputIsNotCut) {
+    const std::string big(1000, 'x');
+    EXPECT_EQ(cformat("%s|%s", big.c_str(), big.c_str()).size(), 2001u);
+    std::string out = "a";
+    cformatAppend(out, "%d", 42);
+    EXPECT_EQ(out, "a42");
+}
+
+TEST(ParseLeadingDouble, ReadsLikeStrtodAndRefusesNonFiniteValues) {
+    const struct {
+        const char* text;
+        double value;
+        std::size_t used;
+    } cases[] = {{"  0.0153 VOLTAGE", 0.0153, 8}, {"12", 12, 2},      {"abc", 0, 0},
+                 {"", 0, 0},                      {"-1.5e2x", -150, 6}, {"inf", 0, 0},
+                 {"nan", 0, 0},                   {"1e999", 0, 0}};
+    for (const auto& c : cases) {
+        std::size_t used = 99;
+        EXPECT_DOUBLE_EQ(parseLeadingDouble(c.text, &used), c.value) << c.text;
+        EXPECT_EQ(used, c.used) << c.text;
+    }
+    EXPECT_EQ(parseLeadingInt(" 11 x"), 11);
+    EXPECT_EQ(parseLeadingInt("x"), 0);
+    EXPECT_EQ(parseLeadingInt("99999999999"), 2147483647);
+}
+
+} // namespace
+} // namespace lumo

@@ -1,0 +1,106 @@
+#include "Cli.h"
+#include "TestSupport.h"
+#include "AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace lumo::cli {
+namespace {
+
+struct CliRun {
+    int code;
+    std::string out, err;
+};
+
+CliRun run(const Args& args, const std::string& input = {}) {
+    std::ostringstream out, err;
+    std::istringstream in(input);
+    Io io{out, err, in};
+    const int code = runCli(args, io);
+    return {code, out.str(), err.str()};
+}
+
+TEST(CliKnee, JsonGivesTheKneesAndTheGridWithRoundTripNumbers) {
+    const CliRun r = run({"knee", "--json", "-"}, "# a curve\n0.01,10\n\n0.02,20\n0.2,30\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"ieee45\": {\"volts\": 15, \"amps\": 0.014999999999999999}"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"iec1050\": null"), std::string::npos);
+    EXPECT_NE(r.out.find("[0.040000000000000001, 21.111111111111111]"), std::string::npos);
+    EXPECT_NE(r.out.find("[0.20000000000000001, 30]"), std::string::npos);
+}
+
+TEST(CliKnee, HumanOutputNamesEachMethod) {
+    const CliRun r = run({"knee", LUMO_SAMPLES_DIR "/excitation-curve.csv"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("18 measured points"), std::string::npos);
+    EXPECT_NE(r.out.find("IEEE 30 Deg"), std::string::npos);
+    EXPECT_NE(r.out.find("IEC 10/50"), std::string::npos);
+    EXPECT_NE(r.out.find("Graph grid"), std::string::npos);
+}
+
+TEST(CliKnee, BadInputNamesTheLineAndExitsWithTwo) {
+    std::string tooMany;
+    for (int i = 1; i <= 65; ++i) tooMany += std::to_string(i * 0.01) + ",1\n";
+    const struct {
+        std::string input, message;
+    } cases[] = {
+        {"0.01,10\n0.02,abc\n", "<stdin>:2: the voltage is not a number"},
+        {"0.01,10\nx,1\n", "<stdin>:2: the current is not a number"},
+        {"0.02,10\n0.01,20\n", "<stdin>:2: the current is lower than the one before"},
+        {"0.01,-1\n", "<stdin>:1: negative values"},
+        {"0.01;10\n", "<stdin>:1: expected \"amps,volts\""},
+        {"0.01,10,3\n", "<stdin>:1: expected \"amps,volts\""},
+        {tooMany, "<stdin>:65: more than 64 points"},
+        {"# only a comment\n", "no measured points"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run({"knee", "-"}, c.input);
+        EXPECT_EQ(r.code, 2) << c.input;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    const CliRun missing = run({"knee", "/no/such/file.csv"});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_NE(missing.err.find("/no/such/file.csv"), std::string::npos);
+}
+
+TEST(CliPlan, ShowsTheSamplePlanAsTextAndJson) {
+    CliRun r = run({"plan", "show", LUMO_SAMPLES_DIR "/three-taps.plan"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("M400X"), std::string::npos);
+    EXPECT_NE(r.out.find("X1-X5"), std::string::npos);
+    EXPECT_NE(r.out.find("600/5.0"), std::string::npos);
+    r = run({"plan", "show", "--json", LUMO_SAMPLES_DIR "/three-taps.plan"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"nTests\": 3"), std::string::npos);
+    EXPECT_NE(r.out.find("\"tap\": \"X3-X5\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"szTestNote\": \"PHASE A 400\""), std::string::npos);
+}
+
+TEST(CliPlan, OtherFilesAreRefusedWithAClearMessage) {
+    test::TempDir dir;
+    ASSERT_TRUE(writeFileAtomic(dir.file("notes.txt"), "hello\n"));
+    CliRun r = run({"plan", "show", dir.file("notes.txt")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("is not a plan file"), std::string::npos) << r.err;
+    const std::string plan = *readWholeFile(LUMO_SAMPLES_DIR "/three-taps.plan");
+    ASSERT_TRUE(writeFileAtomic(dir.file("cut.plan"), plan.substr(0, 100)));
+    r = run({"plan", "show", dir.file("cut.plan")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+}
+
+TEST(Cli, UnknownCommandsAndMissingArgumentsAreUsageErrors) {
+    EXPECT_EQ(run({}).code, 1);
+    EXPECT_EQ(run({"frobnicate"}).code, 1);
+    EXPECT_EQ(run({"knee"}).code, 1);
+    EXPECT_EQ(run({"plan", "list"}).code, 1);
+    EXPECT_EQ(run({"--help"}).code, 0);
+}
+
+} // namespace
+} // namespace lumo::cli

@@ -1,0 +1,44 @@
+#pragma once
+// Shared pieces of the command-line front end: exit codes, messages, output files.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace lumo::cli {
+
+enum ExitCode {
+    kExitOk = 0,
+    kExitUsage = 1,     // the command line itself is wrong
+    kExitBadInput = 2,  // a file that cannot be read, or of no known kind, or bad data in it
+    kExitFailed = 3,    // the work could not be done (an output that could not be written)
+};
+
+using Args = std::vector<std::string>;
+
+struct Io {
+    std::ostream& out;
+    std::ostream& err;
+    std::istream& in;
+};
+
+// Reads FILE, or standard input for "-". False with a message on err when it cannot.
+bool readInput(const std::string& path, Io& io, std::string& text);
+
+// A command: name, one line of usage, and the routine.
+struct Command {
+    const char* name;
+    const char* usage;
+    int (*run)(const Args& args, Io& io);
+};
+
+// Every command, in the order the help lists them.
+const std::vector<Command>& commands();
+
+int runKnee(const Args& args, Io& io);
+int runPlan(const Args& args, Io& io);
+
+// Runs the command line (argv without the program name).
+int runCli(const Args& args, Io& io);
+
+} // namespace lumo::cli

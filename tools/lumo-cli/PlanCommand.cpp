@@ -1,0 +1,143 @@
+// lumo-cli plan show: a plan file's header and its planned tests.
+
+#include "AtomicFile.h"
+#include "ByteIO.h"
+#include "CFormat.h"
+#include "Cli.h"
+#include "Json.h"
+#include "TapNames.h"
+#include "luTest.h"
+#include "luTestPlan.h"
+
+#include <ostream>
+#include <span>
+
+namespace lumo::cli {
+namespace {
+
+const char* modelName(int type) {
+    switch (type) {
+    case kModelM400: return "M400";
+    case kModelM400Q5: return "M400 Q5";
+    case kModelM400X: return "M400X";
+    default: return "unknown";
+    }
+}
+
+std::string testTypeText(int bits) {
+    static const char* names[] = {"ratio", "winding resistance", "excitation", "burden",
+                                  "insulation"};
+    std::string out;
+    for (int i = 0; i < 5; ++i) {
+        if (!(bits & (1 << i))) continue;
+        if (!out.empty()) out += ", ";
+        out += names[i];
+    }
+    return out.empty() ? "none" : out;
+}
+
+void writeJson(const std::string& file, const luTestPlan& plan, std::ostream& out) {
+    JsonWriter w;
+    w.beginObject();
+    w.field("file", file);
+    w.field("nPlanType", plan.nPlanType);
+    w.field("modelName", modelName(plan.nPlanType));
+    w.field("nKneeType", plan.nKneeType);
+    w.field("nTests", plan.nTests);
+    w.field("company", plan.company);
+    w.field("station", plan.station);
+    w.field("circuit", plan.circuit);
+    w.field("manufacturer", plan.manufacturer);
+    w.field("model", plan.model);
+    w.field("comment", plan.comment);
+    w.field("nPlanByte122", plan.nPlanByte122);
+    w.field("nPlanByte123", plan.nPlanByte123);
+    w.key("rows");
+    w.beginArray();
+    for (int r = 0; r < plan.nTests; ++r) {
+        const PlanTest& row = plan.rows[static_cast<std::size_t>(r)];
+        w.beginObject();
+        w.field("nNamePlateNum", row.nNamePlateNum);
+        w.field("fNamePlateDen", row.fNamePlateDen);
+        w.field("nTapConnection", row.nTapConnection);
+        w.field("tap", tapName(row.nTapConnection + 1));
+        w.field("uTestType", row.uTestType);
+        w.field("fVoltageRange", row.fVoltageRange);
+        w.field("fCurrentRange", row.fCurrentRange);
+        w.field("szTestNote", row.szTestNote);
+        w.field("bDoBurdenTest", row.bDoBurdenTest);
+        w.field("fBurdenVA", row.fBurdenVA);
+        w.field("fCosPhi", row.fCosPhi);
+        w.field("fSecCurrent", row.fSecCurrent);
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
+    out << w.str() << "\n";
+}
+
+void writeText(const std::string& file, const luTestPlan& plan, std::ostream& out) {
+    out << "Plan file:    " << file << "\n";
+    out << cformat("Device model: %s (type %d)\n", modelName(plan.nPlanType), plan.nPlanType);
+    out << "Knee marker:  " << kneeTypeName(plan.nKneeType) << "\n";
+    out << "Company:      " << plan.company << "\n";
+    out << "Station:      " << plan.station << "\n";
+    out << "Circuit:      " << plan.circuit << "\n";
+    out << "Manufacturer: " << plan.manufacturer << "\n";
+    out << "Model:        " << plan.model << "\n";
+    out << "Comment:      " << plan.comment << "\n";
+    out << cformat("Tests:        %d\n", plan.nTests);
+    if (plan.nTests == 0) return;
+    out << cformat("\n  #  %-6s %-9s %8s %7s  %-20s  %s\n", "TAP", "NAMEPLATE", "EXC V", "EXC A",
+                   "NOTE", "TESTS");
+    for (int r = 0; r < plan.nTests; ++r) {
+        const PlanTest& row = plan.rows[static_cast<std::size_t>(r)];
+        const std::string np = cformat("%.0f/%.1f", row.nNamePlateNum, row.fNamePlateDen);
+        out << cformat("%3d  %-6s %-9s %8.0f %7.1f  %-20s  %s\n", r + 1,
+                       tapName(row.nTapConnection + 1).c_str(), np.c_str(), row.fVoltageRange,
+                       row.fCurrentRange, row.szTestNote.c_str(), testTypeText(row.uTestType).c_str());
+        if (row.bDoBurdenTest)
+            out << cformat("     burden calculation: %.2f VA, power factor %.2f, %.1f A secondary\n",
+                           row.fBurdenVA, row.fCosPhi, row.fSecCurrent);
+    }
+}
+
+} // namespace
+
+int runPlan(const Args& args, Io& io) {
+    const char* usage = "usage: lumo-cli plan show [--json] FILE\n";
+    if (args.empty() || args[0] != "show") {
+        io.err << usage;
+        return kExitUsage;
+    }
+    bool json = false;
+    std::string file;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--json") json = true;
+        else if (file.empty()) file = args[i];
+        else {
+            io.err << usage;
+            return kExitUsage;
+        }
+    }
+    if (file.empty()) {
+        io.err << usage;
+        return kExitUsage;
+    }
+    std::string bytes;
+    if (!readInput(file, io, bytes)) return kExitBadInput;
+    luTestPlan plan;
+    if (!plan.loadFromBytes(bytes)) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        if (bytes.size() >= 4 && readU32(std::span(p, 4), 0) == kPlanFileMagic)
+            io.err << "lumo-cli: " << file << ": the plan file is damaged (it ends before its plan)\n";
+        else
+            io.err << "lumo-cli: " << file << " is not a plan file\n";
+        return kExitBadInput;
+    }
+    if (json) writeJson(file, plan, io.out);
+    else writeText(file, plan, io.out);
+    return kExitOk;
+}
+
+} // namespace lumo::cli

@@ -1,0 +1,25 @@
+// lumo-cli: the work of the application without a window, for batch use and for tests.
+
+#include "CAppInfo.h"
+#include "Cli.h"
+
+#ifdef LUMO_HAVE_QT_SETTINGS
+#include "QSettingsStore.h"
+#endif
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+#ifdef LUMO_HAVE_QT_SETTINGS
+    // Records take tap order, date format and frequency from the user's settings; the
+    // current folder stays where the user called us from.
+    {
+        lumo::QSettingsStore store;
+        lumo::CAppInfo info;
+        info.load(store, /*changeFolder=*/false);
+    }
+#endif
+    lumo::cli::Args args(argv + 1, argv + argc);
+    lumo::cli::Io io{std::cout, std::cerr, std::cin};
+    return lumo::cli::runCli(args, io);
+}
