@@ -37,6 +37,20 @@ class luTest {
     // Point number 0 counts as 1. Out-of-range test or point numbers change nothing.
     void overrideDataPoint(int test, int pointNumber, double amps, double volts);
 
+    // Record files: binary version 7 as written; older versions, device-image files ("LUMO")
+    // and legacy text files as read. A record read from legacy text saves back as legacy
+    // text. Both return success and show nothing; the caller tells the user. A save writes
+    // a temporary file beside the target and renames it over, so a failed save leaves the
+    // previous file as it was. After a successful save, and after a successful load with
+    // autoExport, the automatic export hook runs (see AutoExportHook.h).
+    bool save(const std::string& path);
+    bool load(const std::string& path, bool autoExport);
+
+    // The text a device sends for a stored record (lines up to "DONE"). Full mode resets the
+    // record, fills the block from the hex part and decodes; sections-only mode (the tail of
+    // a device-image file) reads only the graph and burden sections. Always succeeds.
+    void parseDeviceText(std::string_view text, bool sectionsOnly);
+
     // Tap code of the n-th entry of this record's taporder.
     int tapOrderEntry(int n) const;
 
