@@ -1,0 +1,70 @@
+#pragma once
+// A user interface for tests: records every message with its caption, answers questions and
+// folder browsers from a script, counts pumps. Installed for its lifetime.
+
+#include "UserInterface.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lumo::test {
+
+class ScriptedUserInterface : public UserInterface {
+  public:
+    struct Message {
+        std::string caption, text;
+        bool operator==(const Message&) const = default;
+    };
+
+    ScriptedUserInterface() : previous_(setUserInterface(this)) {}
+    ~ScriptedUserInterface() override { setUserInterface(previous_); }
+    ScriptedUserInterface(const ScriptedUserInterface&) = delete;
+    ScriptedUserInterface& operator=(const ScriptedUserInterface&) = delete;
+
+    void ShowCaptioned(const std::string& caption, const std::string& text) override {
+        messages.push_back({caption, text});
+    }
+    Answer AskYesNo(const std::string& caption, const std::string& text) override {
+        return nextAnswer(caption, text, Answer::No);
+    }
+    Answer AskYesNoCancel(const std::string& caption, const std::string& text) override {
+        return nextAnswer(caption, text, Answer::Cancel);
+    }
+    std::optional<std::string> BrowseForFolder(const std::string& title,
+                                               const std::string& start) override {
+        browses.push_back({title, start});
+        if (folders.empty()) return std::nullopt;
+        auto f = folders.front();
+        folders.pop_front();
+        return f;
+    }
+    std::string MainCaption() override { return caption; }
+    void SetMainCaption(const std::string& c) override { caption = c; }
+    void PumpMessages(int) override {
+        ++pumps;
+        if (onPump) onPump();
+    }
+
+    std::vector<Message> messages;
+    std::vector<Message> questions;                   // every question asked
+    std::deque<Answer> answers;                       // planned answers, in order
+    std::vector<Message> browses;                     // {title, start folder}
+    std::deque<std::optional<std::string>> folders;   // planned browser results
+    std::string caption = "LUMO";
+    int pumps = 0;
+    std::function<void()> onPump;  // runs inside each pump, e.g. to press Abort
+
+  private:
+    Answer nextAnswer(const std::string& caption, const std::string& text, Answer fallback) {
+        questions.push_back({caption, text});
+        if (answers.empty()) return fallback;
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    UserInterface* previous_;
+};
+
+} // namespace lumo::test
