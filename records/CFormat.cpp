@@ -58,6 +58,12 @@ std::string cformat(const char* fmt, ...) {
     return out;
 }
 
+std::string vcformat(const char* fmt, va_list args) {
+    std::string out;
+    vappend(out, fmt, args);
+    return out;
+}
+
 void cformatAppend(std::string& out, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);

@@ -3,6 +3,7 @@
 // Every text we write (exports, device commands, record files) and every number we read
 // from a file or the device goes through here, so a decimal comma never leaks in.
 
+#include <cstdarg>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@ namespace lumo {
 
 // vsnprintf under the "C" locale; the formats are the system's own printf formats.
 std::string cformat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The va_list form, for writers with printf-style methods of their own.
+std::string vcformat(const char* fmt, va_list args);
 
 // Appends to out; saves the temporary string of cformat in hot loops.
 void cformatAppend(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

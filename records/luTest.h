@@ -46,6 +46,13 @@ class luTest {
     bool save(const std::string& path);
     bool load(const std::string& path, bool autoExport);
 
+    // The parsing half of load, on bytes already read; path names the file for filePath
+    // and filename. No automatic export.
+    bool loadFromBytes(std::string_view bytes, const std::string& path);
+    // The bytes a save writes (binary version 7, or the rewritten legacy text). Encodes
+    // the embedded plan into its image.
+    std::string fileBytes();
+
     // The text a device sends for a stored record (lines up to "DONE"). Full mode resets the
     // record, fills the block from the hex part and decodes; sections-only mode (the tail of
     // a device-image file) reads only the graph and burden sections. Always succeeds.
@@ -84,6 +91,11 @@ class luTest {
     std::string imagefile;
 
   private:
+    bool loadBinary(std::string_view bytes);
+    bool loadDeviceImage(std::string_view bytes);
+    void loadLegacyText(std::string_view bytes);
+    std::string binaryBytes();
+    std::string legacyBytes() const;
     void decodeTestEntry(int i);
     void applyPlanOverlay(int i);
 };

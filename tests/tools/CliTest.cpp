@@ -104,3 +104,53 @@ TEST(Cli, UnknownCommandsAndMissingArgumentsAreUsageErrors) {
 
 } // namespace
 } // namespace lumo::cli
+
+namespace lumo::cli {
+namespace {
+
+TEST(CliRecords, ImportInfoAndExportTextOfTheSampleDeviceRecord) {
+    test::TempDir dir;
+    const std::string record = dir.file("three.tst-lumo");
+    CliRun r = run({"import-device-text", LUMO_SAMPLES_DIR "/three-taps.device.txt", "-o", record});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("3 tests"), std::string::npos);
+
+    r = run({"info", record});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Northfield Utility"), std::string::npos);
+    EXPECT_NE(r.out.find("600/5.0"), std::string::npos);
+
+    r = run({"info", "--json", record});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* key : {"\"filename\": \"three.tst-lumo\"", "\"numtests\": 3", "\"kneetypestr\": ",
+                            "\"dpAmps\": [", "\"gpAux\": [", "\"fKneeVtg45\": ", "\"szBurdenTable\": \"#01",
+                            "\"hasPlan\": 0", "\"X400fMeggerOhms\": 0"})
+        EXPECT_NE(r.out.find(key), std::string::npos) << key;
+
+    r = run({"export-text", record});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto text = readWholeFile(dir.file("three.txt"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->rfind("FILENAME: three.tst-lumo\r\n", 0), 0u);
+    r = run({"export-text", record, "-o", dir.file("other.txt")});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(readWholeFile(dir.file("other.txt")));
+}
+
+TEST(CliRecords, FilesOfNoKnownKindAreRefusedWithTheirName) {
+    test::TempDir dir;
+    ASSERT_TRUE(writeFileAtomic(dir.file("junk.test"), std::string(100, 'j')));
+    for (const Args& args : {Args{"info", dir.file("junk.test")}, Args{"export-text", dir.file("junk.test")},
+                             Args{"info", dir.file("absent.test")}}) {
+        const CliRun r = run(args);
+        EXPECT_EQ(r.code, 2) << args[0];
+        EXPECT_NE(r.err.find(args[1]), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(readWholeFile(dir.file("junk.txt")));
+    const CliRun notDevice = run({"import-device-text", dir.file("junk.test"), "-o", dir.file("x.test")});
+    EXPECT_EQ(notDevice.code, 2);
+    EXPECT_FALSE(readWholeFile(dir.file("x.test")));
+}
+
+} // namespace
+} // namespace lumo::cli

@@ -26,6 +26,10 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
         {"knee", "knee [--json] FILE        knee points and graph grid of a measured curve", runKnee},
         {"plan", "plan show [--json] FILE   header and rows of a plan file", runPlan},
+        {"info", "info [--json] FILE        summary (or every field) of a test record", runInfo},
+        {"export-text", "export-text FILE [-o OUT] text export of a test record", runExportText},
+        {"import-device-text", "import-device-text TEXT -o OUT  save a device's record text as a record file",
+         runImportDeviceText},
     };
     return list;
 }

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace lumo {
+class luTest;
+}
+
 namespace lumo::cli {
 
 enum ExitCode {
@@ -37,6 +41,13 @@ const std::vector<Command>& commands();
 
 int runKnee(const Args& args, Io& io);
 int runPlan(const Args& args, Io& io);
+int runInfo(const Args& args, Io& io);
+int runExportText(const Args& args, Io& io);
+int runImportDeviceText(const Args& args, Io& io);
+
+// Loads a record file for a command; false with a message naming the file when it cannot be
+// read or is of no known kind.
+bool loadRecord(const std::string& path, Io& io, luTest& record);
 
 // Runs the command line (argv without the program name).
 int runCli(const Args& args, Io& io);
