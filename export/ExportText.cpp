@@ -8,27 +8,75 @@
 #include "luTest.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
+#include <cstdio>
 
 namespace lumo {
 namespace {
 
-// The export is written in text mode: every line feed reaches the file as CR LF.
+// The export is written in text mode: every line feed reaches the file as CR LF. The writer
+// holds the "C" locale for its lifetime and formats straight into its buffer: a 20-test
+// record is some 2000 lines.
 class TextOut {
   public:
+    TextOut() { out_.reserve(1 << 17); }
     void line(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+        char small[512];
         va_list args;
         va_start(args, fmt);
-        const std::string s = vcformat(fmt, args);
+        const int n = std::vsnprintf(small, sizeof small, fmt, args);
         va_end(args);
-        for (const char c : s) {
-            if (c == '\n') out_ += "\r\n";
-            else out_ += c;
+        if (n < 0) return;
+        if (static_cast<std::size_t>(n) < sizeof small) {
+            append(std::string_view(small, static_cast<std::size_t>(n)));
+            return;
         }
+        std::string big(static_cast<std::size_t>(n) + 1, '\0');
+        va_start(args, fmt);
+        std::vsnprintf(big.data(), big.size(), fmt, args);
+        va_end(args);
+        big.resize(static_cast<std::size_t>(n));
+        append(big);
     }
     std::string take() { return std::move(out_); }
 
+    // One point row, "k<TAB>amps<TAB>volts<TAB>impedance", as "%d\t%2.4f\t%3.2f\t%3.2f\n"
+    // would write it (those widths never pad: the precision alone is wider). The rows are
+    // nine tenths of the file, so they skip printf's format parsing.
+    void pointRow(int k, double amps, double volts) {
+        appendInt(k);
+        out_ += '\t';
+        appendFixed(amps, 4);
+        out_ += '\t';
+        appendFixed(volts, 2);
+        out_ += '\t';
+        if (const auto z = pointResistance(amps, volts)) appendFixed(*z, 2);
+        out_ += "\r\n";
+    }
+
   private:
+    void appendInt(int v) {
+        char buf[16];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out_.append(buf, r.ptr);
+    }
+    void appendFixed(double v, int precision) {
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+        if (r.ec == std::errc{}) out_.append(buf, r.ptr);
+        else line("%.*f", precision, v);
+    }
+    void append(std::string_view s) {
+        std::size_t start = 0;
+        for (std::size_t lf = s.find('\n'); lf != std::string_view::npos; lf = s.find('\n', start)) {
+            out_.append(s.substr(start, lf - start));
+            out_ += "\r\n";
+            start = lf + 1;
+        }
+        out_.append(s.substr(start));
+    }
+    ScopedCLocale locale_;
     std::string out_;
 };
 
@@ -57,9 +105,7 @@ void writeTest(TextOut& o, const luTest& r, int index) {
     for (int k = 1; k <= rows; ++k) {
         const auto j = static_cast<std::size_t>(rows - k);
         const double a = t.dpAmps[j], v = t.dpVolts[j];
-        const auto z = pointResistance(a, v);
-        o.line("%s\t%s\t%s\t%s\n", cformat("%d", k).c_str(), cformat("%2.4f", a).c_str(),
-               cformat("%3.2f", v).c_str(), z ? cformat("%3.2f", *z).c_str() : "");
+        o.pointRow(k, a, v);  // the impedance field stays empty where there is no current
     }
 
     o.line("\nGRAPH POINTS\tCUR(A)\tVTG(V)\tZ(OHM)\n");
@@ -69,9 +115,7 @@ void writeTest(TextOut& o, const luTest& r, int index) {
             o.line("%d\t\t\t\n", k);
             continue;
         }
-        const auto z = pointResistance(g.gpAmps, g.gpVolts);
-        o.line("%s\t%s\t%s\t%s\n", cformat("%d", k).c_str(), cformat("%2.4f", g.gpAmps).c_str(),
-               cformat("%3.2f", g.gpVolts).c_str(), z ? cformat("%3.2f", *z).c_str() : "");
+        o.pointRow(k, g.gpAmps, g.gpVolts);
     }
 
     if (t.uTestType & kTestBurden) {

@@ -49,6 +49,9 @@ void vappend(std::string& out, const char* fmt, va_list args) {
 
 } // namespace
 
+ScopedCLocale::ScopedCLocale() : previous_(uselocale(cLocale())) {}
+ScopedCLocale::~ScopedCLocale() { uselocale(static_cast<locale_t>(previous_)); }
+
 std::string cformat(const char* fmt, ...) {
     std::string out;
     va_list args;

@@ -9,6 +9,20 @@
 
 namespace lumo {
 
+// Switches the calling thread to the "C" locale for its lifetime, so a writer that formats
+// many numbers pays for the switch once (see ScopedCLocale users in the exports).
+class ScopedCLocale {
+  public:
+    ScopedCLocale();
+    ~ScopedCLocale();
+    ScopedCLocale(const ScopedCLocale&) = delete;
+    ScopedCLocale& operator=(const ScopedCLocale&) = delete;
+
+  private:
+    void* previous_;
+};
+
+
 // vsnprintf under the "C" locale; the formats are the system's own printf formats.
 std::string cformat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

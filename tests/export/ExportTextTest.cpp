@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "CFormat.h"
 #include "ExportText.h"
 #include "TestSupport.h"
 #include "luTest.h"
@@ -132,6 +133,22 @@ TEST(ExportText, RatioAndPhaseLinesFollowTheSharedRules) {
     zero.tests[0].nNamePlateNum = 0;
     zero.tests[0].fNamePlateDen = 0;
     EXPECT_NE(ExportTextContent(zero).find("NP-RATIO: 0/0.0\r\n"), std::string::npos);
+}
+
+TEST(ExportText, PointRowsMatchThePrintfFormatsOnRoundingTies) {
+    const double values[][2] = {{0.125, 2.675}, {0.00005, 0.005}, {1.00005, 1e6}, {0.45, 1.005},
+                                {6.5535, 6553.5}, {0.0153, 12.5}};
+    luTest r = headerRecord(1);
+    for (int i = 0; i < 6; ++i) {
+        r.tests[0].dpAmps[31 - i] = values[i][0];
+        r.tests[0].dpVolts[31 - i] = values[i][1];
+    }
+    const std::string text = ExportTextContent(r);
+    for (int i = 0; i < 6; ++i) {
+        const double a = values[i][0], v = values[i][1];
+        const std::string row = cformat("\n%d\t%2.4f\t%3.2f\t%3.2f\r\n", i + 1, a, v, v / a);
+        EXPECT_NE(text.find(row.substr(1)), std::string::npos) << row;
+    }
 }
 
 TEST(ExportText, DeviceVersionTwoListsAll64Points) {
