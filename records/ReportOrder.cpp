@@ -1,0 +1,27 @@
+#include "ReportOrder.h"
+
+#include "TapNames.h"
+#include "luTest.h"
+
+#include <algorithm>
+
+namespace lumo {
+
+std::vector<int> reportOrder(const luTest& record) {
+    const int count = std::clamp(record.numtests, 0, kMaxTests);
+    std::vector<int> order;
+    for (int position = 1; position <= kTapCount; ++position) {
+        const int code = tapOrderEntry(record.taporder, position);
+        for (int i = 0; i < count; ++i) {
+            if (record.tests[static_cast<std::size_t>(i)].nTapConnection != code) continue;
+            // A short tap order repeats its last name; the test it found is already listed.
+            if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
+            break;
+        }
+    }
+    if (order.empty())
+        for (int i = 0; i < count; ++i) order.push_back(i);
+    return order;
+}
+
+} // namespace lumo
