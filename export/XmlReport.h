@@ -1,0 +1,26 @@
+#pragma once
+// The XML report data of one record: the element tree the report generator's schema and
+// template expect, values pre-formatted as the printed report shows them.
+
+#include <ctime>
+#include <string>
+
+namespace lumo {
+
+class luTest;
+
+struct XmlReportOptions {
+    std::string installDir;      // where report_logo.bmp and the TestColor swatches live
+    std::time_t reportTime = 0;  // 0: now
+};
+
+// The version text of the application written into every report.
+inline constexpr const char* kProgramVersion = "5.8";
+
+std::string XmlReportContent(const luTest& record, const XmlReportOptions& options);
+
+// Builds the tree in memory and writes it in one piece, atomically. False when the file
+// cannot be written.
+bool WriteXmlReport(const luTest& record, const std::string& path, const XmlReportOptions& options);
+
+} // namespace lumo

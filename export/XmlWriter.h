@@ -1,0 +1,32 @@
+#pragma once
+// A writer of indented XML element lines into a caller's string: one tab per level, CR LF
+// line ends, text escaped. It writes lines only and never checks that tags balance.
+
+#include <string>
+#include <string_view>
+
+namespace lumo {
+
+// Keeps the bytes 0x20..0x7E, CR, LF and 0xD8 ("Ø" in the record's single-byte code page,
+// the reports' phase sign), escapes & < > ' " and returns UTF-8 (0xD8 becomes C3 98).
+// Every other byte (tab, control characters, the degree sign, other accented letters) is
+// dropped. A text of any length comes out whole.
+std::string EscapeXmlText(std::string_view text);
+
+class XmlWriter {
+  public:
+    explicit XmlWriter(std::string& out) : out_(out) {}
+
+    void OpenTag(std::string_view name);
+    void CloseTag(std::string_view name);
+    void WriteText(std::string_view name, std::string_view text);
+    void WriteDouble(std::string_view name, double value);  // "%.4lf"
+    void WriteInt(std::string_view name, int value);        // "%d"
+
+  private:
+    void indent();
+    std::string& out_;
+    int level_ = 0;
+};
+
+} // namespace lumo
