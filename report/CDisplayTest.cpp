@@ -1,0 +1,268 @@
+#include "CDisplayTest.h"
+
+#include "CFormat.h"
+#include "Palette.h"
+#include "ReportSource.h"
+#include "TapNames.h"
+
+#include <algorithm>
+
+namespace lumo {
+
+CDisplayTest::CDisplayTest(ReportSettings settings) : m_settings(std::move(settings)) {}
+
+void CDisplayTest::PrepareTest(Canvas* dc, const luTest& record, int printing,
+                               const ReportSource* doc) {
+    m_pDC = dc;
+    m_bPrinting = printing;
+    m_pDoc = doc;
+    m_Test = record;
+    m_nRowColor.fill(0);
+    m_nTapAtRow.fill(0);
+    const int n = std::clamp(m_Test.numtests, 0, kMaxTests);
+    for (int r = 0; r < kSummaryPositions; ++r) {
+        m_nRowColor[static_cast<std::size_t>(r)] = summaryColourIndex(r);
+        const int tap = m_Test.tapOrderEntry(r + 1);
+        int at = r;
+        for (int j = 0; j < n; ++j) {
+            if (m_Test.tests[static_cast<std::size_t>(j)].nTapConnection == tap) {
+                at = j;
+                break;
+            }
+        }
+        m_nTapAtRow[static_cast<std::size_t>(r)] = at;
+    }
+    m_nRows = kSummaryPositions;
+}
+
+void CDisplayTest::SelectColor(Colour colour, int /*penStyle*/, int penWidth) {
+    if (m_bPrinting && (colour == paletteColour(kSilver) || colour == paletteColour(kWhite)))
+        colour = paletteColour(kBlack);
+    m_pDC->setPen(colour, penWidth);
+    m_pDC->setBrush(colour);
+    m_brushColour = colour;
+}
+
+void CDisplayTest::SelectPaletteColor(int index, int penStyle, int penWidth) {
+    if (index < 0 || index > 15) index = kBlack;
+    SelectColor(paletteColour(index), penStyle, penWidth);
+}
+
+void CDisplayTest::DrawBox(const Rect& r, int filled) {
+    if (filled) {
+        m_pDC->rectangle(r);
+        return;
+    }
+    m_pDC->setNullBrush();
+    m_pDC->rectangle(r);
+    m_pDC->setBrush(m_brushColour);
+}
+
+void CDisplayTest::DrawLine(int x1, int y1, int x2, int y2) { m_pDC->line(x1, y1, x2, y2); }
+
+FontMetrics CDisplayTest::useFont(const FontSpec& font) {
+    m_font = font;
+    return m_pDC->selectFont(font);
+}
+
+void CDisplayTest::text(Page& pg, int left, int top, const std::string& s, unsigned flags) {
+    m_pDC->drawText({left, top, pg.I.right, pg.I.bottom}, s, flags);
+}
+
+void CDisplayTest::drawOverlayHeader(Page& pg, int T) {
+    const luTest& r1 = m_pDoc->record(0);
+    const luTest& r2 = m_pDoc->record(1);
+    const auto tap = [&](const luTest& r) {
+        return tapName(r.tests[static_cast<std::size_t>(pg.test)].nTapConnection);
+    };
+    m_pDC->setTextColour(m_settings.record1Colour);
+    text(pg, pg.cursor.left, T,
+         cformat("%13s: %-20s Type: %s", "TEST #1", r1.filename.c_str(), tap(r1).c_str()));
+    m_pDC->setTextColour(m_settings.record2Colour);
+    text(pg, pg.cursor.left, T + pg.th,
+         cformat("%13s: %-20s Type: %s", "TEST #2", r2.filename.c_str(), tap(r2).c_str()));
+    m_pDC->setTextColour(paletteColour(kBlack));
+    text(pg, pg.cursor.left + 55 * pg.cw, T, cformat("TEST # %d", pg.test + 1));
+}
+
+void CDisplayTest::drawHeader(Page& pg, int T) {
+    const luTest& r = m_Test;
+    const TestResult& t = r.tests[static_cast<std::size_t>(pg.test)];
+    const int th = pg.th;
+    const int c1 = pg.I.left + 5;
+    const int c2 = c1 + 40 * pg.cw;
+    const int c3 = c2 + 50 * pg.cw;
+
+    text(pg, c1, T, cformat("%13s: %-20s", "FILENAME", r.filename.c_str()));
+    text(pg, c1, T + th, cformat("%13s: %-20s ", "DATE", r.testdatetime.c_str()));
+    text(pg, c1, T + 2 * th, cformat("%13s: %-30s", "COMPANY", r.company.c_str()));
+    text(pg, c1, T + 3 * th, cformat("%13s: %-30s", "STATION", r.station.c_str()));
+    text(pg, c1, T + 4 * th, cformat("%13s: %-30s", "CIRCUIT", r.circuit.c_str()));
+
+    text(pg, c2, T, cformat("%13s: %-30s", "MFR", r.manufacturer.c_str()));
+    text(pg, c2, T + th, cformat("%13s: %-30s", "MODEL", r.model.c_str()));
+    text(pg, c2, T + 2 * th, cformat("%13s: %-30s", "SN", r.serialnumber.c_str()));
+    text(pg, c2, T + 3 * th, cformat("%13s: %-30s", "OPERATOR", r.operatorname.c_str()));
+    text(pg, c2, T + 4 * th, cformat("%13s: %-30s", "COMMENTS", r.comment.c_str()));
+
+    std::string title;
+    if (pg.kind == kPagePlan) title = cformat("%13s  %-13s", " ", "TEST PLAN");
+    else if (pg.kind == kPageSummary) title = cformat("%13s  %-13s", " ", "SUMMARY REPORT");
+    else
+        title = cformat("%13s: %-13s", cformat("TEST # %d", pg.test + 1).c_str(),
+                        tapName(t.nTapConnection).c_str());
+    int y = T;
+    text(pg, c3, y, title);
+    if (pg.kind != kPageSummary) {
+        y += th;
+        text(pg, c3, y, cformat("%13s: %-20s", "TEST NOTES", t.szTestNote.c_str()));
+    }
+    y += th;
+    text(pg, c3, y, cformat("%13s: %-13s", "KNEE TYPE", r.kneetypestr.c_str()));
+    y += th;
+    text(pg, c3, y, cformat("%13s: %-13s", "FREQUENCY", r.frequency ? "50 Hz" : "60 Hz"));
+
+    pg.S = T + 5 * th;
+    DrawLine(pg.I.left, pg.S, pg.I.right, pg.S);
+}
+
+Rect CDisplayTest::graphSquare(const Page& pg, int baseLine) const {
+    const int left = pg.I.left;
+    const int top = baseLine + 2 * pg.th;
+    const int bottom = pg.I.bottom;
+    const int right = pg.kind == kPageOverlayGraph ? pg.I.right : pg.I.right * 55 / 100;
+    const int side = std::min(right - left + 1, bottom - top + 1);
+    if (side <= 0) return {};
+    return {left, top, left + side, top + side};
+}
+
+void CDisplayTest::drawHint(const Page& pg) {
+    // The hint sits in the strip above the frame's bottom edge; on tall windows the page
+    // font no longer fits that strip, so its top moves up to show the whole line.
+    const int top = std::min(pg.H - 4, pg.I.bottom - pg.th);
+    m_pDC->drawText({pg.W / 4, top, pg.I.right, pg.I.bottom}, "(Double click to edit file)");
+}
+
+void CDisplayTest::drawFooter(const Page& pg) {
+    const FontSpec footer{"Arial", pg.th * 85 / 100, 400, false};
+    useFont(footer);
+    const Rect r{pg.I.left + 8 * pg.cw, pg.I.bottom - 4 * pg.th, pg.I.right - 8 * pg.cw,
+                 pg.I.bottom};
+    m_pDC->drawText(r, cformat("LUMO Software Version: %s\r%s", m_settings.versionText.c_str(),
+                               m_settings.footerLine.c_str()));
+}
+
+void CDisplayTest::DrawPage(const Rect& R, int pageNumber) {
+    if (!m_pDC || !m_pDoc) return;
+    const auto& list = m_pDoc->pageList();
+    if (pageNumber < 0 || pageNumber >= static_cast<int>(list.size())) return;
+
+    Page pg;
+    m_page = &pg;
+    pg.R = R;
+    pg.test = std::clamp(list[static_cast<std::size_t>(pageNumber)].test, 0, kMaxTests - 1);
+    pg.kind = list[static_cast<std::size_t>(pageNumber)].kind;
+    const bool overlay = m_pDoc->overlayCount() > 0;
+
+    SelectPaletteColor(kBlue, 0, 1);
+    if (!m_bPrinting) DrawBox(R, 1);  // the blue margin around the screen page
+    m_pDC->setTextColour(paletteColour(kBlack));
+    m_pDC->setBackgroundColour(paletteColour(kWhite));
+    SelectPaletteColor(kBlack, 0, 1);
+
+    pg.I = {R.left + 20, R.top + 20, R.right - 20, R.bottom - 20};
+    pg.W = pg.I.right - pg.I.left;
+    pg.H = pg.I.bottom - pg.I.top;
+    const int divisor = m_bPrinting ? (overlay ? 68 : 66) : (overlay ? 60 : 50);
+    const int h = pg.H / divisor;
+    pg.F = {"Courier New", h, 700, true};
+    pg.f = {"Courier New", h * 90 / 100, 700, true};
+    const FontMetrics fm = useFont(pg.F);
+    pg.th = fm.cellHeight;
+    pg.cw = fm.avgCharWidth;
+    pg.rowH = pg.th * 3 / 2;
+    pg.colW = pg.W / 6;
+
+    if (!m_bPrinting) {
+        SelectPaletteColor(kWhite, 0, 1);
+        DrawBox(pg.I, 1);
+    }
+    SelectPaletteColor(kBlack, 0, 1);
+    DrawBox(pg.I, 0);
+
+    pg.cursor = pg.I;
+    pg.cursor.top = m_bPrinting ? pg.I.top + pg.th / 3 : pg.I.top + 5;
+
+    const int passes = pg.kind == kPageOverlayData ? 2 : 1;
+    int base = 0;       // graph base line
+    int noteBase = 0;   // note pad base line (summary)
+    int burdenTest = -1;
+    for (int pass = 0; pass < passes; ++pass) {
+        useFont(pg.F);
+        pg.cursor.left = pg.I.left + 5;
+        if (overlay) m_Test = m_pDoc->record(pass);
+        const int T = pg.cursor.top;
+
+        if (pg.kind == kPageOverlayGraph) {
+            drawOverlayHeader(pg, T);
+            base = T + 3 * pg.th;
+            break;
+        }
+        drawHeader(pg, T);
+        switch (pg.kind) {
+        case kPageSummary: {
+            base = noteBase = drawSummaryTable(pg);
+            const int n = std::clamp(m_Test.numtests, 0, kMaxTests);
+            for (int j = 0; j < n && burdenTest < 0; ++j)
+                if (m_Test.tests[static_cast<std::size_t>(j)].uTestType &
+                    (kTestBurden | kTestInsulation))
+                    burdenTest = j;
+            if (burdenTest >= 0) {
+                const BlockPlace at = summaryBlockPlace(pg, burdenTest, graphSquare(pg, base));
+                noteBase = DrawBurdenInsulation(pg.F, at.x, base, pg.rowH, pg.W / 10,
+                                                at.sideBySide, burdenTest);
+            }
+            break;
+        }
+        case kPagePlan:
+            drawPlanList(pg);
+            break;
+        default:
+            drawResultsBox(pg);
+            base = pg.B;
+            useFont(pg.f);
+            if (pg.kind == kPageTest || pg.kind == kPageOverlayData)
+                drawPointTables(pg, pg.kind == kPageOverlayData);
+            else if (pg.kind == kPageBurden)
+                DrawBurdenInsulation(pg.F, pg.I.left + 4 * pg.colW, pg.B, pg.rowH, pg.colW, 0,
+                                     pg.test);
+            else if (pg.kind == kPageErrorTable)
+                drawErrorTable(pg);
+            break;
+        }
+        if (pg.kind == kPageOverlayData && pass == 0) {
+            const int y = pg.I.top + pg.H / 2 - pg.th / 2;
+            DrawLine(pg.I.left, y, pg.I.right, y);
+            pg.cursor.top = pg.I.top + pg.H / 2;
+        }
+    }
+
+    if (pg.kind != kPageOverlayData && pg.kind != kPagePlan) {
+        const Rect square = graphSquare(pg, base);
+        if (square.width() > 0) {
+            if (pg.kind == kPageSummary) {
+                const int n = std::clamp(m_Test.numtests, 0, kMaxTests);
+                for (int i = 0; i < n; ++i) DrawExcitationGraph(square, i, 1);
+            } else {
+                DrawExcitationGraph(square, pg.test, 0);
+            }
+        }
+        useFont(pg.F);
+        if (pg.kind == kPageSummary) drawNotePad(pg, square, noteBase);
+        if (!m_bPrinting && !overlay) drawHint(pg);
+        if (m_bPrinting) drawFooter(pg);
+    }
+    m_page = nullptr;
+}
+
+} // namespace lumo

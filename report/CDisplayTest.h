@@ -1,0 +1,102 @@
+#pragma once
+// The report renderer: draws one page of a record's report (or of the two records of an
+// overlay) onto a Canvas, every size derived from the target rectangle. The view, printing
+// and the page images use it; the page images only use its graph.
+
+#include "Canvas.h"
+#include "ReportSettings.h"
+#include "luTest.h"
+
+#include <array>
+
+namespace lumo {
+
+class ReportSource;
+
+// Summary positions that get a row, a colour and a curve on the summary page.
+inline constexpr int kSummaryPositions = 10;
+
+class CDisplayTest {
+  public:
+    explicit CDisplayTest(ReportSettings settings = {});
+    virtual ~CDisplayTest() = default;
+    CDisplayTest(const CDisplayTest&) = delete;
+    CDisplayTest& operator=(const CDisplayTest&) = delete;
+
+    // Remembers the surface, the printing flag and the document (may be null), copies the
+    // record and builds the summary order. Called once before drawing.
+    void PrepareTest(Canvas* dc, const luTest& record, int printing, const ReportSource* doc);
+
+    // Draws the page with that index of the document's page list into rect. A page number
+    // outside the list, or no document, draws nothing.
+    void DrawPage(const Rect& rect, int page);
+
+    // The excitation graph of test t in the square; with the summary flag the test is the
+    // one at summary position t and only position 0 draws the frame.
+    void DrawExcitationGraph(const Rect& square, int t, int summary);
+
+    // The burden and insulation block; returns its bottom y.
+    int DrawBurdenInsulation(const FontSpec& font, int x, int b, int gap, int d, int sideBySide,
+                             int test);
+
+    // Pen and brush in a palette colour / an explicit colour. While printing, silver and
+    // white become black. Pens are always solid; the style argument is kept for callers
+    // that name one.
+    void SelectPaletteColor(int index, int penStyle, int penWidth);
+    void SelectColor(Colour colour, int penStyle, int penWidth);
+    void DrawBox(const Rect& r, int filled);
+    void DrawLine(int x1, int y1, int x2, int y2);
+
+    // Summary order, as PrepareTest built it.
+    const std::array<int, 20>& rowColours() const { return m_nRowColor; }
+    const std::array<int, 20>& tapAtRow() const { return m_nTapAtRow; }
+
+  private:
+    // Page state shared by the blocks of one DrawPage.
+    struct Page {
+        Rect R, I;
+        int W = 0, H = 0;
+        FontSpec F, f;
+        int th = 0, cw = 0;
+        int rowH = 0, colW = 0;
+        Rect cursor;
+        int S = 0;  // separator under the header
+        int B = 0;  // results box bottom
+        int kind = 0, test = 0;
+    };
+
+    FontMetrics useFont(const FontSpec& font);
+    void drawHeader(Page& pg, int T);
+    void drawOverlayHeader(Page& pg, int T);
+    void text(Page& pg, int left, int top, const std::string& s, unsigned flags = kTextLeft);
+    Rect graphSquare(const Page& pg, int baseLine) const;
+    void drawHint(const Page& pg);
+    void drawFooter(const Page& pg);
+
+    // Blocks (ReportBlocks.cpp).
+    int drawSummaryTable(Page& pg);
+    void drawResultsBox(Page& pg);
+    void drawPointTables(Page& pg, bool overlayData);
+    void drawErrorTable(Page& pg);
+    void drawPlanList(Page& pg);
+    void drawNotePad(const Page& pg, const Rect& square, int base);
+    struct BlockPlace {
+        int x;
+        int sideBySide;
+    };
+    BlockPlace summaryBlockPlace(const Page& pg, int test, const Rect& square);
+
+    Canvas* m_pDC = nullptr;
+    int m_bPrinting = 0;
+    const ReportSource* m_pDoc = nullptr;
+    std::array<int, 20> m_nRowColor{};
+    std::array<int, 20> m_nTapAtRow{};
+    int m_nRows = 0;
+    luTest m_Test;
+    ReportSettings m_settings;
+    FontSpec m_font;           // the font selected last, restored after the graph's labels
+    Colour m_brushColour{};    // brush of the last colour selection, restored after hollow boxes
+    Page* m_page = nullptr;  // the page being drawn, for the blocks' frame-relative measures
+};
+
+} // namespace lumo

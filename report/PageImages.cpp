@@ -1,0 +1,71 @@
+#include "PageImages.h"
+
+#include "CDisplayTest.h"
+#include "CFormat.h"
+#include "PainterCanvas.h"
+#include "PathJoin.h"
+#include "luTest.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <filesystem>
+
+namespace lumo {
+namespace {
+
+constexpr int kImageSide = 1024;
+
+bool saveBmp(const QImage& image, const std::string& path) {
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!image.save(&file, "BMP")) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+std::string pageImageBase(const std::string& recordPath) {
+    std::string name = fileNamePart(recordPath);
+    if (name.empty()) return {};
+    const std::string folder = recordPath.substr(0, recordPath.size() - name.size());
+    if (const auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
+    const std::string xmlFolder = joinPath(folder, "Xml");
+    std::error_code ec;
+    std::filesystem::create_directories(xmlFolder, ec);  // failures show when the save fails
+    return joinPath(xmlFolder, name);
+}
+
+bool ExportPageImages(luTest& record, int printing, const ReportSettings& settings) {
+    const std::string base = pageImageBase(record.filePath);
+    if (base.empty()) return false;
+    QImage image(kImageSide, kImageSide, QImage::Format_RGB32);
+    if (image.isNull()) return false;
+
+    const int n = std::clamp(record.numtests, 0, kMaxTests);
+    const Rect square{0, 0, kImageSide, kImageSide};
+    for (int k = 0; k <= n; ++k) {
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            PainterCanvas canvas(painter);
+            CDisplayTest renderer(settings);
+            renderer.PrepareTest(&canvas, record, printing, nullptr);
+            if (k == 0)
+                for (int i = 0; i < n; ++i) renderer.DrawExcitationGraph(square, i, 1);
+            else
+                renderer.DrawExcitationGraph(square, k - 1, 0);
+        }
+        std::string path = k == 0 ? base + " - Test Summary.bmp" : base + cformat(" - Test%d.bmp", k);
+        if (k == 0) record.imagefile = path;
+        else record.tests[static_cast<std::size_t>(k - 1)].szTestImageFile = path;
+        if (!saveBmp(image, path)) return false;
+    }
+    return true;
+}
+
+} // namespace lumo

@@ -1,0 +1,24 @@
+#pragma once
+// The page images that the XML and PDF export embeds: the summary graph and one graph per
+// test, each a 1024 x 1024 BMP in the "Xml" folder beside the record file.
+
+#include "ReportSettings.h"
+
+#include <string>
+
+namespace lumo {
+
+class luTest;
+
+// The images' common path start for a record file D/N.E: D/Xml/N (the folder is created).
+// A path without a folder part gives Xml/N, beside the record. Empty for a record with no
+// file name.
+std::string pageImageBase(const std::string& recordPath);
+
+// Draws and saves "<base> - Test Summary.bmp" and "<base> - Test<k>.bmp" for k = 1 to
+// numtests, storing each name in the record (imagefile, then each test's szTestImageFile)
+// before writing it. Every file is written whole or not at all (temporary file, then rename).
+// Stops at the first file that cannot be written and returns false; names stored so far stay.
+bool ExportPageImages(luTest& record, int printing, const ReportSettings& settings = {});
+
+} // namespace lumo

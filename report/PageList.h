@@ -1,0 +1,38 @@
+#pragma once
+// The report's page list: one entry per page, with the test it shows and its kind, built
+// from the record (and the overlay count) when a record is opened.
+
+#include <vector>
+
+namespace lumo {
+
+class luTest;
+
+enum PageKind {
+    kPageTest = 1,         // test page of one test
+    kPageErrorTable = 2,   // current ratio and phase error tables of one test
+    kPageSummary = 3,      // summary of the record
+    kPageBurden = 4,       // burden and insulation results of one test
+    kPageOverlayGraph = 5, // overlay graph of one test
+    kPageOverlayData = 6,  // overlay data of one test
+    kPagePlan = 7,         // the embedded test plan
+};
+
+struct PageEntry {
+    int test = 0;
+    int kind = kPageTest;
+    bool operator==(const PageEntry&) const = default;
+};
+
+// The pages of a record: for each test a test page, then an error-table page when it has a
+// burden table and a burden page when it ran the burden or insulation test; then the summary
+// and, when a plan is embedded, the plan page. With an overlay (overlayCount above 0) each
+// test gets an overlay graph page and an overlay data page instead, and there is no summary
+// or plan page. The list has as many entries as the record needs (a 20-test record with every
+// page kind needs 62).
+std::vector<PageEntry> buildPageList(const luTest& record, int overlayCount);
+
+// Short name of a page kind ("test", "summary", ...), for listings.
+const char* pageKindName(int kind);
+
+} // namespace lumo

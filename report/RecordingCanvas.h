@@ -1,0 +1,63 @@
+#pragma once
+// A canvas that draws nothing and keeps every call with the state it ran under (pen, brush,
+// font, colours), so that tests can check the renderer's geometry by the numbers. Font
+// metrics follow a fixed model close to the Liberation faces: the cell height is the one
+// asked for and the average character width is 53 % of it (52 % for proportional faces).
+
+#include "Canvas.h"
+
+#include <string>
+#include <vector>
+
+namespace lumo {
+
+struct DrawOp {
+    enum Kind { Font, Rectangle, Line, Text, TextOut, Image } kind = Text;
+    Rect rect;                 // Rectangle, Text, Image
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // Line; TextOut uses x1, y1
+    std::string text;
+    unsigned flags = 0;
+    // State at the time of the call.
+    Colour pen;
+    int penWidth = 1;
+    bool nullPen = false;
+    Colour brush;
+    bool nullBrush = true;
+    FontSpec font;
+    FontMetrics metrics;
+    Colour textColour;
+    Colour background{255, 255, 255};
+};
+
+class RecordingCanvas : public Canvas {
+  public:
+    static FontMetrics modelMetrics(const FontSpec& font);
+
+    void setPen(Colour colour, int width) override;
+    void setNullPen() override { state_.nullPen = true; }
+    void setBrush(Colour colour) override;
+    void setNullBrush() override { state_.nullBrush = true; }
+    void rectangle(const Rect& r) override;
+    void line(int x1, int y1, int x2, int y2) override;
+    FontMetrics selectFont(const FontSpec& font) override;
+    FontMetrics metrics() const override { return state_.metrics; }
+    void setTextColour(Colour colour) override { state_.textColour = colour; }
+    void setBackgroundColour(Colour colour) override { state_.background = colour; }
+    void drawText(const Rect& r, std::string_view text, unsigned flags = kTextLeft) override;
+    void textOut(int x, int y, std::string_view text) override;
+    void drawImage(const Rect& r, const QImage& image) override;
+
+    const std::vector<DrawOp>& ops() const { return ops_; }
+    std::vector<DrawOp> ofKind(DrawOp::Kind kind) const;
+    // Text and TextOut calls whose text contains `part`.
+    std::vector<DrawOp> textsContaining(std::string_view part) const;
+    // The first text call whose text starts with `prefix`; nullptr when none.
+    const DrawOp* firstTextStartingWith(std::string_view prefix) const;
+    void clear() { ops_.clear(); }
+
+  private:
+    DrawOp state_;
+    std::vector<DrawOp> ops_;
+};
+
+} // namespace lumo

@@ -1,0 +1,17 @@
+#include "ReportSource.h"
+
+namespace lumo {
+
+RecordReport::RecordReport(const luTest& first) {
+    records_[0] = first;
+    pages_ = buildPageList(records_[0], 0);
+}
+
+RecordReport::RecordReport(const luTest& first, const luTest& second) {
+    records_[0] = first;
+    records_[1] = second;
+    overlayCount_ = 2;
+    pages_ = buildPageList(records_[0], overlayCount_);
+}
+
+} // namespace lumo

@@ -1,0 +1,195 @@
+#include "Palette.h"
+#include "ReportFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace lumo {
+namespace {
+
+// A record that has every page kind: burden table, burden and insulation results, a plan.
+luTest everyKindRecord() {
+    luTest r = test::makeRecord(3);
+    r.tests[1].szBurdenTable = "BURDEN TABLE #01\r\nVA/COS  0.8\r\n";
+    r.tests[1].uTestType = kTestBurden | kTestInsulation;
+    r.hasPlan = 1;
+    r.plan.nTests = 3;
+    return r;
+}
+
+std::vector<FontSpec> fonts(const RecordingCanvas& c) {
+    std::vector<FontSpec> out;
+    for (const DrawOp& op : c.ofKind(DrawOp::Font)) out.push_back(op.font);
+    return out;
+}
+
+TEST(PageLayout, PageFontHeightsFollowTheFrameHeight) {
+    const luTest r = test::makeRecord(2);
+    const RecordReport single(r), overlay(r, r);
+    const Rect R{0, 0, 2800, 2000};  // H = 1960
+    const struct {
+        const RecordReport* doc;
+        bool printing;
+        int h;
+    } cases[] = {{&single, false, 1960 / 50},
+                 {&overlay, false, 1960 / 60},
+                 {&single, true, 1960 / 66},
+                 {&overlay, true, 1960 / 68}};
+    for (const auto& c : cases) {
+        const auto f = fonts(test::drawPage(*c.doc, 0, R, c.printing));
+        ASSERT_GE(f.size(), 2u);
+        EXPECT_EQ(f[0], (FontSpec{"Courier New", c.h, 700, true})) << c.printing;
+    }
+    // The small font of the point tables is 90 % of the page font; the graph's labels are a
+    // 35th of its square on the screen.
+    const RecordingCanvas c = test::drawPage(single, 0, {0, 0, 1400, 1000}, false);
+    const auto f = fonts(c);
+    EXPECT_EQ(f[0].cellHeight, 19);
+    EXPECT_NE(std::find(f.begin(), f.end(), FontSpec{"Courier New", 17, 700, true}), f.end());
+    const auto labelFont = std::find_if(f.begin(), f.end(), [](const FontSpec& s) { return s.weight == 800; });
+    ASSERT_NE(labelFont, f.end());
+    const DrawOp* title = c.firstTextStartingWith("CT Excitation Plot");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(labelFont->cellHeight, title->rect.height() / 35);
+}
+
+TEST(PageLayout, HeaderColumnsLinesAndSeparator) {
+    const RecordReport doc(test::makeRecord(3));
+    const Rect R{0, 0, 1400, 1000};
+    const RecordingCanvas c = test::drawPage(doc, 1, R, false);
+    const test::PageGeometry g = test::pageGeometry(c, R, false);
+    const int c1 = g.I.left + 5, c2 = c1 + 40 * g.cw, c3 = c2 + 50 * g.cw;
+    const struct {
+        const char* text;
+        int left, top;
+    } lines[] = {
+        {"     FILENAME: SUB7-CT2-004.tst-lumo", c1, g.T},
+        {"         DATE: 03/14/24 10:42:07    ", c1, g.T + g.th},
+        {"      CIRCUIT: Breaker 52-14", c1, g.T + 4 * g.th},
+        {"          MFR: Acme Instrument", c2, g.T},
+        {"     COMMENTS: Annual maintenance test", c2, g.T + 4 * g.th},
+        {"     TEST # 2: X1-X3        ", c3, g.T},
+        {"   TEST NOTES: TAP X1-X3", c3, g.T + g.th},
+        {"    KNEE TYPE: IEEE 30 Deg  ", c3, g.T + 2 * g.th},
+        {"    FREQUENCY: 60 Hz", c3, g.T + 3 * g.th},
+    };
+    for (const auto& l : lines) {
+        const DrawOp* op = c.firstTextStartingWith(l.text);
+        ASSERT_NE(op, nullptr) << l.text;
+        EXPECT_EQ(op->rect, (Rect{l.left, l.top, g.I.right, g.I.bottom})) << l.text;
+    }
+    EXPECT_TRUE(test::hasLine(c, g.I.left, g.S, g.I.right, g.S));
+
+    luTest fifty = test::makeRecord(1);
+    fifty.frequency = 7;
+    const RecordReport doc50(fifty);
+    EXPECT_NE(test::drawPage(doc50, test::pageOfKind(doc50, kPageSummary), R, false)
+                  .firstTextStartingWith("               SUMMARY REPORT"),
+              nullptr);
+    EXPECT_EQ(test::drawPage(doc50, 0, R, false).textsContaining("FREQUENCY: 50 Hz").size(), 1u);
+}
+
+TEST(PageLayout, ScreenAndPrintedPagesDifferAsTheyShould) {
+    const luTest r = everyKindRecord();
+    const RecordReport single(r), overlay(r, r);
+    const Rect R{0, 0, 1400, 1000};
+    const Rect I{20, 20, 1380, 980};
+    for (const RecordReport* doc : {&single, &overlay}) {
+        for (int page = 0; page < static_cast<int>(doc->pageList().size()); ++page) {
+            const int kind = doc->pageList()[static_cast<std::size_t>(page)].kind;
+            for (bool printing : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << " printing " << printing);
+                const RecordingCanvas c = test::drawPage(*doc, page, R, printing);
+                const auto rects = c.ofKind(DrawOp::Rectangle);
+                const bool margin = !rects.empty() && rects[0].rect == R && !rects[0].nullBrush &&
+                                    rects[0].brush == paletteColour(kBlue);
+                EXPECT_EQ(margin, !printing);
+                const bool whitePage = rects.size() > 1 && rects[1].rect == I && !rects[1].nullBrush &&
+                                       rects[1].brush == paletteColour(kWhite);
+                EXPECT_EQ(whitePage, !printing);
+                // The black frame is there on both.
+                EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [&](const DrawOp& op) {
+                    return op.rect == I && op.nullBrush && op.pen == paletteColour(kBlack);
+                }));
+                const bool hint = !c.textsContaining("(Double click to edit file)").empty();
+                EXPECT_EQ(hint, !printing && doc == &single && kind != kPagePlan);
+                const auto footer = c.textsContaining("LUMO Software Version: 5.8\r");
+                EXPECT_EQ(!footer.empty(), printing && kind <= kPageOverlayGraph);
+                if (!footer.empty()) {
+                    EXPECT_EQ(footer[0].font.face, "Arial");
+                    EXPECT_EQ(footer[0].text, "LUMO Software Version: 5.8\rwww.corlith-inc.com");
+                }
+                if (printing) {
+                    for (const DrawOp& op : c.ops()) {
+                        if (op.kind != DrawOp::Rectangle && op.kind != DrawOp::Line) continue;
+                        for (Colour bad : {paletteColour(kSilver), paletteColour(kWhite)}) {
+                            EXPECT_FALSE(!op.nullPen && op.pen == bad);
+                            EXPECT_FALSE(!op.nullBrush && op.brush == bad);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(PageLayout, PrintedPagesStartTheTextAThirdOfALineDownAndTurnSilverBlack) {
+    const RecordReport doc(test::makeRecord(1));
+    const Rect R{0, 0, 2000, 2800};
+    const RecordingCanvas c = test::drawPage(doc, 0, R, true);
+    const test::PageGeometry g = test::pageGeometry(c, R, true);
+    const DrawOp* first = c.firstTextStartingWith("     FILENAME:");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->rect.top, g.I.top + g.th / 3);
+
+    RecordingCanvas rc;
+    CDisplayTest renderer;
+    renderer.PrepareTest(&rc, test::makeRecord(1), 1, nullptr);
+    renderer.SelectPaletteColor(kSilver, 0, 1);
+    renderer.SelectColor(paletteColour(kWhite), 0, 1);
+    renderer.DrawBox({0, 0, 5, 5}, 1);
+    EXPECT_EQ(rc.ops().back().pen, paletteColour(kBlack));
+    EXPECT_EQ(rc.ops().back().brush, paletteColour(kBlack));
+}
+
+TEST(PageLayout, SummaryOrderFollowsTheTapOrderAndFallsBackToThePosition) {
+    luTest r = test::makeRecord(3);  // taps X1-X2, X1-X3, X1-X4
+    r.taporder = "X1-X4,X4-X5,X1-X2";
+    CDisplayTest renderer;
+    RecordingCanvas c;
+    renderer.PrepareTest(&c, r, 0, nullptr);
+    EXPECT_EQ(renderer.tapAtRow()[0], 2);
+    EXPECT_EQ(renderer.tapAtRow()[1], 1);  // no test on X4-X5: position 1 shows test 1
+    EXPECT_EQ(renderer.tapAtRow()[2], 0);
+    const int colours[10] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(renderer.rowColours()[static_cast<std::size_t>(i)], colours[i]);
+}
+
+TEST(PageLayout, NotePadAndHintPlacement) {
+    luTest r = test::makeRecord(2);
+    r.testnote.clear();
+    const RecordReport doc(r);
+    const Rect R{0, 0, 1400, 1000};
+    const RecordingCanvas c = test::drawPage(doc, test::pageOfKind(doc, kPageSummary), R, false);
+    const auto note = c.textsContaining("Test Notepad");
+    ASSERT_EQ(note.size(), 1u);
+    EXPECT_EQ(note[0].text, "Test Notepad\r\r");
+    EXPECT_EQ(note[0].flags, kTextWordBreak);
+    const auto hint = c.textsContaining("(Double click to edit file)");
+    ASSERT_EQ(hint.size(), 1u);
+    EXPECT_EQ(hint[0].rect, (Rect{1360 / 4, 960 - 4, 1380, 980}));
+    // On a tall window the page font no longer fits under H - 4: the hint moves up to show.
+    const RecordingCanvas tall = test::drawPage(doc, 0, {0, 0, 1400, 2000}, false);
+    const auto tallHint = tall.textsContaining("(Double click");
+    ASSERT_EQ(tallHint.size(), 1u);
+    EXPECT_EQ(tallHint[0].rect.top, 1980 - 1960 / 50);
+}
+
+TEST(PageLayout, PageNumbersOutsideTheListDrawNothing) {
+    const RecordReport doc(test::makeRecord(1));
+    for (int page : {-1, 2, 40}) EXPECT_TRUE(test::drawPage(doc, page, {0, 0, 800, 600}, false).ops().empty());
+}
+
+} // namespace
+} // namespace lumo
