@@ -11,6 +11,7 @@ namespace lumo {
 void CAppInfo::load(const SettingsStore& store, bool changeFolder) {
     usbEnable = store.getInt(kSection, "USBEnable", 1);
     comPort = store.getInt(kSection, "ComPort", 1);
+    comDevice = store.getString(kSection, "ComDevice");
     // The stored speed is written back on save but a session always starts at 19200 baud.
     comSpeed = 0;
     baudRate = baudRateFor(comSpeed);
@@ -36,6 +37,7 @@ void CAppInfo::load(const SettingsStore& store, bool changeFolder) {
 
 void CAppInfo::save(SettingsStore& store) const {
     store.writeInt(kSection, "ComPort", comPort);
+    store.writeString(kSection, "ComDevice", comDevice);
     store.writeInt(kSection, "ComSpeed", comSpeed);
     store.writeInt(kSection, "Orientation", orientation);
     store.writeString(kSection, "FilePath", filePath);

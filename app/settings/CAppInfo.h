@@ -31,6 +31,7 @@ class CAppInfo {
     static constexpr const char* kSection = "Settings";
 
     int comPort = 1;          // 1 = first serial port ... 10
+    std::string comDevice;    // serial device path; when set it replaces the port number
     int comSpeed = 0;         // 0 = 19200 baud, other = 115200
     int baudRate = 19200;     // derived from comSpeed, memory only
     int orientation = 0;      // 0 landscape, 1 portrait

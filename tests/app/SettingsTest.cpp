@@ -32,6 +32,7 @@ TEST(CAppInfo, EmptyProfileGivesTheDefaults) {
     info.load(store);
     const std::string current = fs::current_path().string();
     EXPECT_EQ(info.comPort, 1);
+    EXPECT_EQ(info.comDevice, "");
     EXPECT_EQ(info.baudRate, 19200);
     EXPECT_EQ(info.orientation, 0);
     EXPECT_EQ(info.usbEnable, 1);
@@ -96,6 +97,7 @@ TEST(CAppInfo, SaveAndLoadRoundTrip) {
     MemorySettingsStore store;
     CAppInfo a;
     a.comPort = 4;
+    a.comDevice = "/dev/ttyUSB0";
     a.orientation = 1;
     a.filePath = "/data/records";
     a.planPath = "/data/plans";
@@ -108,6 +110,7 @@ TEST(CAppInfo, SaveAndLoadRoundTrip) {
     CAppInfo b;
     b.load(store, false);
     EXPECT_EQ(b.comPort, 4);
+    EXPECT_EQ(b.comDevice, "/dev/ttyUSB0");
     EXPECT_EQ(b.orientation, 1);
     EXPECT_EQ(b.filePath, "/data/records");
     EXPECT_EQ(b.planPath, "/data/plans");

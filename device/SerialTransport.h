@@ -1,0 +1,66 @@
+#pragma once
+// CSerialCom: the byte transport over a serial port (termios). It opens lazily on first
+// use, discards unread input before every send, reads an exact count of bytes or one line
+// within a time-out while keeping the user interface alive, and traces its traffic into
+// serial.txt when the per-user trace folder exists.
+
+#include "Transport.h"
+
+#include <cstdio>
+#include <string>
+
+namespace lumo {
+
+struct DeviceSettings;
+
+class CSerialCom : public Transport {
+  public:
+    CSerialCom() = default;
+    ~CSerialCom() override;
+    CSerialCom(const CSerialCom&) = delete;
+    CSerialCom& operator=(const CSerialCom&) = delete;
+
+    // Closes the port and takes port, device path, baud rate and trace folder from s; they
+    // take effect at the next open.
+    void Apply(const DeviceSettings& s);
+    void SetPortNumber(int port) { portNumber_ = port; }
+    void SetDevicePath(std::string path) { devicePath_ = std::move(path); }
+    void SetBaudRate(int baud) { baudRate_ = baud; }
+    // Folder for serial.txt; empty selects the per-user default.
+    void SetTraceFolder(std::string folder) { traceFolder_ = std::move(folder); }
+    // The time-out that -1 selects (3000 ms); tests shorten it.
+    void SetDefaultTimeout(int ms) { defaultTimeoutMs_ = ms; }
+
+    // /dev/ttyS(n-1) for port n, or the device path when one is set.
+    std::string DevicePath() const;
+    bool IsOpen() const { return fd_ >= 0; }
+    bool IsTracing() const { return trace_ != nullptr; }
+
+    bool OpenPort(bool showErrors) override;
+    bool ClosePort() override;
+    bool SendBytes(const void* data, std::size_t length) override;
+    bool ReadBytes(void* buffer, std::size_t count, int timeoutMs) override;
+    bool ReadLine(std::string& line, std::size_t capacity, int timeoutMs) override;
+    bool IsUsb() const override { return false; }
+
+  private:
+    enum class Direction { None, Receive, Send };
+
+    void openTrace();
+    void trace(Direction dir, const char* data, std::size_t n);
+    bool writePiece(const char* data, std::size_t n);
+    // Sleeps until the port has input or ms have passed; never spins.
+    void waitReadable(int ms);
+
+    int portNumber_ = 1;
+    std::string devicePath_;
+    int baudRate_ = 19200;
+    int fd_ = -1;
+    bool swallowLineFeed_ = true;  // one more byte is consumed after a carriage return
+    std::string traceFolder_;
+    std::FILE* trace_ = nullptr;
+    Direction lastDirection_ = Direction::None;
+    int defaultTimeoutMs_ = 3000;
+};
+
+} // namespace lumo

@@ -1,0 +1,281 @@
+#include "ZedDevice.h"
+
+#include "CFormat.h"
+#include "CTimer.h"
+#include "DeviceSettings.h"
+#include "HexText.h"
+#include "Transport.h"
+#include "UserInterface.h"
+#include "luTest.h"
+#include "luTestPlan.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace lumo {
+namespace {
+
+// Message texts are formatted into 1024 bytes.
+void show(const std::string& text) { ui().ShowMessage(text.substr(0, 1023)); }
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool isDone(const std::string& line) { return lower(line) == "done"; }
+
+constexpr std::size_t kLineCapacity = 260;
+constexpr std::size_t kVersionCapacity = 50;
+constexpr std::size_t kRecordLineCapacity = 519;
+
+const char* versionBanner(int type) {
+    switch (type) {
+    case 1: return " LUMO-Q5";
+    case 2: return " LUMO-M400X";
+    default: return " LUMO";
+    }
+}
+
+} // namespace
+
+ZedDevice::ZedDevice(Transport& serial, Transport& usb, const DeviceSettings& settings)
+    : serial_(serial), usb_(usb), settings_(settings) {}
+
+Transport& ZedDevice::Active() { return settings_.usbEnable ? usb_ : serial_; }
+
+bool ZedDevice::Attention(bool showErrors) {
+    Transport& t = Active();
+    if (t.IsUsb()) {
+        char reply[5];
+        if (!t.OpenPort(showErrors) || !t.SendBytes("B", 1) ||
+            !t.ReadBytes(reply, sizeof reply, timeouts.attentionMs)) {
+            if (showErrors) show("Device not available");
+            return false;
+        }
+        return true;
+    }
+    if (!t.OpenPort(showErrors)) return false;  // the port showed its own message
+    if (!t.SendBytes("B\r", 2)) {
+        if (showErrors) show("Can't send data to device");
+        return false;
+    }
+    char reply[4];
+    if (!t.ReadBytes(reply, sizeof reply, timeouts.attentionMs)) {
+        if (showErrors) show("Device not available");
+        return false;
+    }
+    return true;  // the reply's content is not examined
+}
+
+bool ZedDevice::ReturnToPanel() { return Active().SendBytes("X", 1); }
+
+bool ZedDevice::SendCommand(std::string_view bytes) {
+    Transport& t = Active();
+    if (t.SendBytes(bytes.data(), bytes.size())) return true;
+    // An aborted USB exchange fails its writes too; the user asked for that.
+    if (!(t.IsUsb() && t.AbortRequested())) show("Can't send data to device");
+    return false;
+}
+
+bool ZedDevice::ReadReplyLine(std::string& line, std::size_t capacity, int timeoutMs) {
+    Transport& t = Active();
+    t.SetAbort(false);
+    return t.ReadLine(line, capacity, timeoutMs);
+}
+
+void ZedDevice::SetAbort(bool on) { Active().SetAbort(on); }
+
+void ZedDevice::updateCaption() {
+    if (!haveBaseCaption_) {
+        baseCaption_ = ui().MainCaption();
+        haveBaseCaption_ = true;
+    }
+    ui().SetMainCaption(baseCaption_ + "        [Connected Device: " + versionBanner(modelType) + "]");
+}
+
+bool ZedDevice::GetVersion(std::string& line) {
+    line.clear();
+    if (!Attention(true)) return false;
+    if (!SendCommand("W")) {
+        show("Can't send data to device (getversion)");
+        return false;
+    }
+    if (!ReadReplyLine(line, kVersionCapacity, -1)) return false;
+    modelType = 0;
+    if (line.find("Q5") != std::string::npos) modelType = 1;
+    if (line.find("M400X") != std::string::npos) modelType = 2;
+    updateCaption();
+    return true;
+}
+
+bool ZedDevice::IsModelQ5() {
+    std::string scratch;
+    GetVersion(scratch);
+    return modelType == 1;
+}
+
+bool ZedDevice::IsModelM400X() {
+    std::string scratch;
+    GetVersion(scratch);
+    return modelType == 2;
+}
+
+int ZedDevice::GetModelType() {
+    IsModelQ5();
+    return modelType;
+}
+
+std::string ZedDevice::ModelName(int type) {
+    if (type == 2) return "M400X";
+    if (type == 1) return "M400 Q5";
+    return "M400";
+}
+
+bool ZedDevice::LoadTest(int number) {
+    if (!Attention(true)) return false;
+    // Numbers 0 to 999 fit the four bytes sent.
+    const std::string cmd = cformat("L%03d", number).substr(0, 4);
+    if (!SendCommand(cmd)) {
+        show("Can't send data to device (loadtest)");
+        return false;
+    }
+    std::string line;
+    if (!ReadReplyLine(line, kLineCapacity, -1)) {
+        show("Can't read data from device (loadtest)");
+        return false;
+    }
+    const std::string l = lower(line);
+    if (l.find("not") != std::string::npos) {
+        show(cformat("Can't load test %d, %s", number, l.c_str()));
+        return false;
+    }
+    return true;
+}
+
+bool ZedDevice::ReadDirectory(bool plans) {
+    if (!Attention(true)) return false;
+    if (!SendCommand(plans ? "p" : "d")) {
+        show("Can't send data to device (getdirectory)");
+        return false;
+    }
+    directoryCount = 0;
+    directory.fill(DirectoryEntry{});
+    std::size_t current = 0;
+    std::string line;
+    for (;;) {
+        if (!ReadReplyLine(line, kLineCapacity, -1)) return false;
+        if (line.empty()) continue;
+        if (isDone(line)) return true;
+        if (line[0] == '#') {
+            if (directoryCount == kDirectoryMax) {
+                show(cformat("Directory limit of %d exceeded", kDirectoryMax));
+                return true;
+            }
+            if (directoryCount > 0) ++current;
+            ++directoryCount;
+            directory[current].number = parseLeadingInt(std::string_view(line).substr(1));
+            continue;
+        }
+        applyDirectoryLine(directory[current], line);
+    }
+}
+
+bool ZedDevice::UploadPlan(const luTestPlan& plan, std::string_view command) {
+    if (!Attention(true)) return false;
+    std::string version;
+    GetVersion(version);
+    const int deviceType = GetModelType();
+    if (plan.nPlanType != deviceType) {
+        show(cformat("Test plan type %s does not match device %s connected to this PC",
+                     ModelName(plan.nPlanType).c_str(), ModelName(deviceType).c_str()));
+        return false;
+    }
+    if (!SendCommand(command.substr(0, 4))) {
+        show("Can't send data to device (uploadtestplan)");
+        return false;
+    }
+    std::string line;
+    do {
+        if (!ReadReplyLine(line, kLineCapacity, timeouts.uploadMs)) return false;
+    } while (line.find("GO") == std::string::npos);
+
+    std::array<std::uint8_t, kPlanImageMax> image{};
+    plan.encode(image);
+    const std::size_t size = luTestPlan::imageSizeFor(deviceType);
+    if (!SendCommand(hexEncode(std::span(image.data(), size)))) {
+        show("Can't send data to device (uploadtestplan)");
+        return false;
+    }
+    for (int i = 0; i < 2; ++i)
+        if (!ReadReplyLine(line, kLineCapacity, -1)) {
+            show("Unable to transfer testplan to device");
+            return false;
+        }
+    return true;
+}
+
+bool ZedDevice::TransferPlan(const luTestPlan& plan, int slot) {
+    UploadPlan(plan, cformat("r%03d", slot));
+    return true;
+}
+
+bool ZedDevice::FetchRecordText(int number, std::string& text) {
+    text.clear();
+    if (!Attention(true)) return false;
+    IsModelM400X();
+    if (!LoadTest(number)) return false;
+    WaitMs(timeouts.recordPauseMs);
+    if (!SendCommand("R")) {
+        show("Can't communicate with KEPA");
+        return false;
+    }
+    std::string line;
+    for (;;) {
+        if (!ReadReplyLine(line, kRecordLineCapacity, -1)) {
+            show("Error reading data from device");
+            text.clear();
+            return false;
+        }
+        text += line;
+        text += "\r\n";
+        if (isDone(line)) return true;
+    }
+}
+
+bool ZedDevice::RetrieveRecord(int number, const std::string& file) {
+    std::string text;
+    if (!FetchRecordText(number, text)) return false;
+    luTest record;
+    record.parseDeviceText(text, false);
+    // The record writer replaces the file atomically, and runs the automatic export.
+    return record.save(file);
+}
+
+bool ZedDevice::RetrievePlan(int number, const std::string& file) {
+    if (!Active().OpenPort(true)) return false;
+    IsModelQ5();
+    luTestPlan plan;
+    plan.nPlanType = GetModelType();
+    if (!SendCommand(cformat("x%03d", number).substr(0, 4))) {
+        show("Can't communicate with KEPA");
+        return false;
+    }
+    std::string hex, line;
+    for (;;) {
+        if (!ReadReplyLine(line, kLineCapacity, -1)) {
+            show("Error reading data from KEPA");
+            return false;
+        }
+        if (isDone(line)) break;
+        for (char c : line)
+            if (c != '\r' && c != '\n' && c != ' ') hex.push_back(c);
+    }
+    // The image is as long as the model's; missing bytes stay 0, surplus ones are dropped.
+    const std::vector<std::uint8_t> bytes = hexDecodePairs(hex);
+    std::array<std::uint8_t, kPlanImageMax> image{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), plan.imageSize()), image.begin());
+    return plan.saveImage(file, std::span(image.data(), plan.imageSize()));
+}
+
+} // namespace lumo

@@ -1,0 +1,90 @@
+#pragma once
+// ZedDevice: the command protocol between the application and the device. It knows every
+// command, the shape of each reply, the time-outs and the message shown when a step fails.
+// It runs on the serial or the USB transport, chosen by the "USBEnable" setting at every
+// operation, and keeps the device's model type and the last directory read.
+// Everything runs on the user-interface thread; the transports keep dispatching window
+// messages while they wait, so an Abort button may call SetAbort(true) in the middle.
+
+#include "DirectoryEntry.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lumo {
+
+class Transport;
+class luTestPlan;
+struct DeviceSettings;
+
+// The protocol's waits. The defaults are the device's; tests shorten them.
+struct ProtocolTimeouts {
+    int attentionMs = 1200;           // the attention reply
+    int uploadMs = 10000;             // the "GO" of a plan upload, per byte or report
+    std::uint32_t recordPauseMs = 200;  // between selecting a record and asking for it
+};
+
+class ZedDevice {
+  public:
+    ZedDevice(Transport& serial, Transport& usb, const DeviceSettings& settings);
+
+    // The transport the "USBEnable" setting selects right now.
+    Transport& Active();
+
+    bool Attention(bool showErrors);
+    bool ReturnToPanel();
+    bool SendCommand(std::string_view bytes);
+    bool ReadReplyLine(std::string& line, std::size_t capacity, int timeoutMs);
+    void SetAbort(bool on);
+
+    // The version line (attention, "W", one line); sets the model type and the caption.
+    bool GetVersion(std::string& line);
+    bool IsModelQ5();
+    bool IsModelM400X();
+    int GetModelType();
+    static std::string ModelName(int modelType);
+
+    // Selects stored record `number` on the device ("L%03d").
+    bool LoadTest(int number);
+    // Reads the plan ("p") or record ("d") directory into directoryCount / directory.
+    bool ReadDirectory(bool plans);
+    // Sends a plan image after the 4-byte command (for example "r005").
+    bool UploadPlan(const luTestPlan& plan, std::string_view command);
+    // UploadPlan with "r%03d" of the slot; its failures show their own messages, so the
+    // result is always true. The caller shows the please-wait dialog around it.
+    bool TransferPlan(const luTestPlan& plan, int slot);
+    // Reads record `number` and saves it as a record file. Nothing is written unless the
+    // whole record arrived.
+    bool RetrieveRecord(int number, const std::string& file);
+    // The exchange of RetrieveRecord up to the record text: every line with "\r\n", the
+    // final "DONE" included.
+    bool FetchRecordText(int number, std::string& text);
+    // Reads plan `number` ("x%03d") and saves it as a plan file.
+    bool RetrievePlan(int number, const std::string& file);
+
+    int modelType = 0;
+    int directoryCount = 0;
+    std::array<DirectoryEntry, kDirectoryMax> directory{};
+    ProtocolTimeouts timeouts;
+
+  private:
+    void updateCaption();
+
+    Transport& serial_;
+    Transport& usb_;
+    const DeviceSettings& settings_;
+    bool haveBaseCaption_ = false;
+    std::string baseCaption_;
+};
+
+// The process's device objects: one serial port, one USB link and one ZedDevice over them,
+// configured by deviceSettings().
+class CSerialCom;
+class CUsbCom;
+CSerialCom& serialCom();
+CUsbCom& usbCom();
+ZedDevice& zedDevice();
+
+} // namespace lumo

@@ -1,0 +1,394 @@
+#include "DeviceTestSupport.h"
+
+#include "AtomicFile.h"
+#include "FakeHid.h"
+#include "HexText.h"
+#include "SimRecord.h"
+#include "luTest.h"
+#include "luTestPlan.h"
+
+#include <filesystem>
+
+namespace lumo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Strings = std::vector<std::string>;
+
+class Protocol : public SerialSimFixture {};
+
+TEST_F(Protocol, VersionSetsTheModelAndTheCaption) {
+    struct Case {
+        sim::Banner banner;
+        const char* override;
+        int model;
+        const char* banner_shown;
+    };
+    const Case cases[] = {
+        {sim::Banner::M400, nullptr, 0, " LUMO"},
+        {sim::Banner::M400Q5, nullptr, 1, " LUMO-Q5"},
+        {sim::Banner::M400X, nullptr, 2, " LUMO-M400X"},
+        {sim::Banner::TK5200, nullptr, 0, " LUMO"},
+        {sim::Banner::M400, "LUMO Q5 M400X", 2, " LUMO-M400X"},  // the second test wins
+    };
+    ui.caption = "LUMO - record.tst-lumo";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        engine.SetBanner(c.banner);
+        if (c.override) engine.SetVersionOverride(c.override);
+        std::string line;
+        ASSERT_TRUE(zed.GetVersion(line));
+        EXPECT_EQ(line, c.override ? c.override : engine.VersionLine());
+        EXPECT_EQ(zed.modelType, c.model);
+        EXPECT_EQ(ui.caption, std::string("LUMO - record.tst-lumo        [Connected Device: ") +
+                                  c.banner_shown + "]");
+    }
+    EXPECT_TRUE(zed.IsModelM400X());
+    EXPECT_FALSE(zed.IsModelQ5());
+    EXPECT_EQ(zed.GetModelType(), 2);
+    EXPECT_EQ(ZedDevice::ModelName(1), "M400 Q5");
+    EXPECT_EQ(ZedDevice::ModelName(7), "M400");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(Protocol, DirectoryOfRecordsAndItsLimit) {
+    engine.AddRecord(4, sim::makeRecord(4, 2));
+    engine.SetExtraDirectoryEntries(99);
+    ASSERT_TRUE(zed.ReadDirectory(false));
+    EXPECT_EQ(zed.directoryCount, 100);
+    EXPECT_TRUE(ui.messages.empty());
+    const DirectoryEntry& e = zed.directory[0];
+    EXPECT_EQ(e.number, 4);
+    EXPECT_EQ(e.date, "05/05/24 12:28:52");
+    EXPECT_EQ(e.tests, 2);
+    EXPECT_EQ(e.company, "NORTH GRID UTILITY");
+    EXPECT_EQ(e.circuit, "FEEDER 4");
+    EXPECT_EQ(e.serialnumber, "SN004104");
+    EXPECT_EQ(zed.directory[99].number, 598);
+
+    engine.SetExtraDirectoryEntries(100);
+    ASSERT_TRUE(zed.ReadDirectory(false));
+    EXPECT_EQ(zed.directoryCount, 100);
+    EXPECT_EQ(texts(ui), Strings{"LUMO: Directory limit of 100 exceeded"});
+    EXPECT_EQ(zed.directory[99].number, 598);
+}
+
+TEST_F(Protocol, DirectoryLinesAndKeys) {
+    engine.SetReplyOverride('p', "\r\nstray=before any entry\r\n#12\r\nCOMPANY=\r\nknee=IEEE 45 Deg\r\n"
+                                 "STATION=" + std::string(45, 'S') + "\r\nno equals sign\r\n"
+                                 "#0013\r\n04/12/10 14:03:22\r\nCIRCUIT=C=2\r\ndone\r\nCOMPANY=AFTER\r\n");
+    zed.directory[0].company = "left over";
+    ASSERT_TRUE(zed.ReadDirectory(true));
+    EXPECT_EQ(engine.CommandLog(), "Bp");
+    ASSERT_EQ(zed.directoryCount, 2);
+    EXPECT_EQ(zed.directory[0].number, 12);
+    EXPECT_EQ(zed.directory[0].company, "");
+    EXPECT_EQ(zed.directory[0].kneetype, "IEEE 45 Deg");
+    EXPECT_EQ(zed.directory[0].station, std::string(39, 'S'));
+    EXPECT_EQ(zed.directory[1].number, 13);
+    EXPECT_EQ(zed.directory[1].date, "04/12/10 14:03:22");
+    EXPECT_EQ(zed.directory[1].circuit, "C=2");
+    EXPECT_EQ(zed.directory[2].company, "");
+}
+
+TEST_F(Protocol, DirectoryCutShortFailsWithoutAMessageOfItsOwn) {
+    engine.SetReplyOverride('d', "#1\r\nCOMPANY=A\r\n#2\r\n");
+    EXPECT_FALSE(zed.ReadDirectory(false));
+    EXPECT_EQ(zed.directoryCount, 2);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(Protocol, RetrievedRecordIsTheDevicesByteForByte) {
+    engine.AddRecord(7, sim::makeRecord(7, 4));
+    std::string text;
+    ASSERT_TRUE(zed.FetchRecordText(7, text));
+    EXPECT_EQ(text, engine.RecordTextOf(7).value());
+    EXPECT_EQ(text.substr(text.size() - 6), "DONE\r\n");
+    EXPECT_EQ(engine.CommandLog(), "BBWBLR");
+
+    const std::string file = dir.file("SUB1-041210-007.tst-lumo");
+    ASSERT_TRUE(zed.RetrieveRecord(7, file));
+    luTest saved;
+    ASSERT_TRUE(saved.load(file, false));
+    const sim::SimRecord held = sim::makeRecord(7, 4);
+    EXPECT_EQ(saved.deviceBlock, held.block);
+    EXPECT_EQ(saved.numtests, 4);
+    EXPECT_EQ(saved.company, "NORTH GRID UTILITY");
+    EXPECT_NE(saved.tests[0].szBurdenTable.find("CURRENT RATIO ERROR (%) 1200:5\r\n"), std::string::npos);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(Protocol, FailedOrAbortedRetrievalLeavesNoFile) {
+    engine.AddRecord(1, sim::makeRecord(1, 4));
+    const std::string file = dir.file("rec.tst-lumo");
+
+    // Missing record: the device says so.
+    EXPECT_FALSE(zed.RetrieveRecord(9, file));
+    EXPECT_EQ(texts(ui), Strings{"LUMO: Can't load test 9, test 009 not found"});
+
+    // The reply stops in the middle of the record.
+    ui.messages.clear();
+    sim::Faults cut;
+    cut.onlyFor = 'R';
+    cut.cutAfter = 5000;
+    server.SetFaults(cut);
+    EXPECT_FALSE(zed.RetrieveRecord(1, file));
+    EXPECT_EQ(texts(ui), Strings{"LUMO: Error reading data from device"});
+    EXPECT_FALSE(fs::exists(file));
+
+    // Abort while the record comes in slowly; an older file of that name stays as it was.
+    ASSERT_TRUE(writeFileAtomic(file, "older file"));
+    ui.messages.clear();
+    sim::Faults slow;
+    slow.onlyFor = 'R';
+    slow.bytesPerSecond = 20000;
+    server.SetFaults(slow);
+    const auto start = Clock::now();
+    ui.onPump = [&] {
+        if (Clock::now() - start > std::chrono::milliseconds(300)) zed.SetAbort(true);
+    };
+    EXPECT_FALSE(zed.RetrieveRecord(1, file));
+    EXPECT_EQ(texts(ui), Strings{"LUMO: Error reading data from device"});
+    EXPECT_EQ(readWholeFile(file).value_or(""), "older file");
+
+    // The next exchange works normally once the abort is withdrawn.
+    ui.onPump = nullptr;
+    zed.SetAbort(false);
+    server.SetFaults({});
+    std::string line;
+    EXPECT_TRUE(zed.GetVersion(line));
+}
+
+TEST_F(Protocol, LoadTestReplyWithNotInCapitals) {
+    engine.SetReplyOverride('L', "RECORD DOES NOT EXIST\r\n");
+    EXPECT_FALSE(zed.LoadTest(3));
+    EXPECT_EQ(texts(ui), Strings{"LUMO: Can't load test 3, record does not exist"});
+}
+
+TEST_F(Protocol, LowerCaseDoneEndsRecordAndPlanTransfers) {
+    engine.AddRecord(1, sim::makeRecord(1, 1));
+    engine.SetReplyOverride('R', "0a0b\r\ndone\r\n");
+    std::string text;
+    ASSERT_TRUE(zed.FetchRecordText(1, text));
+    EXPECT_EQ(text, "0a0b\r\ndone\r\n");
+    engine.SetPlan(4, std::vector<std::uint8_t>(512, 0x11));
+    engine.SetReplyOverride('x', "1111\r\n2222 22\r\ndone\r\n");
+    const std::string file = dir.file("plan4.plan");
+    ASSERT_TRUE(zed.RetrievePlan(4, file));
+    luTestPlan plan;
+    ASSERT_TRUE(plan.load(file));
+    EXPECT_EQ(plan.image[0], 0x11);
+    EXPECT_EQ(plan.image[4], 0x22);  // line ends and spaces carry no meaning
+    EXPECT_EQ(plan.image[5], 0x00);  // the device sent fewer bytes than an image holds
+}
+
+TEST_F(Protocol, SilentDeviceAndClosedPortMessages) {
+    sim::Faults silent;
+    silent.silent = true;
+    server.SetFaults(silent);
+    EXPECT_FALSE(zed.Attention(true));
+    EXPECT_FALSE(zed.Attention(false));
+    std::string line;
+    EXPECT_FALSE(zed.GetVersion(line));
+    EXPECT_EQ(texts(ui), (Strings{"LUMO: Device not available", "LUMO: Device not available"}));
+
+    ui.messages.clear();
+    silent.onlyFor = 'L';
+    server.SetFaults(silent);
+    EXPECT_FALSE(zed.LoadTest(1));
+    EXPECT_EQ(texts(ui), Strings{"LUMO: Can't read data from device (loadtest)"});
+
+    ui.messages.clear();
+    serial.ClosePort();
+    serial.SetDevicePath(dir.file("gone"));
+    EXPECT_FALSE(zed.ReadDirectory(false));
+    ASSERT_EQ(ui.messages.size(), 1u);  // only the port's own message
+    EXPECT_EQ(ui.messages[0].caption, "Warning");
+}
+
+TEST_F(Protocol, GarbageBeforeRepliesDoesNotBreakTheDirectory) {
+    engine.AddRecord(2, sim::makeRecord(2, 1));
+    engine.AddRecord(5, sim::makeRecord(5, 1));
+    sim::Faults noise;
+    noise.onlyFor = 'd';
+    noise.garbageLines = 3;
+    server.SetFaults(noise);
+    ASSERT_TRUE(zed.ReadDirectory(false));
+    ASSERT_EQ(zed.directoryCount, 2);
+    EXPECT_EQ(zed.directory[0].number, 2);
+    EXPECT_EQ(zed.directory[1].number, 5);
+}
+
+luTestPlan samplePlan(int type) {
+    luTestPlan plan;
+    plan.nPlanType = type;
+    plan.nTests = 2;
+    plan.company = "NORTH GRID";
+    plan.station = "SUB 9";
+    plan.circuit = "F1";
+    plan.nKneeType = 2;
+    plan.rows[0].nNamePlateNum = 1200;
+    plan.rows[0].fNamePlateDen = 5;
+    plan.rows[0].uTestType = 5;
+    plan.rows[0].szTestNote = "PHASE A";
+    plan.rows[1].nTapConnection = 3;
+    return plan;
+}
+
+TEST_F(Protocol, PlanUploadAndRetrieval) {
+    for (auto [banner, type] : {std::pair{sim::Banner::M400, 0}, std::pair{sim::Banner::M400X, 2}}) {
+        SCOPED_TRACE(type);
+        engine.SetBanner(banner);
+        const luTestPlan plan = samplePlan(type);
+        ASSERT_TRUE(zed.UploadPlan(plan, "r005"));
+        std::array<std::uint8_t, kPlanImageMax> image{};
+        plan.encode(image);
+        const auto stored = engine.Plan(5);
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->size(), luTestPlan::imageSizeFor(type));
+        EXPECT_TRUE(std::equal(stored->begin(), stored->end(), image.begin()));
+
+        ASSERT_TRUE(zed.ReadDirectory(true));
+        ASSERT_EQ(zed.directoryCount, 1);
+        EXPECT_EQ(zed.directory[0].kneetype, "IEEE 45 Deg");
+        EXPECT_EQ(zed.directory[0].company, "NORTH GRID");
+
+        const std::string file = dir.file("plan5.plan");
+        ASSERT_TRUE(zed.RetrievePlan(5, file));
+        luTestPlan back;
+        ASSERT_TRUE(back.load(file));
+        EXPECT_EQ(back.nPlanType, type);
+        EXPECT_EQ(back.rows[0].szTestNote, "PHASE A");
+        EXPECT_EQ(back.station, "SUB 9");
+    }
+    EXPECT_TRUE(zed.TransferPlan(samplePlan(2), 17));
+    EXPECT_TRUE(engine.Plan(17));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(Protocol, PlanOfAnotherModelIsRefusedBeforeAnythingIsSent) {
+    engine.SetBanner(sim::Banner::M400X);
+    EXPECT_FALSE(zed.UploadPlan(samplePlan(0), "r001"));
+    EXPECT_EQ(texts(ui),
+              Strings{"LUMO: Test plan type M400 does not match device M400X connected to this PC"});
+    EXPECT_EQ(engine.CommandLog(), "BBWBW");
+    EXPECT_FALSE(engine.Plan(1));
+}
+
+TEST_F(Protocol, PlanUploadWithoutClosingLines) {
+    engine.SetBanner(sim::Banner::M400);
+    sim::Faults cut;
+    cut.onlyFor = 'r';
+    cut.cutAfter = 4;  // "GO\r\n" and nothing after the image
+    server.SetFaults(cut);
+    EXPECT_FALSE(zed.UploadPlan(samplePlan(0), "r002"));
+    EXPECT_EQ(texts(ui), Strings{"LUMO: Unable to transfer testplan to device"});
+}
+
+TEST_F(Protocol, ReturnToPanelSendsXOnly) {
+    EXPECT_TRUE(zed.ReturnToPanel());
+    for (int i = 0; i < 100 && !engine.InPanelMode(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(engine.InPanelMode());
+    EXPECT_EQ(engine.CommandLog(), "X");
+}
+
+TEST_F(Protocol, PcDrivenTestRunsToItsData) {
+    ASSERT_TRUE(zed.Attention(true));
+    ASSERT_TRUE(zed.SendCommand("T"));
+    std::string line, data;
+    bool collecting = false, raise = false, done = false;
+    Strings messages;
+    for (int i = 0; i < 200 && !done; ++i) {
+        ASSERT_TRUE(zed.ReadReplyLine(line, 256, -1));
+        if (line.find("MESSAGE=") != std::string::npos) messages.push_back(line.substr(8));
+        if (line.find("DONE") != std::string::npos) done = true;
+        else if (line == "DATA") collecting = true;
+        else if (collecting) data += line;
+        else if (line.find("SET THE VOLTAGE RANGE SELECTOR") != std::string::npos) zed.SendCommand("\r");
+        else if (line.find("TURN VOLTAGE CONTROL UP") != std::string::npos) raise = true;
+        else if (line.find("RATIO TEST,") != std::string::npos) zed.SendCommand("\r");
+        else if (line.find("I=") != std::string::npos && raise) {
+            raise = false;
+            zed.SendCommand("\r");
+        }
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(messages.front(), "SET THE VOLTAGE RANGE SELECTOR TO 500V");
+    EXPECT_EQ(messages[1], "RATIO TEST, 100V MAX (240 TURNS)");
+    const auto entry = hexDecodePairs(data);
+    const auto expected = sim::makeTestEntry(1200, true, 1);
+    ASSERT_EQ(entry.size(), kTestEntrySize);
+    EXPECT_TRUE(std::equal(entry.begin(), entry.end(), expected.begin()));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// The same protocol over USB, served by the simulator through the fake HID backend.
+class UsbProtocol : public ::testing::Test {
+  protected:
+    UsbProtocol() : engine(sim::Banner::M400X, /*usb=*/true), zed(serial, usb, settings) {
+        device = std::make_shared<sim::FakeHidDevice>(kUsbVendorId, 0x8005, &engine);
+        backend = new sim::FakeHidBackend();
+        usb.SetBackend(std::unique_ptr<HidBackend>(backend));
+        usb.SetDefaultTimeout(kShortTimeoutMs);
+        usb.SetReportPause(1);
+        shortenProtocol(zed);
+    }
+    ScriptedUserInterface ui;
+    sim::DeviceEngine engine;
+    std::shared_ptr<sim::FakeHidDevice> device;
+    sim::FakeHidBackend* backend;
+    DeviceSettings settings;  // USB on by default
+    CSerialCom serial;
+    CUsbCom usb;
+    ZedDevice zed;
+};
+
+TEST_F(UsbProtocol, NoDeviceIsReportedOnce) {
+    EXPECT_FALSE(zed.Attention(true));
+    EXPECT_EQ(texts(ui), Strings{"LUMO: Device not available"});
+    ui.messages.clear();
+    std::string line;
+    EXPECT_FALSE(zed.GetVersion(line));
+    EXPECT_EQ(texts(ui), Strings{"LUMO: Device not available"});
+}
+
+TEST_F(UsbProtocol, RecordAndPlanTravelOverUsb) {
+    backend->Add(device);
+    engine.AddRecord(3, sim::makeRecord(3, 2));
+    std::string text;
+    ASSERT_TRUE(zed.FetchRecordText(3, text));
+    EXPECT_EQ(text, engine.RecordTextOf(3).value());
+    ASSERT_TRUE(zed.UploadPlan(samplePlan(2), "r009"));
+    ASSERT_TRUE(engine.Plan(9));
+    EXPECT_EQ(engine.Plan(9)->size(), 1024u);
+    EXPECT_EQ(engine.CommandLog(), "BBWBLRBBWBWr");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(UsbProtocol, AbortedSendIsNotReportedTwice) {
+    backend->Add(device);
+    ASSERT_TRUE(zed.Attention(true));
+    device->FailWrites(3);
+    zed.SetAbort(true);
+    EXPECT_FALSE(zed.SendCommand("W"));
+    EXPECT_TRUE(ui.messages.empty());
+    zed.SetAbort(false);
+    device->FailWrites(3);
+    EXPECT_FALSE(zed.SendCommand("W"));
+    EXPECT_EQ(texts(ui), Strings{"LUMO: Can't send data to device"});
+}
+
+TEST(DeviceSelection, UsbSettingIsReadAtEveryOperation) {
+    DeviceSettings s;
+    CSerialCom serial;
+    CUsbCom usb(std::make_unique<sim::FakeHidBackend>());
+    ZedDevice zed(serial, usb, s);
+    EXPECT_TRUE(zed.Active().IsUsb());
+    s.usbEnable = false;
+    EXPECT_FALSE(zed.Active().IsUsb());
+}
+
+} // namespace
+} // namespace lumo::test
