@@ -200,7 +200,11 @@ void CDisplayTest::drawPointTables(Page& pg, bool overlayData) {
 
     int gleft, gtop;
     if (overlayData) {
-        gleft = pg.I.right * 69 / 100;
+        // Its second column (29 cw on, 30 characters wide) would run past the frame at 69 %
+        // on a usual window; the block moves left as far as needed, not into the data points.
+        const int need = 29 * cw + 30 * scw + cw;
+        const int dataEnd = x + cw + 66 * scw;
+        gleft = std::max(dataEnd, std::min(pg.I.right * 69 / 100, pg.I.right - need));
         gtop = pg.B + th / 2;
     } else {
         gleft = x + cw;

@@ -131,7 +131,10 @@ TEST(PointTables, RowsNumberAcrossSkippedSlotsAndBreakIntoColumns) {
         const DrawOp* gtitle = canvas.firstTextStartingWith("GRAPH POINTS");
         ASSERT_NE(gtitle, nullptr);
         if (overlayPage) {
-            EXPECT_EQ(gtitle->rect.left, g.I.right * 69 / 100);
+            // 69 % of the frame, moved left so that its second column ends inside the frame.
+            const int need = 29 * g.cw + 30 * scw + g.cw;
+            EXPECT_EQ(gtitle->rect.left, std::min(g.I.right * 69 / 100, g.I.right - need));
+            EXPECT_LT(gtitle->rect.left, g.I.right * 69 / 100);
             EXPECT_EQ(gtitle->rect.top, g.B + g.th / 2);
         } else {
             EXPECT_EQ(gtitle->rect.left, x + g.cw);

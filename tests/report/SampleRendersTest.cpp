@@ -42,8 +42,12 @@ TEST(SampleRenders, EveryPageKindOfThreeAndTenTestRecords) {
     const luTest three = sampleRecord(3), ten = sampleRecord(10);
     luTest second = sampleRecord(3);
     second.filename = "SUB7-CT2-005.tst-lumo";
-    for (TestResult& t : second.tests)
+    for (TestResult& t : second.tests) {
         for (double& v : t.dpVolts) v *= 0.8;
+        t.fKneeVtg30 = t.fKneeCur30 = t.fKneeVtg45 = t.fKneeCur45 = t.fKneeVtg10 = t.fKneeCur10 = 0;
+        computeKneePoints(t);
+        computeGraphGrid(t);
+    }
     const RecordReport docs[] = {RecordReport(three), RecordReport(ten), RecordReport(three, second)};
     const char* names[] = {"three", "ten", "overlay"};
     int written = 0;
@@ -53,7 +57,7 @@ TEST(SampleRenders, EveryPageKindOfThreeAndTenTestRecords) {
         for (int p = 0; p < static_cast<int>(pages.size()); ++p) {
             if (!kinds.insert(pages[static_cast<std::size_t>(p)].kind).second) continue;
             for (bool printing : {false, true}) {
-                const QImage img = printing ? renderReportPage(docs[d], p, 1700, 2200, true, {})
+                const QImage img = printing ? renderReportPage(docs[d], p, 2200, 1700, true, {})
                                             : renderReportPage(docs[d], p, 1400, 1000, false, {});
                 ASSERT_FALSE(img.isNull());
                 // A drawn page has white paper, black ink and (on the screen) the blue margin.
