@@ -12,7 +12,7 @@ AutoExportHook& hook() {
 
 void setAutoExportHook(AutoExportHook next) { hook() = std::move(next); }
 
-void runAutoExportHook(const luTest& record, bool forced) {
+void runAutoExportHook(luTest& record, bool forced) {
     if (hook()) hook()(record, forced);
 }
 

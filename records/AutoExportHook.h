@@ -12,9 +12,10 @@ class luTest;
 
 // forced: the export runs whatever the automatic export switches say (a menu command);
 // record saves and loads pass false.
-using AutoExportHook = std::function<void(const luTest& record, bool forced)>;
+// The export stores the names of the page images it writes in the record (in memory).
+using AutoExportHook = std::function<void(luTest& record, bool forced)>;
 
 void setAutoExportHook(AutoExportHook hook);
-void runAutoExportHook(const luTest& record, bool forced);
+void runAutoExportHook(luTest& record, bool forced);
 
 } // namespace lumo

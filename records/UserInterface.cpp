@@ -24,6 +24,11 @@ class ConsoleUserInterface : public UserInterface {
     std::string MainCaption() override { return caption_; }
     void SetMainCaption(const std::string& caption) override { caption_ = caption; }
     void PumpMessages(int) override {}
+    void RunWithWaitDialog(const std::string&, const std::string& text,
+                           const std::function<void()>& work) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        work();
+    }
 
   private:
     std::string caption_ = "LUMO";

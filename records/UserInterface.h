@@ -4,6 +4,7 @@
 // implements it with Qt; tests use a scripted fake; command-line tools print to stderr.
 // All calls come from the user-interface thread.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,15 @@ class UserInterface {
     // buttons work during a wait. Anything may run inside: callers must not rely on their own
     // state staying unchanged across the call.
     virtual void PumpMessages(int maxMessages) = 0;
+
+    // Runs work while a modal please-wait box shows caption and text (the automatic export's
+    // "Please Wait ..."). Without a window the work simply runs.
+    virtual void RunWithWaitDialog(const std::string& caption, const std::string& text,
+                                   const std::function<void()>& work) {
+        (void)caption;
+        (void)text;
+        work();
+    }
 };
 
 // The process's user interface. Until one is installed, a console one is used: messages go

@@ -9,6 +9,7 @@ LUMO_DEPS=(
   libxlsxwriter-dev
   libxml2-dev
   fonts-liberation
+  poppler-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   locales

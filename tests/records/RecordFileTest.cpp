@@ -214,7 +214,7 @@ TEST(RecordFile, DeviceImageFilesReadTheBlockAndTheirSections) {
 TEST(RecordFile, AFailedSaveKeepsTheOldFileAndRunsNoExport) {
     test::TempDir dir;
     int exports = 0;
-    setAutoExportHook([&](const luTest&, bool forced) {
+    setAutoExportHook([&](luTest&, bool forced) {
         EXPECT_FALSE(forced);
         ++exports;
     });

@@ -40,6 +40,11 @@ class ScriptedUserInterface : public UserInterface {
         folders.pop_front();
         return f;
     }
+    void RunWithWaitDialog(const std::string& caption, const std::string& text,
+                           const std::function<void()>& work) override {
+        waitDialogs.push_back({caption, text});
+        work();
+    }
     std::string MainCaption() override { return caption; }
     void SetMainCaption(const std::string& c) override { caption = c; }
     void PumpMessages(int) override {
@@ -52,6 +57,7 @@ class ScriptedUserInterface : public UserInterface {
     std::deque<Answer> answers;                       // planned answers, in order
     std::vector<Message> browses;                     // {title, start folder}
     std::deque<std::optional<std::string>> folders;   // planned browser results
+    std::vector<Message> waitDialogs;                 // {caption, text} of each please-wait box
     std::string caption = "LUMO";
     int pumps = 0;
     std::function<void()> onPump;  // runs inside each pump, e.g. to press Abort

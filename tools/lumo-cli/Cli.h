@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the command-line front end: exit codes, messages, output files.
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -44,6 +45,15 @@ int runPlan(const Args& args, Io& io);
 int runInfo(const Args& args, Io& io);
 int runExportText(const Args& args, Io& io);
 int runImportDeviceText(const Args& args, Io& io);
+
+// The automatic export and the XML export (builds with the report layer).
+int runExportXml(const Args& args, Io& io);
+int runExport(const Args& args, Io& io);
+
+// The report workbook writer the export command hands to the automatic export; empty until
+// a workbook layer is linked in.
+using WorkbookReportWriter = std::function<bool(const luTest& record, const std::string& path)>;
+WorkbookReportWriter& workbookReportWriter();
 
 // Loads a record file for a command; false with a message naming the file when it cannot be
 // read or is of no known kind.

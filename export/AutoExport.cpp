@@ -1,0 +1,143 @@
+#include "AutoExport.h"
+
+#include "PageImages.h"
+#include "PathJoin.h"
+#include "UserInterface.h"
+#include "XmlReport.h"
+#include "luTest.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <filesystem>
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Last-write time at one-second resolution; nullopt when the file does not exist.
+std::optional<long long> fileSeconds(const std::string& path) {
+    std::error_code ec;
+    const auto t = fs::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+
+bool newer(const std::optional<long long>& a, const std::optional<long long>& b) {
+    return a && b && *a > *b;
+}
+
+} // namespace
+
+std::string reportGeneratorPath(const std::string& installDir) { return joinPath(installDir, "clReportExport"); }
+
+void MakeDirectories(const std::string& path) {
+    std::error_code ec;
+    if (!path.empty()) fs::create_directories(path, ec);
+}
+
+std::string BuildExportPath(const std::string& recordPath, const std::string& extension,
+                            const std::string& subFolder) {
+    const auto slash = recordPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : recordPath.substr(0, slash);
+    std::string name = slash == std::string::npos ? recordPath : recordPath.substr(slash + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string::npos) name.erase(dot);
+    name += extension;
+    // A record path without a folder exports beside the record, in its sub-folder.
+    const std::string dir = joinPath(folder, subFolder);
+    MakeDirectories(dir);
+    return joinPath(dir, name);
+}
+
+bool RunReportGenerator(const std::string& templateName, const std::string& schemaName,
+                        const std::string& xmlPath, const std::string& pdfPath,
+                        const AutoExportSettings& settings) {
+    const std::string templatePath = joinPath(settings.installDir, templateName);
+    const std::string schemaPath = joinPath(settings.installDir, schemaName);
+    QProcess process;
+    process.setProgram(QString::fromStdString(reportGeneratorPath(settings.installDir)));
+    process.setArguments({QString::fromStdString(templatePath), QString::fromStdString(schemaPath),
+                          QString::fromStdString(xmlPath), QString::fromStdString(pdfPath)});
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(10000)) {
+        ui().ShowMessage("Unable to generate report");
+        return false;
+    }
+    // Wait in short steps and let the window handle what is waiting, so the please-wait box
+    // keeps moving and other windows repaint.
+    const auto started = std::chrono::steady_clock::now();
+    while (!process.waitForFinished(75)) {
+        if (process.state() == QProcess::NotRunning) break;
+        ui().PumpMessages(12);
+        if (settings.generatorTimeoutMs > 0 &&
+            std::chrono::steady_clock::now() - started > std::chrono::milliseconds(settings.generatorTimeoutMs)) {
+            process.kill();
+            process.waitForFinished(2000);
+            ui().ShowMessage("Error generating report, error=-1");
+            return false;
+        }
+    }
+    if (process.exitStatus() != QProcess::NormalExit) {
+        // A crashed generator has no exit code to show.
+        return false;
+    }
+    const int code = process.exitCode();
+    if (code != 0) {
+        ui().ShowMessage("Error generating report, error=" + std::to_string(code));
+        return false;
+    }
+    return true;
+}
+
+bool ExportXmlAndPdf(luTest& record, bool pdf, const AutoExportSettings& settings) {
+    const std::string xmlPath = BuildExportPath(record.filePath, ".xml", "Xml");
+    const std::string pdfPath = BuildExportPath(record.filePath, ".pdf", "pdf");
+    if (!ExportPageImages(record, 0)) {
+        ui().ShowWarning("Unable to export images");
+        return false;
+    }
+    WriteXmlReport(record, xmlPath, XmlReportOptions{settings.installDir, 0});
+    if (pdf && !RunReportGenerator(kReportTemplateName, kReportSchemaName, xmlPath, pdfPath, settings)) {
+        ui().ShowWarning("Unable to generate report for test");
+        return false;
+    }
+    return true;
+}
+
+void ExportRecord(luTest& record, bool xml, bool pdf, bool spreadsheet, const AutoExportSettings& settings) {
+    if (xml || pdf) ExportXmlAndPdf(record, pdf, settings);
+    if (spreadsheet && settings.writeWorkbookReport)
+        settings.writeWorkbookReport(record, BuildExportPath(record.filePath, ".xlsx", "Excel"));
+}
+
+void AutoExport(luTest& record, bool force, const AutoExportSettings& settings) {
+    bool xml = settings.autoExportXml || settings.autoExportPdf;
+    bool pdf = settings.autoExportPdf != 0;
+    bool spreadsheet = settings.autoExportExcel != 0;
+    if (!xml && !pdf && !spreadsheet) return;
+
+    const std::string xmlPath = BuildExportPath(record.filePath, ".xml", "Xml");
+    const std::string pdfPath = BuildExportPath(record.filePath, ".pdf", "pdf");
+    const std::string xlsxPath = BuildExportPath(record.filePath, ".xlsx", "Excel");
+    const std::string templatePath = joinPath(settings.installDir, kReportTemplateName);
+
+    const auto recordTime = fileSeconds(record.filePath);
+    if (!force && recordTime) {
+        const auto pdfTime = fileSeconds(pdfPath), templateTime = fileSeconds(templatePath);
+        if (pdfTime && templateTime && newer(pdfTime, recordTime) && newer(pdfTime, templateTime)) pdf = false;
+        if (newer(fileSeconds(xmlPath), recordTime)) xml = false;
+        if (newer(fileSeconds(xlsxPath), recordTime)) spreadsheet = false;
+    }
+    if (pdf) xml = true;  // the PDF is made from the XML
+    if (!xml && !pdf && !spreadsheet) return;
+    ui().RunWithWaitDialog("Please Wait ...", "Performing Auto Export, please wait.",
+                           [&] { ExportRecord(record, xml, pdf, spreadsheet, settings); });
+}
+
+} // namespace lumo

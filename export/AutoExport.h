@@ -1,0 +1,53 @@
+#pragma once
+// The automatic export: after a record file is saved or opened, and on the Export command,
+// the page images, the XML report data, the PDF report (by the report generator) and the
+// report workbook, each as the settings ask, into the Xml, pdf and Excel sub-folders beside
+// the record file. Outputs newer than the record are not made again unless forced.
+
+#include <functional>
+#include <string>
+
+namespace lumo {
+
+class luTest;
+
+struct AutoExportSettings {
+    int autoExportXml = 0;
+    int autoExportPdf = 0;
+    int autoExportExcel = 0;
+    std::string installDir;  // report generator, template, schema, logo and swatches
+    // Writes the report workbook; empty when this build or program has none.
+    std::function<bool(const luTest& record, const std::string& path)> writeWorkbookReport;
+    // Generator time-out in milliseconds; 0 waits as long as it runs.
+    int generatorTimeoutMs = 0;
+};
+
+inline constexpr const char* kReportTemplateName = "lumoreport.mrt";
+inline constexpr const char* kReportSchemaName = "lumotest.xsd";
+
+// The entry point: decides what is wanted (and fresh), then runs ExportRecord behind the
+// please-wait box.
+void AutoExport(luTest& record, bool force, const AutoExportSettings& settings);
+
+void ExportRecord(luTest& record, bool xml, bool pdf, bool spreadsheet, const AutoExportSettings& settings);
+
+// Page images, XML and, when asked, the PDF. False when the images or the PDF failed.
+bool ExportXmlAndPdf(luTest& record, bool pdf, const AutoExportSettings& settings);
+
+// Runs the generator with the template, schema, XML and PDF paths as four arguments (no
+// shell), keeping the user interface alive while it runs. True for exit status 0.
+bool RunReportGenerator(const std::string& templateName, const std::string& schemaName,
+                        const std::string& xmlPath, const std::string& pdfPath,
+                        const AutoExportSettings& settings);
+
+// D/N.E with extension X and sub-folder S gives D/S/N.X; D/S is created.
+std::string BuildExportPath(const std::string& recordPath, const std::string& extension,
+                            const std::string& subFolder);
+
+// Creates every missing folder of path; failures are ignored (the write that follows fails).
+void MakeDirectories(const std::string& path);
+
+// The file name of the report generator in the installation folder.
+std::string reportGeneratorPath(const std::string& installDir);
+
+} // namespace lumo

@@ -1,0 +1,157 @@
+#include "AtomicFile.h"
+#include "AutoExport.h"
+#include "GuiApplication.h"
+#include "ScriptedUserInterface.h"
+#include "TestSupport.h"
+#include "luTest.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+using Message = test::ScriptedUserInterface::Message;
+
+// A record file in data/ and an installation folder whose generator is a small script that
+// records its arguments, writes the PDF it was asked for, and exits with a chosen status.
+class AutoExportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ensureGuiApplication();
+        install = dir.file("install");
+        fs::create_directories(install);
+        fs::create_directories(dir.file("data"));
+        ASSERT_TRUE(writeFileAtomic(install + "/lumoreport.mrt", "# template\n"));
+        generator(0);
+        record.numtests = 2;
+        record.tests[0].dpAmps[0] = 0.01;
+        record.tests[0].dpVolts[0] = 10;
+        record.filePath = dir.file("data/T7.test");
+        ASSERT_TRUE(record.save(record.filePath));
+        settings.installDir = install;
+        settings.writeWorkbookReport = [this](const luTest&, const std::string& path) {
+            workbooks.push_back(path);
+            return writeFileAtomic(path, "xlsx");
+        };
+    }
+    void generator(int status) {
+        const std::string script = install + "/clReportExport";
+        ASSERT_TRUE(writeFileAtomic(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + install +
+                                                "/args.txt\"\n[ " + std::to_string(status) +
+                                                " -eq 0 ] && printf pdf > \"$4\"\nexit " + std::to_string(status) + "\n"));
+        ::chmod(script.c_str(), 0755);
+    }
+    // Sets a file's time to the record's time plus an offset in seconds.
+    void age(const std::string& path, int secondsAfterRecord) {
+        const auto t = fs::last_write_time(record.filePath);
+        fs::last_write_time(path, t + std::chrono::seconds(secondsAfterRecord));
+    }
+    bool exists(const std::string& rel) const { return fs::exists(dir.file(rel)); }
+
+    test::TempDir dir;
+    test::ScriptedUserInterface ui;
+    std::string install;
+    luTest record;
+    AutoExportSettings settings;
+    std::vector<std::string> workbooks;
+};
+
+TEST_F(AutoExportTest, EverythingOnWritesEveryOutputIntoItsSubFolder) {
+    settings.autoExportXml = settings.autoExportPdf = settings.autoExportExcel = 1;
+    AutoExport(record, false, settings);
+    for (const char* f : {"data/Xml/T7.xml", "data/Xml/T7 - Test Summary.bmp", "data/Xml/T7 - Test1.bmp",
+                          "data/Xml/T7 - Test2.bmp", "data/pdf/T7.pdf", "data/Excel/T7.xlsx"})
+        EXPECT_TRUE(exists(f)) << f;
+    EXPECT_EQ(ui.waitDialogs, (std::vector<Message>{{"Please Wait ...", "Performing Auto Export, please wait."}}));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(*readWholeFile(install + "/args.txt"), install + "/lumoreport.mrt\n" + install + "/lumotest.xsd\n" +
+                                                         dir.file("data/Xml/T7.xml") + "\n" + dir.file("data/pdf/T7.pdf") + "\n");
+    EXPECT_EQ(record.imagefile, dir.file("data/Xml/T7 - Test Summary.bmp"));
+}
+
+TEST_F(AutoExportTest, OnlyPdfStillMakesImagesAndXmlButNoWorkbook) {
+    settings.autoExportPdf = 1;
+    AutoExport(record, false, settings);
+    EXPECT_TRUE(exists("data/Xml/T7.xml"));
+    EXPECT_TRUE(exists("data/pdf/T7.pdf"));
+    EXPECT_TRUE(workbooks.empty());
+}
+
+TEST_F(AutoExportTest, AllSwitchesOffDoNothingEvenWhenForced) {
+    AutoExport(record, true, settings);
+    EXPECT_FALSE(exists("data/Xml"));
+    EXPECT_TRUE(ui.waitDialogs.empty());
+}
+
+TEST_F(AutoExportTest, FreshOutputsAreNotMadeAgainUnlessForced) {
+    settings.autoExportXml = settings.autoExportPdf = settings.autoExportExcel = 1;
+    AutoExport(record, false, settings);
+    for (const char* f : {"data/Xml/T7.xml", "data/pdf/T7.pdf", "data/Excel/T7.xlsx"}) age(dir.file(f), 5);
+    age(install + "/lumoreport.mrt", -5);
+    ui.waitDialogs.clear();
+    workbooks.clear();
+    AutoExport(record, false, settings);
+    EXPECT_TRUE(ui.waitDialogs.empty());  // all newer: no dialog at all
+
+    // A touched template remakes the PDF, and with it the XML, but not the workbook.
+    age(install + "/lumoreport.mrt", 10);
+    fs::remove(install + "/args.txt");
+    AutoExport(record, false, settings);
+    EXPECT_EQ(ui.waitDialogs.size(), 1u);
+    EXPECT_TRUE(fs::exists(install + "/args.txt"));
+    EXPECT_TRUE(workbooks.empty());
+
+    // Same second as the record is not newer.
+    age(install + "/lumoreport.mrt", -5);
+    age(dir.file("data/Excel/T7.xlsx"), 0);
+    AutoExport(record, false, settings);
+    EXPECT_EQ(workbooks.size(), 1u);
+
+    // The Export command remakes everything.
+    workbooks.clear();
+    AutoExport(record, true, settings);
+    EXPECT_EQ(workbooks.size(), 1u);
+}
+
+TEST_F(AutoExportTest, GeneratorFailuresAreReportedAndTheOtherPartsStillRun) {
+    generator(3);
+    settings.autoExportPdf = settings.autoExportExcel = 1;
+    AutoExport(record, true, settings);
+    EXPECT_EQ(ui.messages, (std::vector<Message>{{"LUMO", "Error generating report, error=3"},
+                                                 {"Warning", "Unable to generate report for test"}}));
+    EXPECT_EQ(workbooks.size(), 1u);
+
+    ui.messages.clear();
+    fs::remove(install + "/clReportExport");
+    AutoExport(record, true, settings);
+    EXPECT_EQ(ui.messages, (std::vector<Message>{{"LUMO", "Unable to generate report"},
+                                                 {"Warning", "Unable to generate report for test"}}));
+}
+
+TEST_F(AutoExportTest, ImagesThatCannotBeWrittenStopXmlAndPdf) {
+    settings.autoExportPdf = settings.autoExportExcel = 1;
+    fs::create_directories(dir.file("data/Xml/T7 - Test Summary.bmp"));  // a folder in the way
+    AutoExport(record, true, settings);
+    EXPECT_EQ(ui.messages, (std::vector<Message>{{"Warning", "Unable to export images"}}));
+    EXPECT_FALSE(exists("data/Xml/T7.xml"));
+    EXPECT_FALSE(exists("data/pdf/T7.pdf"));
+    EXPECT_EQ(workbooks.size(), 1u);
+}
+
+TEST(BuildExportPath, SubFolderBesideTheRecordAndCreated) {
+    test::TempDir dir;
+    EXPECT_EQ(BuildExportPath(dir.file("T7.test"), ".xml", "Xml"), dir.file("Xml/T7.xml"));
+    EXPECT_TRUE(fs::is_directory(dir.file("Xml")));
+    EXPECT_EQ(BuildExportPath(dir.file("a.b.test"), ".pdf", "pdf"), dir.file("pdf/a.b.pdf"));
+    EXPECT_EQ(BuildExportPath(dir.file("noext"), ".xlsx", "Excel"), dir.file("Excel/noext.xlsx"));
+    MakeDirectories(dir.file("x/y/z"));
+    EXPECT_TRUE(fs::is_directory(dir.file("x/y/z")));
+}
+
+} // namespace
+} // namespace lumo

@@ -1,0 +1,138 @@
+#include "AtomicFile.h"
+#include "TestSupport.h"
+#include "XmlReport.h"
+#include "luTest.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code;
+    std::string err;
+};
+
+Result runProgram(const std::string& program, const QStringList& args) {
+    QProcess p;
+    p.start(QString::fromStdString(program), args);
+    if (!p.waitForFinished(60000)) return {-1, "did not finish"};
+    return {p.exitCode(), p.readAllStandardError().toStdString()};
+}
+
+// A 3-test record with taps, knees and images, exported to XML in a temporary folder.
+class ReportGenerator : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string bin = LUMO_BIN_DIR;
+        tmpl = bin + "/lumoreport.mrt";
+        schema = bin + "/lumotest.xsd";
+        image = bin + "/TestColor2.bmp";
+        record.filename = "T7.test";
+        record.company = "Northfield Utility";
+        record.serialnumber = "SN 48213-7";
+        record.testdatetime = "11/24/26 14:37:05";
+        record.imagefile = image;
+        record.numtests = 3;
+        const int taps[] = {4, 7, 9};
+        const double knees[] = {295.12, 198.04, 149.06};
+        for (int i = 0; i < 3; ++i) {
+            TestResult& t = record.tests[i];
+            t.nTapConnection = taps[i];
+            t.fKneeVtg30 = knees[i];
+            t.nNamePlateNum = 600 - 100 * i;
+            t.fNamePlateDen = 5;
+            t.fTestRatio = 120.1;
+            t.uTestType = 5;
+            t.szTestImageFile = image;
+            t.szBurdenTable = "#01 VA/COS 1% 5%\r\n#02 2.5/0.8 0.42* 0.21\r\nPHASE ERROR TABLE\r\n#01 x\r\n";
+            for (int k = 0; k < 20; ++k) {
+                t.dpAmps[k] = 0.001 * (k + 1);
+                t.dpVolts[k] = 10.0 * (k + 1);
+            }
+        }
+        record.testnote = "Tested after the breaker maintenance.";
+        xml = dir.file("T7.xml");
+        ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{bin, 0}));
+    }
+    Result generate(const std::string& x, const std::string& pdf, const std::string& t = {}, const std::string& s = {}) {
+        return runProgram(LUMO_GENERATOR, {QString::fromStdString(t.empty() ? tmpl : t),
+                                           QString::fromStdString(s.empty() ? schema : s),
+                                           QString::fromStdString(x), QString::fromStdString(pdf)});
+    }
+    test::TempDir dir;
+    luTest record;
+    std::string tmpl, schema, image, xml;
+};
+
+TEST_F(ReportGenerator, WritesAPdfHoldingTheHeaderTapsAndKnees) {
+    const std::string pdf = dir.file("T7.pdf");
+    const Result r = generate(xml, pdf);
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_TRUE(fs::exists(pdf));
+    const std::string pdftotext = QStandardPaths::findExecutable("pdftotext").toStdString();
+    if (pdftotext.empty()) GTEST_SKIP() << "pdftotext is not installed";
+    const Result text = runProgram(pdftotext, {QString::fromStdString(pdf), QString::fromStdString(dir.file("T7.txt"))});
+    ASSERT_EQ(text.code, 0);
+    const std::string content = *readWholeFile(dir.file("T7.txt"));
+    for (const char* expected : {"Northfield Utility", "SN 48213-7", "11/24/26 14:37:05", "X1-X5", "X2-X5", "X3-X5",
+                                 "295.12", "198.04", "149.06", "600/5.0", "PHASE ERROR TABLE",
+                                 "Tested after the breaker maintenance."})
+        EXPECT_NE(content.find(expected), std::string::npos) << expected;
+}
+
+TEST_F(ReportGenerator, RefusesBadInputWithDistinctStatusesAndWritesNothing) {
+    ASSERT_TRUE(writeFileAtomic(dir.file("broken.xml"), "<corlithreport><unclosed>"));
+    std::string invalid = *readWholeFile(xml);
+    invalid.replace(invalid.find("<numtests>"), 10, "<numtestz>");
+    invalid.replace(invalid.find("</numtests>"), 11, "</numtestz>");
+    ASSERT_TRUE(writeFileAtomic(dir.file("invalid.xml"), invalid));
+    std::string noImage = *readWholeFile(xml);
+    noImage.replace(noImage.find(image), image.size(), dir.file("missing.bmp"));
+    ASSERT_TRUE(writeFileAtomic(dir.file("noimage.xml"), noImage));
+    ASSERT_TRUE(writeFileAtomic(dir.file("bad.mrt"), "page.size = A3\n"));
+
+    const struct {
+        const char* name;
+        std::string xmlPath, pdf, tmplPath, schemaPath;
+        int code;
+    } cases[] = {
+        {"template missing", xml, dir.file("a.pdf"), dir.file("none.mrt"), "", 2},
+        {"template invalid", xml, dir.file("a.pdf"), dir.file("bad.mrt"), "", 2},
+        {"schema missing", xml, dir.file("a.pdf"), "", dir.file("none.xsd"), 3},
+        {"xml missing", dir.file("none.xml"), dir.file("a.pdf"), "", "", 4},
+        {"xml broken", dir.file("broken.xml"), dir.file("a.pdf"), "", "", 4},
+        {"schema violation", dir.file("invalid.xml"), dir.file("a.pdf"), "", "", 5},
+        {"image missing", dir.file("noimage.xml"), dir.file("a.pdf"), "", "", 6},
+        {"pdf not writable", xml, dir.file("no/such/folder/a.pdf"), "", "", 7},
+    };
+    for (const auto& c : cases) {
+        const Result r = generate(c.xmlPath, c.pdf, c.tmplPath, c.schemaPath);
+        EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("clReportExport: "), std::string::npos) << c.name;
+        EXPECT_FALSE(fs::exists(dir.file("a.pdf"))) << c.name;
+    }
+    // Nothing half-written is left beside the target either.
+    for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().filename().string()[0], '.');
+}
+
+TEST_F(ReportGenerator, AFailedRunKeepsThePreviousPdf) {
+    const std::string pdf = dir.file("T7.pdf");
+    ASSERT_EQ(generate(xml, pdf).code, 0);
+    const auto before = readWholeFile(pdf);
+    ASSERT_TRUE(writeFileAtomic(dir.file("broken.xml"), "<corlithreport>"));
+    EXPECT_NE(generate(dir.file("broken.xml"), pdf).code, 0);
+    EXPECT_EQ(readWholeFile(pdf), before);
+}
+
+} // namespace
+} // namespace lumo

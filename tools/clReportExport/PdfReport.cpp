@@ -1,0 +1,497 @@
+#include "PdfReport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace lumo::reportgen {
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Layout in millimetres; the painter's device works in its own units, converted once.
+class Layout {
+  public:
+    Layout(QPdfWriter& writer, const ReportTemplate& t) : t_(t) {
+        const double dpi = writer.resolution();
+        unit_ = dpi / 25.4;
+        const QRectF page = writer.pageLayout().paintRectPixels(writer.resolution());
+        widthMm_ = page.width() / unit_;
+        heightMm_ = page.height() / unit_;
+        accent_ = QColor(qs(t.accent));
+    }
+
+    double u(double mm) const { return mm * unit_; }
+    double width() const { return widthMm_; }
+    double bottom() const { return heightMm_ - 9; }  // room for the footer
+    QColor accent() const { return accent_; }
+
+    QFont font(double pt, bool bold = false, bool mono = false) const {
+        QFont f(mono ? QStringLiteral("Liberation Mono") : qs(t_.fontFamily));
+        f.setPointSizeF(pt);
+        f.setBold(bold);
+        return f;
+    }
+    // Line height of a font in millimetres.
+    double lineMm(const QFont& f, QPaintDevice* device) const { return QFontMetricsF(f, device).height() / unit_; }
+
+  private:
+    const ReportTemplate& t_;
+    double unit_ = 1, widthMm_ = 0, heightMm_ = 0;
+    QColor accent_;
+};
+
+using DrawOp = std::function<void(QPainter&)>;
+
+// Pages are collected as drawing operations first, so the footer knows the page count.
+struct Document {
+    std::vector<std::vector<DrawOp>> pages{1};
+    double y = 0;  // cursor on the current page, mm from the top of the printable area
+    void newPage() {
+        pages.emplace_back();
+        y = 0;
+    }
+    void add(DrawOp op) { pages.back().push_back(std::move(op)); }
+};
+
+struct Images {
+    std::map<std::string, QImage> cache;
+    std::string missing;
+    // An empty name is "no image"; a named file that cannot be read is an error.
+    const QImage* get(const std::string& path) {
+        if (path.empty()) return nullptr;
+        auto it = cache.find(path);
+        if (it == cache.end()) {
+            QImage img(qs(path));
+            if (img.isNull()) {
+                if (missing.empty()) missing = path;
+                return nullptr;
+            }
+            it = cache.emplace(path, std::move(img)).first;
+        }
+        return &it->second;
+    }
+};
+
+class Builder {
+  public:
+    Builder(QPdfWriter& w, const ReportData& d, const ReportTemplate& t, Images& images)
+        : w_(w), d_(d), t_(t), L_(w, t), images_(images) {
+        body_ = L_.font(t.bodyPt);
+        bold_ = L_.font(t.bodyPt, true);
+        small_ = L_.font(t.bodyPt - 1);
+        mono_ = L_.font(t.bodyPt - 0.5, false, true);
+        heading_ = L_.font(t.headingPt, true);
+        title_ = L_.font(t.titlePt, true);
+        line_ = L_.lineMm(body_, &w_);
+    }
+
+    Document build() {
+        logoBand();
+        headerBlock();
+        summary();
+        burdenAndInsulation();
+        for (const TestData& test : d_.tests) testSection(test);
+        notePad();
+        return std::move(doc_);
+    }
+
+    const Layout& layout() const { return L_; }
+    const QFont& smallFont() const { return small_; }
+
+  private:
+    void ensure(double mm) {
+        if (doc_.y + mm > L_.bottom()) doc_.newPage();
+    }
+
+    void text(double x, double y, double w, double h, const QString& s, const QFont& f,
+              int flags = Qt::AlignLeft | Qt::AlignVCenter, QColor colour = Qt::black) {
+        const Layout& L = L_;
+        doc_.add([=](QPainter& p) {
+            p.setFont(f);
+            p.setPen(colour);
+            p.drawText(QRectF(L.u(x), L.u(y), L.u(w), L.u(h)), flags, s);
+        });
+    }
+    void rule(double y, double thickness = 0.4) {
+        const Layout& L = L_;
+        const QColor c = L.accent();
+        doc_.add([=](QPainter& p) {
+            p.setPen(QPen(c, L.u(thickness)));
+            p.drawLine(QPointF(0, L.u(y)), QPointF(L.u(L.width()), L.u(y)));
+        });
+    }
+    void image(const QImage* img, double x, double y, double w, double h, bool border = false) {
+        if (!img) return;
+        const Layout& L = L_;
+        const QImage copy = *img;
+        doc_.add([=](QPainter& p) {
+            // Keep the aspect ratio inside the box.
+            const double scale = std::min(L.u(w) / copy.width(), L.u(h) / copy.height());
+            const QSizeF size(copy.width() * scale, copy.height() * scale);
+            const QRectF target(L.u(x) + (L.u(w) - size.width()) / 2, L.u(y), size.width(), size.height());
+            p.drawImage(target, copy);
+            if (border) {
+                p.setPen(QPen(QColor(160, 160, 160), L.u(0.2)));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(target);
+            }
+        });
+    }
+    void heading(const QString& s) {
+        const double h = L_.lineMm(heading_, &w_) + 1.5;
+        ensure(h + 3 * line_);
+        doc_.y += 2;
+        text(0, doc_.y, L_.width(), h, s, heading_, Qt::AlignLeft | Qt::AlignVCenter, L_.accent());
+        doc_.y += h;
+        rule(doc_.y, 0.3);
+        doc_.y += 1.5;
+    }
+
+    void logoBand() {
+        const double h = t_.logoHeightMm;
+        if (h > 0) {
+            const QImage* logo = images_.get(d_.get("reportlogo"));
+            if (logo) {
+                const double w = std::min(L_.width(), h * logo->width() / std::max(1, logo->height()));
+                double x = 0;
+                if (t_.logoAlign == "center") x = (L_.width() - w) / 2;
+                if (t_.logoAlign == "right") x = L_.width() - w;
+                image(logo, x, 0, w, h);
+            }
+            const int align = t_.logoAlign == "right" ? Qt::AlignLeft : Qt::AlignRight;
+            text(0, 0, L_.width(), h / 2, QStringLiteral("Report date: ") + qs(d_.get("reportdatetime")), small_,
+                 align | Qt::AlignBottom, QColor(80, 80, 80));
+            text(0, h / 2, L_.width(), h / 2, qs(d_.get("filename")), small_, align | Qt::AlignTop,
+                 QColor(80, 80, 80));
+            doc_.y = h + 1;
+        }
+        rule(doc_.y, 0.8);
+        doc_.y += 2;
+        const double th = L_.lineMm(title_, &w_);
+        text(0, doc_.y, L_.width(), th, qs(t_.title), title_);
+        doc_.y += th + 2;
+    }
+
+    void headerBlock() {
+        const std::pair<const char*, std::string> left[] = {
+            {"Company", d_.get("company")},         {"Station", d_.get("station")},
+            {"Circuit", d_.get("circuit")},         {"Operator", d_.get("operatorname")},
+            {"Test date", d_.get("testdatetime")},
+        };
+        const std::pair<const char*, std::string> right[] = {
+            {"Manufacturer", d_.get("manufacturer")}, {"Model", d_.get("model")},
+            {"Serial number", d_.get("serialnumber")}, {"Knee method", d_.get("kneetypestr")},
+            {"Frequency", d_.get("frequencystr")},
+        };
+        const double col = L_.width() / 2, label = 24;
+        for (int i = 0; i < 5; ++i) {
+            text(0, doc_.y, label, line_, QString(left[i].first) + ":", bold_);
+            text(label, doc_.y, col - label - 2, line_, qs(left[i].second), body_);
+            text(col, doc_.y, label + 4, line_, QString(right[i].first) + ":", bold_);
+            text(col + label + 4, doc_.y, col - label - 4, line_, qs(right[i].second), body_);
+            doc_.y += line_;
+        }
+        if (!d_.get("comment").empty()) {
+            text(0, doc_.y, label, line_, QStringLiteral("Comment:"), bold_);
+            text(label, doc_.y, L_.width() - label, line_, qs(d_.get("comment")), body_);
+            doc_.y += line_;
+        }
+        doc_.y += 1;
+    }
+
+    void summary() {
+        heading(QStringLiteral("Summary"));
+        struct Col {
+            const char* title;
+            double width;
+        };
+        const Col cols[] = {{"#", 7},           {"", 9},          {"Tap", 16},        {"Nameplate", 22},
+                            {"Ratio", 20},      {"Error %", 18},  {"Phase", 26},      {"IEEE 30 Vk", 21},
+                            {"IEEE 45 Vk", 21}, {"IEC 10/50 Vk", 0}};
+        const double rowH = line_ * 1.25;
+        double x = 0;
+        std::vector<double> xs;
+        for (const Col& c : cols) {
+            xs.push_back(x);
+            const double w = c.width > 0 ? c.width : L_.width() - x;
+            text(x, doc_.y, w, rowH, c.title, bold_, Qt::AlignLeft | Qt::AlignVCenter);
+            x += c.width;
+        }
+        doc_.y += rowH;
+        rule(doc_.y, 0.2);
+        for (const TestData& test : d_.tests) {
+            ensure(rowH);
+            // A test run without a ratio step still carries the ratio the device measured.
+            std::string ratio = test.get("fTestRatio");
+            if (ratio == "N/A" && test.get("measuredratio") != "0.000") ratio = test.get("measuredratio");
+            const std::string values[] = {test.get("testnum"),        "",
+                                          test.get("tapstr"),         test.get("nameplateratio"),
+                                          ratio,                      test.get("percenterror"),
+                                          test.get("phaseangle"),     test.get("fKneeVtg30"),
+                                          test.get("fKneeVtg45"),     test.get("fKneeVtg10")};
+            for (std::size_t i = 0; i < std::size(values); ++i) {
+                const double w = cols[i].width > 0 ? cols[i].width : L_.width() - xs[i];
+                if (i == 1) image(images_.get(test.get("testimagecolorfile")), xs[i], doc_.y + rowH * 0.2, 6, rowH * 0.6, true);
+                else text(xs[i], doc_.y, w, rowH, qs(values[i]), body_);
+            }
+            doc_.y += rowH;
+        }
+        doc_.y += 2;
+        const QImage* summaryImage = images_.get(d_.get("imagefile"));
+        if (summaryImage) {
+            const double h = std::min(t_.imageHeightMm, L_.width());
+            ensure(h);
+            image(summaryImage, 0, doc_.y, L_.width(), h, true);
+            doc_.y += h + 2;
+        }
+    }
+
+    void burdenAndInsulation() {
+        std::vector<std::pair<QString, std::string>> rows;
+        if (d_.info.count("X400fBurdenReqCur")) {
+            rows.push_back({QStringLiteral("Burden test current (A)"), d_.get("X400fBurdenReqCur")});
+            rows.push_back({QStringLiteral("Measured current (A)"), d_.get("X400fBurdenMeasCur")});
+            rows.push_back({QStringLiteral("Measured voltage (V)"), d_.get("X400fBurdenTestVtg")});
+            rows.push_back({QStringLiteral("Phase (deg)"), d_.get("X400fBurdenPhase")});
+            rows.push_back({QStringLiteral("Impedance (ohms)"), d_.get("X400fBurdenZ")});
+            rows.push_back({QStringLiteral("Burden (VA)"), d_.get("X400fBurdenMeasVA")});
+            rows.push_back({QStringLiteral("Power factor"), d_.get("X400fBurdenCosPhi")});
+        }
+        if (d_.info.count("X400fMeggerReqV")) {
+            rows.push_back({QStringLiteral("Insulation test voltage (V)"), d_.get("X400fMeggerReqV")});
+            rows.push_back({QStringLiteral("Measured voltage (V)"), d_.get("X400fMeggerMeasV")});
+            rows.push_back({QStringLiteral("Leakage current (uA)"), d_.get("X400fMeggerL")});
+            rows.push_back({QStringLiteral("Resistance"), d_.get("X400fMeggerOhms")});
+        }
+        if (rows.empty()) return;
+        heading(QStringLiteral("Burden and insulation"));
+        for (const auto& [label, value] : rows) {
+            ensure(line_);
+            text(0, doc_.y, 60, line_, label + ":", bold_);
+            text(60, doc_.y, L_.width() - 60, line_, qs(value), body_);
+            doc_.y += line_;
+        }
+    }
+
+    void testSection(const TestData& test) {
+        doc_.newPage();
+        QString title = QStringLiteral("Test %1").arg(qs(test.get("testnum")));
+        if (!test.get("tapstr").empty()) title += QStringLiteral("  \u2013  Tap ") + qs(test.get("tapstr"));
+        if (!test.get("szTestNote").empty()) title += QStringLiteral("  \u2013  ") + qs(test.get("szTestNote"));
+        heading(title);
+
+        std::string ratio = test.get("fTestRatio");
+        if (ratio == "N/A" && test.get("measuredratio") != "0.000") ratio = test.get("measuredratio");
+        const std::pair<const char*, std::string> left[] = {
+            {"Nameplate ratio", test.get("nameplateratio")},
+            {"Measured ratio", ratio},
+            {"Ratio error (%)", test.get("percenterror")},
+            {"Excitation voltage (V)", test.get("fTestRatioVtg")},
+            {"Excitation current (A)", test.get("fTestRatioCur")},
+            {"Phase angle (deg)", test.get("phaseangle")},
+        };
+        std::vector<std::pair<const char*, std::string>> right = {
+            {"IEEE 30\u00b0 knee (V / A)", test.get("fKneeVtg30") + " / " + test.get("fKneeCur30")},
+            {"IEEE 45\u00b0 knee (V / A)", test.get("fKneeVtg45") + " / " + test.get("fKneeCur45")},
+            {"IEC 10/50 knee (V / A)", test.get("fKneeVtg10") + " / " + test.get("fKneeCur10")},
+        };
+        if (!test.get("windingres").empty()) right.push_back({"Winding resistance", test.get("windingres")});
+        const double col = L_.width() / 2, label = 40;
+        const std::size_t rows = std::max(std::size(left), right.size());
+        for (std::size_t i = 0; i < rows; ++i) {
+            if (i < std::size(left)) {
+                text(0, doc_.y, label, line_, QString::fromUtf8(left[i].first) + ":", bold_);
+                text(label, doc_.y, col - label, line_, qs(left[i].second), body_);
+            }
+            if (i < right.size()) {
+                text(col, doc_.y, label, line_, QString::fromUtf8(right[i].first) + ":", bold_);
+                text(col + label, doc_.y, col - label, line_, qs(right[i].second), body_);
+            }
+            doc_.y += line_;
+        }
+        doc_.y += 2;
+
+        if (const QImage* img = images_.get(test.get("testimagefile"))) {
+            const double h = std::min(t_.imageHeightMm, L_.bottom() - doc_.y);
+            image(img, 0, doc_.y, L_.width(), h, true);
+            doc_.y += h + 2;
+        }
+        if (t_.pointTables) pointTables(test);
+        burdenTable(test);
+    }
+
+    // Data points and graph points side by side, continued on the next page when long.
+    void pointTables(const TestData& test) {
+        if (test.dataPoints.empty() && test.graphPoints.empty()) return;
+        heading(QStringLiteral("Excitation data"));
+        const double rowH = L_.lineMm(small_, &w_) * 1.05;
+        const double colW = 16;
+        const char* heads[] = {"#", "Current (A)", "Voltage (V)", "Z (ohms)"};
+        const double gx = 4 * colW + 12;
+        auto headRow = [&]() {
+            text(0, doc_.y, 4 * colW, rowH, QStringLiteral("Data points"), bold_);
+            text(gx, doc_.y, 4 * colW, rowH, QStringLiteral("Graph points"), bold_);
+            doc_.y += rowH;
+            for (int i = 0; i < 4; ++i) {
+                text(i * colW, doc_.y, colW, rowH, heads[i], small_, Qt::AlignRight | Qt::AlignVCenter, QColor(80, 80, 80));
+                text(gx + i * colW, doc_.y, colW, rowH, heads[i], small_, Qt::AlignRight | Qt::AlignVCenter, QColor(80, 80, 80));
+            }
+            doc_.y += rowH;
+        };
+        ensure(4 * rowH);
+        headRow();
+        const std::size_t n = std::max(test.dataPoints.size(), test.graphPoints.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (doc_.y + rowH > L_.bottom()) {
+                doc_.newPage();
+                headRow();
+            }
+            auto row = [&](const PointRow& r, double x) {
+                const std::string cells[] = {r.number, r.amps, r.volts, r.resistance};
+                for (int c = 0; c < 4; ++c)
+                    text(x + c * colW, doc_.y, colW, rowH, qs(cells[c]), small_, Qt::AlignRight | Qt::AlignVCenter);
+            };
+            if (i < test.dataPoints.size()) row(test.dataPoints[i], 0);
+            if (i < test.graphPoints.size()) row(test.graphPoints[i], gx);
+            doc_.y += rowH;
+        }
+        doc_.y += 2;
+    }
+
+    void burdenTable(const TestData& test) {
+        const std::string table = test.get("burdentable");
+        if (table.find_first_not_of(" \r\n") == std::string::npos) return;
+        heading(QStringLiteral("Current ratio and phase error tables"));
+        const double rowH = L_.lineMm(mono_, &w_);
+        std::size_t pos = 0;
+        while (pos < table.size()) {
+            std::size_t end = table.find('\n', pos);
+            if (end == std::string::npos) end = table.size();
+            std::string line = table.substr(pos, end - pos);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            pos = end + 1;
+            ensure(rowH);
+            text(0, doc_.y, L_.width(), rowH, qs(line), mono_);
+            doc_.y += rowH;
+        }
+        text(0, doc_.y, L_.width(), rowH, QStringLiteral("Note: \"*\" Estimated value"), small_);
+        doc_.y += rowH + 2;
+    }
+
+    void notePad() {
+        const std::string note = d_.get("testnote");
+        if (note.find_first_not_of(" \r\n") == std::string::npos) return;
+        heading(QStringLiteral("Notes"));
+        const QString s = qs(note).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QFontMetricsF fm(body_, &w_);
+        const double w = L_.u(L_.width());
+        for (const QString& para : s.split('\n')) {
+            const QRectF need = fm.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap, para.isEmpty() ? " " : para);
+            const double h = need.height() / L_.u(1) + 0.5;
+            ensure(std::min(h, L_.bottom()));
+            text(0, doc_.y, L_.width(), h, para, body_, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+            doc_.y += h;
+        }
+    }
+
+    QPdfWriter& w_;
+    const ReportData& d_;
+    const ReportTemplate& t_;
+    Layout L_;
+    Images& images_;
+    Document doc_;
+    QFont body_, bold_, small_, mono_, heading_, title_;
+    double line_ = 4;
+};
+
+QPageSize pageSizeOf(const std::string& name) {
+    if (name == "A4") return QPageSize(QPageSize::A4);
+    if (name == "Legal") return QPageSize(QPageSize::Legal);
+    return QPageSize(QPageSize::Letter);
+}
+
+} // namespace
+
+PdfError writePdfReport(const ReportData& data, const ReportTemplate& tmpl, const std::string& pdfPath,
+                        std::string& message) {
+    const QFileInfo target(qs(pdfPath));
+    // The report is written beside its final name and renamed, so a failure never leaves
+    // half a PDF where a good one was.
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temp.open()) {
+        message = "cannot write the PDF " + pdfPath;
+        return PdfError::WriteFailed;
+    }
+    const QString tempName = temp.fileName();
+    temp.close();
+
+    Images images;
+    {
+        QPdfWriter writer(tempName);
+        writer.setResolution(300);
+        writer.setTitle(qs(tmpl.title + " - " + data.get("filename")));
+        writer.setCreator(QStringLiteral("LUMO report generator"));
+        writer.setPageLayout(QPageLayout(pageSizeOf(tmpl.pageSize),
+                                         tmpl.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                         QMarginsF(tmpl.marginMm, tmpl.marginMm, tmpl.marginMm, tmpl.marginMm),
+                                         QPageLayout::Millimeter));
+        Builder builder(writer, data, tmpl, images);
+        const Document doc = builder.build();
+        if (!images.missing.empty()) {
+            message = "cannot read the image " + images.missing;
+            return PdfError::ImageMissing;
+        }
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            message = "cannot write the PDF " + pdfPath;
+            return PdfError::WriteFailed;
+        }
+        const Layout& L = builder.layout();
+        const int pages = static_cast<int>(doc.pages.size());
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0) writer.newPage();
+            for (const DrawOp& op : doc.pages[static_cast<std::size_t>(i)]) op(painter);
+            // Footer: the template's text on the left, the page numbers on the right.
+            QString footer = qs(tmpl.footer);
+            footer.replace(QStringLiteral("{page}"), QString::number(i + 1));
+            footer.replace(QStringLiteral("{pages}"), QString::number(pages));
+            painter.setFont(builder.smallFont());
+            painter.setPen(QColor(90, 90, 90));
+            const QRectF band(0, L.u(L.bottom() + 3), L.u(L.width()), L.u(5));
+            painter.drawLine(QPointF(0, band.top()), QPointF(band.right(), band.top()));
+            painter.drawText(band, Qt::AlignLeft | Qt::AlignVCenter,
+                             qs(data.get("filename") + "   " + data.get("testdatetime")));
+            painter.drawText(band, Qt::AlignRight | Qt::AlignVCenter, footer);
+        }
+        if (!painter.end()) {
+            message = "cannot write the PDF " + pdfPath;
+            return PdfError::WriteFailed;
+        }
+    }
+    // The temporary file is private; the report gets the usual permissions of a new file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(tempName.toLocal8Bit().constData(), 0666 & ~mask);
+    if (std::rename(tempName.toLocal8Bit().constData(), pdfPath.c_str()) != 0) {
+        QFile::remove(tempName);
+        message = "cannot write the PDF " + pdfPath;
+        return PdfError::WriteFailed;
+    }
+    return PdfError::None;
+}
+
+} // namespace lumo::reportgen

@@ -1,0 +1,116 @@
+#include "ReportData.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlschemas.h>
+
+#include <memory>
+
+namespace lumo::reportgen {
+namespace {
+
+// libxml2 reports problems through callbacks; the first message is the one we show.
+void collectError(void* ctx, const xmlError* error) {
+    auto* message = static_cast<std::string*>(ctx);
+    if (!message->empty() || !error) return;
+    std::string text = error->message ? error->message : "unknown error";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (error->line > 0) text = "line " + std::to_string(error->line) + ": " + text;
+    *message = text;
+}
+
+void structuredError(void* ctx, xmlErrorPtr error) { collectError(ctx, error); }
+
+std::string textOf(xmlNode* node) {
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string s = content ? reinterpret_cast<const char*>(content) : "";
+    xmlFree(content);
+    return s;
+}
+
+std::string nameOf(xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
+
+bool isElement(xmlNode* n) { return n->type == XML_ELEMENT_NODE; }
+
+// The simple (text-only) children of an element.
+void readSimple(xmlNode* parent, std::map<std::string, std::string>& out) {
+    for (xmlNode* c = parent->children; c; c = c->next) {
+        if (!isElement(c)) continue;
+        bool hasElementChild = false;
+        for (xmlNode* g = c->children; g; g = g->next) hasElementChild |= isElement(g);
+        if (!hasElementChild) out[nameOf(c)] = textOf(c);
+    }
+}
+
+PointRow readPoint(xmlNode* point, const char* prefix) {
+    std::map<std::string, std::string> f;
+    readSimple(point, f);
+    const std::string p(prefix);
+    return {f[p + "Point"], f[p + "Amps"], f[p + "Volts"], f[p + "Res"]};
+}
+
+} // namespace
+
+LoadError loadReportData(const std::string& schemaPath, const std::string& xmlPath, ReportData& out,
+                         std::string& message) {
+    message.clear();
+    xmlSetStructuredErrorFunc(&message, structuredError);
+    struct Reset {
+        ~Reset() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
+    } reset;
+
+    std::unique_ptr<xmlSchemaParserCtxt, decltype(&xmlSchemaFreeParserCtxt)> parserCtxt(
+        xmlSchemaNewParserCtxt(schemaPath.c_str()), xmlSchemaFreeParserCtxt);
+    if (!parserCtxt) return LoadError::SchemaUnreadable;
+    xmlSchemaSetParserStructuredErrors(parserCtxt.get(), structuredError, &message);
+    std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema(xmlSchemaParse(parserCtxt.get()), xmlSchemaFree);
+    if (!schema) {
+        if (message.empty()) message = "the schema cannot be read";
+        return LoadError::SchemaUnreadable;
+    }
+
+    message.clear();
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
+        xmlReadFile(xmlPath.c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
+    if (!doc) {
+        if (message.empty()) message = "the data file cannot be read";
+        return LoadError::XmlUnreadable;
+    }
+
+    message.clear();
+    std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> valid(
+        xmlSchemaNewValidCtxt(schema.get()), xmlSchemaFreeValidCtxt);
+    xmlSchemaSetValidStructuredErrors(valid.get(), structuredError, &message);
+    if (xmlSchemaValidateDoc(valid.get(), doc.get()) != 0) {
+        if (message.empty()) message = "the data file does not follow the schema";
+        return LoadError::XmlInvalid;
+    }
+
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    for (xmlNode* c = root->children; c; c = c->next) {
+        if (!isElement(c)) continue;
+        if (nameOf(c) == "reportinfo") readSimple(c, out.info);
+        if (nameOf(c) != "lumoreport") continue;
+        for (xmlNode* r = c->children; r; r = r->next) {
+            if (!isElement(r)) continue;
+            if (nameOf(r) == "reportdata") {
+                readSimple(r, out.info);
+            } else if (nameOf(r) == "test") {
+                TestData test;
+                readSimple(r, test.fields);
+                for (xmlNode* d = r->children; d; d = d->next) {
+                    if (!isElement(d) || nameOf(d) != "testdata") continue;
+                    for (xmlNode* p = d->children; p; p = p->next) {
+                        if (!isElement(p)) continue;
+                        if (nameOf(p) == "datapoint") test.dataPoints.push_back(readPoint(p, "dp"));
+                        if (nameOf(p) == "graphpoint") test.graphPoints.push_back(readPoint(p, "gp"));
+                    }
+                }
+                out.tests.push_back(std::move(test));
+            }
+        }
+    }
+    return LoadError::None;
+}
+
+} // namespace lumo::reportgen
