@@ -1,0 +1,256 @@
+#include "WorkbookExport.h"
+
+#include "ByteIO.h"
+#include "CFormat.h"
+#include "DerivedFigures.h"
+#include "PathJoin.h"
+#include "ReportOrder.h"
+#include "TapNames.h"
+#include "XLAutomation.h"
+#include "XLEzAutomation.h"
+#include "luTest.h"
+
+#include <algorithm>
+
+namespace lumo {
+namespace {
+
+constexpr int kFirstBlockRow = 16;
+constexpr double kPictureScale = 0.65;
+constexpr const char* kDegreeSign = "\xB0";  // in the record's code page
+
+enum Column { A = 1, B, C, D, E, F, G, H, I, J, K };
+
+// Where the two exports differ in a test block.
+enum class Kind { Manual, Report };
+
+// Receives the cells of either export.
+class CellSink {
+  public:
+    virtual ~CellSink() = default;
+    virtual void cell(int row, int column, const std::string& text) = 0;
+};
+
+class ManualSink : public CellSink {
+  public:
+    explicit ManualSink(CXLAutomation& sheet) : sheet_(sheet) {}
+    void cell(int row, int column, const std::string& text) override { SetSheetCell(sheet_, row, column, text); }
+
+  private:
+    CXLAutomation& sheet_;
+};
+
+class ReportSink : public CellSink {
+  public:
+    explicit ReportSink(CXLEzAutomation& xl) : xl_(xl) {}
+    void cell(int row, int column, const std::string& text) override { xl_.WriteCell(row, column, text); }
+
+  private:
+    CXLEzAutomation& xl_;
+};
+
+void writeHeader(CellSink& s, const luTest& r) {
+    const auto blank = r.testdatetime.find(' ');
+    const std::string date = r.testdatetime.substr(0, blank);
+    const std::string time = blank == std::string::npos ? std::string() : r.testdatetime.substr(blank + 1);
+    const std::pair<const char*, std::string> rows[] = {
+        {"FILENAME", r.filename},
+        {"DATE", date},
+        {"TIME", time},
+        {"# TESTS", cformat("%d", r.numtests)},
+        {"COMPANY", r.company},
+        {"CIRCUIT", r.circuit},
+        {"MODEL", r.model},
+        {"STATION", r.station},
+        {"MFR", r.manufacturer},
+        {"SN", r.serialnumber},
+        {"OPERATOR", r.operatorname},
+        {"COMMENTS", r.comment},
+        {"KNEE TYPE", r.kneetypestr},
+        {"FREQUENCY", r.frequency ? "50 Hz" : "60 Hz"},
+    };
+    int row = 1;
+    for (const auto& [label, value] : rows) {
+        s.cell(row, A, label);
+        s.cell(row, B, value);
+        ++row;
+    }
+}
+
+std::string windingResText(const TestResult& t) {
+    if (!showsWindingResistance(t)) return "N/A";
+    const WindingResistance w = windingResistance(t.fWindingRes);
+    return cformat("%3.2lf %s", w.value, w.unit);
+}
+
+void pointRow(CellSink& s, int row, int k, double amps, double volts) {
+    s.cell(row, A, cformat("%d", k));
+    s.cell(row, B, cformat("%2.4f", amps));
+    s.cell(row, C, cformat("%3.2f", volts));
+    const auto z = pointResistance(amps, volts);
+    s.cell(row, D, z ? cformat("%3.2f", *z) : std::string());
+}
+
+// One test block from row R; returns the next free row F.
+int writeTestBlock(CellSink& s, const luTest& r, int index, int number, int R, Kind kind) {
+    const TestResult& t = r.tests[static_cast<std::size_t>(index)];
+    const int sh = kind == Kind::Report ? 1 : 0;
+    const std::pair<const char*, std::string> rows[] = {
+        {"TEST #", cformat("%d", number)},
+        {"TEST NOTES", t.szTestNote},
+        {"TAP", tapName(t.nTapConnection)},
+        {"IEEE 30 Vkp[Volts]", cformat("%3.3lf", t.fKneeVtg30)},
+        {"IEEE 30 Ikp[Amps]", cformat("%3.4lf", t.fKneeCur30)},
+        {"IEEE 45 Vkp[Volts]", cformat("%3.3lf", t.fKneeVtg45)},
+        {"IEEE 45 Ikp[Amps]", cformat("%3.4lf", t.fKneeCur45)},
+        {"IEC 10/50 Vkp[Volts]", cformat("%3.3lf", t.fKneeVtg10)},
+        {"IEC 10/50 Ikp[Amps]", cformat("%3.4lf", t.fKneeCur10)},
+        // The block shows the nameplate as stored, also a zero numerator.
+        {"NP-RATIO", cformat("%d/%.1lf", t.nNamePlateNum, t.fNamePlateDen)},
+        {"M-RATIO", cformat("%3.3lf", t.fTestRatio)},
+        {"% ERROR", ratioErrorText(t, "%4.4lf")},
+        {"Ex V[Volts]", cformat("%3.3lf", t.fTestRatioVtg)},
+        {"Ex I[Amps]", cformat("%3.3lf", t.fTestRatioCur)},
+    };
+    int row = R;
+    for (const auto& [label, value] : rows) {
+        s.cell(row, A, label);
+        s.cell(row, B, value);
+        ++row;
+    }
+    if (kind == Kind::Report) {
+        s.cell(row, A, "Winding Res");
+        s.cell(row, B, windingResText(t));
+        ++row;
+    }
+    s.cell(row, A, "Phase Angle");
+    s.cell(row, B, phaseText(t.fTestPhase, "%3.2lf"));
+    s.cell(row, C, polarityText(t.fTestPhase, "In Phase", "Out of Phase", "N/A"));
+
+    const int n = r.deviceversion == 2 ? kDataPointSlots : kDevicePoints;
+    row = R + 16 + sh;
+    s.cell(row, A, "DATA POINTS");
+    s.cell(row, B, "CUR(A)");
+    s.cell(row, C, "VTG(V)");
+    s.cell(row, D, "Z(OHM)");
+    for (int k = 1; k <= n; ++k) {
+        // The manual export lists the last stored point first, as the text export does.
+        const auto j = static_cast<std::size_t>(kind == Kind::Manual ? n - k : k - 1);
+        pointRow(s, row + k, k, t.dpAmps[j], t.dpVolts[j]);
+    }
+
+    row = R + 18 + sh + n;
+    s.cell(row, A, "GRAPH POINTS");
+    s.cell(row, B, "CUR(A)");
+    s.cell(row, C, "VTG(V)");
+    s.cell(row, D, "Z(OHM)");
+    for (int k = 1; k <= kGraphPointCount; ++k) {
+        const GraphPoint& g = t.graphPoints[static_cast<std::size_t>(k - 1)];
+        if (g.gpAmps == 0 && g.gpVolts == 0) s.cell(row + k, A, cformat("%d", k));
+        else pointRow(s, row + k, k, g.gpAmps, g.gpVolts);
+    }
+    int next = R + 40 + sh + n;
+
+    if (t.uTestType & kTestBurden) {
+        const int g = next + 1;  // the row before the block stays empty
+        s.cell(g, A, "BURDEN TEST RESULTS");
+        s.cell(g + 2, A, cformat("%d AMP BURDEN TEST", truncToInt(r.X400fBurdenReqCur)));
+        s.cell(g + 3, A, "MEASURED CURRENT:");
+        s.cell(g + 3, B, cformat("%3.3lf A", r.X400fBurdenMeasCur));
+        s.cell(g + 4, A, "MEASURED VOLTAGE:");
+        s.cell(g + 4, B, cformat("%3.3lf V,  %3.2lf DEG", r.X400fBurdenTestVtg, r.X400fBurdenPhase));
+        s.cell(g + 5, A, "IMPEDANCE    (Z):");
+        s.cell(g + 5, B, cformat("%3.3lf OHMS", r.X400fBurdenZ));
+        s.cell(g + 6, A, "BURDEN:");
+        s.cell(g + 6, B, cformat("%3.3lf VA", r.X400fBurdenMeasVA));
+        s.cell(g + 7, A, "POWER FACTOR:");
+        s.cell(g + 7, B, cformat("%3.3lf", r.X400fBurdenCosPhi));
+        next = g + 8;
+    }
+    if (t.uTestType & kTestInsulation) {
+        const int h = next + 1;
+        s.cell(h, A, cformat("%dV INSULATION RES TEST RESULTS", truncToInt(r.X400fMeggerReqV)));
+        s.cell(h + 1, A, "VOLTAGE:");
+        s.cell(h + 1, B, cformat("%3.1lf V", r.X400fMeggerMeasV));
+        s.cell(h + 2, A, "CURRENT:");
+        s.cell(h + 2, B, cformat("%3.1lf MICRO-AMPS", r.X400fMeggerL));
+        s.cell(h + 3, A, "RESISTANCE:");
+        s.cell(h + 3, B, r.X400fMeggerOhms > 1000 ? std::string(">1,000 MEG-OHMS")
+                                                   : cformat("%3.2lf MEG-OHMS", r.X400fMeggerOhms));
+        next = h + 4;
+    }
+    return next;
+}
+
+std::string summaryPhase(double phase) {
+    if (!phaseMeasured(phase)) return "N/A";
+    return cformat("%3.2lf", phase) + kDegreeSign + " " + polarityText(phase, "In Phase", "Out of Phase", "");
+}
+
+} // namespace
+
+void SetSheetCell(CXLAutomation& worksheet, int row, int column, std::string_view text) {
+    worksheet.PutCellText(row, column, text);
+}
+
+bool ExportWorkbook(const luTest& record, const std::string& path) {
+    CXLAutomation sheet(false);
+    ManualSink s(sheet);
+    writeHeader(s, record);
+    // Each block starts one row below the free row the one before leaves; with no test the
+    // note pad takes the row above the first block.
+    int next = kFirstBlockRow - 1;
+    for (int i = 0; i < std::clamp(record.numtests, 0, kMaxTests); ++i)
+        next = writeTestBlock(s, record, i, i + 1, next + 1, Kind::Manual);
+    s.cell(next, A, "TEST NOTE PAD:");
+    s.cell(next, B, record.testnote);
+    return sheet.SaveWorkbook(path);
+}
+
+bool ExportWorkbookReport(const luTest& record, const std::string& path, const std::string& installDir) {
+    CXLEzAutomation xl(false);
+    ReportSink s(xl);
+    writeHeader(s, record);
+    const std::vector<int> order = reportOrder(record);
+    int next = kFirstBlockRow - 1;
+    for (std::size_t p = 0; p < order.size(); ++p) {
+        const int R = next + 1;
+        next = writeTestBlock(s, record, order[p], static_cast<int>(p + 1), R, Kind::Report);
+        const std::string& image = record.tests[static_cast<std::size_t>(order[p])].szTestImageFile;
+        if (!image.empty()) xl.PlacePicture(image, R + 1, F, kPictureScale);
+    }
+    const int N = next;
+    s.cell(N, A, "NOTE PAD:");
+    s.cell(N, B, record.testnote);
+
+    const std::pair<Column, const char*> heads[] = {
+        {A, "Test"}, {C, "Tap"}, {D, "IEEE30"}, {E, "IEEE45"}, {F, "IEC 10/50"}, {G, "NP-Ratio"},
+        {H, "M-Ratio"}, {I, "% Error"}, {J, "Phase Angle"}, {K, "Test Note"},
+    };
+    for (const auto& [column, head] : heads) s.cell(N + 2, column, head);
+    int row = N + 2;
+    for (std::size_t p = 1; p <= order.size(); ++p) {
+        const TestResult& t = record.tests[static_cast<std::size_t>(order[p - 1])];
+        ++row;
+        const int position = static_cast<int>(p);
+        s.cell(row, A, cformat("%d", position));
+        xl.PlacePicture(joinPath(installDir, cformat("TestColor%d.bmp", position)), row, B, kPictureScale);
+        s.cell(row, C, tapName(t.nTapConnection));
+        s.cell(row, D, cformat("%3.3lf", t.fKneeVtg30));
+        s.cell(row, E, cformat("%3.3lf", t.fKneeVtg45));
+        s.cell(row, F, cformat("%3.3lf", t.fKneeVtg10));
+        s.cell(row, G, luTest::nameplateText(t.nNamePlateNum, t.fNamePlateDen));
+        s.cell(row, H, cformat("%3.3lf", t.fTestRatio));
+        s.cell(row, I, ratioErrorText(t, "%4.4lf"));
+        s.cell(row, J, summaryPhase(t.fTestPhase));
+        s.cell(row, K, t.szTestNote);
+    }
+    // One row left empty below the table.
+    if (!record.imagefile.empty()) xl.PlacePicture(record.imagefile, row + 2, B, kPictureScale);
+
+    const bool saved = xl.SaveFile(path);
+    xl.QuitExcel();
+    return saved;
+}
+
+} // namespace lumo

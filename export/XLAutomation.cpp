@@ -1,0 +1,180 @@
+#include "XLAutomation.h"
+
+#include "AtomicFile.h"
+#include "CFormat.h"
+#include "SingleByteText.h"
+#include "UserInterface.h"
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace lumo {
+namespace {
+
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+constexpr const char* kCaption = "Failed";
+
+bool onSheet(int row, int column) {
+    return row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns;
+}
+
+std::size_t utf8Chars(std::string_view s) {
+    std::size_t n = 0;
+    for (const char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// The kinds of picture the workbook can carry, told by their first bytes.
+bool isPictureFile(const std::string& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    unsigned char head[8] = {};
+    const std::size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (n >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return true;
+    if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return true;
+    if (n >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0)) return true;
+    return n >= 2 && head[0] == 'B' && head[1] == 'M';
+}
+
+void pictureFailed(const std::string& file) {
+    ui().ShowCaptioned(kCaption, "Cannot place the picture " + file +
+                                     ": the file cannot be read or is not a PNG, JPEG, GIF or BMP image.");
+}
+
+// A scratch file name in the system's temporary folder; the file exists (empty) on success.
+std::string scratchFile() {
+    std::error_code ec;
+    auto dir = std::filesystem::temp_directory_path(ec);
+    if (ec) dir = "/tmp";
+    std::string name = (dir / "lumo-workbook-XXXXXX").string();
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return {};
+    ::close(fd);
+    return name;
+}
+
+} // namespace
+
+std::string cellName(int row, int column) {
+    std::string letters;
+    for (int c = column; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+    return letters + cformat("%d", row);
+}
+
+CXLAutomation::CXLAutomation(bool /*visible*/) : sheet_(std::make_unique<Sheet>()) {}
+
+CXLAutomation::~CXLAutomation() = default;
+
+void CXLAutomation::Release() { sheet_.reset(); }
+
+bool CXLAutomation::PutCellText(int row, int column, std::string_view text) {
+    if (!sheet_ || text.empty() || !onSheet(row, column)) return false;
+    std::string utf8 = singleByteToUtf8(text);
+    if (utf8Chars(utf8) > kMaxCellChars) {
+        ui().ShowCaptioned(kCaption, cformat("Cannot write cell %s: the text is longer than %zu characters.",
+                                             cellName(row, column).c_str(), kMaxCellChars));
+        return false;
+    }
+    Cell& cell = sheet_->cells[{row, column}];
+    cell.text = std::move(utf8);
+    cell.hasText = true;
+    return true;
+}
+
+bool CXLAutomation::PutCellFormat(int row, int column, std::string_view format) {
+    if (!sheet_ || !onSheet(row, column)) return false;
+    sheet_->cells[{row, column}].format = format == "General" ? std::string() : std::string(format);
+    return true;
+}
+
+bool CXLAutomation::PlacePicture(const std::string& file, int row, int column, double scale) {
+    if (!sheet_ || file.empty() || !onSheet(row, column) || !(scale >= 0)) return false;
+    if (!isPictureFile(file)) {
+        pictureFailed(file);
+        return false;
+    }
+    sheet_->pictures.push_back({file, row, column, scale});
+    return true;
+}
+
+bool CXLAutomation::writeFile(const std::string& path, bool readOnlyRecommended, std::string& why) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    if (!wb) {
+        why = "the workbook cannot be made";
+        return false;
+    }
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    std::map<std::string, lxw_format*> formats;
+    for (const auto& [at, cell] : sheet_->cells) {
+        lxw_format* fmt = nullptr;
+        if (!cell.format.empty()) {
+            auto& f = formats[cell.format];
+            if (!f) {
+                f = workbook_add_format(wb);
+                format_set_num_format(f, cell.format.c_str());
+            }
+            fmt = f;
+        }
+        const auto r = static_cast<lxw_row_t>(at.first - 1);
+        const auto c = static_cast<lxw_col_t>(at.second - 1);
+        if (cell.hasText) worksheet_write_string(ws, r, c, cell.text.c_str(), fmt);
+        else if (fmt) worksheet_write_blank(ws, r, c, fmt);
+    }
+    for (const Picture& p : sheet_->pictures) {
+        lxw_image_options options{};
+        options.x_scale = options.y_scale = p.scale == 0 ? 1.0 : p.scale;
+        // The file was a picture when it was placed; one that changed since is left out.
+        if (worksheet_insert_image_opt(ws, static_cast<lxw_row_t>(p.row - 1),
+                                       static_cast<lxw_col_t>(p.column - 1), p.file.c_str(),
+                                       &options) != LXW_NO_ERROR)
+            pictureFailed(p.file);
+    }
+    if (readOnlyRecommended) workbook_read_only_recommended(wb);
+    const lxw_error err = workbook_close(wb);
+    if (err != LXW_NO_ERROR) {
+        why = lxw_strerror(err);
+        return false;
+    }
+    return true;
+}
+
+bool CXLAutomation::SaveWorkbook(const std::string& file, const std::string& password,
+                                 const std::string& writePassword, bool readOnlyRecommended,
+                                 bool createBackup) {
+    if (!sheet_) return false;
+    const auto failed = [&](const std::string& why) {
+        ui().ShowCaptioned(kCaption, "Cannot save the workbook " + file + ": " + why + ".");
+        return false;
+    };
+    if (file.empty()) return failed("no file name");
+    if (!password.empty() || !writePassword.empty())
+        return failed("password protection is not available");
+
+    // The library writes to a name of its own; the finished file is then put in place
+    // atomically beside the target.
+    const std::string scratch = scratchFile();
+    if (scratch.empty()) return failed("no temporary file can be made");
+    std::string why;
+    const bool made = writeFile(scratch, readOnlyRecommended, why);
+    const auto bytes = made ? readWholeFile(scratch, 1u << 30) : std::nullopt;
+    ::unlink(scratch.c_str());
+    if (!made) return failed(why);
+    if (!bytes) return failed("the finished workbook cannot be read back");
+
+    std::error_code ec;
+    if (createBackup && std::filesystem::exists(file, ec)) {
+        std::filesystem::copy_file(file, file + ".bak", std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) return failed("the backup " + file + ".bak cannot be written");
+    }
+    if (!writeFileAtomic(file, *bytes)) return failed("the file or its folder cannot be written");
+    return true;
+}
+
+} // namespace lumo

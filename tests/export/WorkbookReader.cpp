@@ -1,0 +1,247 @@
+#include "WorkbookReader.h"
+
+#include "AtomicFile.h"
+
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace lumo::test {
+namespace {
+
+std::uint32_t le(const std::string& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+bool inflateRaw(const char* data, std::size_t size, std::size_t expected, std::string& out) {
+    out.assign(expected, '\0');
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(expected);
+    const int rc = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    return rc == Z_STREAM_END && z.total_out == expected;
+}
+
+struct XmlDoc {
+    explicit XmlDoc(const std::string& text)
+        : doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET)) {}
+    ~XmlDoc() { xmlFreeDoc(doc); }
+    // Nodes matching an XPath expression (use local-name() to stay free of prefixes).
+    std::vector<xmlNodePtr> nodes(const char* xpath, xmlNodePtr context = nullptr) const {
+        std::vector<xmlNodePtr> out;
+        if (!doc) return out;
+        xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
+        if (context) ctx->node = context;
+        xmlXPathObjectPtr r = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath), ctx);
+        if (r && r->nodesetval)
+            for (int i = 0; i < r->nodesetval->nodeNr; ++i) out.push_back(r->nodesetval->nodeTab[i]);
+        xmlXPathFreeObject(r);
+        xmlXPathFreeContext(ctx);
+        return out;
+    }
+    xmlDocPtr doc;
+};
+
+std::string attr(xmlNodePtr n, const char* name) {
+    xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name));
+    if (!v) return {};
+    std::string s(reinterpret_cast<char*>(v));
+    xmlFree(v);
+    return s;
+}
+
+std::string content(xmlNodePtr n) {
+    xmlChar* v = xmlNodeGetContent(n);
+    if (!v) return {};
+    std::string s(reinterpret_cast<char*>(v));
+    xmlFree(v);
+    return s;
+}
+
+std::string firstText(const XmlDoc& d, const char* xpath, xmlNodePtr context) {
+    const auto n = d.nodes(xpath, context);
+    return n.empty() ? std::string() : content(n[0]);
+}
+
+// "AB12" -> (12, 28)
+std::pair<int, int> cellRef(const std::string& ref) {
+    int column = 0;
+    std::size_t i = 0;
+    for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z'; ++i) column = column * 26 + (ref[i] - 'A' + 1);
+    return {std::stoi(ref.substr(i)), column};
+}
+
+} // namespace
+
+WorkbookReader::WorkbookReader(const std::string& path) {
+    const auto bytes = readWholeFile(path);
+    if (!bytes) {
+        error_ = "cannot read " + path;
+        return;
+    }
+    ok_ = unzip(*bytes) && parse();
+}
+
+bool WorkbookReader::unzip(const std::string& b) {
+    if (b.size() < 22) return error_ = "too short for a zip", false;
+    std::size_t eocd = std::string::npos;
+    for (std::size_t i = b.size() - 22 + 1; i-- > 0 && b.size() - i < 66000;)
+        if (le(b, i, 4) == 0x06054b50) {
+            eocd = i;
+            break;
+        }
+    if (eocd == std::string::npos) return error_ = "no end of central directory", false;
+    const std::uint32_t count = le(b, eocd + 10, 2);
+    std::size_t at = le(b, eocd + 16, 4);
+    for (std::uint32_t e = 0; e < count; ++e) {
+        if (at + 46 > b.size() || le(b, at, 4) != 0x02014b50) return error_ = "bad central directory", false;
+        const std::uint32_t method = le(b, at + 10, 2), csize = le(b, at + 20, 4), usize = le(b, at + 24, 4);
+        const std::uint32_t nlen = le(b, at + 28, 2), xlen = le(b, at + 30, 2), clen = le(b, at + 32, 2);
+        const std::size_t local = le(b, at + 42, 4);
+        const std::string name = b.substr(at + 46, nlen);
+        at += 46 + nlen + xlen + clen;
+        if (local + 30 > b.size() || le(b, local, 4) != 0x04034b50) return error_ = "bad local header", false;
+        const std::size_t data = local + 30 + le(b, local + 26, 2) + le(b, local + 28, 2);
+        if (data + csize > b.size()) return error_ = "truncated member " + name, false;
+        std::string out;
+        if (method == 0) out = b.substr(data, csize);
+        else if (method != 8 || !inflateRaw(b.data() + data, csize, usize, out))
+            return error_ = "cannot inflate " + name, false;
+        entries_[name] = std::move(out);
+    }
+    return true;
+}
+
+bool WorkbookReader::parse() {
+    const auto sheet = entry("xl/worksheets/sheet1.xml");
+    if (!sheet) return error_ = "no first worksheet", false;
+
+    std::vector<std::string> strings;
+    if (const auto sst = entry("xl/sharedStrings.xml")) {
+        XmlDoc d(*sst);
+        for (xmlNodePtr si : d.nodes("//*[local-name()='si']")) strings.push_back(content(si));
+    }
+    std::map<int, std::string> customFormats;
+    std::vector<int> xfFormat;
+    if (const auto styles = entry("xl/styles.xml")) {
+        XmlDoc d(*styles);
+        for (xmlNodePtr f : d.nodes("//*[local-name()='numFmt']"))
+            customFormats[std::stoi(attr(f, "numFmtId"))] = attr(f, "formatCode");
+        for (xmlNodePtr xf : d.nodes("//*[local-name()='cellXfs']/*[local-name()='xf']"))
+            xfFormat.push_back(std::stoi(attr(xf, "numFmtId")));
+    }
+    const auto formatName = [&](int id) -> std::string {
+        if (id == 0) return "General";
+        if (id == 49) return "@";
+        if (auto it = customFormats.find(id); it != customFormats.end()) return it->second;
+        return "builtin " + std::to_string(id);
+    };
+
+    XmlDoc d(*sheet);
+    if (!d.doc) return error_ = "worksheet is not XML", false;
+    for (xmlNodePtr c : d.nodes("//*[local-name()='c']")) {
+        WorkbookCell cell;
+        const std::string type = attr(c, "t");
+        const std::string s = attr(c, "s");
+        cell.numFormat = formatName(s.empty() ? 0 : xfFormat.at(static_cast<std::size_t>(std::stoi(s))));
+        const auto v = d.nodes("*[local-name()='v']", c);
+        if (type == "inlineStr") {
+            cell.hasValue = cell.isString = true;
+            cell.value = firstText(d, "*[local-name()='is']", c);
+        } else if (!v.empty()) {
+            cell.hasValue = true;
+            cell.isString = type == "s" || type == "str";
+            cell.value = content(v[0]);
+            if (type == "s") cell.value = strings.at(static_cast<std::size_t>(std::stoi(cell.value)));
+        }
+        cells_[cellRef(attr(c, "r"))] = cell;
+    }
+
+    const auto drawing = entry("xl/drawings/drawing1.xml");
+    if (!drawing) return true;
+    std::map<std::string, std::string> targets;
+    if (const auto rels = entry("xl/drawings/_rels/drawing1.xml.rels")) {
+        XmlDoc r(*rels);
+        for (xmlNodePtr rel : r.nodes("//*[local-name()='Relationship']"))
+            targets[attr(rel, "Id")] = attr(rel, "Target");
+    }
+    XmlDoc dr(*drawing);
+    for (xmlNodePtr anchor : dr.nodes("//*[local-name()='twoCellAnchor' or local-name()='oneCellAnchor']")) {
+        WorkbookPicture p;
+        p.column = std::stoi(firstText(dr, "*[local-name()='from']/*[local-name()='col']", anchor)) + 1;
+        p.row = std::stoi(firstText(dr, "*[local-name()='from']/*[local-name()='row']", anchor)) + 1;
+        const auto ext = dr.nodes(".//*[local-name()='xfrm']/*[local-name()='ext']", anchor);
+        if (!ext.empty()) {
+            p.cx = std::stoll(attr(ext[0], "cx"));
+            p.cy = std::stoll(attr(ext[0], "cy"));
+        }
+        const auto blip = dr.nodes(".//*[local-name()='blip']", anchor);
+        if (!blip.empty()) {
+            std::string target = targets[attr(blip[0], "embed")];  // "../media/image1.bmp"
+            if (target.rfind("../", 0) == 0) target = "xl/" + target.substr(3);
+            p.media = entry(target).value_or("");
+        }
+        pictures_.push_back(std::move(p));
+    }
+    return true;
+}
+
+std::optional<std::string> WorkbookReader::entry(const std::string& name) const {
+    const auto it = entries_.find(name);
+    if (it == entries_.end()) return std::nullopt;
+    return it->second;
+}
+
+const WorkbookCell* WorkbookReader::cell(int row, int column) const {
+    const auto it = cells_.find({row, column});
+    return it == cells_.end() ? nullptr : &it->second;
+}
+
+std::string WorkbookReader::text(int row, int column) const {
+    const WorkbookCell* c = cell(row, column);
+    return c ? c->value : std::string();
+}
+
+std::string tinyBmp(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
+    const int stride = (w * 3 + 3) & ~3;
+    const std::uint32_t pixels = static_cast<std::uint32_t>(stride * h);
+    std::string out;
+    const auto put = [&out](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    out += "BM";
+    put(54 + pixels, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);  // BITMAPINFOHEADER
+    put(static_cast<std::uint32_t>(w), 4);
+    put(static_cast<std::uint32_t>(h), 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(pixels, 4);
+    put(2835, 4);  // 72 dpi
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            out += static_cast<char>(b);
+            out += static_cast<char>(g);
+            out += static_cast<char>(r);
+        }
+        out.append(static_cast<std::size_t>(stride - w * 3), '\0');
+    }
+    return out;
+}
+
+} // namespace lumo::test
