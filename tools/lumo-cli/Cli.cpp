@@ -30,6 +30,7 @@ const std::vector<Command>& commands() {
         {"export-text", "export-text FILE [-o OUT] text export of a test record", runExportText},
         {"import-device-text", "import-device-text TEXT -o OUT  save a device's record text as a record file",
          runImportDeviceText},
+        {"device", "device [--serial PATH | --usb] [--baud N] COMMAND  talk to the device", runDevice},
 #ifdef LUMO_HAVE_AUTO_EXPORT
         {"export-xml", "export-xml FILE [-o OUT]  page images and XML report data of a record", runExportXml},
         {"export", "export FILE [--xml] [--pdf] [--xlsx] [--force]  the automatic export of a record", runExport},

@@ -45,6 +45,7 @@ int runPlan(const Args& args, Io& io);
 int runInfo(const Args& args, Io& io);
 int runExportText(const Args& args, Io& io);
 int runImportDeviceText(const Args& args, Io& io);
+int runDevice(const Args& args, Io& io);
 
 // The automatic export and the XML export (builds with the report layer).
 int runExportXml(const Args& args, Io& io);

@@ -1,0 +1,103 @@
+#include "DeviceTestSupport.h"
+
+#include "Cli.h"
+#include "SimRecord.h"
+#include "luTest.h"
+#include "luTestPlan.h"
+
+#include <sstream>
+
+namespace lumo::test {
+namespace {
+
+class DeviceCli : public ::testing::Test {
+  protected:
+    DeviceCli() : engine(sim::Banner::M400), server(engine) {
+        std::string error;
+        EXPECT_TRUE(server.Start(error)) << error;
+        engine.AddRecord(1, sim::makeRecord(1, 3));
+    }
+    int run(cli::Args args) {
+        out.str("");
+        err.str("");
+        cli::Io io{out, err, in};
+        args.insert(args.begin(), "device");
+        return cli::runCli(args, io);
+    }
+    cli::Args serial(cli::Args rest) {
+        cli::Args a{"--serial", server.Path()};
+        a.insert(a.end(), rest.begin(), rest.end());
+        return a;
+    }
+    TempDir dir;
+    sim::DeviceEngine engine;
+    sim::PtyServer server;
+    std::ostringstream out, err;
+    std::istringstream in;
+};
+
+TEST_F(DeviceCli, VersionDirectoryAndRetrieval) {
+    EXPECT_EQ(run(serial({"version"})), 0);
+    EXPECT_EQ(out.str(), "LUMO M400 V3.20\nmodel: M400\n");
+
+    EXPECT_EQ(run(serial({"dir"})), 0);
+    EXPECT_EQ(out.str(),
+              "0001  02/02/24 09:07:13  NORTH GRID UTILITY              SUBSTATION 11         FEEDER 1\n");
+
+    const std::string file = dir.file("one.tst-lumo");
+    EXPECT_EQ(run(serial({"retrieve", "1", "-o", file})), 0) << err.str();
+    luTest record;
+    ASSERT_TRUE(record.load(file, false));
+    EXPECT_EQ(record.deviceBlock, sim::makeRecord(1, 3).block);
+
+    EXPECT_EQ(run(serial({"retrieve", "2", "-o", dir.file("two.tst-lumo")})), 1);
+    EXPECT_EQ(err.str(), "LUMO: Can't load test 2, test 002 not found\n");
+}
+
+TEST_F(DeviceCli, PlansGoToTheDeviceAndBack) {
+    luTestPlan plan;
+    plan.nPlanType = 0;
+    plan.nTests = 1;
+    plan.company = "NORTH GRID";
+    ASSERT_TRUE(plan.save(dir.file("p.plan")));
+    EXPECT_EQ(run(serial({"send-plan", dir.file("p.plan"), "3"})), 0) << err.str();
+    EXPECT_EQ(run(serial({"plans"})), 0);
+    EXPECT_EQ(out.str(), "0003  IEEE 30 Deg        NORTH GRID\n");
+    EXPECT_EQ(run(serial({"retrieve-plan", "3", "-o", dir.file("back.plan")})), 0);
+    luTestPlan back;
+    ASSERT_TRUE(back.load(dir.file("back.plan")));
+    EXPECT_EQ(back.company, "NORTH GRID");
+
+    plan.nPlanType = 2;
+    ASSERT_TRUE(plan.save(dir.file("x.plan")));
+    EXPECT_EQ(run(serial({"send-plan", dir.file("x.plan"), "4"})), 1);
+    EXPECT_EQ(err.str(), "LUMO: Test plan type M400X does not match device M400 connected to this PC\n");
+}
+
+TEST_F(DeviceCli, BadArgumentsExitWithTwo) {
+    const cli::Args cases[] = {
+        {},
+        {"--usb", "--serial", "/dev/null", "version"},
+        {"--baud", "9600", "version"},
+        {"retrieve", "1"},
+        {"retrieve", "x1", "-o", "f"},
+        {"send-plan", "p.plan", "129"},
+        {"version", "extra"},
+        {"reboot"},
+    };
+    for (const cli::Args& a : cases) {
+        EXPECT_EQ(run(a), 2) << (a.empty() ? "" : a[0]);
+        EXPECT_NE(err.str().find("usage: lumo-cli device"), std::string::npos);
+    }
+    EXPECT_EQ(run(serial({"send-plan", dir.file("missing.plan"), "1"})), 2);
+    EXPECT_EQ(err.str(), "LUMO: Unable to load test plan file\n");
+}
+
+TEST_F(DeviceCli, PanelAndAMissingPort) {
+    EXPECT_EQ(run(serial({"panel"})), 0);
+    EXPECT_EQ(run({"--serial", dir.file("no-such-tty"), "version"}), 1);
+    EXPECT_EQ(err.str(), "Warning: Can't open com port for device " + dir.file("no-such-tty") + " error=2\n");
+}
+
+} // namespace
+} // namespace lumo::test
