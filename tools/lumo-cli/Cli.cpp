@@ -31,6 +31,10 @@ const std::vector<Command>& commands() {
         {"import-device-text", "import-device-text TEXT -o OUT  save a device's record text as a record file",
          runImportDeviceText},
         {"device", "device [--serial PATH | --usb] [--baud N] COMMAND  talk to the device", runDevice},
+        {"pages", "pages FILE [--overlay SECOND]  the report's page list: index, test, kind", runPages},
+        {"render", "render FILE --page N -o OUT.png [--size WxH] [--print] [--overlay SECOND]  draw a report page",
+         runRender},
+        {"images", "images FILE               write the page images (BMP) of a record", runImages},
 #ifdef LUMO_HAVE_AUTO_EXPORT
         {"export-xml", "export-xml FILE [-o OUT]  page images and XML report data of a record", runExportXml},
         {"export", "export FILE [--xml] [--pdf] [--xlsx] [--force]  the automatic export of a record", runExport},

@@ -46,6 +46,9 @@ int runInfo(const Args& args, Io& io);
 int runExportText(const Args& args, Io& io);
 int runImportDeviceText(const Args& args, Io& io);
 int runDevice(const Args& args, Io& io);
+int runPages(const Args& args, Io& io);
+int runRender(const Args& args, Io& io);
+int runImages(const Args& args, Io& io);
 
 // The automatic export and the XML export (builds with the report layer).
 int runExportXml(const Args& args, Io& io);
