@@ -1,6 +1,7 @@
 #include "XLAutomation.h"
 
 #include "AtomicFile.h"
+#include "BmpToPng.h"
 #include "CFormat.h"
 #include "SingleByteText.h"
 #include "UserInterface.h"
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <vector>
 #include <unistd.h>
 
 namespace lumo {
@@ -46,6 +49,21 @@ bool isPictureFile(const std::string& file) {
 void pictureFailed(const std::string& file) {
     ui().ShowCaptioned(kCaption, "Cannot place the picture " + file +
                                      ": the file cannot be read or is not a PNG, JPEG, GIF or BMP image.");
+}
+
+// Reads a whole file into buf, reusing its memory from the picture before.
+bool readInto(const std::string& path, std::string& buf) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(f) : -1;
+    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        buf.resize(static_cast<std::size_t>(size));
+        ok = std::fread(buf.data(), 1, buf.size(), f) == buf.size();
+    }
+    std::fclose(f);
+    return ok;
 }
 
 // A scratch file name in the system's temporary folder; the file exists (empty) on success.
@@ -127,14 +145,28 @@ bool CXLAutomation::writeFile(const std::string& path, bool readOnlyRecommended,
         if (cell.hasText) worksheet_write_string(ws, r, c, cell.text.c_str(), fmt);
         else if (fmt) worksheet_write_blank(ws, r, c, fmt);
     }
+    std::vector<std::string> pngs;  // the library reads them when the workbook is closed
+    pngs.reserve(sheet_->pictures.size());
+    BmpToPng converter;
+    std::string file;
     for (const Picture& p : sheet_->pictures) {
         lxw_image_options options{};
         options.x_scale = options.y_scale = p.scale == 0 ? 1.0 : p.scale;
+        const auto r = static_cast<lxw_row_t>(p.row - 1);
+        const auto c = static_cast<lxw_col_t>(p.column - 1);
+        // BMP pictures travel as PNG; a BMP of a kind the converter leaves alone goes in as it is.
+        std::optional<std::string> png;
+        if (readInto(p.file, file) && file.rfind("BM", 0) == 0) png = converter.convert(file);
+        lxw_error placed;
+        if (png) {
+            pngs.push_back(std::move(*png));
+            placed = worksheet_insert_image_buffer_opt(ws, r, c, reinterpret_cast<const unsigned char*>(pngs.back().data()),
+                                                       pngs.back().size(), &options);
+        } else {
+            placed = worksheet_insert_image_opt(ws, r, c, p.file.c_str(), &options);
+        }
         // The file was a picture when it was placed; one that changed since is left out.
-        if (worksheet_insert_image_opt(ws, static_cast<lxw_row_t>(p.row - 1),
-                                       static_cast<lxw_col_t>(p.column - 1), p.file.c_str(),
-                                       &options) != LXW_NO_ERROR)
-            pictureFailed(p.file);
+        if (placed != LXW_NO_ERROR) pictureFailed(p.file);
     }
     if (readOnlyRecommended) workbook_read_only_recommended(wb);
     const lxw_error err = workbook_close(wb);

@@ -95,7 +95,7 @@ class WorkbookExport : public ::testing::Test {
     static int lastRow(const WorkbookReader& wb) { return wb.cells().empty() ? 0 : wb.cells().rbegin()->first.first; }
     std::string swatch(int p) {
         const std::string path = dir.file("TestColor" + std::to_string(p) + ".bmp");
-        EXPECT_TRUE(writeFileAtomic(path, test::tinyBmp(8, 4, static_cast<unsigned char>(p * 20), 0, 0)));
+        EXPECT_TRUE(writeFileAtomic(path, test::tinyBmp(8, 4, p)));
         return path;
     }
     test::TempDir dir;
@@ -203,7 +203,9 @@ TEST_F(WorkbookExport, BlocksFollowEachOtherAfterBurdenAndInsulation) {
                        {92, 1, "MEASURED CURRENT:"}, {92, 2, "5.010 A"}, {93, 1, "MEASURED VOLTAGE:"},
                        {93, 2, "2.500 V,  12.35 DEG"}, {94, 1, "IMPEDANCE    (Z):"}, {94, 2, "0.500 OHMS"},
                        {95, 1, "BURDEN:"}, {95, 2, "12.525 VA"}, {96, 1, "POWER FACTOR:"}, {96, 2, "0.800"}});
-        if (c.bits & 8) EXPECT_TRUE(rowEmpty(wb, 90));
+        if (c.bits & 8) {
+            EXPECT_TRUE(rowEmpty(wb, 90));
+        }
         if (c.bits & 16) {
             const int h = c.bits & 8 ? 98 : 89;
             check(wb, {{h, 1, "1000V INSULATION RES TEST RESULTS"}, {h + 1, 2, "1001.2 V"},
@@ -277,12 +279,12 @@ TEST_F(WorkbookExport, ReportListsOneTestPerTapInTapOrder) {
 TEST_F(WorkbookExport, ReportPlacesTestImagesSwatchesAndTheSummaryImage) {
     luTest r = record(2);
     const std::string test1 = dir.file("T7 - Test1.bmp"), test2 = dir.file("T7 - Test2.bmp");
-    ASSERT_TRUE(writeFileAtomic(test1, test::tinyBmp(40, 40, 1, 2, 3)));
-    ASSERT_TRUE(writeFileAtomic(test2, test::tinyBmp(40, 40, 4, 5, 6)));
+    ASSERT_TRUE(writeFileAtomic(test1, test::tinyBmp(40, 40, 11)));
+    ASSERT_TRUE(writeFileAtomic(test2, test::tinyBmp(40, 40, 12)));
     r.tests[0].szTestImageFile = test1;
     r.tests[1].szTestImageFile = test2;
     r.imagefile = dir.file("T7 - Test Summary.bmp");
-    ASSERT_TRUE(writeFileAtomic(r.imagefile, test::tinyBmp(60, 60, 7, 8, 9)));
+    ASSERT_TRUE(writeFileAtomic(r.imagefile, test::tinyBmp(60, 60, 13)));
     swatch(1);
     // TestColor2.bmp is missing: reported, and the rest is written.
     const WorkbookReader wb = report(r);
@@ -290,20 +292,20 @@ TEST_F(WorkbookExport, ReportPlacesTestImagesSwatchesAndTheSummaryImage) {
 
     const struct {
         int row, column;
-        std::string file;
+        test::Rgb8Image image;
     } expected[] = {
-        {17, 6, test1},  // column F, row R + 1
-        {91, 6, test2},
-        {166, 2, dir.file("TestColor1.bmp")},
-        {169, 2, r.imagefile},  // one row left empty below the last summary row
+        {17, 6, test::testPattern(40, 40, 11)},  // column F, row R + 1
+        {91, 6, test::testPattern(40, 40, 12)},
+        {166, 2, test::testPattern(8, 4, 1)},    // the swatch of position 1
+        {169, 2, test::testPattern(60, 60, 13)}, // one row left empty below the last summary row
     };
     ASSERT_EQ(wb.pictures().size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const auto& p = wb.pictures()[i];
-        SCOPED_TRACE(expected[i].file);
+        SCOPED_TRACE(i);
         EXPECT_EQ(p.row, expected[i].row);
         EXPECT_EQ(p.column, expected[i].column);
-        EXPECT_EQ(p.media, *readWholeFile(expected[i].file));
+        EXPECT_EQ(test::decodePng(p.media), expected[i].image);
     }
     EXPECT_EQ(wb.pictures()[0].cx, 26 * 9525LL);  // 40 pixels at 0.65
     EXPECT_EQ(wb.text(167, 1), "2");

@@ -22,9 +22,9 @@ constexpr long long kEmuPerPixel = 9525;
 
 class WorkbookLayer : public ::testing::Test {
   protected:
-    std::string bmp(const std::string& name, int w, int h) {
+    std::string bmp(const std::string& name, int w, int h, int seed = 1) {
         const std::string path = dir.file(name);
-        EXPECT_TRUE(writeFileAtomic(path, test::tinyBmp(w, h, 200, 30, 30)));
+        EXPECT_TRUE(writeFileAtomic(path, test::tinyBmp(w, h, seed)));
         return path;
     }
     test::TempDir dir;
@@ -104,27 +104,34 @@ TEST_F(WorkbookLayer, TooLongATextIsRefusedWithAMessageAndTheRestGoesOn) {
 }
 
 TEST_F(WorkbookLayer, PicturesAreAnchoredAtTheirCellAndScaled) {
-    const std::string big = bmp("big.bmp", 200, 100), small = bmp("small.bmp", 20, 10);
+    const std::string big = bmp("big.bmp", 200, 100, 1), small = bmp("small.bmp", 20, 10, 2);
+    // A BMP kind the converter leaves alone (8 bits a pixel) goes in as it is.
+    std::string eightBit = test::tinyBmp(4, 4, 3);
+    eightBit[28] = 8;
+    ASSERT_TRUE(writeFileAtomic(dir.file("palette.bmp"), eightBit));
     CXLEzAutomation xl;
     EXPECT_TRUE(xl.PlacePicture(big, 17, 6, 0.65));
     EXPECT_TRUE(xl.PlacePicture(small, 3, 2, 0));  // 0: its own size
+    EXPECT_TRUE(xl.PlacePicture(dir.file("palette.bmp"), 5, 1, 1));
     ASSERT_TRUE(xl.SaveFile(dir.file("pictures.xlsx")));
     EXPECT_TRUE(ui.messages.empty());
 
     WorkbookReader wb(dir.file("pictures.xlsx"));
     ASSERT_TRUE(wb.ok()) << wb.error();
-    ASSERT_EQ(wb.pictures().size(), 2u);
+    ASSERT_EQ(wb.pictures().size(), 3u);
     const auto& p = wb.pictures()[0];
     EXPECT_EQ(p.row, 17);
     EXPECT_EQ(p.column, 6);
     EXPECT_EQ(p.cx, 130 * kEmuPerPixel);
     EXPECT_EQ(p.cy, 65 * kEmuPerPixel);
-    EXPECT_EQ(p.media, *readWholeFile(big));
+    EXPECT_EQ(test::decodePng(p.media), test::testPattern(200, 100, 1));  // carried as PNG
     const auto& q = wb.pictures()[1];
     EXPECT_EQ(q.row, 3);
     EXPECT_EQ(q.column, 2);
     EXPECT_EQ(q.cx, 20 * kEmuPerPixel);
-    EXPECT_EQ(q.media, *readWholeFile(small));
+    EXPECT_EQ(q.cy, 10 * kEmuPerPixel);
+    EXPECT_EQ(test::decodePng(q.media), test::testPattern(20, 10, 2));
+    EXPECT_EQ(wb.pictures()[2].media, eightBit);
 }
 
 TEST_F(WorkbookLayer, PicturesThatCannotBePlaced) {

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace lumo::test {
@@ -211,37 +212,117 @@ std::string WorkbookReader::text(int row, int column) const {
     return c ? c->value : std::string();
 }
 
-std::string tinyBmp(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
-    const int stride = (w * 3 + 3) & ~3;
+Rgb8Image testPattern(int w, int h, int seed) {
+    Rgb8Image img{w, h, {}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            img.rgb += static_cast<char>((x * 7 + seed * 31) & 0xFF);
+            img.rgb += static_cast<char>((y * 5 + seed) & 0xFF);
+            img.rgb += static_cast<char>((x * y + 3 * seed) & 0xFF);
+        }
+    return img;
+}
+
+std::string patternBmp(int w, int h, int seed, int bpp, bool topDown, bool bitFields) {
+    const Rgb8Image img = testPattern(w, h, seed);
+    const int bytes = bpp / 8;
+    const int stride = (w * bytes + 3) & ~3;
     const std::uint32_t pixels = static_cast<std::uint32_t>(stride * h);
+    const std::uint32_t offBits = bitFields ? 66 : 54;
     std::string out;
-    const auto put = [&out](std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    const auto put = [&out](std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
     };
     out += "BM";
-    put(54 + pixels, 4);
+    put(offBits + pixels, 4);
     put(0, 4);
-    put(54, 4);
+    put(offBits, 4);
     put(40, 4);  // BITMAPINFOHEADER
     put(static_cast<std::uint32_t>(w), 4);
-    put(static_cast<std::uint32_t>(h), 4);
+    put(static_cast<std::uint32_t>(topDown ? -h : h), 4);
     put(1, 2);
-    put(24, 2);
-    put(0, 4);
+    put(static_cast<std::uint32_t>(bpp), 2);
+    put(bitFields ? 3 : 0, 4);
     put(pixels, 4);
     put(2835, 4);  // 72 dpi
     put(2835, 4);
     put(0, 4);
     put(0, 4);
-    for (int y = 0; y < h; ++y) {
+    if (bitFields) {
+        put(0x00FF0000, 4);
+        put(0x0000FF00, 4);
+        put(0x000000FF, 4);
+    }
+    for (int row = 0; row < h; ++row) {
+        const int y = topDown ? row : h - 1 - row;
         for (int x = 0; x < w; ++x) {
-            out += static_cast<char>(b);
-            out += static_cast<char>(g);
-            out += static_cast<char>(r);
+            const std::size_t at = static_cast<std::size_t>((y * w + x) * 3);
+            out += img.rgb[at + 2];
+            out += img.rgb[at + 1];
+            out += img.rgb[at];
+            if (bytes == 4) out += '\x7F';  // unused byte
         }
-        out.append(static_cast<std::size_t>(stride - w * 3), '\0');
+        out.append(static_cast<std::size_t>(stride - w * bytes), '\0');
     }
     return out;
+}
+
+std::optional<Rgb8Image> decodePng(const std::string& png) {
+    if (png.size() < 8 || png.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) return std::nullopt;
+    const auto be = [&png](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(png[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    Rgb8Image img;
+    std::string idat;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t len = be(at);
+        const std::string type = png.substr(at + 4, 4);
+        if (at + 12 + len > png.size()) return std::nullopt;
+        if (crc32(0, reinterpret_cast<const Bytef*>(png.data() + at + 4), len + 4) != be(at + 8 + len))
+            return std::nullopt;
+        if (type == "IHDR") {
+            img.width = static_cast<int>(be(at + 8));
+            img.height = static_cast<int>(be(at + 12));
+            if (png[at + 16] != 8 || png[at + 17] != 2 || png[at + 20] != 0) return std::nullopt;
+        } else if (type == "IDAT") {
+            idat += png.substr(at + 8, len);
+        }
+        at += 12 + len;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(img.width) * 3;
+    std::string raw((rowBytes + 1) * static_cast<std::size_t>(img.height), '\0');
+    uLongf rawSize = static_cast<uLongf>(raw.size());
+    if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize, reinterpret_cast<const Bytef*>(idat.data()),
+                   static_cast<uLong>(idat.size())) != Z_OK ||
+        rawSize != raw.size())
+        return std::nullopt;
+    std::vector<unsigned char> prev(rowBytes, 0), cur(rowBytes);
+    for (int y = 0; y < img.height; ++y) {
+        const auto* line = reinterpret_cast<const unsigned char*>(raw.data()) + static_cast<std::size_t>(y) * (rowBytes + 1);
+        const int filter = line[0];
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= 3 ? cur[i - 3] : 0, b = prev[i], c = i >= 3 ? prev[i - 3] : 0;
+            int pred = 0;
+            switch (filter) {
+            case 0: pred = 0; break;
+            case 1: pred = a; break;
+            case 2: pred = b; break;
+            case 3: pred = (a + b) / 2; break;
+            case 4: {
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                break;
+            }
+            default: return std::nullopt;
+            }
+            cur[i] = static_cast<unsigned char>(line[1 + i] + pred);
+        }
+        img.rgb.append(reinterpret_cast<const char*>(cur.data()), rowBytes);
+        cur.swap(prev);
+    }
+    return img;
 }
 
 } // namespace lumo::test

@@ -48,7 +48,24 @@ class WorkbookReader {
     std::vector<WorkbookPicture> pictures_;
 };
 
-// A 24-bit BMP of w x h pixels filled with one colour.
-std::string tinyBmp(int w, int h, unsigned char r, unsigned char g, unsigned char b);
+// Pixels as rows of R, G, B bytes, top row first.
+struct Rgb8Image {
+    int width = 0, height = 0;
+    std::string rgb;
+    bool operator==(const Rgb8Image&) const = default;
+};
+
+// A test pattern that tells rows, columns and channels apart; seed makes pictures differ.
+Rgb8Image testPattern(int w, int h, int seed);
+
+// The pattern as an uncompressed BMP: 24 or 32 bits per pixel, bottom-up (as usual) or
+// top-down, 32-bit with or without bit fields.
+std::string patternBmp(int w, int h, int seed, int bpp = 24, bool topDown = false, bool bitFields = false);
+
+// Shorthand for a 24-bit picture of the pattern.
+inline std::string tinyBmp(int w, int h, int seed) { return patternBmp(w, h, seed); }
+
+// Decodes an 8-bit RGB, non-interlaced PNG (every filter type); nothing for anything else.
+std::optional<Rgb8Image> decodePng(const std::string& png);
 
 } // namespace lumo::test
