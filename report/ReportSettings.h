@@ -8,8 +8,9 @@
 
 namespace lumo {
 
-// The footer's second line when the settings name none.
-inline constexpr const char* kDefaultFooterLine = "www.corlith-inc.com";
+// The footer's second line (the company's web address) when the settings name none: left
+// empty, so a printed report carries no address the user did not choose.
+inline constexpr const char* kDefaultFooterLine = "";
 
 struct ReportSettings {
     Colour record1Colour{255, 0, 0};  // first record of an overlay

@@ -118,7 +118,7 @@ TEST(PageLayout, ScreenAndPrintedPagesDifferAsTheyShould) {
                 EXPECT_EQ(!footer.empty(), printing && kind <= kPageOverlayGraph);
                 if (!footer.empty()) {
                     EXPECT_EQ(footer[0].font.face, "Arial");
-                    EXPECT_EQ(footer[0].text, "LUMO Software Version: 5.8\rwww.corlith-inc.com");
+                    EXPECT_EQ(footer[0].text, std::string("LUMO Software Version: 5.8\r") + kDefaultFooterLine);
                 }
                 if (printing) {
                     for (const DrawOp& op : c.ops()) {

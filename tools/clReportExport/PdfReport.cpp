@@ -338,27 +338,29 @@ class Builder {
     void pointTables(const TestData& test) {
         if (test.dataPoints.empty() && test.graphPoints.empty()) return;
         heading(QStringLiteral("Excitation data"));
-        const double rowH = L_.lineMm(small_, &w_) * 1.05;
+        const double rowH = L_.lineMm(small_, &w_);
         const double colW = 16;
         const char* heads[] = {"#", "Current (A)", "Voltage (V)", "Z (ohms)"};
         const double gx = 4 * colW + 12;
-        auto headRow = [&]() {
-            text(0, doc_.y, 4 * colW, rowH, QStringLiteral("Data points"), bold_);
-            text(gx, doc_.y, 4 * colW, rowH, QStringLiteral("Graph points"), bold_);
+        // On a continuation page only the tables that still have rows get their heads.
+        auto headRow = [&](bool data, bool graph, bool continued) {
+            const QString more = continued ? QStringLiteral(" (continued)") : QString();
+            if (data) text(0, doc_.y, 4 * colW, rowH, QStringLiteral("Data points") + more, bold_);
+            if (graph) text(gx, doc_.y, 4 * colW, rowH, QStringLiteral("Graph points") + more, bold_);
             doc_.y += rowH;
             for (int i = 0; i < 4; ++i) {
-                text(i * colW, doc_.y, colW, rowH, heads[i], small_, Qt::AlignRight | Qt::AlignVCenter, QColor(80, 80, 80));
-                text(gx + i * colW, doc_.y, colW, rowH, heads[i], small_, Qt::AlignRight | Qt::AlignVCenter, QColor(80, 80, 80));
+                if (data) text(i * colW, doc_.y, colW, rowH, heads[i], small_, Qt::AlignRight | Qt::AlignVCenter, QColor(80, 80, 80));
+                if (graph) text(gx + i * colW, doc_.y, colW, rowH, heads[i], small_, Qt::AlignRight | Qt::AlignVCenter, QColor(80, 80, 80));
             }
             doc_.y += rowH;
         };
         ensure(4 * rowH);
-        headRow();
+        headRow(!test.dataPoints.empty(), !test.graphPoints.empty(), false);
         const std::size_t n = std::max(test.dataPoints.size(), test.graphPoints.size());
         for (std::size_t i = 0; i < n; ++i) {
             if (doc_.y + rowH > L_.bottom()) {
                 doc_.newPage();
-                headRow();
+                headRow(i < test.dataPoints.size(), i < test.graphPoints.size(), true);
             }
             auto row = [&](const PointRow& r, double x) {
                 const std::string cells[] = {r.number, r.amps, r.volts, r.resistance};

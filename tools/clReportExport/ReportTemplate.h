@@ -18,7 +18,7 @@ struct ReportTemplate {
     std::string logoAlign = "left";
     std::string accent = "#00468C";
     bool pointTables = true;
-    double imageHeightMm = 110;
+    double imageHeightMm = 92;
 };
 
 // False with a message naming the line for a file that cannot be read, an unknown key or a
