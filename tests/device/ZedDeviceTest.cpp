@@ -207,6 +207,18 @@ TEST_F(Protocol, SilentDeviceAndClosedPortMessages) {
     EXPECT_EQ(ui.messages[0].caption, "Warning");
 }
 
+TEST_F(Protocol, DelayedRepliesWithinAndBeyondTheAttentionWait) {
+    sim::Faults late;
+    late.onlyFor = 'B';
+    late.delayMs = 50;
+    server.SetFaults(late);
+    EXPECT_TRUE(zed.Attention(true));
+    late.delayMs = kShortTimeoutMs + 200;
+    server.SetFaults(late);
+    EXPECT_FALSE(zed.Attention(true));
+    EXPECT_EQ(texts(ui), Strings{"LUMO: Device not available"});
+}
+
 TEST_F(Protocol, GarbageBeforeRepliesDoesNotBreakTheDirectory) {
     engine.AddRecord(2, sim::makeRecord(2, 1));
     engine.AddRecord(5, sim::makeRecord(5, 1));
@@ -378,6 +390,16 @@ TEST_F(UsbProtocol, AbortedSendIsNotReportedTwice) {
     device->FailWrites(3);
     EXPECT_FALSE(zed.SendCommand("W"));
     EXPECT_EQ(texts(ui), Strings{"LUMO: Can't send data to device"});
+}
+
+TEST_F(UsbProtocol, AFailedCommandShowsBothMessages) {
+    backend->Add(device);
+    device->FailWrites(3, /*afterOk=*/1);  // the attention goes out, "W" does not
+    std::string line;
+    EXPECT_FALSE(zed.GetVersion(line));
+    EXPECT_EQ(texts(ui), (Strings{"LUMO: Can't send data to device",
+                                  "LUMO: Can't send data to device (getversion)"}));
+    EXPECT_FALSE(usb.IsOpen());
 }
 
 TEST(DeviceSelection, UsbSettingIsReadAtEveryOperation) {

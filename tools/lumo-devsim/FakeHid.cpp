@@ -31,9 +31,10 @@ void FakeHidDevice::QueueInput(std::string_view payload) {
     cv_.notify_all();
 }
 
-void FakeHidDevice::FailWrites(int n) {
+void FakeHidDevice::FailWrites(int n, int afterOk) {
     std::lock_guard l(m_);
     failWrites_ = n;
+    okBeforeFailing_ = afterOk;
 }
 
 void FakeHidDevice::SetFaults(const Faults& f) {
@@ -73,7 +74,8 @@ std::string FakeHidDevice::WrittenText() const {
 bool FakeHidDevice::write(const std::uint8_t* report, std::size_t length) {
     std::lock_guard l(m_);
     writes_.push_back({std::vector<std::uint8_t>(report, report + length), Clock::now()});
-    if (failWrites_ > 0) {
+    if (okBeforeFailing_ > 0) --okBeforeFailing_;
+    else if (failWrites_ > 0) {
         --failWrites_;
         return false;
     }

@@ -25,8 +25,8 @@ class FakeHidDevice {
 
     // Queues one input report: payload from byte 1, zeros up to the input length.
     void QueueInput(std::string_view payload);
-    // The next n writes fail.
-    void FailWrites(int n);
+    // The next n writes fail, after `afterOk` more writes have succeeded.
+    void FailWrites(int n, int afterOk = 0);
     void SetFaults(const Faults& f);
     // Opening fails while set.
     void SetUnopenable(bool on);
@@ -62,6 +62,7 @@ class FakeHidDevice {
     std::deque<Report> input_;
     std::vector<Write> writes_;
     int failWrites_ = 0;
+    int okBeforeFailing_ = 0;
     int readCalls_ = 0;
     int opens_ = 0;
     bool unopenable_ = false;
