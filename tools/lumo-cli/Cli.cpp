@@ -28,6 +28,8 @@ const std::vector<Command>& commands() {
         {"plan", "plan show [--json] FILE   header and rows of a plan file", runPlan},
         {"info", "info [--json] FILE        summary (or every field) of a test record", runInfo},
         {"export-text", "export-text FILE [-o OUT] text export of a test record", runExportText},
+        {"export-xlsx", "export-xlsx FILE [-o OUT] [--report] [--install-dir DIR]  manual (or report) workbook of a record",
+         runExportXlsx},
         {"import-device-text", "import-device-text TEXT -o OUT  save a device's record text as a record file",
          runImportDeviceText},
         {"device", "device [--serial PATH | --usb] [--baud N] COMMAND  talk to the device", runDevice},

@@ -44,6 +44,7 @@ int runKnee(const Args& args, Io& io);
 int runPlan(const Args& args, Io& io);
 int runInfo(const Args& args, Io& io);
 int runExportText(const Args& args, Io& io);
+int runExportXlsx(const Args& args, Io& io);
 int runImportDeviceText(const Args& args, Io& io);
 int runDevice(const Args& args, Io& io);
 int runPages(const Args& args, Io& io);
