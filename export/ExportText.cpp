@@ -61,12 +61,7 @@ class TextOut {
         const auto r = std::to_chars(buf, buf + sizeof buf, v);
         out_.append(buf, r.ptr);
     }
-    void appendFixed(double v, int precision) {
-        char buf[400];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
-        if (r.ec == std::errc{}) out_.append(buf, r.ptr);
-        else line("%.*f", precision, v);
-    }
+    void appendFixed(double v, int precision) { lumo::appendFixed(out_, v, precision); }
     void append(std::string_view s) {
         std::size_t start = 0;
         for (std::size_t lf = s.find('\n'); lf != std::string_view::npos; lf = s.find('\n', start)) {

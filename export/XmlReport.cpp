@@ -101,9 +101,9 @@ void writeTest(XmlWriter& w, const luTest& r, int index, int position, const Xml
         if (a == 0) continue;
         w.OpenTag("datapoint");
         w.WriteInt("dpPoint", ++written);
-        w.WriteText("dpAmps", cformat("%2.4f", a));
-        w.WriteText("dpVolts", cformat("%3.2f", v));
-        w.WriteText("dpRes", cformat("%2.2f", v / a));
+        w.WriteFixed("dpAmps", a, 4);   // "%2.4f"
+        w.WriteFixed("dpVolts", v, 2);  // "%3.2f"
+        w.WriteFixed("dpRes", v / a, 2);  // "%2.2f"
         w.CloseTag("datapoint");
     }
     written = 0;
@@ -112,9 +112,9 @@ void writeTest(XmlWriter& w, const luTest& r, int index, int position, const Xml
         w.OpenTag("graphpoint");
         w.WriteInt("gpPoint", ++written);
         w.WriteDouble("gpAmps", g.gpAmps);
-        w.WriteText("gpVolts", cformat("%.2lf", g.gpVolts));
-        const auto z = pointResistance(g.gpAmps, g.gpVolts);
-        w.WriteText("gpRes", z ? cformat("%2.2f", *z) : std::string());
+        w.WriteFixed("gpVolts", g.gpVolts, 2);  // "%.2lf"
+        if (const auto z = pointResistance(g.gpAmps, g.gpVolts)) w.WriteFixed("gpRes", *z, 2);  // "%2.2f"
+        else w.WriteText("gpRes", "");
         w.CloseTag("graphpoint");
     }
     w.CloseTag("testdata");

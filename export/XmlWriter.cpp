@@ -2,11 +2,18 @@
 
 #include "CFormat.h"
 
+#include <charconv>
+
 namespace lumo {
 
 std::string EscapeXmlText(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 16);
+    appendEscapedXml(out, text);
+    return out;
+}
+
+void appendEscapedXml(std::string& out, std::string_view text) {
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
@@ -20,7 +27,6 @@ std::string EscapeXmlText(std::string_view text) {
             if ((c >= 0x20 && c <= 0x7E) || c == '\r' || c == '\n') out += static_cast<char>(c);
         }
     }
-    return out;
 }
 
 void XmlWriter::indent() { out_.append(static_cast<std::size_t>(level_ > 0 ? level_ : 0), '\t'); }
@@ -41,21 +47,40 @@ void XmlWriter::CloseTag(std::string_view name) {
     out_ += ">\r\n";
 }
 
-void XmlWriter::WriteText(std::string_view name, std::string_view text) {
+void XmlWriter::open(std::string_view name) {
     indent();
     out_ += '<';
     out_ += name;
     out_ += '>';
-    out_ += EscapeXmlText(text);
+}
+
+void XmlWriter::close(std::string_view name) {
     out_ += "</";
     out_ += name;
     out_ += ">\r\n";
 }
 
-void XmlWriter::WriteDouble(std::string_view name, double value) {
-    WriteText(name, cformat("%.4lf", value));
+void XmlWriter::WriteText(std::string_view name, std::string_view text) {
+    open(name);
+    appendEscapedXml(out_, text);
+    close(name);
 }
 
-void XmlWriter::WriteInt(std::string_view name, int value) { WriteText(name, cformat("%d", value)); }
+// Numbers need no escaping: they go straight into the output.
+void XmlWriter::WriteDouble(std::string_view name, double value) { WriteFixed(name, value, 4); }
+
+void XmlWriter::WriteFixed(std::string_view name, double value, int precision) {
+    open(name);
+    appendFixed(out_, value, precision);
+    close(name);
+}
+
+void XmlWriter::WriteInt(std::string_view name, int value) {
+    open(name);
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out_.append(buf, r.ptr);
+    close(name);
+}
 
 } // namespace lumo

@@ -12,6 +12,7 @@ namespace lumo {
 // Every other byte (tab, control characters, the degree sign, other accented letters) is
 // dropped. A text of any length comes out whole.
 std::string EscapeXmlText(std::string_view text);
+void appendEscapedXml(std::string& out, std::string_view text);
 
 class XmlWriter {
   public:
@@ -22,9 +23,13 @@ class XmlWriter {
     void WriteText(std::string_view name, std::string_view text);
     void WriteDouble(std::string_view name, double value);  // "%.4lf"
     void WriteInt(std::string_view name, int value);        // "%d"
+    // "%.<precision>f" of a value (also "%W.Pf" for our formats, whose precision is wider).
+    void WriteFixed(std::string_view name, double value, int precision);
 
   private:
     void indent();
+    void open(std::string_view name);
+    void close(std::string_view name);
     std::string& out_;
     int level_ = 0;
 };

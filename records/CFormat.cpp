@@ -1,6 +1,7 @@
 #include "CFormat.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <climits>
 #include <clocale>
@@ -72,6 +73,46 @@ void cformatAppend(std::string& out, const char* fmt, ...) {
     va_start(args, fmt);
     vappend(out, fmt, args);
     va_end(args);
+}
+
+void appendFixed(std::string& out, double value, int precision) {
+    // Fast path for everyday figures: scale, round, print the integer. Values whose scaled
+    // form lies near a rounding tie (or that are too large) take the exact conversion, so
+    // the text always equals what printf writes.
+    static constexpr double kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (precision >= 0 && precision <= 6 && std::fabs(value) < 1e12) {
+        const double scaled = std::fabs(value) * kPow10[precision];
+        const double frac = scaled - std::floor(scaled);
+        if (std::fabs(frac - 0.5) > 1e-6 * (1 + scaled) * 1e-3 + 1e-9) {
+            auto units = static_cast<long long>(std::floor(scaled) + (frac > 0.5 ? 1 : 0));
+            char buf[48];
+            char* end = buf + sizeof buf;
+            char* p = end;
+            for (int i = 0; i < precision; ++i) {
+                *--p = static_cast<char>('0' + units % 10);
+                units /= 10;
+            }
+            if (precision > 0) *--p = '.';
+            do {
+                *--p = static_cast<char>('0' + units % 10);
+                units /= 10;
+            } while (units > 0);
+            // printf keeps the sign of a negative value that rounds to zero ("-0.00").
+            if (std::signbit(value)) *--p = '-';
+            out.append(p, end);
+            return;
+        }
+    }
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
+    if (r.ec == std::errc{}) out.append(buf, r.ptr);
+    else cformatAppend(out, "%.*f", precision, value);
+}
+
+std::string fixedText(double value, int precision) {
+    std::string out;
+    appendFixed(out, value, precision);
+    return out;
 }
 
 double parseLeadingDouble(std::string_view text, std::size_t* consumed) {

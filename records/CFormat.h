@@ -32,6 +32,12 @@ std::string vcformat(const char* fmt, va_list args);
 // Appends to out; saves the temporary string of cformat in hot loops.
 void cformatAppend(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
+// "%.<precision>f" of a value, as printf writes it in the "C" locale, without printf's cost
+// (the exports format thousands of point values). Also right for "%W.Pf" wherever the
+// precision alone already makes the text wider than W, as in every format of our exports.
+std::string fixedText(double value, int precision);
+void appendFixed(std::string& out, double value, int precision);
+
 // Reads a leading decimal number the way the C library's strtod does in the "C" locale:
 // leading blanks skipped, reading stops at the first character that does not fit.
 // No number gives 0; so do "inf", "nan" and overflowing values, which no

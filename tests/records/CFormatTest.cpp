@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 namespace lumo {
 namespace {
 
@@ -40,6 +44,33 @@ TEST(ParseLeadingDouble, ReadsLikeStrtodAndRefusesNonFiniteValues) {
     EXPECT_EQ(parseLeadingInt(" 11 x"), 11);
     EXPECT_EQ(parseLeadingInt("x"), 0);
     EXPECT_EQ(parseLeadingInt("99999999999"), 2147483647);
+}
+
+} // namespace
+} // namespace lumo
+
+namespace lumo {
+namespace {
+
+// The fast fixed-point path must write exactly what printf writes, ties and signs included.
+TEST(FixedText, EqualsPrintfOnAWideSpreadOfValues) {
+    std::uint64_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 11;
+    };
+    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, 0.125, 0.375, 2.675, 1.005, 0.045, -0.004,
+                                  -0.005, 0.00005, 6553.5, 1e11, 123456.789, 0.1 + 0.2, 1e-300};
+    for (int i = 0; i < 20000; ++i) {
+        const double mantissa = static_cast<double>(next() % 100000000) / 1e4;
+        const double scale = std::pow(10.0, static_cast<int>(next() % 9) - 4);
+        values.push_back((next() % 2 ? -1 : 1) * mantissa * scale);
+        values.push_back(static_cast<double>(next() % 65536) / 10000.0);  // device counts
+        values.push_back(static_cast<double>(next() % 65536) / 10.0);
+    }
+    for (const double v : values)
+        for (int p = 0; p <= 6; ++p)
+            ASSERT_EQ(fixedText(v, p), cformat("%.*f", p, v)) << v << " precision " << p;
 }
 
 } // namespace
