@@ -28,7 +28,7 @@ double threadCpuSeconds() {
 }
 
 constexpr int kBaud = 19200;
-constexpr int kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
+constexpr int kBitsPerByte = 10; // start bit, 8 data bits, stop bit
 
 void BM_RetrieveRecordAt19200Baud(benchmark::State& state) {
     sim::DeviceEngine engine(sim::Banner::M400X);
@@ -47,7 +47,7 @@ void BM_RetrieveRecordAt19200Baud(benchmark::State& state) {
     CSerialCom serial;
     serial.SetDevicePath(server.Path());
     CUsbCom usb;
-    ZedDevice zed(serial, usb, settings);  // the protocol's own time-outs and pause
+    ZedDevice zed(serial, usb, settings); // the protocol's own time-outs and pause
 
     double measured = 0, expected = 0, bytes = 0;
     for (auto _ : state) {
@@ -59,7 +59,8 @@ void BM_RetrieveRecordAt19200Baud(benchmark::State& state) {
             return;
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const double exchanged = static_cast<double>((server.BytesIn() - in0) + (server.BytesOut() - out0));
+        const double exchanged =
+            static_cast<double>((server.BytesIn() - in0) + (server.BytesOut() - out0));
         measured += seconds;
         bytes += exchanged;
         expected += exchanged * kBitsPerByte / kBaud + zed.timeouts.recordPauseMs / 1000.0;
@@ -70,7 +71,11 @@ void BM_RetrieveRecordAt19200Baud(benchmark::State& state) {
     state.counters["measured_s"] = measured / static_cast<double>(state.iterations());
     state.counters["measured/expected"] = measured / expected;
 }
-BENCHMARK(BM_RetrieveRecordAt19200Baud)->Arg(4)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RetrieveRecordAt19200Baud)
+    ->Arg(4)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SilentSerialWait3s(benchmark::State& state) {
     sim::DeviceEngine engine;

@@ -33,7 +33,8 @@ void WaitMs(std::uint32_t ms) {
     // is at least ms + 1 milliseconds of the tick counter.
     CTimer t;
     t.Start(ms);
-    while (!t.Expired()) std::this_thread::sleep_for(std::chrono::milliseconds(t.Remaining() + 1));
+    while (!t.Expired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(t.Remaining() + 1));
 }
 
 } // namespace lumo

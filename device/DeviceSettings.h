@@ -8,9 +8,9 @@
 namespace lumo {
 
 struct DeviceSettings {
-    bool usbEnable = true;   // USB link instead of the serial port, read at every operation
-    int comPort = 1;         // serial port n is /dev/ttyS(n-1) ...
-    std::string comDevice;   // ... unless this names a device path
+    bool usbEnable = true; // USB link instead of the serial port, read at every operation
+    int comPort = 1;       // serial port n is /dev/ttyS(n-1) ...
+    std::string comDevice; // ... unless this names a device path
     int baudRate = 19200;
     std::string traceFolder; // serial trace folder; empty: the per-user default
 };

@@ -10,12 +10,15 @@ namespace {
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
 
-std::string cut(std::string_view s) { return std::string(s.substr(0, kDirectoryTextChars)); }
+std::string cut(std::string_view s) {
+    return std::string(s.substr(0, kDirectoryTextChars));
+}
 
 } // namespace
 
@@ -30,11 +33,11 @@ void applyDirectoryLine(DirectoryEntry& e, std::string_view line) {
         std::string DirectoryEntry::*member;
     };
     static const Field fields[] = {
-        {"COMPANY", &DirectoryEntry::company},   {"STATION", &DirectoryEntry::station},
-        {"CIRCUIT", &DirectoryEntry::circuit},   {"MFR", &DirectoryEntry::manufacturer},
-        {"MODEL", &DirectoryEntry::model},       {"SN", &DirectoryEntry::serialnumber},
-        {"KVA", &DirectoryEntry::rating},        {"OPERATOR", &DirectoryEntry::operatorname},
-        {"TEST", &DirectoryEntry::testtype},     {"KNEE", &DirectoryEntry::kneetype},
+        {"COMPANY", &DirectoryEntry::company}, {"STATION", &DirectoryEntry::station},
+        {"CIRCUIT", &DirectoryEntry::circuit}, {"MFR", &DirectoryEntry::manufacturer},
+        {"MODEL", &DirectoryEntry::model},     {"SN", &DirectoryEntry::serialnumber},
+        {"KVA", &DirectoryEntry::rating},      {"OPERATOR", &DirectoryEntry::operatorname},
+        {"TEST", &DirectoryEntry::testtype},   {"KNEE", &DirectoryEntry::kneetype},
     };
     if (equalsNoCase(key, "TESTS")) {
         e.tests = parseLeadingInt(value);

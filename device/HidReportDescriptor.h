@@ -13,7 +13,7 @@ namespace lumo {
 
 struct ParsedReportDescriptor {
     HidReportLengths lengths;
-    bool numberedReports = false;  // the descriptor declares report IDs
+    bool numberedReports = false; // the descriptor declares report IDs
 };
 
 // nullopt for a descriptor that declares neither input nor output reports or is malformed.

@@ -19,7 +19,8 @@ std::optional<ParsedReportDescriptor> descriptorFor(const std::string& path) {
     if (node.rfind("hidraw", 0) != 0) return std::nullopt;
     std::ifstream in("/sys/class/hidraw/" + node + "/device/report_descriptor", std::ios::binary);
     if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
     return parseReportDescriptor(bytes);
 }
 
@@ -73,6 +74,8 @@ class HidapiBackend : public HidBackend {
 
 } // namespace
 
-std::unique_ptr<HidBackend> makeHidapiBackend() { return std::make_unique<HidapiBackend>(); }
+std::unique_ptr<HidBackend> makeHidapiBackend() {
+    return std::make_unique<HidapiBackend>();
+}
 
 } // namespace lumo

@@ -22,16 +22,35 @@ constexpr std::size_t kWritePiece = 128;
 
 bool speedFor(int baud, speed_t& out) {
     switch (baud) {
-    case 1200: out = B1200; return true;
-    case 2400: out = B2400; return true;
-    case 4800: out = B4800; return true;
-    case 9600: out = B9600; return true;
-    case 19200: out = B19200; return true;
-    case 38400: out = B38400; return true;
-    case 57600: out = B57600; return true;
-    case 115200: out = B115200; return true;
-    case 230400: out = B230400; return true;
-    default: return false;
+    case 1200:
+        out = B1200;
+        return true;
+    case 2400:
+        out = B2400;
+        return true;
+    case 4800:
+        out = B4800;
+        return true;
+    case 9600:
+        out = B9600;
+        return true;
+    case 19200:
+        out = B19200;
+        return true;
+    case 38400:
+        out = B38400;
+        return true;
+    case 57600:
+        out = B57600;
+        return true;
+    case 115200:
+        out = B115200;
+        return true;
+    case 230400:
+        out = B230400;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -46,7 +65,9 @@ bool isPrivateFolder(const std::string& folder) {
 
 } // namespace
 
-CSerialCom::~CSerialCom() { ClosePort(); }
+CSerialCom::~CSerialCom() {
+    ClosePort();
+}
 
 void CSerialCom::Apply(const DeviceSettings& s) {
     ClosePort();
@@ -71,7 +92,8 @@ bool CSerialCom::OpenPort(bool showErrors) {
     if (fd < 0) {
         const int err = errno;
         if (showErrors)
-            ui().ShowWarning(cformat("Can't open com port for device %s error=%d", path.c_str(), err));
+            ui().ShowWarning(
+                cformat("Can't open com port for device %s error=%d", path.c_str(), err));
         return false;
     }
     speed_t speed{};
@@ -97,7 +119,7 @@ bool CSerialCom::OpenPort(bool showErrors) {
         ::close(fd);
         return false;
     }
-    ::ioctl(fd, TIOCEXCL);  // no second opener while we hold the line
+    ::ioctl(fd, TIOCEXCL); // no second opener while we hold the line
     fd_ = fd;
     openTrace();
     return true;
@@ -108,7 +130,8 @@ void CSerialCom::openTrace() {
     const std::string folder = traceFolder_.empty() ? defaultTraceFolder() : traceFolder_;
     if (folder.empty() || !isPrivateFolder(folder)) return;
     const std::string file = folder + "/serial.txt";
-    const int tfd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int tfd =
+        ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (tfd < 0) return;
     trace_ = ::fdopen(tfd, "w");
     if (!trace_) ::close(tfd);
@@ -142,7 +165,8 @@ bool CSerialCom::writePiece(const char* data, std::size_t n) {
     // port is non-blocking, so a line that never drains fails after the piece's wire time
     // and two seconds instead of hanging.
     CTimer t;
-    t.Start(2000 + static_cast<std::uint32_t>(n * 10000 / static_cast<std::size_t>(std::max(baudRate_, 1))));
+    t.Start(2000 + static_cast<std::uint32_t>(n * 10000 /
+                                              static_cast<std::size_t>(std::max(baudRate_, 1))));
     while (n > 0) {
         const ssize_t w = ::write(fd_, data, n);
         if (w > 0) {
@@ -173,8 +197,7 @@ void CSerialCom::waitReadable(int ms) {
     pollfd p{fd_, POLLIN, 0};
     const int r = ::poll(&p, 1, ms);
     // A hung-up line reports at once without input; sleep the step so the wait stays cheap.
-    if (r > 0 && !(p.revents & POLLIN))
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (r > 0 && !(p.revents & POLLIN)) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 bool CSerialCom::ReadBytes(void* buffer, std::size_t count, int timeoutMs) {

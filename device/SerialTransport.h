@@ -56,7 +56,7 @@ class CSerialCom : public Transport {
     std::string devicePath_;
     int baudRate_ = 19200;
     int fd_ = -1;
-    bool swallowLineFeed_ = true;  // one more byte is consumed after a carriage return
+    bool swallowLineFeed_ = true; // one more byte is consumed after a carriage return
     std::string traceFolder_;
     std::FILE* trace_ = nullptr;
     Direction lastDirection_ = Direction::None;

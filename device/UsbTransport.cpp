@@ -15,7 +15,9 @@ constexpr std::uint32_t kRetryPauseMs = 100;
 
 CUsbCom::CUsbCom(std::unique_ptr<HidBackend> backend) : backend_(std::move(backend)) {}
 
-CUsbCom::~CUsbCom() { ClosePort(); }
+CUsbCom::~CUsbCom() {
+    ClosePort();
+}
 
 void CUsbCom::SetBackend(std::unique_ptr<HidBackend> backend) {
     ClosePort();
@@ -26,7 +28,8 @@ bool CUsbCom::FindDevice() {
     handle_.reset();
     if (!backend_) backend_ = makeHidapiBackend();
     for (const HidDeviceInfo& d : backend_->Enumerate()) {
-        if (d.vendorId != kUsbVendorId || d.productId < kUsbProductFirst || d.productId > kUsbProductLast)
+        if (d.vendorId != kUsbVendorId || d.productId < kUsbProductFirst ||
+            d.productId > kUsbProductLast)
             continue;
         auto h = backend_->Open(d.path);
         if (!h) continue;
@@ -61,7 +64,7 @@ bool CUsbCom::writeAll(const std::uint8_t* data, std::size_t length) {
     std::array<std::uint8_t, kUsbMaxOutputReport> report{};
     for (std::size_t done = 0; done < length;) {
         const std::size_t n = std::min(kUsbPayloadPerReport, length - done);
-        report.fill(0);  // byte 0 is report ID 0; zeros pad to the report length
+        report.fill(0); // byte 0 is report ID 0; zeros pad to the report length
         std::memcpy(report.data() + 1, data + done, n);
         if (!handle_ || !handle_->Write(report.data(), lengths_.output)) return false;
         done += n;
@@ -80,7 +83,7 @@ bool CUsbCom::SendBytes(const void* data, std::size_t length) {
         if (writeAll(bytes, length)) return true;
         if (attempt < kWriteAttempts) WaitMs(kRetryPauseMs);
     }
-    ClosePort();  // the next operation searches for the device again
+    ClosePort(); // the next operation searches for the device again
     return false;
 }
 
@@ -101,8 +104,9 @@ bool CUsbCom::fetchReport(int timeoutMs) {
     }
     if (n < 0) return false;
     position_ = 1;
-    available_ = static_cast<std::size_t>(std::count_if(input_.begin() + 1, input_.begin() + static_cast<std::ptrdiff_t>(len),
-                                                        [](std::uint8_t b) { return b != 0; }));
+    available_ = static_cast<std::size_t>(
+        std::count_if(input_.begin() + 1, input_.begin() + static_cast<std::ptrdiff_t>(len),
+                      [](std::uint8_t b) { return b != 0; }));
     return available_ > 0;
 }
 

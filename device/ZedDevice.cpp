@@ -16,14 +16,19 @@ namespace lumo {
 namespace {
 
 // Message texts are formatted into 1024 bytes.
-void show(const std::string& text) { ui().ShowMessage(text.substr(0, 1023)); }
+void show(const std::string& text) {
+    ui().ShowMessage(text.substr(0, 1023));
+}
 
 std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-bool isDone(const std::string& line) { return lower(line) == "done"; }
+bool isDone(const std::string& line) {
+    return lower(line) == "done";
+}
 
 constexpr std::size_t kLineCapacity = 260;
 constexpr std::size_t kVersionCapacity = 50;
@@ -31,9 +36,12 @@ constexpr std::size_t kRecordLineCapacity = 519;
 
 const char* versionBanner(int type) {
     switch (type) {
-    case 1: return " LUMO-Q5";
-    case 2: return " LUMO-M400X";
-    default: return " LUMO";
+    case 1:
+        return " LUMO-Q5";
+    case 2:
+        return " LUMO-M400X";
+    default:
+        return " LUMO";
     }
 }
 
@@ -42,7 +50,9 @@ const char* versionBanner(int type) {
 ZedDevice::ZedDevice(Transport& serial, Transport& usb, const DeviceSettings& settings)
     : serial_(serial), usb_(usb), settings_(settings) {}
 
-Transport& ZedDevice::Active() { return settings_.usbEnable ? usb_ : serial_; }
+Transport& ZedDevice::Active() {
+    return settings_.usbEnable ? usb_ : serial_;
+}
 
 bool ZedDevice::Attention(bool showErrors) {
     Transport& t = Active();
@@ -55,7 +65,7 @@ bool ZedDevice::Attention(bool showErrors) {
         }
         return true;
     }
-    if (!t.OpenPort(showErrors)) return false;  // the port showed its own message
+    if (!t.OpenPort(showErrors)) return false; // the port showed its own message
     if (!t.SendBytes("B\r", 2)) {
         if (showErrors) show("Can't send data to device");
         return false;
@@ -65,10 +75,12 @@ bool ZedDevice::Attention(bool showErrors) {
         if (showErrors) show("Device not available");
         return false;
     }
-    return true;  // the reply's content is not examined
+    return true; // the reply's content is not examined
 }
 
-bool ZedDevice::ReturnToPanel() { return Active().SendBytes("X", 1); }
+bool ZedDevice::ReturnToPanel() {
+    return Active().SendBytes("X", 1);
+}
 
 bool ZedDevice::SendCommand(std::string_view bytes) {
     Transport& t = Active();
@@ -84,14 +96,17 @@ bool ZedDevice::ReadReplyLine(std::string& line, std::size_t capacity, int timeo
     return t.ReadLine(line, capacity, timeoutMs);
 }
 
-void ZedDevice::SetAbort(bool on) { Active().SetAbort(on); }
+void ZedDevice::SetAbort(bool on) {
+    Active().SetAbort(on);
+}
 
 void ZedDevice::updateCaption() {
     if (!haveBaseCaption_) {
         baseCaption_ = ui().MainCaption();
         haveBaseCaption_ = true;
     }
-    ui().SetMainCaption(baseCaption_ + "        [Connected Device: " + versionBanner(modelType) + "]");
+    ui().SetMainCaption(baseCaption_ + "        [Connected Device: " + versionBanner(modelType) +
+                        "]");
 }
 
 bool ZedDevice::GetVersion(std::string& line) {

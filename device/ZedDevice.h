@@ -21,9 +21,9 @@ struct DeviceSettings;
 
 // The protocol's waits. The defaults are the device's; tests shorten them.
 struct ProtocolTimeouts {
-    int attentionMs = 1200;           // the attention reply
-    int uploadMs = 10000;             // the "GO" of a plan upload, per byte or report
-    std::uint32_t recordPauseMs = 200;  // between selecting a record and asking for it
+    int attentionMs = 1200;            // the attention reply
+    int uploadMs = 10000;              // the "GO" of a plan upload, per byte or report
+    std::uint32_t recordPauseMs = 200; // between selecting a record and asking for it
 };
 
 class ZedDevice {

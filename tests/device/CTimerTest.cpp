@@ -13,7 +13,7 @@ TEST(CTimer, ExpiresOnlyAfterItsDurationAndStaysExpired) {
 
     CTimer shortOne;
     shortOne.Start(20);
-    WaitMs(21);  // strictly more than the duration has passed
+    WaitMs(21); // strictly more than the duration has passed
     EXPECT_TRUE(shortOne.Expired());
     EXPECT_TRUE(shortOne.Expired());
     EXPECT_EQ(shortOne.Remaining(), 0u);

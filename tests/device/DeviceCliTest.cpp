@@ -41,8 +41,8 @@ TEST_F(DeviceCli, VersionDirectoryAndRetrieval) {
     EXPECT_EQ(out.str(), "LUMO M400 V3.20\nmodel: M400\n");
 
     EXPECT_EQ(run(serial({"dir"})), 0);
-    EXPECT_EQ(out.str(),
-              "0001  02/02/24 09:07:13  NORTH GRID UTILITY              SUBSTATION 11         FEEDER 1\n");
+    EXPECT_EQ(out.str(), "0001  02/02/24 09:07:13  NORTH GRID UTILITY              SUBSTATION 11   "
+                         "      FEEDER 1\n");
 
     const std::string file = dir.file("one.tst-lumo");
     EXPECT_EQ(run(serial({"retrieve", "1", "-o", file})), 0) << err.str();
@@ -71,7 +71,8 @@ TEST_F(DeviceCli, PlansGoToTheDeviceAndBack) {
     plan.nPlanType = 2;
     ASSERT_TRUE(plan.save(dir.file("x.plan")));
     EXPECT_EQ(run(serial({"send-plan", dir.file("x.plan"), "4"})), 1);
-    EXPECT_EQ(err.str(), "LUMO: Test plan type M400X does not match device M400 connected to this PC\n");
+    EXPECT_EQ(err.str(),
+              "LUMO: Test plan type M400X does not match device M400 connected to this PC\n");
 }
 
 TEST_F(DeviceCli, BadArgumentsExitWithTwo) {
@@ -96,7 +97,8 @@ TEST_F(DeviceCli, BadArgumentsExitWithTwo) {
 TEST_F(DeviceCli, PanelAndAMissingPort) {
     EXPECT_EQ(run(serial({"panel"})), 0);
     EXPECT_EQ(run({"--serial", dir.file("no-such-tty"), "version"}), 1);
-    EXPECT_EQ(err.str(), "Warning: Can't open com port for device " + dir.file("no-such-tty") + " error=2\n");
+    EXPECT_EQ(err.str(),
+              "Warning: Can't open com port for device " + dir.file("no-such-tty") + " error=2\n");
 }
 
 } // namespace

@@ -81,7 +81,8 @@ class RawPty {
 };
 
 // A serial port on a path with test time-outs and a private trace folder.
-inline void configureSerial(CSerialCom& com, const std::string& path, const std::string& traceFolder) {
+inline void configureSerial(CSerialCom& com, const std::string& path,
+                            const std::string& traceFolder) {
     com.SetDevicePath(path);
     com.SetTraceFolder(traceFolder);
     com.SetDefaultTimeout(kShortTimeoutMs);
@@ -118,7 +119,8 @@ class SerialSimFixture : public ::testing::Test {
 
 inline std::vector<std::string> texts(const ScriptedUserInterface& ui) {
     std::vector<std::string> out;
-    for (const auto& m : ui.messages) out.push_back(m.caption + ": " + m.text);
+    for (const auto& m : ui.messages)
+        out.push_back(m.caption + ": " + m.text);
     return out;
 }
 

@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 int msSince(Clock::time_point t) {
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
 }
 
 class SerialPort : public ::testing::Test {
@@ -32,13 +33,15 @@ struct LineCase {
     const char* name;
     std::string sent;
     std::size_t capacity;
-    std::vector<std::pair<bool, std::string>> lines;  // result and text of each ReadLine
+    std::vector<std::pair<bool, std::string>> lines; // result and text of each ReadLine
 };
 
 TEST_F(SerialPort, LineRules) {
     const LineCase cases[] = {
         {"crlf ends a line and the line feed goes with it",
-         std::string("OK\r\nNEXT\r\n"), 260, {{true, "OK"}, {true, "NEXT"}}},
+         std::string("OK\r\nNEXT\r\n"),
+         260,
+         {{true, "OK"}, {true, "NEXT"}}},
         {"byte 0 is stored as a space", std::string("A\0B\r\n", 5), 260, {{true, "A B"}}},
         {"a line feed before the carriage return stays", "A\nB\r\n", 260, {{true, "A\nB"}}},
         {"a line that fills the buffer fails", "ABCDEFG\r\n", 5, {{false, "ABCD"}}},
@@ -47,7 +50,7 @@ TEST_F(SerialPort, LineRules) {
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(com.SendBytes("", 0));  // throws away what the last case left unread
+        ASSERT_TRUE(com.SendBytes("", 0)); // throws away what the last case left unread
         pty.send(c.sent);
         for (const auto& [ok, text] : c.lines) {
             std::string line;
@@ -66,7 +69,7 @@ TEST_F(SerialPort, LoneCarriageReturnCostsTheDefaultWait) {
     const auto start = Clock::now();
     EXPECT_TRUE(com.ReadLine(line, 260, 2000));
     EXPECT_EQ(line, "OK");
-    EXPECT_GE(msSince(start), 300);  // the missing line feed was waited for
+    EXPECT_GE(msSince(start), 300); // the missing line feed was waited for
 }
 
 TEST_F(SerialPort, EverySendDiscardsUnreadInput) {
@@ -83,7 +86,8 @@ TEST_F(SerialPort, EverySendDiscardsUnreadInput) {
 
 TEST_F(SerialPort, LongSendsArriveWholeAndInOrder) {
     std::string data;
-    for (int i = 0; i < 1000; ++i) data.push_back(static_cast<char>('a' + i % 26));
+    for (int i = 0; i < 1000; ++i)
+        data.push_back(static_cast<char>('a' + i % 26));
     ASSERT_TRUE(com.SendBytes(data.data(), data.size()));
     EXPECT_EQ(pty.received(data.size()), data);
     EXPECT_TRUE(com.SendBytes("", 0));
@@ -98,7 +102,7 @@ TEST_F(SerialPort, TraceShowsDirectionsAndIsTruncatedOnlyByANewOpen) {
     ASSERT_TRUE(com.ReadBytes(reply, 4, -1));
     ASSERT_TRUE(com.SendBytes("W", 1));
     ASSERT_TRUE(com.SendBytes("d", 1));
-    EXPECT_TRUE(com.OpenPort(true));  // already open: nothing reopened or truncated
+    EXPECT_TRUE(com.OpenPort(true)); // already open: nothing reopened or truncated
     com.ClosePort();
     EXPECT_EQ(readWholeFile(traceFolder + "/serial.txt").value_or("?"),
               "+++\nSEND:B\r+++\nOK\r\n+++\nSEND:WSEND:d");
@@ -125,17 +129,17 @@ TEST_F(SerialPort, NoTraceWithoutAPrivateFolder) {
 TEST_F(SerialPort, OpenErrorsNameThePathAndTheSystemError) {
     com.SetDevicePath((dir.path() / "missing-tty").string());
     EXPECT_FALSE(com.OpenPort(true));
-    EXPECT_FALSE(com.OpenPort(false));  // silent when asked
+    EXPECT_FALSE(com.OpenPort(false)); // silent when asked
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Warning");
-    EXPECT_EQ(ui.messages[0].text,
-              "Can't open com port for device " + (dir.path() / "missing-tty").string() + " error=2");
+    EXPECT_EQ(ui.messages[0].text, "Can't open com port for device " +
+                                       (dir.path() / "missing-tty").string() + " error=2");
 
     ui.messages.clear();
     const std::string plain = dir.file("plain-file");
     ASSERT_TRUE(writeFileAtomic(plain, "x"));
     com.SetDevicePath(plain);
-    EXPECT_FALSE(com.OpenPort(true));  // not a terminal: the settings are refused
+    EXPECT_FALSE(com.OpenPort(true)); // not a terminal: the settings are refused
     com.SetDevicePath(pty.path());
     com.SetBaudRate(12345);
     EXPECT_FALSE(com.OpenPort(true));
@@ -187,7 +191,7 @@ TEST_F(SerialPort, AbortEndsAWaitingReadAtOnce) {
     std::string line;
     EXPECT_FALSE(com.ReadLine(line, 260, 5000));
     ASSERT_NE(pressed, Clock::time_point{});
-    EXPECT_LT(msSince(pressed), 250);  // at the next pass, far before the time-out
+    EXPECT_LT(msSince(pressed), 250); // at the next pass, far before the time-out
 }
 
 } // namespace

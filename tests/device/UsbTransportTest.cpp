@@ -30,8 +30,10 @@ TEST(UsbDiscovery, AcceptsOurVendorAndProductRangeOnlyAndTakesTheFirstMatch) {
         std::uint16_t vendor, product;
         bool accepted;
     };
-    const Case cases[] = {{0x1666, 0x8001, true},  {0x1666, 0x800F, true},
-                          {0x1666, 0x8000, false}, {0x1666, 0x8010, false},
+    const Case cases[] = {{0x1666, 0x8001, true},
+                          {0x1666, 0x800F, true},
+                          {0x1666, 0x8000, false},
+                          {0x1666, 0x8010, false},
                           {0x1667, 0x8001, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.product);
@@ -51,7 +53,8 @@ TEST(UsbDiscovery, AcceptsOurVendorAndProductRangeOnlyAndTakesTheFirstMatch) {
 }
 
 TEST(UsbDiscovery, RefusesReportsLargerThanItsBuffers) {
-    auto big = std::make_shared<FakeHidDevice>(kUsbVendorId, 0x8001, nullptr, HidReportLengths{65, 257});
+    auto big =
+        std::make_shared<FakeHidDevice>(kUsbVendorId, 0x8001, nullptr, HidReportLengths{65, 257});
     CUsbCom com(std::make_unique<FakeHidBackend>(std::vector{big}));
     EXPECT_FALSE(com.OpenPort(true));
 }
@@ -61,7 +64,7 @@ TEST_F(UsbLink, SixtyBytesGoInOneReportSixtyOneInTwoWithAPause) {
     ASSERT_TRUE(com.SendBytes(sixty.data(), 60));
     auto writes = device->Writes();
     ASSERT_EQ(writes.size(), 1u);
-    ASSERT_EQ(writes[0].report.size(), 65u);  // padded to the output report length
+    ASSERT_EQ(writes[0].report.size(), 65u); // padded to the output report length
     EXPECT_EQ(writes[0].report[0], 0);
     EXPECT_EQ(writes[0].report[64], 0);
     EXPECT_EQ(device->WrittenText(), sixty);
@@ -73,7 +76,7 @@ TEST_F(UsbLink, SixtyBytesGoInOneReportSixtyOneInTwoWithAPause) {
     writes = device->Writes();
     ASSERT_EQ(writes.size(), 3u);
     EXPECT_GE(msBetween(writes[1].at, writes[2].at), 100);
-    EXPECT_LT(msBetween(writes[2].at, after), 50);  // no pause after the last report
+    EXPECT_LT(msBetween(writes[2].at, after), 50); // no pause after the last report
     EXPECT_EQ(writes[2].report[1], 'c');
     EXPECT_EQ(writes[2].report[2], 0);
     EXPECT_GE(msBetween(before, after), 100);
@@ -83,7 +86,7 @@ TEST_F(UsbLink, AFailedWriteSendsEverythingAgainAndThreeFailuresClose) {
     const std::string data(70, 'x');
     device->FailWrites(1);
     ASSERT_TRUE(com.SendBytes(data.data(), data.size()));
-    EXPECT_EQ(device->Writes().size(), 3u);  // the failed first report, then both again
+    EXPECT_EQ(device->Writes().size(), 3u); // the failed first report, then both again
     EXPECT_TRUE(com.IsOpen());
 
     device->FailWrites(3);
@@ -91,7 +94,7 @@ TEST_F(UsbLink, AFailedWriteSendsEverythingAgainAndThreeFailuresClose) {
     EXPECT_EQ(device->Writes().size(), 6u);
     EXPECT_FALSE(com.IsOpen());
     EXPECT_EQ(device->OpenCount(), 1);
-    EXPECT_TRUE(com.OpenPort(true));  // discovery runs again
+    EXPECT_TRUE(com.OpenPort(true)); // discovery runs again
     EXPECT_EQ(device->OpenCount(), 2);
 }
 
@@ -136,12 +139,12 @@ TEST_F(UsbLink, LeftoverBytesAreHandedOutWithoutAnotherRead) {
 
 TEST_F(UsbLink, EmptyReportsTimeOutsAndClosedLinksFail) {
     char c = 0;
-    EXPECT_TRUE(com.ReadBytes(&c, 0, -1));   // nothing wanted: true even while closed
-    EXPECT_FALSE(com.ReadBytes(&c, 1, -1));  // a read never opens
+    EXPECT_TRUE(com.ReadBytes(&c, 0, -1));  // nothing wanted: true even while closed
+    EXPECT_FALSE(com.ReadBytes(&c, 1, -1)); // a read never opens
     ASSERT_TRUE(com.OpenPort(true));
     device->QueueInput("");
     EXPECT_FALSE(com.ReadBytes(&c, 1, -1));  // a report without payload
-    EXPECT_FALSE(com.ReadBytes(&c, 1, 100));  // nothing comes
+    EXPECT_FALSE(com.ReadBytes(&c, 1, 100)); // nothing comes
     EXPECT_GT(ui.pumps, 0);
 }
 
@@ -163,9 +166,9 @@ TEST_F(UsbLink, AbortEndsAWaitingReadWithinAStep) {
 
 TEST(HidReportDescriptor, LengthsCountTheReportIdByte) {
     // A vendor page with a 64-byte input and a 64-byte output report, no report IDs.
-    const std::vector<std::uint8_t> plain = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,
-                                             0x75, 0x08, 0x95, 0x40, 0x09, 0x01, 0x81, 0x02,
-                                             0x95, 0x3C, 0x09, 0x01, 0x91, 0x02, 0xC0};
+    const std::vector<std::uint8_t> plain = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75,
+                                             0x08, 0x95, 0x40, 0x09, 0x01, 0x81, 0x02, 0x95,
+                                             0x3C, 0x09, 0x01, 0x91, 0x02, 0xC0};
     auto r = parseReportDescriptor(plain);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->lengths.input, 65u);
@@ -179,8 +182,8 @@ TEST(HidReportDescriptor, LengthsCountTheReportIdByte) {
     EXPECT_EQ(r->lengths.input, 33u);
     EXPECT_EQ(r->lengths.output, 33u);
     EXPECT_TRUE(r->numberedReports);
-    EXPECT_FALSE(parseReportDescriptor(std::vector<std::uint8_t>{0x75, 0x08, 0x95}));  // cut short
-    EXPECT_FALSE(parseReportDescriptor(std::vector<std::uint8_t>{0xB4}));  // pop without push
+    EXPECT_FALSE(parseReportDescriptor(std::vector<std::uint8_t>{0x75, 0x08, 0x95})); // cut short
+    EXPECT_FALSE(parseReportDescriptor(std::vector<std::uint8_t>{0xB4})); // pop without push
 }
 
 } // namespace

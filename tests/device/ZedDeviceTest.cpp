@@ -30,7 +30,7 @@ TEST_F(Protocol, VersionSetsTheModelAndTheCaption) {
         {sim::Banner::M400Q5, nullptr, 1, " LUMO-Q5"},
         {sim::Banner::M400X, nullptr, 2, " LUMO-M400X"},
         {sim::Banner::TK5200, nullptr, 0, " LUMO"},
-        {sim::Banner::M400, "LUMO Q5 M400X", 2, " LUMO-M400X"},  // the second test wins
+        {sim::Banner::M400, "LUMO Q5 M400X", 2, " LUMO-M400X"}, // the second test wins
     };
     ui.caption = "LUMO - record.tst-lumo";
     for (const Case& c : cases) {
@@ -75,9 +75,12 @@ TEST_F(Protocol, DirectoryOfRecordsAndItsLimit) {
 }
 
 TEST_F(Protocol, DirectoryLinesAndKeys) {
-    engine.SetReplyOverride('p', "\r\nstray=before any entry\r\n#12\r\nCOMPANY=\r\nknee=IEEE 45 Deg\r\n"
-                                 "STATION=" + std::string(45, 'S') + "\r\nno equals sign\r\n"
-                                 "#0013\r\n04/12/10 14:03:22\r\nCIRCUIT=C=2\r\ndone\r\nCOMPANY=AFTER\r\n");
+    engine.SetReplyOverride(
+        'p', "\r\nstray=before any entry\r\n#12\r\nCOMPANY=\r\nknee=IEEE 45 Deg\r\n"
+             "STATION=" +
+                 std::string(45, 'S') +
+                 "\r\nno equals sign\r\n"
+                 "#0013\r\n04/12/10 14:03:22\r\nCIRCUIT=C=2\r\ndone\r\nCOMPANY=AFTER\r\n");
     zed.directory[0].company = "left over";
     ASSERT_TRUE(zed.ReadDirectory(true));
     EXPECT_EQ(engine.CommandLog(), "Bp");
@@ -115,7 +118,8 @@ TEST_F(Protocol, RetrievedRecordIsTheDevicesByteForByte) {
     EXPECT_EQ(saved.deviceBlock, held.block);
     EXPECT_EQ(saved.numtests, 4);
     EXPECT_EQ(saved.company, "NORTH GRID UTILITY");
-    EXPECT_NE(saved.tests[0].szBurdenTable.find("CURRENT RATIO ERROR (%) 1200:5\r\n"), std::string::npos);
+    EXPECT_NE(saved.tests[0].szBurdenTable.find("CURRENT RATIO ERROR (%) 1200:5\r\n"),
+              std::string::npos);
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -179,8 +183,8 @@ TEST_F(Protocol, LowerCaseDoneEndsRecordAndPlanTransfers) {
     luTestPlan plan;
     ASSERT_TRUE(plan.load(file));
     EXPECT_EQ(plan.image[0], 0x11);
-    EXPECT_EQ(plan.image[4], 0x22);  // line ends and spaces carry no meaning
-    EXPECT_EQ(plan.image[5], 0x00);  // the device sent fewer bytes than an image holds
+    EXPECT_EQ(plan.image[4], 0x22); // line ends and spaces carry no meaning
+    EXPECT_EQ(plan.image[5], 0x00); // the device sent fewer bytes than an image holds
 }
 
 TEST_F(Protocol, SilentDeviceAndClosedPortMessages) {
@@ -203,7 +207,7 @@ TEST_F(Protocol, SilentDeviceAndClosedPortMessages) {
     serial.ClosePort();
     serial.SetDevicePath(dir.file("gone"));
     EXPECT_FALSE(zed.ReadDirectory(false));
-    ASSERT_EQ(ui.messages.size(), 1u);  // only the port's own message
+    ASSERT_EQ(ui.messages.size(), 1u); // only the port's own message
     EXPECT_EQ(ui.messages[0].caption, "Warning");
 }
 
@@ -249,7 +253,8 @@ luTestPlan samplePlan(int type) {
 }
 
 TEST_F(Protocol, PlanUploadAndRetrieval) {
-    for (auto [banner, type] : {std::pair{sim::Banner::M400, 0}, std::pair{sim::Banner::M400X, 2}}) {
+    for (auto [banner, type] :
+         {std::pair{sim::Banner::M400, 0}, std::pair{sim::Banner::M400X, 2}}) {
         SCOPED_TRACE(type);
         engine.SetBanner(banner);
         const luTestPlan plan = samplePlan(type);
@@ -282,8 +287,9 @@ TEST_F(Protocol, PlanUploadAndRetrieval) {
 TEST_F(Protocol, PlanOfAnotherModelIsRefusedBeforeAnythingIsSent) {
     engine.SetBanner(sim::Banner::M400X);
     EXPECT_FALSE(zed.UploadPlan(samplePlan(0), "r001"));
-    EXPECT_EQ(texts(ui),
-              Strings{"LUMO: Test plan type M400 does not match device M400X connected to this PC"});
+    EXPECT_EQ(
+        texts(ui),
+        Strings{"LUMO: Test plan type M400 does not match device M400X connected to this PC"});
     EXPECT_EQ(engine.CommandLog(), "BBWBW");
     EXPECT_FALSE(engine.Plan(1));
 }
@@ -292,7 +298,7 @@ TEST_F(Protocol, PlanUploadWithoutClosingLines) {
     engine.SetBanner(sim::Banner::M400);
     sim::Faults cut;
     cut.onlyFor = 'r';
-    cut.cutAfter = 4;  // "GO\r\n" and nothing after the image
+    cut.cutAfter = 4; // "GO\r\n" and nothing after the image
     server.SetFaults(cut);
     EXPECT_FALSE(zed.UploadPlan(samplePlan(0), "r002"));
     EXPECT_EQ(texts(ui), Strings{"LUMO: Unable to transfer testplan to device"});
@@ -315,12 +321,18 @@ TEST_F(Protocol, PcDrivenTestRunsToItsData) {
     for (int i = 0; i < 200 && !done; ++i) {
         ASSERT_TRUE(zed.ReadReplyLine(line, 256, -1));
         if (line.find("MESSAGE=") != std::string::npos) messages.push_back(line.substr(8));
-        if (line.find("DONE") != std::string::npos) done = true;
-        else if (line == "DATA") collecting = true;
-        else if (collecting) data += line;
-        else if (line.find("SET THE VOLTAGE RANGE SELECTOR") != std::string::npos) zed.SendCommand("\r");
-        else if (line.find("TURN VOLTAGE CONTROL UP") != std::string::npos) raise = true;
-        else if (line.find("RATIO TEST,") != std::string::npos) zed.SendCommand("\r");
+        if (line.find("DONE") != std::string::npos)
+            done = true;
+        else if (line == "DATA")
+            collecting = true;
+        else if (collecting)
+            data += line;
+        else if (line.find("SET THE VOLTAGE RANGE SELECTOR") != std::string::npos)
+            zed.SendCommand("\r");
+        else if (line.find("TURN VOLTAGE CONTROL UP") != std::string::npos)
+            raise = true;
+        else if (line.find("RATIO TEST,") != std::string::npos)
+            zed.SendCommand("\r");
         else if (line.find("I=") != std::string::npos && raise) {
             raise = false;
             zed.SendCommand("\r");
@@ -351,7 +363,7 @@ class UsbProtocol : public ::testing::Test {
     sim::DeviceEngine engine;
     std::shared_ptr<sim::FakeHidDevice> device;
     sim::FakeHidBackend* backend;
-    DeviceSettings settings;  // USB on by default
+    DeviceSettings settings; // USB on by default
     CSerialCom serial;
     CUsbCom usb;
     ZedDevice zed;
@@ -394,7 +406,7 @@ TEST_F(UsbProtocol, AbortedSendIsNotReportedTwice) {
 
 TEST_F(UsbProtocol, AFailedCommandShowsBothMessages) {
     backend->Add(device);
-    device->FailWrites(3, /*afterOk=*/1);  // the attention goes out, "W" does not
+    device->FailWrites(3, /*afterOk=*/1); // the attention goes out, "W" does not
     std::string line;
     EXPECT_FALSE(zed.GetVersion(line));
     EXPECT_EQ(texts(ui), (Strings{"LUMO: Can't send data to device",

@@ -30,13 +30,16 @@ const char* kDeviceUsage =
 // Message boxes become lines on the command's error stream; questions are not asked.
 class StreamUserInterface : public UserInterface {
   public:
-    explicit StreamUserInterface(std::ostream& err) : err_(err), previous_(setUserInterface(this)) {}
+    explicit StreamUserInterface(std::ostream& err)
+        : err_(err), previous_(setUserInterface(this)) {}
     ~StreamUserInterface() override { setUserInterface(previous_); }
     void ShowCaptioned(const std::string& caption, const std::string& text) override {
         err_ << caption << ": " << text << "\n";
     }
     Answer AskYesNo(const std::string&, const std::string&) override { return Answer::No; }
-    Answer AskYesNoCancel(const std::string&, const std::string&) override { return Answer::Cancel; }
+    Answer AskYesNoCancel(const std::string&, const std::string&) override {
+        return Answer::Cancel;
+    }
     std::optional<std::string> BrowseForFolder(const std::string&, const std::string&) override {
         return std::nullopt;
     }
@@ -67,13 +70,16 @@ void printDirectory(const ZedDevice& zed, bool plans, bool withType, std::ostrea
     for (int i = 0; i < zed.directoryCount; ++i) {
         const DirectoryEntry& e = zed.directory[static_cast<std::size_t>(i)];
         std::string line = cformat("%04d", e.number);
-        if (plans) line += cformat("  %-17s", e.kneetype.c_str());
+        if (plans)
+            line += cformat("  %-17s", e.kneetype.c_str());
         else {
             if (withType) line += cformat("  %-10s", e.testtype.c_str());
             line += cformat("  %-17s", e.date.c_str());
         }
-        line += cformat("  %-30s  %-20s  %-20s", e.company.c_str(), e.station.c_str(), e.circuit.c_str());
-        while (!line.empty() && line.back() == ' ') line.pop_back();
+        line += cformat("  %-30s  %-20s  %-20s", e.company.c_str(), e.station.c_str(),
+                        e.circuit.c_str());
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
         out << line << "\n";
     }
 }
@@ -87,15 +93,18 @@ int runDevice(const Args& args, Io& io) {
     Args rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--serial" && i + 1 < args.size()) serialPath = args[++i];
-        else if (a == "--usb") usb = true;
+        if (a == "--serial" && i + 1 < args.size())
+            serialPath = args[++i];
+        else if (a == "--usb")
+            usb = true;
         else if (a == "--baud" && i + 1 < args.size()) {
             if (!parseNumber(args[++i], 0, 1000000, baud) || (baud != 19200 && baud != 115200))
                 return badArgs(io, "the baud rate is 19200 or 115200");
         } else if (a == "-h" || a == "--help") {
             io.out << kDeviceUsage;
             return kDeviceOk;
-        } else rest.push_back(a);
+        } else
+            rest.push_back(a);
     }
     if (usb && !serialPath.empty()) return badArgs(io, "--serial and --usb exclude each other");
     if (rest.empty()) return badArgs(io, "no command");
@@ -104,8 +113,10 @@ int runDevice(const Args& args, Io& io) {
     std::string output;
     Args words;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == "-o" && i + 1 < rest.size()) output = rest[++i];
-        else words.push_back(rest[i]);
+        if (rest[i] == "-o" && i + 1 < rest.size())
+            output = rest[++i];
+        else
+            words.push_back(rest[i]);
     }
     const std::string& cmd = words[0];
     auto want = [&](std::size_t n, bool needsOutput) {
@@ -124,7 +135,9 @@ int runDevice(const Args& args, Io& io) {
     if (cmd == "version" && want(1, false)) {
         std::string line;
         ok = zed.GetVersion(line);
-        if (ok) io.out << line << "\n" << "model: " << ZedDevice::ModelName(zed.modelType) << "\n";
+        if (ok)
+            io.out << line << "\n"
+                   << "model: " << ZedDevice::ModelName(zed.modelType) << "\n";
     } else if ((cmd == "dir" || cmd == "plans") && want(1, false)) {
         const bool plans = cmd == "plans";
         bool withType = false;
@@ -139,7 +152,8 @@ int runDevice(const Args& args, Io& io) {
     } else if ((cmd == "retrieve" || cmd == "retrieve-plan") && want(2, true)) {
         int number = 0;
         if (!parseNumber(words[1], 0, 999, number)) return badArgs(io, "the number is 0 to 999");
-        ok = cmd == "retrieve" ? zed.RetrieveRecord(number, output) : zed.RetrievePlan(number, output);
+        ok = cmd == "retrieve" ? zed.RetrieveRecord(number, output)
+                               : zed.RetrievePlan(number, output);
         if (ok) io.out << output << "\n";
     } else if (cmd == "send-plan" && want(3, false)) {
         int slot = 0;

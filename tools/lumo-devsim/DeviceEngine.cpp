@@ -13,15 +13,19 @@ namespace {
 std::string hexLines(std::span<const std::uint8_t> bytes, std::size_t perLine) {
     const std::string hex = hexEncode(bytes);
     std::string out;
-    for (std::size_t i = 0; i < hex.size(); i += perLine) out += hex.substr(i, perLine) + "\r\n";
+    for (std::size_t i = 0; i < hex.size(); i += perLine)
+        out += hex.substr(i, perLine) + "\r\n";
     return out;
 }
 
 const char* kneeName(int code) {
     switch (code) {
-    case 2: return "IEEE 45 Deg";
-    case 3: return "IEC 10/50";
-    default: return "IEEE 30 Deg";
+    case 2:
+        return "IEEE 45 Deg";
+    case 3:
+        return "IEC 10/50";
+    default:
+        return "IEEE 30 Deg";
     }
 }
 
@@ -36,9 +40,12 @@ void DeviceEngine::SetBanner(Banner b) {
 
 int DeviceEngine::ModelType() const {
     switch (banner_) {
-    case Banner::M400Q5: return kModelM400Q5;
-    case Banner::M400X: return kModelM400X;
-    default: return kModelM400;
+    case Banner::M400Q5:
+        return kModelM400Q5;
+    case Banner::M400X:
+        return kModelM400X;
+    default:
+        return kModelM400;
     }
 }
 
@@ -55,10 +62,14 @@ void DeviceEngine::SetVersionOverride(std::string line) {
 std::string DeviceEngine::VersionLine() const {
     if (versionOverride_) return *versionOverride_;
     switch (banner_) {
-    case Banner::M400: return "LUMO M400 V3.20";
-    case Banner::M400Q5: return "LUMO M400 Q5 V3.20";
-    case Banner::M400X: return "LUMO M400X V4.05";
-    case Banner::TK5200: return "LUMO TK5200 V1.10";
+    case Banner::M400:
+        return "LUMO M400 V3.20";
+    case Banner::M400Q5:
+        return "LUMO M400 Q5 V3.20";
+    case Banner::M400X:
+        return "LUMO M400X V4.05";
+    case Banner::TK5200:
+        return "LUMO TK5200 V1.10";
     }
     return {};
 }
@@ -107,7 +118,7 @@ std::vector<Reply> DeviceEngine::Feed(std::string_view bytes) {
                 digits_.push_back(c);
                 if (digits_.size() == 3) afterDigits(out);
             } else {
-                state_ = State::Idle;  // a broken number: the command is dropped
+                state_ = State::Idle; // a broken number: the command is dropped
                 command(c, out);
             }
             break;
@@ -128,14 +139,16 @@ std::vector<Reply> DeviceEngine::Feed(std::string_view bytes) {
                 command(c, out);
             }
             break;
-        case State::Idle: command(c, out); break;
+        case State::Idle:
+            command(c, out);
+            break;
         }
     }
     return out;
 }
 
 void DeviceEngine::command(char c, std::vector<Reply>& out) {
-    if (c == '\r' || c == '\n') return;  // the end of "B\r", or an acknowledgement unasked
+    if (c == '\r' || c == '\n') return; // the end of "B\r", or an acknowledgement unasked
     log_.push_back(c);
     if (c != 'L' && c != 'x' && c != 'r' && overrides_.count(c)) {
         if (c == 'B') panel_ = false;
@@ -147,9 +160,15 @@ void DeviceEngine::command(char c, std::vector<Reply>& out) {
         panel_ = false;
         out.push_back({c, usb_ ? "BOK\r\n" : "OK\r\n"});
         break;
-    case 'W': out.push_back({c, VersionLine() + "\r\n"}); break;
-    case 'd': out.push_back({c, recordDirectory()}); break;
-    case 'p': out.push_back({c, planDirectory()}); break;
+    case 'W':
+        out.push_back({c, VersionLine() + "\r\n"});
+        break;
+    case 'd':
+        out.push_back({c, recordDirectory()});
+        break;
+    case 'p':
+        out.push_back({c, planDirectory()});
+        break;
     case 'L':
     case 'x':
     case 'r':
@@ -162,16 +181,21 @@ void DeviceEngine::command(char c, std::vector<Reply>& out) {
         out.push_back({c, it == records_.end() ? std::string("DONE\r\n") : recordText(it->second)});
         break;
     }
-    case 'X': panel_ = true; break;
+    case 'X':
+        panel_ = true;
+        break;
     case 'T':
-    case 't': startTest(c == 'T', out); break;
+    case 't':
+        startTest(c == 'T', out);
+        break;
     case 'S':
         steps_.clear();
         nextStep_ = 0;
         state_ = State::Idle;
         out.push_back({c, "MESSAGE=TEST STOPPED\r\n"});
         break;
-    default: break;  // unknown bytes are ignored, as the device does
+    default:
+        break; // unknown bytes are ignored, as the device does
     }
 }
 
@@ -206,15 +230,18 @@ void DeviceEngine::afterDigits(std::vector<Reply>& out) {
         state_ = State::PlanImage;
         out.push_back({'r', "GO\r\n"});
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 std::string DeviceEngine::recordDirectory() const {
     std::string out;
     const std::string type = banner_ == Banner::TK5200 ? "CT RATIO" : "";
-    for (const auto& [n, r] : records_) out += recordDirectoryLines(n, r, type);
-    for (int i = 0; i < extraEntries_; ++i) out += cformat("#%d\r\n", 500 + i);
+    for (const auto& [n, r] : records_)
+        out += recordDirectoryLines(n, r, type);
+    for (int i = 0; i < extraEntries_; ++i)
+        out += cformat("#%d\r\n", 500 + i);
     return out + "DONE\r\n";
 }
 
@@ -230,7 +257,8 @@ std::string DeviceEngine::planDirectory() const {
                        kneeName(plan.nKneeType), plan.company.c_str(), plan.station.c_str(),
                        plan.circuit.c_str());
     }
-    for (int i = 0; i < extraEntries_; ++i) out += cformat("#%d\r\n", 500 + i);
+    for (int i = 0; i < extraEntries_; ++i)
+        out += cformat("#%d\r\n", 500 + i);
     return out + "DONE\r\n";
 }
 
@@ -244,7 +272,8 @@ void DeviceEngine::startTest(bool excitation, std::vector<Reply>& out) {
     steps_.clear();
     nextStep_ = 0;
     steps_.push_back({"MESSAGE=SET THE VOLTAGE RANGE SELECTOR TO 500V\r\n", true});
-    steps_.push_back({cformat("MESSAGE=RATIO TEST, 100V MAX (%d TURNS)\r\n", static_cast<int>(turns)), true});
+    steps_.push_back(
+        {cformat("MESSAGE=RATIO TEST, 100V MAX (%d TURNS)\r\n", static_cast<int>(turns)), true});
     std::string readings;
     for (double v : {20.0, 45.6, 80.0})
         readings += cformat("I=%.4f A V=%.1f V\r\n", v / 2000.0, v);
@@ -259,7 +288,8 @@ void DeviceEngine::startTest(bool excitation, std::vector<Reply>& out) {
             up += cformat("I=%.4f A V=%.1f V\r\n", readU16(entry, 4 * k) / 10000.0,
                           readU16(entry, 4 * k + 2) / 10.0);
         steps_.push_back({up, true});
-        steps_.push_back({"MESSAGE=LOWER CURRENT NOW\r\nLOWER CURRENT NOW\r\nI=0.0010 A V=2.0 V\r\n", false});
+        steps_.push_back(
+            {"MESSAGE=LOWER CURRENT NOW\r\nLOWER CURRENT NOW\r\nI=0.0010 A V=2.0 V\r\n", false});
     }
     steps_.push_back({"DATA\r\n" + hexLines(entry, 76) + "DONE\r\n", false});
     runTestSteps(out);

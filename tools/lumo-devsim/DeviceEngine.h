@@ -41,7 +41,10 @@ class DeviceEngine {
     std::optional<std::vector<std::uint8_t>> Plan(int slot) const;
     std::optional<std::string> RecordTextOf(int number) const;
     // Adds plain directory entries "#n" with no other line (for directory size tests).
-    void SetExtraDirectoryEntries(int count) { std::lock_guard l(m_); extraEntries_ = count; }
+    void SetExtraDirectoryEntries(int count) {
+        std::lock_guard l(m_);
+        extraEntries_ = count;
+    }
     // Replaces the reply to one command letter (for "L", "x" and "r" the reply after the
     // digits) with the given bytes, to play a device that answers differently.
     void SetReplyOverride(char command, std::string bytes);
@@ -67,7 +70,7 @@ class DeviceEngine {
     Banner banner_;
     bool usb_;
     State state_ = State::Idle;
-    char pending_ = 0;        // command waiting for its three digits
+    char pending_ = 0; // command waiting for its three digits
     std::string digits_;
     int planSlot_ = 0;
     std::string planHex_;

@@ -74,16 +74,18 @@ std::string FakeHidDevice::WrittenText() const {
 bool FakeHidDevice::write(const std::uint8_t* report, std::size_t length) {
     std::lock_guard l(m_);
     writes_.push_back({std::vector<std::uint8_t>(report, report + length), Clock::now()});
-    if (okBeforeFailing_ > 0) --okBeforeFailing_;
+    if (okBeforeFailing_ > 0)
+        --okBeforeFailing_;
     else if (failWrites_ > 0) {
         --failWrites_;
         return false;
     }
     if (!engine_) return true;
     std::string payload;
-    for (std::size_t i = 1; i < length && report[i] != 0; ++i) payload.push_back(static_cast<char>(report[i]));
+    for (std::size_t i = 1; i < length && report[i] != 0; ++i)
+        payload.push_back(static_cast<char>(report[i]));
     for (const Reply& r : engine_->Feed(payload)) {
-        if (r.command == 'B') input_.clear();  // an attention starts the device afresh
+        if (r.command == 'B') input_.clear(); // an attention starts the device afresh
         const std::string bytes = applyFaults(faults_, r, noiseSeed_);
         const int delay = faultApplies(faults_, r) ? faults_.delayMs : 0;
         queueReplyLocked(bytes, Clock::now() + std::chrono::milliseconds(delay));
@@ -113,7 +115,9 @@ class FakeHidHandle : public HidHandle {
   public:
     explicit FakeHidHandle(std::shared_ptr<FakeHidDevice> d) : d_(std::move(d)) {}
     HidReportLengths ReportLengths() const override { return d_->lengths_; }
-    bool Write(const std::uint8_t* report, std::size_t length) override { return d_->write(report, length); }
+    bool Write(const std::uint8_t* report, std::size_t length) override {
+        return d_->write(report, length);
+    }
     int Read(std::uint8_t* buf, std::size_t length, int timeoutMs) override {
         return d_->read(buf, length, timeoutMs);
     }
@@ -127,7 +131,8 @@ FakeHidBackend::FakeHidBackend(std::vector<std::shared_ptr<FakeHidDevice>> devic
 
 std::vector<HidDeviceInfo> FakeHidBackend::Enumerate() {
     std::vector<HidDeviceInfo> out;
-    for (const auto& d : devices_) out.push_back(d->Info());
+    for (const auto& d : devices_)
+        out.push_back(d->Info());
     return out;
 }
 

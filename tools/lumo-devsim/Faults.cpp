@@ -2,7 +2,9 @@
 
 namespace lumo::sim {
 
-bool faultApplies(const Faults& f, const Reply& r) { return f.onlyFor == 0 || f.onlyFor == r.command; }
+bool faultApplies(const Faults& f, const Reply& r) {
+    return f.onlyFor == 0 || f.onlyFor == r.command;
+}
 
 std::string applyFaults(const Faults& f, const Reply& r, unsigned& seed) {
     if (!faultApplies(f, r)) return r.bytes;
@@ -19,7 +21,8 @@ std::string applyFaults(const Faults& f, const Reply& r, unsigned& seed) {
         out += line + "\r\n";
     }
     out += r.bytes;
-    if (f.cutAfter >= 0 && static_cast<std::size_t>(f.cutAfter) < out.size()) out.resize(static_cast<std::size_t>(f.cutAfter));
+    if (f.cutAfter >= 0 && static_cast<std::size_t>(f.cutAfter) < out.size())
+        out.resize(static_cast<std::size_t>(f.cutAfter));
     return out;
 }
 

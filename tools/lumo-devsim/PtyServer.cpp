@@ -17,7 +17,9 @@ using Clock = std::chrono::steady_clock;
 
 PtyServer::PtyServer(DeviceEngine& engine) : engine_(engine) {}
 
-PtyServer::~PtyServer() { Stop(); }
+PtyServer::~PtyServer() {
+    Stop();
+}
 
 void PtyServer::SetFaults(const Faults& f) {
     std::lock_guard l(faultsMutex_);
@@ -43,7 +45,7 @@ bool PtyServer::Start(std::string& error) {
     }
     termios tio{};
     ::tcgetattr(slave_, &tio);
-    ::cfmakeraw(&tio);  // no echo, no CR/LF translation: the line is a byte pipe
+    ::cfmakeraw(&tio); // no echo, no CR/LF translation: the line is a byte pipe
     ::tcsetattr(slave_, TCSANOW, &tio);
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     if (::pipe2(stopPipe_, O_CLOEXEC) != 0) {
@@ -90,7 +92,8 @@ void PtyServer::run() {
         if (!queue.empty()) {
             auto at = queue.front().notBefore;
             if (f.bytesPerSecond > 0 && paceNext > at) at = paceNext;
-            if (at <= now) due = true;
+            if (at <= now)
+                due = true;
             else
                 timeoutMs = static_cast<int>(
                     std::chrono::ceil<std::chrono::milliseconds>(at - now).count());
@@ -109,13 +112,15 @@ void PtyServer::run() {
             const ssize_t n = ::read(master_, buf, sizeof buf);
             if (n > 0) {
                 bytesIn_ += static_cast<std::uint64_t>(n);
-                for (const Reply& r : engine_.Feed(std::string_view(buf, static_cast<std::size_t>(n)))) {
+                for (const Reply& r :
+                     engine_.Feed(std::string_view(buf, static_cast<std::size_t>(n)))) {
                     // An attention starts the device afresh: a reply still going out is dropped.
                     if (r.command == 'B') queue.clear();
                     std::string bytes = applyFaults(f, r, noiseSeed);
                     if (bytes.empty()) continue;
                     const int delay = faultApplies(f, r) ? f.delayMs : 0;
-                    queue.push_back({std::move(bytes), 0, Clock::now() + std::chrono::milliseconds(delay)});
+                    queue.push_back(
+                        {std::move(bytes), 0, Clock::now() + std::chrono::milliseconds(delay)});
                 }
             }
         }
@@ -129,7 +134,8 @@ void PtyServer::run() {
                 bytesOut_ += static_cast<std::uint64_t>(w);
                 front.pos += static_cast<std::size_t>(w);
                 if (f.bytesPerSecond > 0) {
-                    const auto start = std::max(paceNext, Clock::now() - std::chrono::milliseconds(1));
+                    const auto start =
+                        std::max(paceNext, Clock::now() - std::chrono::milliseconds(1));
                     paceNext = start + std::chrono::microseconds(w * 1000000LL / f.bytesPerSecond);
                 }
                 if (front.pos == front.bytes.size()) queue.pop_front();

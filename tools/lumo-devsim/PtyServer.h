@@ -36,7 +36,7 @@ class PtyServer {
 
     DeviceEngine& engine_;
     int master_ = -1;
-    int slave_ = -1;  // held open so the terminal never hangs up between PC sessions
+    int slave_ = -1; // held open so the terminal never hangs up between PC sessions
     int stopPipe_[2] = {-1, -1};
     std::string slavePath_;
     std::thread thread_;

@@ -14,18 +14,20 @@ namespace {
 // A small deterministic generator, so that a record number always gives the same record.
 struct Lcg {
     std::uint32_t state;
-    double next() {  // in [0, 1)
+    double next() { // in [0, 1)
         state = state * 1664525u + 1013904223u;
         return (state >> 8) / 16777216.0;
     }
     double around(double spread) { return (next() * 2 - 1) * spread; }
 };
 
-std::uint8_t bcd(int v) { return static_cast<std::uint8_t>(((v / 10) % 10) * 16 + v % 10); }
+std::uint8_t bcd(int v) {
+    return static_cast<std::uint8_t>(((v / 10) % 10) * 16 + v % 10);
+}
 
 struct Tap {
-    int code;     // tap connection code 1..10
-    int primary;  // nameplate primary amps, secondary 5 A
+    int code;    // tap connection code 1..10
+    int primary; // nameplate primary amps, secondary 5 A
 };
 const Tap kTaps[] = {{4, 1200}, {3, 900}, {2, 500}, {1, 200}, {10, 400}, {7, 1100}};
 
@@ -38,7 +40,7 @@ double excitationAmps(double v, double kneeVolts) {
 
 void fillEntry(std::span<std::uint8_t> e, int primary, bool excitation, Lcg& rnd) {
     const double turns = primary / 5.0;
-    const double knee = 1.25 * turns * (1 + rnd.around(0.05));  // volts
+    const double knee = 1.25 * turns * (1 + rnd.around(0.05)); // volts
     if (excitation) {
         // 32 points from 2 % to 135 % of the knee voltage; the device stores the highest first.
         for (int k = 0; k < kDevicePoints; ++k) {
@@ -53,12 +55,12 @@ void fillEntry(std::span<std::uint8_t> e, int primary, bool excitation, Lcg& rnd
     writeU16(e, 132, truncToU16(excitationAmps(ratioVolts, knee) * 10000));
     writeU16(e, 134, truncToU16(ratioVolts * 10));
     writeU32(e, 136, static_cast<std::uint32_t>(turns * (1 - 0.0015 + rnd.around(0.0008)) * 10000));
-    const double phase = rnd.around(0.3);  // degrees
+    const double phase = rnd.around(0.3); // degrees
     writeU16(e, 140, truncToU16(std::lround((phase < 0 ? phase + 360 : phase) * 10)));
     writeU16(e, 142, static_cast<std::uint16_t>(primary));
     writeU16(e, 144, 50);
-    e[146] = 1;  // IEEE 30 deg
-    e[147] = 0;  // 10000 counts per ampere
+    e[146] = 1; // IEEE 30 deg
+    e[147] = 0; // 10000 counts per ampere
 }
 
 std::vector<SimGraphPoint> graphFor(std::span<const std::uint8_t> e) {
@@ -124,9 +126,10 @@ std::string recordDirectoryLines(int number, const SimRecord& r, const std::stri
     out += cformat("%02x/%02x/%02x %02x:%02x:%02x\r\n", b[1], b[2], b[3], b[4], b[5], b[6]);
     out += cformat("TESTS=%d\r\n", b[0]);
     const std::pair<const char*, std::size_t> fields[] = {
-        {"COMPANY", 8}, {"STATION", 28}, {"CIRCUIT", 48}, {"MFR", 68},
+        {"COMPANY", 8}, {"STATION", 28}, {"CIRCUIT", 48},  {"MFR", 68},
         {"MODEL", 88},  {"SN", 108},     {"OPERATOR", 148}};
-    for (const auto& [key, at] : fields) out += std::string(key) + "=" + readDeviceText(b, at) + "\r\n";
+    for (const auto& [key, at] : fields)
+        out += std::string(key) + "=" + readDeviceText(b, at) + "\r\n";
     return out;
 }
 
@@ -147,7 +150,8 @@ SimRecord fromRecord(const luTest& record) {
             std::size_t end = s.find('\n', start);
             if (end == std::string::npos) end = s.size();
             std::string line = s.substr(start, end - start);
-            while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+                line.pop_back();
             if (!line.empty()) lines.push_back(line);
             start = end + 1;
         }
@@ -186,7 +190,8 @@ SimRecord makeRecord(int number, int taps) {
     return r;
 }
 
-std::array<std::uint8_t, kTestEntrySize> makeTestEntry(int primary, bool excitation, unsigned seed) {
+std::array<std::uint8_t, kTestEntrySize> makeTestEntry(int primary, bool excitation,
+                                                       unsigned seed) {
     std::array<std::uint8_t, kTestEntrySize> e{};
     Lcg rnd{seed * 2654435761u + 5u};
     fillEntry(e, primary, excitation, rnd);

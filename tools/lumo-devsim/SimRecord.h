@@ -18,8 +18,8 @@ struct SimGraphPoint {
 
 struct SimRecord {
     std::array<std::uint8_t, kDeviceBlockSize> block{};
-    std::vector<std::vector<SimGraphPoint>> graphs;  // per test
-    std::vector<std::vector<std::string>> burden;    // per test, the table lines
+    std::vector<std::vector<SimGraphPoint>> graphs; // per test
+    std::vector<std::vector<std::string>> burden;   // per test, the table lines
 };
 
 // The record text, every line ended by CR LF, the final "DONE" included.

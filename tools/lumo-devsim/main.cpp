@@ -10,9 +10,9 @@
 
 #include "CFormat.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -27,7 +27,9 @@ using namespace lumo::sim;
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
-void onSignal(int) { stopRequested = 1; }
+void onSignal(int) {
+    stopRequested = 1;
+}
 
 const char* kUsage =
     "usage: lumo-devsim [OPTIONS] [RECORD_FILE...]\n"
@@ -77,10 +79,14 @@ int main(int argc, char** argv) {
             std::cout << kUsage;
             return 0;
         } else if (a == "--model" && value(v)) {
-            if (v == "M400") banner = Banner::M400;
-            else if (v == "M400Q5" || v == "M400 Q5") banner = Banner::M400Q5;
-            else if (v == "M400X") banner = Banner::M400X;
-            else if (v == "TK5200") banner = Banner::TK5200;
+            if (v == "M400")
+                banner = Banner::M400;
+            else if (v == "M400Q5" || v == "M400 Q5")
+                banner = Banner::M400Q5;
+            else if (v == "M400X")
+                banner = Banner::M400X;
+            else if (v == "TK5200")
+                banner = Banner::TK5200;
             else {
                 std::cerr << "lumo-devsim: unknown model " << v << "\n";
                 return 2;
@@ -93,7 +99,8 @@ int main(int argc, char** argv) {
             faults.bytesPerSecond = std::max(1, n / 10);
         } else if (a == "--silent") {
             faults.silent = true;
-        } else if (a == "--delay" && value(v) && parseInt(v, faults.delayMs) && faults.delayMs >= 0) {
+        } else if (a == "--delay" && value(v) && parseInt(v, faults.delayMs) &&
+                   faults.delayMs >= 0) {
         } else if (a == "--cut" && value(v) && parseInt(v, n) && n >= 0) {
             faults.cutAfter = n;
         } else if (a == "--garbage" && value(v) && parseInt(v, faults.garbageLines)) {
@@ -124,7 +131,8 @@ int main(int argc, char** argv) {
         std::error_code ec;
         fs::create_directories(folder, ec);
         std::vector<fs::path> found;
-        for (const auto& e : fs::directory_iterator(folder, ec)) found.push_back(e.path());
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            found.push_back(e.path());
         std::sort(found.begin(), found.end());
         for (const fs::path& p : found) {
             const std::string name = p.filename().string();
@@ -134,7 +142,8 @@ int main(int argc, char** argv) {
                 luTestPlan plan;
                 if (plan.load(p.string())) {
                     const auto img = plan.image;
-                    engine.SetPlan(slot, std::vector<std::uint8_t>(img.begin(), img.begin() + plan.imageSize()));
+                    engine.SetPlan(slot, std::vector<std::uint8_t>(img.begin(),
+                                                                   img.begin() + plan.imageSize()));
                 }
             } else if (p.extension() == ".tst-lumo" || p.extension() == ".test") {
                 if (!addFile(p.string())) return 2;
@@ -148,7 +157,8 @@ int main(int argc, char** argv) {
             plan.saveImage((fs::path(folder) / cformat("plan%03d.plan", slot)).string(), img);
         };
     }
-    for (int i = 0; i < ownRecords; ++i, ++number) engine.AddRecord(number, makeRecord(number, taps));
+    for (int i = 0; i < ownRecords; ++i, ++number)
+        engine.AddRecord(number, makeRecord(number, taps));
 
     PtyServer server(engine);
     server.SetFaults(faults);
@@ -171,7 +181,8 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    while (!stopRequested) ::pause();
+    while (!stopRequested)
+        ::pause();
     server.Stop();
     if (!link.empty()) {
         std::error_code ec;

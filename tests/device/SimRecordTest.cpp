@@ -1,0 +1,71 @@
+// The simulator's records: the text it sends reads back into the same record, and its own
+// records look like real current transformers.
+
+#include "SimRecord.h"
+#include "luTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace lumo::sim {
+namespace {
+
+TEST(SimRecord, TextReadsBackIntoTheSameBlockGraphAndTables) {
+    const SimRecord held = makeRecord(3, 4);
+    const std::string text = recordText(held);
+    EXPECT_EQ(text.substr(64, 2), "\r\n"); // the block in lines of 64 digits
+    luTest record;
+    record.parseDeviceText(text, false);
+    EXPECT_EQ(record.deviceBlock, held.block);
+    ASSERT_EQ(record.numtests, 4);
+    for (int t = 0; t < 4; ++t) {
+        SCOPED_TRACE(t);
+        const auto& tr = record.tests[static_cast<std::size_t>(t)];
+        const auto& g = held.graphs[static_cast<std::size_t>(t)];
+        ASSERT_FALSE(g.empty());
+        for (std::size_t n = 0; n < g.size(); ++n) {
+            EXPECT_NEAR(tr.graphPoints[n].gpAmps, g[n].amps, 1e-4);
+            EXPECT_NEAR(tr.graphPoints[n].gpVolts, g[n].volts, 0.05);
+        }
+        std::string table;
+        for (const std::string& line : held.burden[static_cast<std::size_t>(t)])
+            table += line + "\r\n";
+        EXPECT_EQ(tr.szBurdenTable, table);
+    }
+    // A record file's block, graph and tables are what the simulator serves for it.
+    const SimRecord again = fromRecord(record);
+    EXPECT_EQ(again.block, held.block);
+    EXPECT_EQ(again.burden, held.burden);
+}
+
+TEST(SimRecord, OwnRecordsLookLikeRealTransformers) {
+    luTest record;
+    record.parseDeviceText(recordText(makeRecord(11, 4)), false);
+    const int primaries[] = {1200, 900, 500, 200};
+    for (int t = 0; t < 4; ++t) {
+        SCOPED_TRACE(t);
+        const auto& tr = record.tests[static_cast<std::size_t>(t)];
+        const double turns = primaries[t] / 5.0;
+        EXPECT_EQ(tr.nNamePlateNum, primaries[t]);
+        EXPECT_DOUBLE_EQ(tr.fNamePlateDen, 5.0);
+        EXPECT_NEAR(tr.fTestRatio / turns, 1.0, 0.005);
+        EXPECT_LE(std::abs(tr.fTestPhase), 0.3);
+        // A knee by every method, below the top of the curve, with the usual order.
+        EXPECT_GT(tr.fKneeVtg30, 0.8 * turns);
+        EXPECT_LT(tr.fKneeVtg30, 1.6 * turns);
+        EXPECT_GT(tr.fKneeVtg30, tr.fKneeVtg45);
+        EXPECT_GT(tr.fKneeVtg10, 0);
+        // 32 distinct points, ascending.
+        for (int k = 1; k < 32; ++k) {
+            EXPECT_GT(tr.dpAmps[static_cast<std::size_t>(k)],
+                      tr.dpAmps[static_cast<std::size_t>(k - 1)]);
+            EXPECT_GT(tr.dpVolts[static_cast<std::size_t>(k)],
+                      tr.dpVolts[static_cast<std::size_t>(k - 1)]);
+        }
+    }
+    EXPECT_EQ(makeRecord(11, 4).block, makeRecord(11, 4).block); // the same number, the same record
+}
+
+} // namespace
+} // namespace lumo::sim
