@@ -231,7 +231,9 @@ bool ZedDevice::UploadPlan(const luTestPlan& plan, std::string_view command) {
 }
 
 bool ZedDevice::TransferPlan(const luTestPlan& plan, int slot) {
-    UploadPlan(plan, cformat("r%03d", slot));
+    const std::string command = cformat("r%03d", slot);
+    ui().RunWithWaitDialog("", "Transferring test plan ...\r\rPlease wait.",
+                           [&] { UploadPlan(plan, command); });
     return true;
 }
 

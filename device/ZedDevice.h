@@ -52,8 +52,8 @@ class ZedDevice {
     bool ReadDirectory(bool plans);
     // Sends a plan image after the 4-byte command (for example "r005").
     bool UploadPlan(const luTestPlan& plan, std::string_view command);
-    // UploadPlan with "r%03d" of the slot; its failures show their own messages, so the
-    // result is always true. The caller shows the please-wait dialog around it.
+    // UploadPlan with "r%03d" of the slot, inside the please-wait box. Its failures show
+    // their own messages, so the result is always true.
     bool TransferPlan(const luTestPlan& plan, int slot);
     // Reads record `number` and saves it as a record file. Nothing is written unless the
     // whole record arrived.

@@ -281,6 +281,8 @@ TEST_F(Protocol, PlanUploadAndRetrieval) {
     }
     EXPECT_TRUE(zed.TransferPlan(samplePlan(2), 17));
     EXPECT_TRUE(engine.Plan(17));
+    EXPECT_EQ(ui.waitDialogs, (std::vector<ScriptedUserInterface::Message>{
+                                  {"", "Transferring test plan ...\r\rPlease wait."}}));
     EXPECT_TRUE(ui.messages.empty());
 }
 
