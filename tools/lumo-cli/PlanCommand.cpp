@@ -9,6 +9,7 @@
 #include "luTest.h"
 #include "luTestPlan.h"
 
+#include <algorithm>
 #include <ostream>
 #include <span>
 
@@ -40,38 +41,8 @@ void writeJson(const std::string& file, const luTestPlan& plan, std::ostream& ou
     JsonWriter w;
     w.beginObject();
     w.field("file", file);
-    w.field("nPlanType", plan.nPlanType);
     w.field("modelName", modelName(plan.nPlanType));
-    w.field("nKneeType", plan.nKneeType);
-    w.field("nTests", plan.nTests);
-    w.field("company", plan.company);
-    w.field("station", plan.station);
-    w.field("circuit", plan.circuit);
-    w.field("manufacturer", plan.manufacturer);
-    w.field("model", plan.model);
-    w.field("comment", plan.comment);
-    w.field("nPlanByte122", plan.nPlanByte122);
-    w.field("nPlanByte123", plan.nPlanByte123);
-    w.key("rows");
-    w.beginArray();
-    for (int r = 0; r < plan.nTests; ++r) {
-        const PlanTest& row = plan.rows[static_cast<std::size_t>(r)];
-        w.beginObject();
-        w.field("nNamePlateNum", row.nNamePlateNum);
-        w.field("fNamePlateDen", row.fNamePlateDen);
-        w.field("nTapConnection", row.nTapConnection);
-        w.field("tap", tapName(row.nTapConnection + 1));
-        w.field("uTestType", row.uTestType);
-        w.field("fVoltageRange", row.fVoltageRange);
-        w.field("fCurrentRange", row.fCurrentRange);
-        w.field("szTestNote", row.szTestNote);
-        w.field("bDoBurdenTest", row.bDoBurdenTest);
-        w.field("fBurdenVA", row.fBurdenVA);
-        w.field("fCosPhi", row.fCosPhi);
-        w.field("fSecCurrent", row.fSecCurrent);
-        w.endObject();
-    }
-    w.endArray();
+    writePlanFields(w, plan);
     w.endObject();
     out << w.str() << "\n";
 }
@@ -103,6 +74,40 @@ void writeText(const std::string& file, const luTestPlan& plan, std::ostream& ou
 }
 
 } // namespace
+
+void writePlanFields(JsonWriter& w, const luTestPlan& plan) {
+    w.field("nPlanType", plan.nPlanType);
+    w.field("nKneeType", plan.nKneeType);
+    w.field("nTests", plan.nTests);
+    w.field("company", plan.company);
+    w.field("station", plan.station);
+    w.field("circuit", plan.circuit);
+    w.field("manufacturer", plan.manufacturer);
+    w.field("model", plan.model);
+    w.field("comment", plan.comment);
+    w.field("nPlanByte122", plan.nPlanByte122);
+    w.field("nPlanByte123", plan.nPlanByte123);
+    w.key("rows");
+    w.beginArray();
+    for (int r = 0; r < std::clamp(plan.nTests, 0, kMaxPlanTests); ++r) {
+        const PlanTest& row = plan.rows[static_cast<std::size_t>(r)];
+        w.beginObject();
+        w.field("nNamePlateNum", row.nNamePlateNum);
+        w.field("fNamePlateDen", row.fNamePlateDen);
+        w.field("nTapConnection", row.nTapConnection);
+        w.field("tap", tapName(row.nTapConnection + 1));
+        w.field("uTestType", row.uTestType);
+        w.field("fVoltageRange", row.fVoltageRange);
+        w.field("fCurrentRange", row.fCurrentRange);
+        w.field("szTestNote", row.szTestNote);
+        w.field("bDoBurdenTest", row.bDoBurdenTest);
+        w.field("fBurdenVA", row.fBurdenVA);
+        w.field("fCosPhi", row.fCosPhi);
+        w.field("fSecCurrent", row.fSecCurrent);
+        w.endObject();
+    }
+    w.endArray();
+}
 
 int runPlan(const Args& args, Io& io) {
     const char* usage = "usage: lumo-cli plan show [--json] FILE\n";

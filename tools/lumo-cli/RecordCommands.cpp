@@ -60,41 +60,6 @@ void arrayOf(JsonWriter& w, std::string_view name, const double* v, std::size_t 
     w.raw(raw);
 }
 
-void writePlanJson(JsonWriter& w, const luTestPlan& plan) {
-    w.beginObject();
-    w.field("nPlanType", plan.nPlanType);
-    w.field("nKneeType", plan.nKneeType);
-    w.field("nTests", plan.nTests);
-    w.field("company", plan.company);
-    w.field("station", plan.station);
-    w.field("circuit", plan.circuit);
-    w.field("manufacturer", plan.manufacturer);
-    w.field("model", plan.model);
-    w.field("comment", plan.comment);
-    w.field("nPlanByte122", plan.nPlanByte122);
-    w.field("nPlanByte123", plan.nPlanByte123);
-    w.key("rows");
-    w.beginArray();
-    for (int r = 0; r < std::clamp(plan.nTests, 0, kMaxPlanTests); ++r) {
-        const PlanTest& row = plan.rows[static_cast<std::size_t>(r)];
-        w.beginObject();
-        w.field("nNamePlateNum", row.nNamePlateNum);
-        w.field("fNamePlateDen", row.fNamePlateDen);
-        w.field("nTapConnection", row.nTapConnection);
-        w.field("uTestType", row.uTestType);
-        w.field("fVoltageRange", row.fVoltageRange);
-        w.field("fCurrentRange", row.fCurrentRange);
-        w.field("szTestNote", row.szTestNote);
-        w.field("bDoBurdenTest", row.bDoBurdenTest);
-        w.field("fBurdenVA", row.fBurdenVA);
-        w.field("fCosPhi", row.fCosPhi);
-        w.field("fSecCurrent", row.fSecCurrent);
-        w.endObject();
-    }
-    w.endArray();
-    w.endObject();
-}
-
 std::string recordJson(const luTest& r) {
     JsonWriter w;
     w.beginObject();
@@ -120,7 +85,9 @@ std::string recordJson(const luTest& r) {
     w.field("hasPlan", r.hasPlan);
     if (r.hasPlan) {
         w.key("plan");
-        writePlanJson(w, r.plan);
+        w.beginObject();
+        writePlanFields(w, r.plan);
+        w.endObject();
     }
     w.field("burdenenabled", r.burdenenabled);
     w.field("insulationenabled", r.insulationenabled);
