@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,6 +161,15 @@ int main(int argc, char** argv) {
     for (int i = 0; i < ownRecords; ++i, ++number)
         engine.AddRecord(number, makeRecord(number, taps));
 
+    // The stop signals are blocked except while the main thread waits for them, so the
+    // serving thread never takes one and none is lost between the check and the wait.
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    sigset_t stopSignals, waitMask;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &waitMask);
     PtyServer server(engine);
     server.SetFaults(faults);
     std::string error;
@@ -179,10 +189,8 @@ int main(int argc, char** argv) {
     }
     std::cout << server.Path() << std::endl;
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     while (!stopRequested)
-        ::pause();
+        sigsuspend(&waitMask);
     server.Stop();
     if (!link.empty()) {
         std::error_code ec;

@@ -1,0 +1,123 @@
+// The lumo-devsim program itself: options, the terminal link, record files and plan folder.
+
+#include "DeviceTestSupport.h"
+
+#include "SimRecord.h"
+#include "luTest.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sys/wait.h>
+
+namespace lumo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the simulator with arguments; the first line it prints is the terminal's path.
+class Devsim {
+  public:
+    explicit Devsim(std::vector<std::string> args) {
+        int out[2];
+        EXPECT_EQ(::pipe(out), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            std::vector<char*> argv{const_cast<char*>(LUMO_DEVSIM_PATH)};
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(LUMO_DEVSIM_PATH, argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::FILE* f = ::fdopen(out[0], "r");
+        char line[256] = {};
+        if (std::fgets(line, sizeof line, f)) path = std::string(line, std::strcspn(line, "\n"));
+        std::fclose(f);
+    }
+    // Asks the program to stop; one that does not stop within 5 s is killed and counts as a
+    // failure (-1), so a broken stop cannot hang the test run.
+    int stop() {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 500; ++i) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return -1;
+    }
+    ~Devsim() {
+        if (pid_ > 0) stop();
+    }
+    std::string path;
+
+  private:
+    pid_t pid_ = -1;
+};
+
+TEST(DevsimProgram, ServesRecordFilesOwnRecordsAndKeepsPlansInItsFolder) {
+    TempDir dir;
+    ScriptedUserInterface ui;
+    luTest given;
+    given.parseDeviceText(sim::recordText(sim::makeRecord(42, 2)), false);
+    ASSERT_TRUE(given.save(dir.file("given.tst-lumo")));
+    const std::string link = dir.file("tty");
+    const std::string folder = dir.file("slots");
+
+    DeviceSettings settings;
+    settings.usbEnable = false;
+    CSerialCom serial;
+    CUsbCom usb;
+    ZedDevice zed(serial, usb, settings);
+    shortenProtocol(zed);
+    {
+        Devsim sim({"--model", "M400Q5", "--link", link, "--folder", folder, "--records", "2",
+                    dir.file("given.tst-lumo")});
+        ASSERT_FALSE(sim.path.empty());
+        EXPECT_EQ(fs::read_symlink(link).string(), sim.path);
+        configureSerial(serial, link, dir.file("no-trace"));
+        std::string line;
+        ASSERT_TRUE(zed.GetVersion(line));
+        EXPECT_EQ(zed.modelType, 1);
+        ASSERT_TRUE(zed.ReadDirectory(false));
+        ASSERT_EQ(zed.directoryCount, 3);
+        EXPECT_EQ(zed.directory[0].circuit, "FEEDER 42"); // the file given is record 1
+        EXPECT_EQ(zed.directory[2].number, 3);
+        luTestPlan plan;
+        plan.nPlanType = 1;
+        plan.nTests = 1;
+        plan.company = "KEPT";
+        ASSERT_TRUE(zed.UploadPlan(plan, "r012"));
+        serial.ClosePort();
+        EXPECT_EQ(sim.stop(), 0);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    }
+    EXPECT_TRUE(fs::exists(folder + "/plan012.plan"));
+    Devsim again({"--model", "M400Q5", "--folder", folder});
+    configureSerial(serial, again.path, dir.file("no-trace"));
+    ASSERT_TRUE(zed.ReadDirectory(true));
+    ASSERT_EQ(zed.directoryCount, 1);
+    EXPECT_EQ(zed.directory[0].number, 12);
+    EXPECT_EQ(zed.directory[0].company, "KEPT");
+    serial.ClosePort();
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST(DevsimProgram, RefusesBadArguments) {
+    Devsim sim({"--model", "M500"});
+    EXPECT_TRUE(sim.path.empty());
+    EXPECT_EQ(sim.stop(), 2);
+}
+
+} // namespace
+} // namespace lumo::test
