@@ -12,4 +12,9 @@ namespace lumo {
 // as the Windows conversion does, so no byte is lost.
 std::string singleByteToUtf8(std::string_view text);
 
+// Whether text is well-formed UTF-8. Texts of the operating system (file names) are UTF-8
+// already; a record text in the single-byte code page practically never is, once it holds a
+// byte from 0x80 up.
+bool isUtf8(std::string_view text);
+
 } // namespace lumo

@@ -8,6 +8,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,23 @@ constexpr const char* kCaption = "Failed";
 
 bool onSheet(int row, int column) {
     return row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns;
+}
+
+// A cell's text in UTF-8: record texts come in the single-byte code page, file names as the
+// system gives them (UTF-8). A literal "_xHHHH_" would read back as the character HHHH, the
+// workbook's own escape, so its underscore is escaped in turn.
+std::string cellText(std::string_view text) {
+    std::string utf8 = isUtf8(text) ? std::string(text) : singleByteToUtf8(text);
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8.compare(i, 2, "_x") == 0 && i + 6 < utf8.size() && hex(utf8[i + 2]) && hex(utf8[i + 3]) &&
+            hex(utf8[i + 4]) && hex(utf8[i + 5]) && utf8[i + 6] == '_')
+            out += "_x005F";
+        out += utf8[i];
+    }
+    return out;
 }
 
 std::size_t utf8Chars(std::string_view s) {
@@ -94,7 +112,7 @@ void CXLAutomation::Release() { sheet_.reset(); }
 
 bool CXLAutomation::PutCellText(int row, int column, std::string_view text) {
     if (!sheet_ || text.empty() || !onSheet(row, column)) return false;
-    std::string utf8 = singleByteToUtf8(text);
+    std::string utf8 = cellText(text);
     if (utf8Chars(utf8) > kMaxCellChars) {
         ui().ShowCaptioned(kCaption, cformat("Cannot write cell %s: the text is longer than %zu characters.",
                                              cellName(row, column).c_str(), kMaxCellChars));

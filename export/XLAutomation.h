@@ -29,8 +29,9 @@ class CXLAutomation {
     // The longest text a cell takes, in characters.
     static constexpr std::size_t kMaxCellChars = 32767;
 
-    // Sets a cell's value to text, in the record's single-byte code page; the cell holds it
-    // as text, whatever it looks like. An empty text, a row or column outside the sheet, or a
+    // Sets a cell's value to text, in the record's single-byte code page (a text that is
+    // well-formed UTF-8, such as a file name, is taken as it is); the cell holds it as text,
+    // whatever it looks like. An empty text, a row or column outside the sheet, or a
     // released workbook: false, nothing written. A text longer
     // than a cell takes is refused with a message and the cell keeps what it had.
     bool PutCellText(int row, int column, std::string_view text);

@@ -8,6 +8,7 @@ LUMO_DEPS=(
   libhidapi-dev
   libxlsxwriter-dev
   libxml2-dev
+  zlib1g-dev
   fonts-liberation
   poppler-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev

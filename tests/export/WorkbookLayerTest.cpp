@@ -44,7 +44,13 @@ TEST(SingleByteText, ConvertsTheRecordCodePageToUtf8) {
         {"\x81", "\xC2\x81"},           // unassigned: kept as the control character
         {"\xFF", "\xC3\xBF"},
     };
-    for (const auto& c : cases) EXPECT_EQ(singleByteToUtf8(c.in), c.out) << c.in;
+    for (const auto& c : cases) {
+        EXPECT_EQ(singleByteToUtf8(c.in), c.out) << c.in;
+        EXPECT_TRUE(isUtf8(c.out)) << c.out;
+    }
+    // Record texts with upper-half bytes are not UTF-8; neither are broken sequences.
+    for (const char* s : {"\xB0", "M\xFCller", "5.00\xB0 In", "\xC3", "\xC0\x80", "\xED\xA0\x80", "\xF5\x80\x80\x80"})
+        EXPECT_FALSE(isUtf8(s)) << s;
 }
 
 TEST_F(WorkbookLayer, CellsKeepTheirTextAndTheirFormat) {
@@ -53,11 +59,13 @@ TEST_F(WorkbookLayer, CellsKeepTheirTextAndTheirFormat) {
     EXPECT_FALSE(xl.WriteCell(2, 2, ""));           // formatted, no value
     EXPECT_TRUE(xl.WriteCell(3, 11, "120.00\xB0 Out of Phase"));
     EXPECT_TRUE(xl.WriteCell(4, 1, "A&B <X> \"q\""));
+    EXPECT_TRUE(xl.WriteCell(5, 1, "tab\tbell\x07 _x0041_"));
+    EXPECT_TRUE(xl.WriteCell(6, 1, "M\xC3\xBCller.tst-lumo"));  // a UTF-8 file name stays as it is
     ASSERT_TRUE(xl.SaveFile(dir.file("cells.xlsx")));
 
     WorkbookReader wb(dir.file("cells.xlsx"));
     ASSERT_TRUE(wb.ok()) << wb.error();
-    ASSERT_EQ(wb.cells().size(), 4u);
+    ASSERT_EQ(wb.cells().size(), 6u);
     const auto* a1 = wb.cell(1, 1);
     ASSERT_NE(a1, nullptr);
     EXPECT_TRUE(a1->isString);
@@ -69,6 +77,8 @@ TEST_F(WorkbookLayer, CellsKeepTheirTextAndTheirFormat) {
     EXPECT_EQ(b2->numFormat, "@");
     EXPECT_EQ(wb.text(3, 11), "120.00\xC2\xB0 Out of Phase");
     EXPECT_EQ(wb.text(4, 1), "A&B <X> \"q\"");
+    EXPECT_EQ(wb.text(5, 1), "tab\tbell\x07 _x0041_");
+    EXPECT_EQ(wb.text(6, 1), "M\xC3\xBCller.tst-lumo");
     EXPECT_TRUE(ui.messages.empty());
 }
 

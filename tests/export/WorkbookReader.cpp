@@ -73,6 +73,24 @@ std::string firstText(const XmlDoc& d, const char* xpath, xmlNodePtr context) {
     return n.empty() ? std::string() : content(n[0]);
 }
 
+// The workbook's escape for characters XML cannot carry: _xHHHH_ is the character HHHH.
+std::string unescapeOoxml(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s.compare(i, 2, "_x") == 0 && i + 6 < s.size() && s[i + 6] == '_' &&
+            s.find_first_not_of("0123456789ABCDEFabcdef", i + 2) == i + 6) {
+            const unsigned long cp = std::stoul(s.substr(i + 2, 4), nullptr, 16);
+            if (cp < 0x80) {
+                out += static_cast<char>(cp);
+                i += 6;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
 // "AB12" -> (12, 28)
 std::pair<int, int> cellRef(const std::string& ref) {
     int column = 0;
@@ -129,7 +147,7 @@ bool WorkbookReader::parse() {
     std::vector<std::string> strings;
     if (const auto sst = entry("xl/sharedStrings.xml")) {
         XmlDoc d(*sst);
-        for (xmlNodePtr si : d.nodes("//*[local-name()='si']")) strings.push_back(content(si));
+        for (xmlNodePtr si : d.nodes("//*[local-name()='si']")) strings.push_back(unescapeOoxml(content(si)));
     }
     std::map<int, std::string> customFormats;
     std::vector<int> xfFormat;
