@@ -76,7 +76,7 @@ TEST_F(UsbLink, SixtyBytesGoInOneReportSixtyOneInTwoWithAPause) {
     writes = device->Writes();
     ASSERT_EQ(writes.size(), 3u);
     EXPECT_GE(msBetween(writes[1].at, writes[2].at), 100);
-    EXPECT_LT(msBetween(writes[2].at, after), 90); // no pause after the last report
+    EXPECT_LT(msBetween(writes[2].at, after), 100); // a pause after the last report would be 100 ms
     EXPECT_EQ(writes[2].report[1], 'c');
     EXPECT_EQ(writes[2].report[2], 0);
     EXPECT_GE(msBetween(before, after), 100);
