@@ -11,7 +11,8 @@ QString keyOf(const std::string& section, const std::string& key) {
 } // namespace
 
 QSettingsStore::QSettingsStore()
-    : settings_(std::make_unique<QSettings>(QStringLiteral("Corlith-inc"), QStringLiteral("LUMO"))) {}
+    : settings_(
+          std::make_unique<QSettings>(QStringLiteral("Corlith-inc"), QStringLiteral("LUMO"))) {}
 
 QSettingsStore::~QSettingsStore() = default;
 
@@ -39,6 +40,24 @@ void QSettingsStore::writeString(const std::string& section, const std::string& 
 
 void QSettingsStore::writeInt(const std::string& section, const std::string& key, int value) {
     settings_->setValue(keyOf(section, key), value);
+}
+
+std::optional<std::string> QSettingsStore::readBytes(const std::string& section,
+                                                     const std::string& key) const {
+    const QVariant v = settings_->value(keyOf(section, key));
+    if (!v.isValid()) return std::nullopt;
+    const QByteArray bytes = v.toByteArray();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void QSettingsStore::writeBytes(const std::string& section, const std::string& key,
+                                const std::string& bytes) {
+    settings_->setValue(keyOf(section, key),
+                        QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+void QSettingsStore::sync() {
+    settings_->sync();
 }
 
 } // namespace lumo

@@ -21,6 +21,12 @@ class QSettingsStore : public SettingsStore {
     void writeString(const std::string& section, const std::string& key,
                      const std::string& value) override;
     void writeInt(const std::string& section, const std::string& key, int value) override;
+    std::optional<std::string> readBytes(const std::string& section,
+                                         const std::string& key) const override;
+    void writeBytes(const std::string& section, const std::string& key,
+                    const std::string& bytes) override;
+    // Writes pending changes to the profile now.
+    void sync();
 
   private:
     std::unique_ptr<QSettings> settings_;

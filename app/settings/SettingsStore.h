@@ -27,6 +27,17 @@ class SettingsStore {
     int getInt(const std::string& section, const std::string& key, int fallback) const {
         return readInt(section, key).value_or(fallback);
     }
+
+    // Binary values (list column widths). The bytes travel in a string; a store that has a
+    // binary form of its own overrides these.
+    virtual std::optional<std::string> readBytes(const std::string& section,
+                                                 const std::string& key) const {
+        return readString(section, key);
+    }
+    virtual void writeBytes(const std::string& section, const std::string& key,
+                            const std::string& bytes) {
+        writeString(section, key, bytes);
+    }
 };
 
 // Values kept in memory, by "section/key". Strings and ints share one map, as in a profile

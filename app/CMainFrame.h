@@ -1,0 +1,72 @@
+#pragma once
+// The main window: the menu bar of the document's state (128 empty, 146 with a record), the
+// accelerators, the status bar with the command prompts and the key indicators, the report
+// view, and the commands that the window itself carries out.
+
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class QLabel;
+class QMenu;
+
+namespace lumo {
+
+class COdoApp;
+class COdoView;
+class ZedOpenFileDlg;
+struct MenuItem;
+
+class CMainFrame : public QMainWindow {
+  public:
+    explicit CMainFrame(COdoApp& app);
+
+    COdoView* view() const { return view_; }
+
+    // Replaces the menu bar by menu resource 128 or 146.
+    void ShowMenu(int menuId);
+    int currentMenu() const { return menuId_; }
+    // Rebuilds the recent files of the File menu.
+    void refreshRecentFiles();
+    // Sets every menu item and accelerator enabled or not by the command's rule.
+    void updateCommandUI();
+    bool isCommandEnabled(int id) const;
+    // Carries out a command as its menu item or accelerator would.
+    void OnCommand(int id);
+
+    // The items of the menu bar shown now that carry the command (menu bar, popups).
+    std::vector<QAction*> menuActions(int id) const;
+    // The accelerator of a command (Ctrl+O, Ctrl+D, Ctrl+N, Ctrl+S, Ctrl+P), or null.
+    QAction* accelerator(int id) const;
+    QLabel* messagePane() const { return message_; }
+    std::vector<QLabel*> indicators() const { return indicators_; }
+
+    // Runs an Open Test dialog modally; true for OK. Tests drive the dialog instead.
+    std::function<bool(ZedOpenFileDlg&)> runOpenDialog;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void addItems(QWidget* menu, const std::vector<MenuItem>& items);
+    QAction* addCommand(QWidget* menu, const QString& text, int id);
+    void addRecentFiles(QMenu* menu);
+    void showPrompt(QAction* action);
+    void OnRecallTest();
+    void OnOverlayTest();
+    void OnSaveTest();
+    void OnSaveAs();
+    void reportSaveFailure(const std::string& path);
+
+    COdoApp& app_;
+    COdoView* view_;
+    QLabel* message_;
+    std::vector<QLabel*> indicators_;
+    std::map<int, QAction*> accelerators_;
+    std::vector<QMenu*> recentMenus_;
+    int menuId_ = 0;
+};
+
+} // namespace lumo

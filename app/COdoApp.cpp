@@ -1,0 +1,166 @@
+#include "COdoApp.h"
+
+#include "AboutDlg.h"
+#include "AutoExport.h"
+#include "AutoExportHook.h"
+#include "CFormat.h"
+#include "CMainFrame.h"
+#include "COdoView.h"
+#include "DeviceSettings.h"
+#include "UserInterface.h"
+#include "WorkbookExport.h"
+#include "ZedDevice.h"
+#include "ui/QtUserInterface.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+
+#include <filesystem>
+
+namespace lumo {
+
+std::string programFolder() {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath().toStdString();
+    std::error_code ec;
+    return std::filesystem::current_path(ec).string();
+}
+
+COdoApp::COdoApp(SettingsStore& store) : store_(store), doc_(*this) {
+    versionQuery = [](std::string& line) { return zedDevice().GetVersion(line); };
+    returnToPanel = [] { return zedDevice().ReturnToPanel(); };
+}
+
+COdoApp::~COdoApp() {
+    setAutoExportHook({});
+    frame_.reset();
+}
+
+bool COdoApp::InitInstance(const std::vector<std::string>& args) {
+    // A relative name on the command line means the folder we were started from, not the
+    // record folder that the settings are about to make current.
+    std::string file;
+    if (!args.empty() && !args[0].empty()) {
+        std::error_code ec;
+        const auto full = std::filesystem::absolute(args[0], ec);
+        file = ec ? args[0] : full.string();
+    }
+
+    settings.read(store_, programFolder());
+    version = kProgramVersion;
+    recentFiles.Read(store_);
+    frame_ = std::make_unique<CMainFrame>(*this);
+    if (auto* qtUi = dynamic_cast<QtUserInterface*>(&ui())) {
+        qtUi->setMainWindow(frame_.get());
+        qtUi->setInstallDir(settings.installDir);
+    }
+
+    appInfo.load(store_);
+    applyDeviceSettings();
+
+    // Saves, and opens into the document, hand the record to the automatic export.
+    setAutoExportHook([this](luTest& record, bool forced) {
+        AutoExportSettings s;
+        s.autoExportXml = settings.autoExportXml;
+        s.autoExportPdf = settings.autoExportPdf;
+        s.autoExportExcel = settings.autoExportExcel;
+        s.installDir = settings.installDir;
+        s.writeWorkbookReport = [dir = settings.installDir](const luTest& r, const std::string& p) {
+            return ExportWorkbookReport(r, p, dir);
+        };
+        AutoExport(record, forced, s);
+    });
+
+    if (!file.empty()) {
+        if (!OpenDocumentFile(file)) {
+            ui().ShowMessage(cformat("Unable to open test file %s", file.c_str()));
+            return false;
+        }
+    } else {
+        doc_.OnNewDocument();
+    }
+    frame_->showMaximized();
+    frame_->view()->setFocus();
+    return true;
+}
+
+void COdoApp::ExitInstance() {
+    settings.write(store_);
+    recentFiles.Write(store_);
+}
+
+void COdoApp::applyDeviceSettings() const {
+    DeviceSettings& d = deviceSettings();
+    d.usbEnable = appInfo.usbEnable != 0;
+    d.comPort = appInfo.comPort;
+    d.comDevice = appInfo.comDevice;
+    d.baudRate = appInfo.baudRate;
+}
+
+ReportSettings COdoApp::reportSettings() const {
+    ReportSettings r;
+    r.record1Colour = {appInfo.record1Colour.r, appInfo.record1Colour.g, appInfo.record1Colour.b};
+    r.record2Colour = {appInfo.record2Colour.r, appInfo.record2Colour.g, appInfo.record2Colour.b};
+    r.versionText = version.empty() ? kProgramVersion : version;
+    r.logoFile = appInfo.logoFile;
+    return r;
+}
+
+bool COdoApp::OpenDocumentFile(const std::string& path) {
+    const bool ok = doc_.OnOpenDocument(path);
+    if (ok) {
+        doc_.SetPathName(path);
+        doc_.SetModifiedFlag(false);
+    }
+    UpdateAllViews();
+    if (frame_) frame_->updateCommandUI();
+    return ok;
+}
+
+void COdoApp::OnFileNew() {
+    doc_.OnNewDocument();
+    if (frame_) frame_->updateCommandUI();
+}
+
+void COdoApp::OnOpenRecentFile(int index) {
+    const auto& files = recentFiles.files();
+    if (index < 0 || static_cast<std::size_t>(index) >= files.size()) return;
+    const std::string path = files[static_cast<std::size_t>(index)];
+    if (!OpenDocumentFile(path)) {
+        recentFiles.Remove(index);
+        if (frame_) frame_->ShowMenu(kMenuMain);
+        ui().ShowMessage(cformat("Unable to open test file %s", path.c_str()));
+    }
+}
+
+void COdoApp::OnAppAbout() {
+    CAboutDlg dlg(version, versionQuery, frame_.get());
+    dlg.exec();
+}
+
+void COdoApp::ShowMenu(int menuId) {
+    if (frame_) frame_->ShowMenu(menuId);
+}
+
+void COdoApp::UpdateAllViews() {
+    if (frame_) frame_->view()->requestRedraw();
+}
+
+void COdoApp::AddToRecentFileList(const std::string& path) {
+    recentFiles.Add(path);
+    if (frame_) frame_->refreshRecentFiles();
+}
+
+std::optional<std::string> COdoApp::AskSaveFileName(const SaveFileRequest& request) {
+    if (saveFileDialog) return saveFileDialog(request);
+    QFileDialog dialog(frame_.get(), QStringLiteral("Save As"),
+                       QString::fromStdString(request.initialFolder),
+                       QString::fromStdString(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension).mid(1));
+    // The caller asks about an existing file itself (or, for Save As, not at all).
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+} // namespace lumo

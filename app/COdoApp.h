@@ -1,0 +1,88 @@
+#pragma once
+// The application object: start-up in its fixed order (settings, version, recent files, the
+// single document with its main window and view, the device settings, the file named on the
+// command line, the maximised window), the automatic export hook, the framework's open and
+// close of the document, the About box, and writing the settings back at exit.
+
+#include "AppSettings.h"
+#include "CAppInfo.h"
+#include "COdoDoc.h"
+#include "DocumentHost.h"
+#include "RecentFileList.h"
+#include "ReportSettings.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumo {
+
+class CMainFrame;
+class SettingsStore;
+
+inline constexpr const char* kProgramVersion = "5.8";
+
+class COdoApp : public DocumentHost {
+  public:
+    // The store holds the profile ("Settings", "ListCtrls", "AppInfo", the recent files).
+    explicit COdoApp(SettingsStore& store);
+    ~COdoApp() override;
+    COdoApp(const COdoApp&) = delete;
+    COdoApp& operator=(const COdoApp&) = delete;
+
+    // args: the command line without the program name. False when start-up fails (the file
+    // named on the command line could not be opened).
+    bool InitInstance(const std::vector<std::string>& args);
+    // Writes the application settings and the recent files back.
+    void ExitInstance();
+
+    // The framework's open: the document opens the file, which becomes the document's file
+    // and the newest recent file.
+    bool OpenDocumentFile(const std::string& path);
+    // Close Test.
+    void OnFileNew();
+    // A file of the recent-file list; one that cannot be opened leaves the list.
+    void OnOpenRecentFile(int index);
+    void OnAppAbout();
+
+    // DocumentHost
+    const OverlayRequest& overlayRequest() const override { return overlay; }
+    void ShowMenu(int menuId) override;
+    void UpdateAllViews() override;
+    void AddToRecentFileList(const std::string& path) override;
+    std::string recordFolder() const override { return appInfo.filePath; }
+    std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) override;
+
+    // What the renderer takes from the settings.
+    ReportSettings reportSettings() const;
+    // Applies the device link settings of the settings record.
+    void applyDeviceSettings() const;
+
+    SettingsStore& store() { return store_; }
+    COdoDoc& document() { return doc_; }
+    CMainFrame* mainFrame() { return frame_.get(); }
+
+    AppSettings settings;
+    CAppInfo appInfo;
+    std::string version;
+    RecentFileList recentFiles{4};
+    OverlayRequest overlay;
+
+    // Platform pieces that tests replace: the save file dialog, the device's version query
+    // (the About box) and the return to panel control.
+    std::function<std::optional<std::string>(const SaveFileRequest&)> saveFileDialog;
+    std::function<bool(std::string& line)> versionQuery;
+    std::function<bool()> returnToPanel;
+
+  private:
+    SettingsStore& store_;
+    COdoDoc doc_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+// The folder of the running program (the default installation folder).
+std::string programFolder();
+
+} // namespace lumo

@@ -1,0 +1,85 @@
+#include "COdoDoc.h"
+
+#include "SharedRoutines.h"
+#include "UserInterface.h"
+
+#include <filesystem>
+
+namespace lumo {
+
+bool COdoDoc::OnOpenDocument(const std::string& path) {
+    currentPage = 0;
+    pages.clear();
+    overlayCount_ = 0;
+    const OverlayRequest& overlay = host_.overlayRequest();
+    if (overlay.on) {
+        for (int i = 0; i < overlay.count && i < 2; ++i) {
+            recordsLoaded = records[i].load(overlay.files[static_cast<std::size_t>(i)], false);
+            if (!recordsLoaded) break;
+        }
+        overlayCount_ = overlay.count;
+    } else {
+        recordsLoaded = records[0].load(path, true);
+    }
+    if (!recordsLoaded) {
+        // Nothing is shown any more: the window goes back to its empty state.
+        overlayCount_ = 0;
+        pathName_.clear();
+        host_.ShowMenu(kMenuMain);
+        host_.UpdateAllViews();
+        return false;
+    }
+    pages = buildPageList(records[0], overlayCount_);
+    host_.ShowMenu(kMenuRecord);
+    return true;
+}
+
+bool COdoDoc::OnNewDocument() {
+    if (recordsLoaded && isTemporaryRecord()) Save(pathName_);
+    host_.ShowMenu(kMenuMain);
+    pathName_.clear();
+    modified_ = false;
+    recordsLoaded = 0;
+    overlayCount_ = 0;
+    pages.clear();
+    currentPage = 0;
+    host_.UpdateAllViews();
+    return true;
+}
+
+void COdoDoc::OnCloseDocument() {
+    if (isTemporaryRecord()) Save(pathName_);
+}
+
+COdoDoc::SaveOutcome COdoDoc::Save(const std::string& path) {
+    std::string target = path;
+    bool askName = path.find(kTemporaryRecordName) != std::string::npos;
+    while (askName) {
+        const auto chosen = host_.AskSaveFileName({".test", "Test (*.test)", host_.recordFolder()});
+        if (!chosen) return SaveOutcome::Cancelled;
+        target = *chosen;
+        if (!FileExists(target)) break;
+        const Answer a = ui().AskYesNoCancel("LUMO", "Do you want to overwrite file");
+        if (a == Answer::Cancel) return SaveOutcome::Cancelled;
+        if (a == Answer::Yes) askName = false;
+    }
+    if (!records[0].save(target)) return SaveOutcome::Failed;
+    // Only a file that was written becomes the document's file.
+    SetPathName(target);
+    modified_ = false;
+    host_.UpdateAllViews();
+    return SaveOutcome::Saved;
+}
+
+void COdoDoc::SetPathName(const std::string& path) {
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(path, ec);
+    pathName_ = ec ? path : full.lexically_normal().string();
+    host_.AddToRecentFileList(pathName_);
+}
+
+bool COdoDoc::isTemporaryRecord() const {
+    return pathName_.find(kTemporaryRecordName) != std::string::npos;
+}
+
+} // namespace lumo

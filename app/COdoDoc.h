@@ -1,0 +1,64 @@
+#pragma once
+// The document: the record shown (two while an overlay is shown), the report's page list
+// and the current page. It opens and saves record files; the view and the renderer read it.
+
+#include "DocumentHost.h"
+#include "ReportSource.h"
+#include "luTest.h"
+
+#include <string>
+#include <vector>
+
+namespace lumo {
+
+// The name part that marks the temporary record of a PC-run test: leaving such a record asks
+// the user to save it under another name.
+inline constexpr const char* kTemporaryRecordName = "RunTest.test";
+
+class COdoDoc : public ReportSource {
+  public:
+    enum class SaveOutcome { Saved, Cancelled, Failed };
+
+    explicit COdoDoc(DocumentHost& host) : host_(host) {}
+
+    // Loads the file (or the two files of the overlay request) and builds the page list;
+    // shows the record menu on success. A failed open leaves the document empty.
+    bool OnOpenDocument(const std::string& path);
+    // Close Test: the temporary-record rule, the main menu, an empty document.
+    bool OnNewDocument();
+    // Leaving the application: the temporary-record rule.
+    void OnCloseDocument();
+    // Saves record 0. A path holding kTemporaryRecordName asks for another name first.
+    bool OnSaveDocument(const std::string& path) { return Save(path) == SaveOutcome::Saved; }
+    // The same save, telling a cancelled dialog from a failed write.
+    SaveOutcome Save(const std::string& path);
+
+    const std::string& GetPathName() const { return pathName_; }
+    // Sets the document's file (made absolute) and adds it to the recent files.
+    void SetPathName(const std::string& path);
+    bool IsModified() const { return modified_; }
+    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+
+    int pageCount() const { return static_cast<int>(pages.size()); }
+    bool isTemporaryRecord() const;
+
+    // ReportSource
+    const std::vector<PageEntry>& pageList() const override { return pages; }
+    int overlayCount() const override { return overlayCount_; }
+    const luTest& record(int i) const override { return records[i == 1 ? 1 : 0]; }
+
+    int recordsLoaded = 0;
+    luTest records[2];
+    int currentPage = 0;
+    // Grows as the record needs: a record with more pages than the original 40 still shows
+    // all of them.
+    std::vector<PageEntry> pages;
+
+  private:
+    DocumentHost& host_;
+    int overlayCount_ = 0;
+    std::string pathName_;
+    bool modified_ = false;
+};
+
+} // namespace lumo

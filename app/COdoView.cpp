@@ -1,0 +1,90 @@
+#include "COdoView.h"
+
+#include "AutoExportHook.h"
+#include "CDisplayTest.h"
+#include "COdoApp.h"
+#include "PainterCanvas.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace lumo {
+
+COdoView::COdoView(COdoApp& app, QWidget* parent) : QWidget(parent), app_(app) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAutoFillBackground(true);
+}
+
+void COdoView::requestRedraw() {
+    ++redrawRequests_;
+    update();
+}
+
+void COdoView::DrawReportPage(Canvas& dc, const Rect& r, int page) {
+    const COdoDoc& doc = app_.document();
+    if (!doc.recordsLoaded) return;
+    CDisplayTest display(app_.reportSettings());
+    display.PrepareTest(&dc, doc.records[0], m_bPrinting, &doc);
+    Rect R = r;
+    if (m_bPrinting) R.top += (R.bottom - R.top) * 7 / 100; // the logo band
+    display.DrawPage(R, page);
+}
+
+void COdoView::paintEvent(QPaintEvent*) {
+    const COdoDoc& doc = app_.document();
+    if (!doc.recordsLoaded) return;
+    QPainter painter(this);
+    PainterCanvas canvas(painter);
+    m_bPrinting = 0;
+    DrawReportPage(canvas, Rect{0, 0, width(), height()}, doc.currentPage);
+}
+
+void COdoView::keyReleaseEvent(QKeyEvent* event) {
+    // A held key repeats press and release; only the real release moves a page.
+    if (event->isAutoRepeat()) return;
+    COdoDoc& doc = app_.document();
+    if (!doc.recordsLoaded) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    const int last = doc.pageCount() - 1;
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+        if (doc.currentPage > 0) {
+            --doc.currentPage;
+            app_.UpdateAllViews();
+        }
+        break;
+    case Qt::Key_PageDown:
+        if (doc.currentPage < last) {
+            ++doc.currentPage;
+            app_.UpdateAllViews();
+        }
+        break;
+    case Qt::Key_End:
+        doc.currentPage = last < 0 ? 0 : last;
+        app_.UpdateAllViews();
+        break;
+    case Qt::Key_Home:
+        doc.currentPage = 0;
+        app_.UpdateAllViews();
+        break;
+    default:
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+}
+
+void COdoView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QWidget::mouseDoubleClickEvent(event);
+    const COdoDoc& doc = app_.document();
+    if (doc.recordsLoaded && doc.overlayCount() == 0 && editRecord) editRecord();
+}
+
+void COdoView::OnExport() {
+    COdoDoc& doc = app_.document();
+    if (doc.recordsLoaded) runAutoExportHook(doc.records[0], true);
+}
+
+} // namespace lumo

@@ -1,0 +1,44 @@
+#pragma once
+// The report view: the current page of the document drawn by the renderer to fill the
+// window, paging with Page Up, Page Down, Home and End on key release, the double-click that
+// opens the record editor, and the Export command.
+
+#include <QWidget>
+
+#include <functional>
+
+namespace lumo {
+
+class COdoApp;
+class Canvas;
+struct Rect;
+
+class COdoView : public QWidget {
+  public:
+    COdoView(COdoApp& app, QWidget* parent = nullptr);
+
+    // Draws page `page` of the document into r on the surface; nothing without a record.
+    void DrawReportPage(Canvas& dc, const Rect& r, int page);
+    // Asks for a repaint of the whole view.
+    void requestRedraw();
+    // The automatic export of the shown record, whatever its outputs' age.
+    void OnExport();
+
+    // How many repaints the view has asked for (paging and document changes).
+    int redrawRequests() const { return redrawRequests_; }
+    int m_bPrinting = 0;
+
+    // The record editor, opened by a double-click on a single record; empty until it exists.
+    std::function<void()> editRecord;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+  private:
+    COdoApp& app_;
+    int redrawRequests_ = 0;
+};
+
+} // namespace lumo

@@ -1,0 +1,126 @@
+#include "MenuResources.h"
+
+#include "CommandIds.h"
+#include "DocumentHost.h"
+
+namespace lumo {
+namespace {
+
+MenuItem item(const char* text, int id) {
+    return {text, id, {}};
+}
+MenuItem separator() {
+    return {};
+}
+MenuItem popup(const char* text, std::vector<MenuItem> children) {
+    return {text, 0, std::move(children)};
+}
+
+std::vector<MenuItem> filePopup(bool recordShown) {
+    std::vector<MenuItem> items;
+    items.push_back(item("Recall Test\tCtrl+O", cmd::RecallTest));
+    if (!recordShown) items.push_back(item("Overlay-Test", cmd::OverlayTest));
+    items.push_back(separator());
+    items.push_back(item("Close Test", cmd::FileNew));
+    items.push_back(item("Save Test", cmd::SaveTest));
+    items.push_back(separator());
+    std::vector<MenuItem> plan{item("Create Test Plan", cmd::CreatePlan),
+                               item("Modify Test Plan", cmd::ModifyPlan)};
+    if (!recordShown) {
+        plan.push_back(item("Transfer Test Plan to device", cmd::TransferPlan));
+        plan.push_back(item("Retrieve Test Plan from device", cmd::RetrievePlan));
+    }
+    items.push_back(popup("Test Plan", plan));
+    items.push_back(separator());
+    items.push_back(item("Run Test", cmd::RunTest));
+    items.push_back(separator());
+    items.push_back(item("Retrieve Test Record From Device...\tCtrl+D", cmd::RetrieveTest));
+    items.push_back(separator());
+    std::vector<MenuItem> utilities{item("File Manipulation", cmd::FileManipulation)};
+    if (recordShown) utilities.push_back(item("Override Test Data", cmd::OverrideData));
+    utilities.push_back(item("Export Test to Text File", cmd::ExportText));
+    if (recordShown) utilities.push_back(item("Export Test to Excel", cmd::ExportExcel));
+    items.push_back(popup("File Utilities", utilities));
+    items.push_back(separator());
+    items.push_back(item("Return Device to Panel Control", cmd::ReturnToPanel));
+    items.push_back(separator());
+    items.push_back(item("Application Setup...", cmd::AppSetup));
+    items.push_back(separator());
+    items.push_back(item("&Print...\tCtrl+P", cmd::Print));
+    items.push_back(item("Print Pre&view", cmd::PrintPreview));
+    items.push_back(item("P&rint Setup...", cmd::PrintSetup));
+    items.push_back(separator());
+    items.push_back(item("Recent File", kRecentFilePlace));
+    items.push_back(separator());
+    items.push_back(item("E&xit", cmd::Exit));
+    return items;
+}
+
+std::vector<MenuItem> mainMenu() {
+    return {popup("&File", filePopup(false)),
+            item("Recall-Test", cmd::RecallTest),
+            item("Overlay-Test", cmd::OverlayTest),
+            item("Run-Test", cmd::RunTest),
+            item("Retrieve-Test", cmd::RetrieveTest),
+            popup("Test-Plan", {item("Create Test Plan", cmd::CreatePlan),
+                                item("Modify Test Plan", cmd::ModifyPlan)}),
+            popup("File-Utilities", {item("File Manipulation", cmd::FileManipulation),
+                                     item("Export Test to Text File", cmd::ExportText)}),
+            item("Application", cmd::AppSetup),
+            popup("&Help", {item("&About ...", cmd::About)})};
+}
+
+std::vector<MenuItem> recordMenu() {
+    return {popup("&File", filePopup(true)),
+            item("Close", cmd::FileNew),
+            popup("Save", {item("Overwrite", cmd::SaveTest), item("Save As", cmd::SaveAs)}),
+            item("Print", cmd::PrintDirect),
+            popup("&Help", {item("&About ...", cmd::About)}),
+            item("Export", cmd::Export)};
+}
+
+} // namespace
+
+const std::vector<MenuItem>& menuResource(int menuId) {
+    static const std::vector<MenuItem> menu128 = mainMenu();
+    static const std::vector<MenuItem> menu146 = recordMenu();
+    return menuId == kMenuRecord ? menu146 : menu128;
+}
+
+std::string commandPrompt(int id) {
+    switch (id) {
+    case cmd::RetrieveTest:
+        return "Display the Test Directory";
+    case cmd::ReturnToPanel:
+        return "Returns device to control panel.";
+    case cmd::RecallTest:
+        return "Load a test from disk.";
+    case cmd::AppSetup:
+        return "Display Application settings";
+    case cmd::ExportExcel:
+        return "Exports the test to an ASCII file";
+    case cmd::CreatePlan:
+        return "Create a new test plan";
+    case cmd::ModifyPlan:
+        return "Modify an existing test plan";
+    case cmd::FileNew:
+        return "Close the test shown";
+    case cmd::FileSave:
+        return "Save the test shown";
+    case cmd::Print:
+    case cmd::PrintDirect:
+        return "Print the report";
+    case cmd::PrintPreview:
+        return "Show the report pages as they will print";
+    case cmd::PrintSetup:
+        return "Choose the printer and its options";
+    case cmd::About:
+        return "Show the program version and the connected device";
+    case cmd::Exit:
+        return "Quit the application";
+    }
+    if (id >= cmd::RecentFile1 && id < cmd::RecentFile1 + 16) return "Open this test";
+    return {};
+}
+
+} // namespace lumo

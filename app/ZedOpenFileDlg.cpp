@@ -1,0 +1,171 @@
+#include "ZedOpenFileDlg.h"
+
+#include "CAppInfo.h"
+#include "CFormat.h"
+#include "CSortListCtrl.h"
+#include "SettingsStore.h"
+#include "UserInterface.h"
+#include "luTest.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace lumo {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kListId = 1001;
+
+bool hasExtension(const std::string& name, const std::string& ext) {
+    if (name.size() <= ext.size()) return false;
+    return std::equal(ext.rbegin(), ext.rend(), name.rbegin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+// The date column shows each blank of the record's date as six, which sets the time apart.
+std::string spacedDate(const std::string& date) {
+    std::string out;
+    for (char c : date)
+        out += c == ' ' ? std::string(6, ' ') : std::string(1, c);
+    return out;
+}
+
+} // namespace
+
+ZedOpenFileDlg::ZedOpenFileDlg(SettingsStore& store, CAppInfo& appInfo, QWidget* parent)
+    : QDialog(parent), store_(store), appInfo_(appInfo) {
+    setWindowTitle(QStringLiteral("Open Test"));
+    auto* layout = new QVBoxLayout(this);
+
+    list_ = new CSortListCtrl(kListId, this);
+    list_->setDateFormat(appInfo_.dateFormat);
+    layout->addWidget(list_, 1);
+
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(new QLabel(QStringLiteral("Shot Path:"), this));
+    folderEdit_ = new QLineEdit(this);
+    folderEdit_->setReadOnly(true);
+    folderRow->addWidget(folderEdit_, 1);
+    folderButton_ = new QPushButton(QStringLiteral("Shot Path"), this);
+    folderButton_->setAutoDefault(false);
+    folderRow->addWidget(folderButton_);
+    layout->addLayout(folderRow);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &ZedOpenFileDlg::OnOK);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(folderButton_, &QPushButton::clicked, this, &ZedOpenFileDlg::OnShotPath);
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OnOK(); });
+    resize(880, 480);
+}
+
+ZedOpenFileDlg::~ZedOpenFileDlg() = default;
+
+void ZedOpenFileDlg::showEvent(QShowEvent* event) {
+    prepare();
+    QDialog::showEvent(event);
+}
+
+void ZedOpenFileDlg::prepare() {
+    if (prepared_) return;
+    prepared_ = true;
+    list_->setSelectionMode(multiple_ ? QAbstractItemView::ExtendedSelection
+                                      : QAbstractItemView::SingleSelection);
+    list_->SetHeadings("Filename,120;Date,150;# Tests,75;Company,150;Station,150;Circuit,150");
+    list_->LoadColumnInfo(store_);
+    if (!title_.empty()) setWindowTitle(QString::fromStdString(title_));
+    std::error_code ec;
+    folder_ = fs::current_path(ec).string();
+    folderEdit_->setText(QString::fromStdString(folder_));
+    FillList();
+    list_->LoadSortInfo(store_);
+    // Until the user has set the widths, the file names show whole: the stock width suits a
+    // smaller font than the desktop's.
+    if (!list_->HasColumnInfo(store_)) {
+        const int wanted = list_->ContentWidth(0) + 8;
+        if (wanted > list_->columnWidth(0)) list_->setColumnWidth(0, std::min(wanted, 320));
+    }
+}
+
+void ZedOpenFileDlg::FillList() {
+    list_->DeleteAllItems();
+    listed_.clear();
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    for (const char* pattern : {".txt", ".tst-lumo"}) {
+        if (static_cast<int>(listed_.size()) >= kMaxListedFiles) break;
+        for (fs::directory_iterator it(here, ec), end; !ec && it != end; it.increment(ec)) {
+            if (static_cast<int>(listed_.size()) >= kMaxListedFiles) break;
+            const std::string name = it->path().filename().string();
+            if (!hasExtension(name, pattern) || !it->is_regular_file(ec)) continue;
+            // The temporary record of a PC-run test is never offered.
+            if (name.find("RunTest.test") != std::string::npos) continue;
+            luTest record;
+            if (!record.load(name, false)) continue;
+            const int row = list_->AddItem({name, spacedDate(record.testdatetime),
+                                            cformat("%d", record.numtests), record.company,
+                                            record.station, record.circuit});
+            list_->SetItemValue(row, static_cast<int>(listed_.size()));
+            listed_.push_back(name);
+        }
+    }
+    list_->SortColumn(1, false);
+}
+
+void ZedOpenFileDlg::OnShotPath() {
+    const auto chosen = ui().BrowseForFolder("Select Path", folder_);
+    if (!chosen) return;
+    store_.writeString(CAppInfo::kSection, "FilePath", *chosen);
+    appInfo_.filePath = *chosen;
+    std::error_code ec;
+    fs::current_path(*chosen, ec);
+    folder_ = *chosen;
+    FillList();
+    folderEdit_->setText(QString::fromStdString(folder_));
+}
+
+void ZedOpenFileDlg::OnOK() {
+    const std::vector<int> rows = list_->selectedRows();
+    if (rows.empty()) {
+        ui().ShowMessage("Please select test first");
+        return;
+    }
+    auto nameOf = [this](int row) {
+        const int index = list_->GetItemValue(row);
+        return index >= 0 && static_cast<std::size_t>(index) < listed_.size()
+                   ? listed_[static_cast<std::size_t>(index)]
+                   : std::string();
+    };
+    if (multiple_) {
+        selected_.clear();
+        for (int row : rows)
+            selected_.push_back(nameOf(row));
+    } else {
+        result_ = nameOf(rows.front());
+    }
+    accept();
+}
+
+void ZedOpenFileDlg::done(int result) {
+    if (prepared_ && !saved_) {
+        saved_ = true;
+        list_->SaveColumnInfo(store_);
+        list_->SaveSortInfo(store_);
+    }
+    QDialog::done(result);
+}
+
+} // namespace lumo

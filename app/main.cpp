@@ -1,0 +1,23 @@
+// lumo: the desktop application. `lumo [FILE]` opens the record file named, if any.
+
+#include "COdoApp.h"
+#include "QSettingsStore.h"
+#include "ui/QtUserInterface.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    lumo::QtUserInterface userInterface;
+    lumo::QSettingsStore store;
+    lumo::COdoApp theApp(store);
+
+    std::vector<std::string> args;
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        args.push_back(arguments[i].toStdString());
+    if (!theApp.InitInstance(args)) return 1;
+    const int rc = QApplication::exec();
+    theApp.ExitInstance();
+    return rc;
+}

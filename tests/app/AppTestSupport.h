@@ -1,0 +1,64 @@
+#pragma once
+// Helpers for the window tests: one widget application for the process, sample record files
+// in a temporary folder, and a guard that restores the current folder.
+
+#include "luTest.h"
+
+#include <QApplication>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace lumo::test {
+
+inline void ensureWidgetApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "lumo_app_gui_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+// The bundled three-tap sample record (three tests, each with an error table).
+inline std::string sampleRecordPath() {
+    return std::string(LUMO_SAMPLES_DIR) + "/three-taps.tst-lumo";
+}
+
+inline luTest sampleRecord() {
+    luTest r;
+    r.load(sampleRecordPath(), false);
+    return r;
+}
+
+// The sample saved under path with another date (BCD bytes as the device stores them) and
+// company; empty company keeps the sample's.
+inline bool writeRecord(const std::string& path, std::uint8_t month, std::uint8_t day,
+                        std::uint8_t year, std::uint8_t hour, std::uint8_t minute,
+                        std::uint8_t second, const std::string& company = {}) {
+    luTest r = sampleRecord();
+    r.deviceBlock[1] = month;
+    r.deviceBlock[2] = day;
+    r.deviceBlock[3] = year;
+    r.deviceBlock[4] = hour;
+    r.deviceBlock[5] = minute;
+    r.deviceBlock[6] = second;
+    r.decode();
+    if (!company.empty()) r.company = company;
+    r.writeBack();
+    return r.save(path);
+}
+
+class CurrentFolderGuard {
+  public:
+    CurrentFolderGuard() : saved_(std::filesystem::current_path()) {}
+    ~CurrentFolderGuard() {
+        std::error_code ec;
+        std::filesystem::current_path(saved_, ec);
+    }
+
+  private:
+    std::filesystem::path saved_;
+};
+
+} // namespace lumo::test

@@ -1,0 +1,275 @@
+#include "AppTestSupport.h"
+#include "CAppInfo.h"
+#include "CSortHeaderCtrl.h"
+#include "CSortListCtrl.h"
+#include "ExportTests.h"
+#include "ScriptedUserInterface.h"
+#include "SettingsStore.h"
+#include "SortCompare.h"
+#include "TestSupport.h"
+#include "ZedOpenFileDlg.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScriptedUserInterface;
+
+TEST(SortCompare, NumbersDatesAndText) {
+    const struct {
+        const char* a;
+        const char* b;
+        int expected; // sign of the comparison, ascending
+    } cases[] = {
+        {"12", "9", 1}, // digits only: numeric
+        {"9", "12", -1},
+        {"007", "7", 0},
+        {"", "3", -1},                                      // an empty a counts as 0
+        {"12a", "9b", -1},                                  // not digits only: text
+        {"11/24/26 14:37:05", "11/24/26      14:37:05", 0}, // one blank or six: same moment
+        {"11/24/26 14:37:05", "11/24/26 14:37:06", -1},
+        {"12/31/25 23:59:59", "01/01/26 00:00:00", -1}, // the year counts, not the text
+        {"99/99/99 junk", "11/24/26 14:37:05", -1},     // not a date sorts first
+        {"Alpha", "beta", -1},
+    };
+    for (const auto& c : cases) {
+        const int r =
+            CompareSortTexts(QString::fromLatin1(c.a), QString::fromLatin1(c.b), false, 0);
+        EXPECT_EQ((r > 0) - (r < 0), c.expected) << c.a << " vs " << c.b;
+    }
+    // Day-first dates under the EU date format.
+    EXPECT_LT(CompareSortTexts("02/01/26 00:00:00", "01/02/26 00:00:00", false, 1), 0);
+    EXPECT_GT(CompareSortTexts("02/01/26 00:00:00", "01/02/26 00:00:00", false, 0), 0);
+    // A row value of -1 puts empty texts first, whatever they compare with.
+    EXPECT_LT(CompareSortTexts("", "abc", true, 0), 0);
+    EXPECT_GT(CompareSortTexts("abc", "", true, 0), 0);
+}
+
+TEST(CSortListCtrl, HeadingsRowsAndValues) {
+    test::ensureWidgetApplication();
+    CSortListCtrl list(7);
+    ASSERT_TRUE(list.SetHeadings("Order,50;Tap,100;Broken"));
+    EXPECT_EQ(list.columnCountSet(), 2);
+    EXPECT_EQ(list.columnWidth(1), 100);
+    EXPECT_EQ(list.headerItem()->text(0), "Order");
+    const int row = list.AddItem({"1", "X1-X2"});
+    list.SetItemValue(row, 42);
+    EXPECT_EQ(list.GetItemValue(row), 42);
+    EXPECT_EQ(list.GetItemValue(5), 0);
+    EXPECT_FALSE(list.SetItemValue(5, 1));
+    list.SetItemText(row, 1, "X4-X5");
+    EXPECT_EQ(list.topLevelItem(row)->text(1), "X4-X5");
+    list.InsertItem(0, {"2", "X1-X3"});
+    list.SortColumn(1, true); // sorts the stored copies
+    EXPECT_EQ(list.GetItemText(0, 1), "X1-X3");
+    EXPECT_EQ(list.GetItemValue(1), 42);
+    EXPECT_TRUE(list.DeleteItem(0));
+    EXPECT_EQ(list.GetItemCount(), 1);
+}
+
+class OpenFileDlgTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::ensureWidgetApplication();
+        fs::current_path(dir.path());
+        info.filePath = dir.path().string();
+    }
+
+    std::vector<std::string> column(const ZedOpenFileDlg& dlg, int c) {
+        std::vector<std::string> out;
+        for (int i = 0; i < dlg.list()->GetItemCount(); ++i)
+            out.push_back(dlg.list()->GetItemText(i, c));
+        return out;
+    }
+
+    void clickHeader(ZedOpenFileDlg& dlg, int c) {
+        QHeaderView* h = dlg.list()->header();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(c) + 5, h->height() / 2));
+    }
+
+    test::RecordSettingsGuard recordSettings;
+    test::CurrentFolderGuard cwd;
+    test::TempDir dir;
+    MemorySettingsStore store;
+    CAppInfo info;
+    ScriptedUserInterface ui;
+};
+
+TEST_F(OpenFileDlgTest, ListsReadableRecordsButNotTheTemporaryOne) {
+    ASSERT_TRUE(test::writeRecord(dir.file("a.tst-lumo"), 0x11, 0x24, 0x26, 0x14, 0x37, 0x05));
+    ASSERT_TRUE(
+        test::writeRecord(dir.file("RunTest.tst-lumo"), 0x11, 0x25, 0x26, 0x09, 0x00, 0x00));
+    ASSERT_TRUE(
+        test::writeRecord(dir.file("RunTest.test.txt"), 0x11, 0x26, 0x26, 0x09, 0x00, 0x00));
+    ASSERT_TRUE(test::writeRecord(dir.file("other.test"), 0x11, 0x27, 0x26, 0x09, 0x00, 0x00));
+    std::ofstream(dir.file("junk.tst-lumo")) << "garbage";
+    ZedOpenFileDlg dlg(store, info);
+    dlg.show();
+    // Newest first.
+    EXPECT_EQ(column(dlg, 0), (std::vector<std::string>{"RunTest.tst-lumo", "a.tst-lumo"}));
+    EXPECT_EQ(dlg.list()->GetItemText(1, 1), "11/24/26      14:37:05");
+    EXPECT_EQ(dlg.list()->GetItemText(1, 2), "3");
+    EXPECT_EQ(dlg.list()->GetItemText(1, 3), test::sampleRecord().company);
+    EXPECT_EQ(dlg.windowTitle(), "Open Test");
+    EXPECT_EQ(dlg.folderEdit()->text().toStdString(), dir.path().string());
+    EXPECT_EQ(dlg.list()->sortHeader()->sortColumn(), 1);
+    EXPECT_FALSE(dlg.list()->sortHeader()->ascending());
+
+    dlg.list()->topLevelItem(1)->setSelected(true);
+    dlg.OnOK();
+    EXPECT_EQ(dlg.result(), "a.tst-lumo");
+    EXPECT_EQ(dlg.QDialog::result(), QDialog::Accepted);
+}
+
+TEST_F(OpenFileDlgTest, HeaderClicksSortTheColumns) {
+    ASSERT_TRUE(test::writeRecord(dir.file("jan.tst-lumo"), 0x01, 0x15, 0x26, 0x08, 0x00, 0x00,
+                                  "Beta Power"));
+    ASSERT_TRUE(test::writeRecord(dir.file("dec.tst-lumo"), 0x12, 0x20, 0x25, 0x08, 0x00, 0x00,
+                                  "Alpha Grid"));
+    ASSERT_TRUE(test::writeRecord(dir.file("mar.tst-lumo"), 0x03, 0x02, 0x26, 0x08, 0x00, 0x00,
+                                  "Gamma Co"));
+    ZedOpenFileDlg dlg(store, info);
+    dlg.show();
+    EXPECT_EQ(column(dlg, 0),
+              (std::vector<std::string>{"mar.tst-lumo", "jan.tst-lumo", "dec.tst-lumo"}));
+    clickHeader(dlg, 1); // Date again: ascending
+    EXPECT_EQ(column(dlg, 0),
+              (std::vector<std::string>{"dec.tst-lumo", "jan.tst-lumo", "mar.tst-lumo"}));
+    EXPECT_TRUE(dlg.list()->sortHeader()->ascending());
+    clickHeader(dlg, 1); // and descending
+    EXPECT_EQ(column(dlg, 0),
+              (std::vector<std::string>{"mar.tst-lumo", "jan.tst-lumo", "dec.tst-lumo"}));
+    clickHeader(dlg, 3); // another column: ascending, text order
+    EXPECT_EQ(column(dlg, 3), (std::vector<std::string>{"Alpha Grid", "Beta Power", "Gamma Co"}));
+    EXPECT_EQ(dlg.list()->sortHeader()->sortColumn(), 3);
+    EXPECT_TRUE(dlg.list()->sortHeader()->ascending());
+}
+
+TEST_F(OpenFileDlgTest, MultipleModeReturnsNamesInListOrder) {
+    ASSERT_TRUE(test::writeRecord(dir.file("a.tst-lumo"), 0x01, 0x01, 0x26, 0, 0, 0, "Charlie"));
+    ASSERT_TRUE(test::writeRecord(dir.file("b.tst-lumo"), 0x01, 0x02, 0x26, 0, 0, 0, "Alpha"));
+    ASSERT_TRUE(test::writeRecord(dir.file("c.tst-lumo"), 0x01, 0x03, 0x26, 0, 0, 0, "Bravo"));
+    ZedOpenFileDlg dlg(store, info);
+    dlg.setMultipleMode(true);
+    dlg.setTitle("Select Two Tests to overlay by holding down control key");
+    dlg.show();
+    EXPECT_EQ(dlg.windowTitle(), "Select Two Tests to overlay by holding down control key");
+    dlg.list()->SortColumn(3, true); // Alpha (b), Bravo (c), Charlie (a)
+    dlg.list()->topLevelItem(2)->setSelected(true);
+    dlg.list()->topLevelItem(0)->setSelected(true);
+    dlg.OnOK();
+    EXPECT_EQ(dlg.selectedNames(), (std::vector<std::string>{"b.tst-lumo", "a.tst-lumo"}));
+}
+
+TEST_F(OpenFileDlgTest, ColumnWidthsAndSortAreKeptAndAForeignWidthValueIgnored) {
+    ASSERT_TRUE(test::writeRecord(dir.file("a.tst-lumo"), 0x01, 0x01, 0x26, 0, 0, 0));
+    {
+        ZedOpenFileDlg dlg(store, info);
+        dlg.show();
+        dlg.list()->setColumnWidth(0, 222);
+        dlg.list()->SortColumn(4, true);
+        dlg.reject();
+    }
+    const auto bytes = store.readBytes("ListCtrls", "-1001");
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->size(), 28u);
+    EXPECT_EQ(std::string(bytes->data(), 4), std::string("\x06\0\0\0", 4));
+    EXPECT_EQ(store.getInt("ListCtrls", "-SortColumn-1001", -2), 4);
+    EXPECT_EQ(store.getInt("ListCtrls", "-SortOrder-1001", -2), 1);
+    {
+        ZedOpenFileDlg dlg(store, info);
+        dlg.show();
+        EXPECT_EQ(dlg.list()->columnWidth(0), 222);
+        EXPECT_EQ(dlg.list()->sortColumn(), 4);
+        EXPECT_TRUE(dlg.list()->ascending());
+        dlg.reject();
+    }
+    // Five widths for six columns: ignored.
+    std::string five("\x05\0\0\0", 4);
+    for (int i = 0; i < 5; ++i)
+        five += std::string("\x10\0\0\0", 4);
+    store.writeBytes("ListCtrls", "-1001", five);
+    ZedOpenFileDlg dlg(store, info);
+    dlg.show();
+    EXPECT_EQ(dlg.list()->columnWidth(0), 120);
+    EXPECT_EQ(dlg.list()->columnWidth(2), 75);
+}
+
+TEST_F(OpenFileDlgTest, EmptyFolderAndNoSelectionAskForATest) {
+    ZedOpenFileDlg dlg(store, info);
+    dlg.show();
+    EXPECT_EQ(dlg.list()->GetItemCount(), 0);
+    dlg.OnOK();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], (ScriptedUserInterface::Message{"LUMO", "Please select test first"}));
+    EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(OpenFileDlgTest, FolderButtonMovesToTheChosenFolderAndRemembersIt) {
+    test::TempDir other;
+    ASSERT_TRUE(test::writeRecord(other.file("far.tst-lumo"), 0x01, 0x01, 0x26, 0, 0, 0));
+    ZedOpenFileDlg dlg(store, info);
+    dlg.show();
+    ui.folders = {std::nullopt, other.path().string()};
+    dlg.OnShotPath(); // cancelled: nothing changes
+    EXPECT_EQ(fs::current_path(), dir.path());
+    dlg.OnShotPath();
+    ASSERT_EQ(ui.browses.size(), 2u);
+    EXPECT_EQ(ui.browses[0], (ScriptedUserInterface::Message{"Select Path", dir.path().string()}));
+    EXPECT_EQ(fs::current_path(), other.path());
+    EXPECT_EQ(store.getString("Settings", "FilePath"), other.path().string());
+    EXPECT_EQ(info.filePath, other.path().string());
+    EXPECT_EQ(dlg.folderEdit()->text().toStdString(), other.path().string());
+    EXPECT_EQ(column(dlg, 0), std::vector<std::string>{"far.tst-lumo"});
+}
+
+TEST_F(OpenFileDlgTest, ListingStopsAtFiveHundredFiles) {
+    ASSERT_TRUE(test::writeRecord(dir.file("r000.tst-lumo"), 0x01, 0x01, 0x26, 0, 0, 0));
+    for (int i = 1; i < 505; ++i)
+        fs::copy_file(dir.file("r000.tst-lumo"),
+                      dir.file("r" + std::to_string(1000 + i) + ".tst-lumo"));
+    ZedOpenFileDlg dlg(store, info);
+    dlg.show();
+    EXPECT_EQ(dlg.list()->GetItemCount(), 500);
+    EXPECT_EQ(dlg.listedNames().size(), 500u);
+}
+
+TEST_F(OpenFileDlgTest, ExportTestsWritesOneFilePerSelectedRecord) {
+    ASSERT_TRUE(test::writeRecord(dir.file("T1.tst-lumo"), 0x01, 0x01, 0x26, 0, 0, 0));
+    ASSERT_TRUE(test::writeRecord(dir.file("T2.tst-lumo"), 0x01, 0x02, 0x26, 0, 0, 0));
+    test::TempDir out;
+    store.writeString("AppInfo", "ExportDir", "/previous");
+    ui.folders = {out.path().string()};
+    ExportTestsContext context{store, [](ZedOpenFileDlg& dlg) {
+                                   dlg.show();
+                                   for (int i = 0; i < dlg.list()->GetItemCount(); ++i)
+                                       dlg.list()->topLevelItem(i)->setSelected(true);
+                                   dlg.OnOK();
+                                   return dlg.QDialog::result() == QDialog::Accepted;
+                               }};
+    ExportTests(ExportKind::Text, context, info, nullptr);
+    ASSERT_EQ(ui.browses.size(), 1u);
+    EXPECT_EQ(ui.browses[0],
+              (ScriptedUserInterface::Message{"Select Folder to Export To", "/previous"}));
+    EXPECT_TRUE(fs::exists(out.file("T1.txt")));
+    EXPECT_TRUE(fs::exists(out.file("T2.txt")));
+    EXPECT_EQ(store.getString("AppInfo", "ExportDir"), out.path().string());
+    EXPECT_EQ(exportOutputPath("/out/", "T1.test", ExportKind::Spreadsheet), "/out/T1.xls");
+
+    // The folder browser cancelled: nothing written, the folder kept.
+    ExportTests(ExportKind::Text, context, info, nullptr);
+    EXPECT_EQ(store.getString("AppInfo", "ExportDir"), out.path().string());
+}
+
+} // namespace
+} // namespace lumo
