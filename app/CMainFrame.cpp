@@ -164,8 +164,10 @@ void CMainFrame::addRecentFiles(QMenu* menu) {
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         const int id = cmd::RecentFile1 + static_cast<int>(i);
-        const QString text =
-            QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(files[i]));
+        // Long paths keep their start and the file name, as much as fits a menu's width.
+        const QString path =
+            menu->fontMetrics().elidedText(QString::fromStdString(files[i]), Qt::ElideMiddle, 420);
+        const QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(path);
         auto* a = new QAction(text, menu);
         a->setProperty(kIdProperty, id);
         a->setProperty("lumoRecent", true);

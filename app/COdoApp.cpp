@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QScreen>
 
 #include <filesystem>
 
@@ -78,6 +79,8 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     } else {
         doc_.OnNewDocument();
     }
+    // Without a window manager nothing maximises the window: it starts at the screen's size.
+    if (QScreen* screen = frame_->screen()) frame_->setGeometry(screen->availableGeometry());
     frame_->showMaximized();
     frame_->view()->setFocus();
     return true;

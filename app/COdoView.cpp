@@ -38,6 +38,7 @@ void COdoView::paintEvent(QPaintEvent*) {
     PainterCanvas canvas(painter);
     m_bPrinting = 0;
     DrawReportPage(canvas, Rect{0, 0, width(), height()}, doc.currentPage);
+    ++pagesPainted_;
 }
 
 void COdoView::keyReleaseEvent(QKeyEvent* event) {

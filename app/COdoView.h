@@ -26,6 +26,8 @@ class COdoView : public QWidget {
 
     // How many repaints the view has asked for (paging and document changes).
     int redrawRequests() const { return redrawRequests_; }
+    // How many report pages the view has painted.
+    int pagesPainted() const { return pagesPainted_; }
     int m_bPrinting = 0;
 
     // The record editor, opened by a double-click on a single record; empty until it exists.
@@ -39,6 +41,7 @@ class COdoView : public QWidget {
   private:
     COdoApp& app_;
     int redrawRequests_ = 0;
+    int pagesPainted_ = 0;
 };
 
 } // namespace lumo

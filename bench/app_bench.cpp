@@ -10,6 +10,7 @@
 #include "ZedOpenFileDlg.h"
 
 #include <QApplication>
+#include <QImage>
 
 #include <benchmark/benchmark.h>
 
@@ -45,20 +46,27 @@ void BM_StartupToShownRecord(benchmark::State& state) {
     lumo::test::ScriptedUserInterface ui;
     const fs::path cwd = fs::current_path();
     Folder folder;
+    int painted = 0;
     for (auto _ : state) {
         lumo::COdoApp app(folder.store);
         app.versionQuery = [](std::string&) { return false; };
         if (!app.InitInstance({folder.dir.file("three-taps.tst-lumo")}))
             state.SkipWithError("open failed");
-        app.mainFrame()->view()->repaint();
-        benchmark::DoNotOptimize(app.document().pageCount());
+        // The offscreen platform exposes no window: the view paints into an image the size
+        // it has in the maximised window.
+        lumo::COdoView* view = app.mainFrame()->view();
+        QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+        view->render(&image);
+        painted += view->pagesPainted();
         app.mainFrame()->hide();
     }
+    state.counters["painted"] = benchmark::Counter(painted, benchmark::Counter::kAvgIterations);
     fs::current_path(cwd);
 }
 BENCHMARK(BM_StartupToShownRecord)->Unit(benchmark::kMillisecond);
 
-// One repaint of the view at 1920 x 1080: arg 0 the first test page, 1 the summary.
+// One repaint of the view at 1920 x 1080 (into an image, as the offscreen platform shows
+// nothing): arg 0 the first test page, 1 the summary.
 void BM_RepaintPage(benchmark::State& state) {
     ensureApplication();
     lumo::test::ScriptedUserInterface ui;
@@ -73,8 +81,12 @@ void BM_RepaintPage(benchmark::State& state) {
     lumo::COdoDoc& doc = app.document();
     doc.currentPage = state.range(0) == 0 ? 0 : doc.pageCount() - 1;
     QApplication::processEvents();
+    const int before = view->pagesPainted();
+    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
-        view->repaint();
+        view->render(&image);
+    state.counters["painted"] =
+        benchmark::Counter(view->pagesPainted() - before, benchmark::Counter::kAvgIterations);
     app.mainFrame()->hide();
     fs::current_path(cwd);
 }

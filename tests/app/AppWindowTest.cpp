@@ -3,12 +3,14 @@
 #include "CMainFrame.h"
 #include "COdoApp.h"
 #include "COdoView.h"
+#include "CSortListCtrl.h"
 #include "CommandIds.h"
 #include "QSettingsStore.h"
 #include "RecordSettings.h"
 #include "ScriptedUserInterface.h"
 #include "SharedRoutines.h"
 #include "TestSupport.h"
+#include "ZedOpenFileDlg.h"
 #include "ui/QtUserInterface.h"
 
 #include <QApplication>
@@ -504,6 +506,45 @@ TEST_F(AppTest, ExportCommandWithEveryOutputOffMakesNothing) {
     frame().OnCommand(cmd::Export);
     EXPECT_FALSE(fs::exists(dir.file("Xml")));
     EXPECT_TRUE(ui.waitDialogs.empty());
+}
+
+TEST_F(AppTest, RecallAndOverlayOpenWhatTheOpenTestDialogReturns) {
+    sampleCopy("first.tst-lumo");
+    sampleCopy("second.tst-lumo");
+    start();
+    std::vector<int> pick; // rows the "user" selects before OK
+    std::string caption;
+    frame().runOpenDialog = [&](ZedOpenFileDlg& dlg) {
+        dlg.show();
+        caption = dlg.windowTitle().toStdString();
+        for (int row : pick)
+            dlg.list()->topLevelItem(row)->setSelected(true);
+        dlg.OnOK();
+        dlg.hide();
+        return dlg.QDialog::result() == QDialog::Accepted;
+    };
+    pick = {0};
+    frame().accelerator(cmd::RecallTest)->trigger(); // Ctrl+O
+    EXPECT_EQ(caption, "Open Test");
+    EXPECT_EQ(doc().recordsLoaded, 1);
+    EXPECT_EQ(frame().currentMenu(), 146);
+
+    app->OnFileNew();
+    frame().OnCommand(cmd::OverlayTest); // one file: refused
+    EXPECT_EQ(caption, "Select Two Tests to overlay by holding down control key");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Select only 2 files to overlay");
+    EXPECT_EQ(doc().recordsLoaded, 0);
+
+    pick = {0, 1};
+    frame().OnCommand(cmd::OverlayTest);
+    EXPECT_EQ(doc().overlayCount(), 2);
+    EXPECT_EQ(doc().pages.front(), (PageEntry{0, 5}));
+    EXPECT_FALSE(app->overlay.on); // later opens load one record again
+    pick = {};
+    frame().OnCommand(cmd::RecallTest); // no selection: asked for one, nothing opened
+    EXPECT_EQ(ui.messages.back().text, "Please select test first");
+    EXPECT_EQ(doc().overlayCount(), 2);
 }
 
 TEST_F(AppTest, AboutShowsTheDeviceReplyAndTheProgramVersion) {

@@ -69,7 +69,7 @@ TEST(CAppInfo, LoadMovesToTheRecordFolderAndRecordsTakeTheirSettings) {
     store.writeString("Settings", "TapOrder", "X4-X5,X1-X2");
     store.writeInt("Settings", "DateFormat", 1);
     store.writeInt("Settings", "Frequency", 1);
-    store.writeString("Settings", "ComPort", "not a number");  // unreadable: the default
+    store.writeString("Settings", "ComPort", "not a number"); // unreadable: the default
     CAppInfo info;
     info.load(store);
     EXPECT_EQ(fs::current_path(), fs::canonical(dir.path()));
@@ -149,10 +149,11 @@ TEST(AppSettings, DefaultsComeFromTheInstallationFolder) {
 TEST(PathJoin, OneSeparatorAndAbsolutePartsReplaceTheFolder) {
     const struct {
         const char *folder, *part, *joined;
-    } cases[] = {{"/data", "a.test", "/data/a.test"},   {"/data/", "a.test", "/data/a.test"},
+    } cases[] = {{"/data", "a.test", "/data/a.test"},         {"/data/", "a.test", "/data/a.test"},
                  {"/data", "/other/a.test", "/other/a.test"}, {"/", "a.test", "/a.test"},
-                 {"rel", "sub/a.test", "rel/sub/a.test"},   {"", "a.test", "a.test"}};
-    for (const auto& c : cases) EXPECT_EQ(joinPath(c.folder, c.part), c.joined) << c.folder;
+                 {"rel", "sub/a.test", "rel/sub/a.test"},     {"", "a.test", "a.test"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(joinPath(c.folder, c.part), c.joined) << c.folder;
     EXPECT_EQ(fileNamePart("/a/b/T1.test"), "T1.test");
     EXPECT_EQ(fileNamePart("T1.test"), "T1.test");
 }
