@@ -9,7 +9,7 @@
 
 namespace lumo {
 
-bool writeFileAtomic(const std::string& path, std::string_view bytes) {
+bool writeFileAtomic(const std::string& path, std::string_view bytes, bool durable) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path target(path);
@@ -36,7 +36,7 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes) {
             left -= static_cast<std::size_t>(n);
         }
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
+    if (ok && durable && ::fsync(fd) != 0) ok = false;
     // Keep the permissions of the file we replace; a new file gets the usual 0666 & ~umask.
     struct stat st {};
     if (ok) {

@@ -12,7 +12,10 @@
 namespace lumo {
 
 // Writes bytes to path atomically. False (and the old file untouched) on any failure.
-bool writeFileAtomic(const std::string& path, std::string_view bytes);
+// durable: the data reaches the disk before the rename (records, plans, exports a user
+// keeps). Files that are made again from a record at will (page images) pass false and skip
+// the wait for the disk.
+bool writeFileAtomic(const std::string& path, std::string_view bytes, bool durable = true);
 
 // Reads a whole file; nullopt when it cannot be opened or read. maxBytes guards against
 // reading a huge file by mistake (the read fails when the file is larger).

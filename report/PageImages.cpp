@@ -1,5 +1,6 @@
 #include "PageImages.h"
 
+#include "AtomicFile.h"
 #include "CDisplayTest.h"
 #include "CFormat.h"
 #include "PainterCanvas.h"
@@ -8,7 +9,8 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
+#include <QBuffer>
+#include <QByteArray>
 
 #include <filesystem>
 
@@ -17,14 +19,15 @@ namespace {
 
 constexpr int kImageSide = 1024;
 
+// Encoded in memory, then written beside the target and renamed over it. Page images are
+// drawn again from the record at every export, so they skip the wait for the disk that a
+// record file gets.
 bool saveBmp(const QImage& image, const std::string& path) {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (!image.save(&file, "BMP")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP")) return false;
+    return writeFileAtomic(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                           /*durable=*/false);
 }
 
 } // namespace
