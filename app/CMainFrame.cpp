@@ -5,6 +5,7 @@
 #include "COdoView.h"
 #include "CommandIds.h"
 #include "ExportTests.h"
+#include "KeyLockState.h"
 #include "MenuResources.h"
 #include "SharedRoutines.h"
 #include "UserInterface.h"
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <set>
 
@@ -62,14 +64,17 @@ CMainFrame::CMainFrame(COdoApp& app) : app_(app) {
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setAlignment(Qt::AlignCenter);
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 12);
-        // The lock states cannot be read on every desktop: the panes stay dim.
         label->setEnabled(false);
         statusBar()->addPermanentWidget(label);
         indicators_.push_back(label);
     }
-    // A highlighted menu item's prompt covers "Ready" while it is highlighted (the status
-    // bar's own temporary message).
-
+    // A pane is lit while its lock is on. Where the desktop cannot say, they stay dim.
+    if (readKeyLocks()) {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &CMainFrame::updateIndicators);
+        timer->start(250);
+        updateIndicators();
+    }
     const std::pair<int, QKeySequence> keys[] = {
         {cmd::RecallTest, QKeySequence(Qt::CTRL | Qt::Key_O)},
         {cmd::RetrieveTest, QKeySequence(Qt::CTRL | Qt::Key_D)},
@@ -89,6 +94,12 @@ CMainFrame::CMainFrame(COdoApp& app) : app_(app) {
     runOpenDialog = [](ZedOpenFileDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
     resize(1200, 850);
     ShowMenu(kMenuMain);
+}
+
+void CMainFrame::updateIndicators() {
+    const auto locks = readKeyLocks();
+    for (std::size_t i = 0; i < indicators_.size() && i < 3; ++i)
+        indicators_[i]->setEnabled(locks && (*locks)[i]);
 }
 
 void CMainFrame::ShowMenu(int menuId) {
@@ -178,7 +189,8 @@ void CMainFrame::addRecentFiles(QMenu* menu) {
 }
 
 void CMainFrame::showPrompt(QAction* action) {
-    // Items without a prompt of their own show "Ready".
+    // The prompt covers "Ready" while its item is highlighted (the status bar's temporary
+    // message); items without a prompt of their own leave "Ready".
     if (action && !action->statusTip().isEmpty())
         statusBar()->showMessage(action->statusTip());
     else

@@ -54,6 +54,7 @@ class CMainFrame : public QMainWindow {
     QAction* addCommand(QWidget* menu, const QString& text, int id);
     void addRecentFiles(QMenu* menu);
     void showPrompt(QAction* action);
+    void updateIndicators();
     void OnRecallTest();
     void OnOverlayTest();
     void OnSaveTest();
