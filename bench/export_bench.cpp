@@ -2,8 +2,8 @@
 
 #include "AutoExport.h"
 #include "GuiApplication.h"
-#include "TestSupport.h"
 #include "TapNames.h"
+#include "TestSupport.h"
 #include "UserInterface.h"
 #include "XmlReport.h"
 #include "luTest.h"
@@ -27,13 +27,15 @@ luTest fullRecord(int tests) {
         tr.nTapConnection = t % 10 + 1;
         tr.uTestType = 7;
         tr.fWindingRes = 1234;
-        tr.szBurdenTable = "#01 VA/COS    1%     5%    10%\r\n#02 2.5/0.8  0.42*  0.21   0.12\r\nPHASE ERROR TABLE\r\n";
+        tr.szBurdenTable = "#01 VA/COS    1%     5%    10%\r\n#02 2.5/0.8  0.42*  0.21   "
+                           "0.12\r\nPHASE ERROR TABLE\r\n";
         for (int k = 0; k < 64; ++k) {
             const double a = 0.001 * std::pow(1.15, k);
             tr.dpAmps[static_cast<std::size_t>(k)] = a;
             tr.dpVolts[static_cast<std::size_t>(k)] = 300 * a / (a + 0.03) + 5 * a;
         }
-        for (int g = 0; g < 16; ++g) tr.graphPoints[static_cast<std::size_t>(g)] = {0.01 * (g + 1), 10.0 * (g + 1), 0};
+        for (int g = 0; g < 16; ++g)
+            tr.graphPoints[static_cast<std::size_t>(g)] = {0.01 * (g + 1), 10.0 * (g + 1), 0};
     }
     return r;
 }
@@ -41,7 +43,8 @@ luTest fullRecord(int tests) {
 void BM_XmlReport20Tests(benchmark::State& state) {
     const luTest r = fullRecord(20);
     const XmlReportOptions options{"/opt/lumo", 1795525200};
-    for (auto _ : state) benchmark::DoNotOptimize(XmlReportContent(r, options));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(XmlReportContent(r, options));
 }
 BENCHMARK(BM_XmlReport20Tests);
 
@@ -55,7 +58,8 @@ void BM_AutoExportWithPdf10Tests(benchmark::State& state) {
     AutoExportSettings settings;
     settings.autoExportPdf = 1;
     settings.installDir = LUMO_BIN_DIR;
-    for (auto _ : state) AutoExport(r, true, settings);
+    for (auto _ : state)
+        AutoExport(r, true, settings);
     state.counters["pdf_bytes"] =
         static_cast<double>(std::filesystem::file_size(dir.file("pdf/bench.pdf")));
 }

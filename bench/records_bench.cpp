@@ -21,19 +21,23 @@ luTest fullRecord() {
         for (int k = 0; k < 32; ++k) {
             const double amps = 0.001 * std::pow(1.3, 31 - k);
             const double volts = 300 * amps / (amps + 0.03) + 5 * amps;
-            b.point(t, k, static_cast<std::uint16_t>(amps * 10000), static_cast<std::uint16_t>(volts * 10));
+            b.point(t, k, static_cast<std::uint16_t>(amps * 10000),
+                    static_cast<std::uint16_t>(volts * 10));
         }
         b.u16(t, 142, 600).u16(t, 144, 50).u32(t, 136, 1201234).u16(t, 140, 3598);
     }
     r.decode();
-    for (auto& t : r.tests) t.szBurdenTable = "#01 VA/COS    1%     5%    10%\r\n#02 2.5/0.8  0.42*  0.21   0.12\r\n";
+    for (auto& t : r.tests)
+        t.szBurdenTable = "#01 VA/COS    1%     5%    10%\r\n#02 2.5/0.8  0.42*  0.21   0.12\r\n";
     return r;
 }
 
 void BM_DecodeWithAnalysis(benchmark::State& state) {
     luTest r = fullRecord();
     for (auto _ : state) {
-        for (auto& t : r.tests) t.fKneeVtg10 = t.fKneeCur10 = t.fKneeVtg30 = t.fKneeCur30 = t.fKneeVtg45 = t.fKneeCur45 = 0;
+        for (auto& t : r.tests)
+            t.fKneeVtg10 = t.fKneeCur10 = t.fKneeVtg30 = t.fKneeCur30 = t.fKneeVtg45 =
+                t.fKneeCur45 = 0;
         r.decode();
         benchmark::DoNotOptimize(r.tests[19].fKneeVtg30);
     }
@@ -59,9 +63,11 @@ void BM_ParseDeviceText(benchmark::State& state) {
     }
     for (int t = 0; t < 20; ++t) {
         text += "GRAPH\r\n";
-        for (int k = 0; k < 21; ++k) text += "Amps, 0.0500 Volts, 123.4 2468.0\r\n";
+        for (int k = 0; k < 21; ++k)
+            text += "Amps, 0.0500 Volts, 123.4 2468.0\r\n";
     }
-    for (int t = 0; t < 20; ++t) text += "BURDEN TABLE\r\n#01 VA/COS 1% 5%\r\n#02 2.5/0.8 0.42* 0.21\r\n";
+    for (int t = 0; t < 20; ++t)
+        text += "BURDEN TABLE\r\n#01 VA/COS 1% 5%\r\n#02 2.5/0.8 0.42* 0.21\r\n";
     text += "DONE\r\n";
     luTest r;
     for (auto _ : state) {
@@ -74,7 +80,8 @@ BENCHMARK(BM_ParseDeviceText);
 void BM_ExportText(benchmark::State& state) {
     luTest r = fullRecord();
     r.deviceversion = 2;
-    for (auto _ : state) benchmark::DoNotOptimize(ExportTextContent(r));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ExportTextContent(r));
 }
 BENCHMARK(BM_ExportText);
 

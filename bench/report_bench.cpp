@@ -25,8 +25,12 @@ void drawPageOfKind(benchmark::State& state, int kind) {
     }
 }
 
-void BM_SummaryPage1920x1080(benchmark::State& state) { drawPageOfKind(state, kPageSummary); }
-void BM_TestPage1920x1080(benchmark::State& state) { drawPageOfKind(state, kPageTest); }
+void BM_SummaryPage1920x1080(benchmark::State& state) {
+    drawPageOfKind(state, kPageSummary);
+}
+void BM_TestPage1920x1080(benchmark::State& state) {
+    drawPageOfKind(state, kPageTest);
+}
 
 void BM_PageImagesOfTenTests(benchmark::State& state) {
     ensureGuiApplication();

@@ -26,12 +26,14 @@ luTest tenTests(const std::string& path) {
         for (int k = 0; k < 32; ++k) {
             const double amps = 0.001 * std::pow(1.3, 31 - k) * (1 + 0.1 * t);
             const double volts = 300 * amps / (amps + 0.03) + 5 * amps;
-            b.point(t, k, static_cast<std::uint16_t>(amps * 10000), static_cast<std::uint16_t>(volts * 10));
+            b.point(t, k, static_cast<std::uint16_t>(amps * 10000),
+                    static_cast<std::uint16_t>(volts * 10));
         }
         b.u16(t, 142, 600).u16(t, 144, 50).u32(t, 136, 1201234).u16(t, 140, 3598);
     }
     r.decode();
-    for (int t = 0; t < 10; ++t) r.tests[static_cast<std::size_t>(t)].nTapConnection = t + 1;
+    for (int t = 0; t < 10; ++t)
+        r.tests[static_cast<std::size_t>(t)].nTapConnection = t + 1;
     r.filePath = path;
     return r;
 }
@@ -50,9 +52,10 @@ void BM_ReportWorkbook10Tests(benchmark::State& state) {
         }
     }
     const std::string out = dir.file("T7.xlsx");
-    test::ScriptedUserInterface quiet;  // without images the swatches are missing: no output
+    test::ScriptedUserInterface quiet; // without images the swatches are missing: no output
     for (auto _ : state) {
-        if (!ExportWorkbookReport(r, out, dir.path().string())) state.SkipWithError("export failed");
+        if (!ExportWorkbookReport(r, out, dir.path().string()))
+            state.SkipWithError("export failed");
     }
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(out));
 }

@@ -32,7 +32,9 @@ bool newer(const std::optional<long long>& a, const std::optional<long long>& b)
 
 } // namespace
 
-std::string reportGeneratorPath(const std::string& installDir) { return joinPath(installDir, "clReportExport"); }
+std::string reportGeneratorPath(const std::string& installDir) {
+    return joinPath(installDir, "clReportExport");
+}
 
 void MakeDirectories(const std::string& path) {
     std::error_code ec;
@@ -42,7 +44,8 @@ void MakeDirectories(const std::string& path) {
 std::string BuildExportPath(const std::string& recordPath, const std::string& extension,
                             const std::string& subFolder) {
     const auto slash = recordPath.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : recordPath.substr(0, slash);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : recordPath.substr(0, slash);
     std::string name = slash == std::string::npos ? recordPath : recordPath.substr(slash + 1);
     const auto dot = name.find_last_of('.');
     if (dot != std::string::npos) name.erase(dot);
@@ -76,7 +79,8 @@ bool RunReportGenerator(const std::string& templateName, const std::string& sche
         if (process.state() == QProcess::NotRunning) break;
         ui().PumpMessages(12);
         if (settings.generatorTimeoutMs > 0 &&
-            std::chrono::steady_clock::now() - started > std::chrono::milliseconds(settings.generatorTimeoutMs)) {
+            std::chrono::steady_clock::now() - started >
+                std::chrono::milliseconds(settings.generatorTimeoutMs)) {
             process.kill();
             process.waitForFinished(2000);
             ui().ShowMessage("Error generating report, error=-1");
@@ -103,14 +107,16 @@ bool ExportXmlAndPdf(luTest& record, bool pdf, const AutoExportSettings& setting
         return false;
     }
     WriteXmlReport(record, xmlPath, XmlReportOptions{settings.installDir, 0});
-    if (pdf && !RunReportGenerator(kReportTemplateName, kReportSchemaName, xmlPath, pdfPath, settings)) {
+    if (pdf &&
+        !RunReportGenerator(kReportTemplateName, kReportSchemaName, xmlPath, pdfPath, settings)) {
         ui().ShowWarning("Unable to generate report for test");
         return false;
     }
     return true;
 }
 
-void ExportRecord(luTest& record, bool xml, bool pdf, bool spreadsheet, const AutoExportSettings& settings) {
+void ExportRecord(luTest& record, bool xml, bool pdf, bool spreadsheet,
+                  const AutoExportSettings& settings) {
     if (xml || pdf) ExportXmlAndPdf(record, pdf, settings);
     if (spreadsheet && settings.writeWorkbookReport)
         settings.writeWorkbookReport(record, BuildExportPath(record.filePath, ".xlsx", "Excel"));
@@ -130,11 +136,12 @@ void AutoExport(luTest& record, bool force, const AutoExportSettings& settings) 
     const auto recordTime = fileSeconds(record.filePath);
     if (!force && recordTime) {
         const auto pdfTime = fileSeconds(pdfPath), templateTime = fileSeconds(templatePath);
-        if (pdfTime && templateTime && newer(pdfTime, recordTime) && newer(pdfTime, templateTime)) pdf = false;
+        if (pdfTime && templateTime && newer(pdfTime, recordTime) && newer(pdfTime, templateTime))
+            pdf = false;
         if (newer(fileSeconds(xmlPath), recordTime)) xml = false;
         if (newer(fileSeconds(xlsxPath), recordTime)) spreadsheet = false;
     }
-    if (pdf) xml = true;  // the PDF is made from the XML
+    if (pdf) xml = true; // the PDF is made from the XML
     if (!xml && !pdf && !spreadsheet) return;
     ui().RunWithWaitDialog("Please Wait ...", "Performing Auto Export, please wait.",
                            [&] { ExportRecord(record, xml, pdf, spreadsheet, settings); });

@@ -15,7 +15,7 @@ struct AutoExportSettings {
     int autoExportXml = 0;
     int autoExportPdf = 0;
     int autoExportExcel = 0;
-    std::string installDir;  // report generator, template, schema, logo and swatches
+    std::string installDir; // report generator, template, schema, logo and swatches
     // Writes the report workbook; empty when this build or program has none.
     std::function<bool(const luTest& record, const std::string& path)> writeWorkbookReport;
     // Generator time-out in milliseconds; 0 waits as long as it runs.
@@ -29,7 +29,8 @@ inline constexpr const char* kReportSchemaName = "lumotest.xsd";
 // please-wait box.
 void AutoExport(luTest& record, bool force, const AutoExportSettings& settings);
 
-void ExportRecord(luTest& record, bool xml, bool pdf, bool spreadsheet, const AutoExportSettings& settings);
+void ExportRecord(luTest& record, bool xml, bool pdf, bool spreadsheet,
+                  const AutoExportSettings& settings);
 
 // Page images, XML and, when asked, the PDF. False when the images or the PDF failed.
 bool ExportXmlAndPdf(luTest& record, bool pdf, const AutoExportSettings& settings);

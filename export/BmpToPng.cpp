@@ -23,7 +23,8 @@ std::uint16_t u16(std::string_view b, std::size_t at) {
 }
 
 void putBe32(std::string& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((v >> shift) & 0xFF);
 }
 
 void chunk(std::string& out, const char* type, const unsigned char* data, std::size_t size) {
@@ -31,7 +32,8 @@ void chunk(std::string& out, const char* type, const unsigned char* data, std::s
     const std::size_t start = out.size();
     out.append(type, 4);
     out.append(reinterpret_cast<const char*>(data), size);
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), static_cast<uInt>(size + 4));
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), static_cast<uInt>(size + 4));
     putBe32(out, static_cast<std::uint32_t>(crc));
 }
 
@@ -50,7 +52,7 @@ std::optional<std::string> BmpToPng::convert(std::string_view bmp) {
         return std::nullopt;
     if (compression == 3) {
         // Bit fields are fine when they are the plain byte order: blue, green, red.
-        const std::size_t masks = 54;  // after the 40-byte header, or inside a longer one
+        const std::size_t masks = 54; // after the 40-byte header, or inside a longer one
         if (bpp != 32 || masks + 12 > bmp.size() || u32(bmp, masks) != 0x00FF0000u ||
             u32(bmp, masks + 4) != 0x0000FF00u || u32(bmp, masks + 8) != 0x000000FFu)
             return std::nullopt;
@@ -74,9 +76,10 @@ std::optional<std::string> BmpToPng::convert(std::string_view bmp) {
     const auto* pixels = reinterpret_cast<const unsigned char*>(bmp.data()) + offBits;
     const unsigned char* above = nullptr;
     for (std::int64_t y = 0; y < height; ++y) {
-        const unsigned char* src = pixels + static_cast<std::size_t>(bottomUp ? height - 1 - y : y) * stride;
+        const unsigned char* src =
+            pixels + static_cast<std::size_t>(bottomUp ? height - 1 - y : y) * stride;
         unsigned char* dst = raw.data() + static_cast<std::size_t>(y) * (rowBytes + 1);
-        *dst++ = 2;  // filter: up
+        *dst++ = 2; // filter: up
         const std::size_t w = static_cast<std::size_t>(width);
         if (!above) {
             for (std::size_t x = 0; x < w; ++x, src += bytesPerPixel, dst += 3) {
@@ -101,7 +104,8 @@ std::optional<std::string> BmpToPng::convert(std::string_view bmp) {
     }
 
     z_stream z{};
-    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, MAX_WBITS, 8, Z_RLE) != Z_OK) return std::nullopt;
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, MAX_WBITS, 8, Z_RLE) != Z_OK)
+        return std::nullopt;
     std::vector<unsigned char>& packed = packed_;
     packed.resize(deflateBound(&z, static_cast<uLong>(raw.size())));
     z.next_in = raw.data();
@@ -123,11 +127,11 @@ std::optional<std::string> BmpToPng::convert(std::string_view bmp) {
     };
     be(ihdr, static_cast<std::uint32_t>(width));
     be(ihdr + 4, static_cast<std::uint32_t>(height));
-    ihdr[8] = 8;   // bits per channel
-    ihdr[9] = 2;   // RGB
-    ihdr[10] = 0;  // deflate
-    ihdr[11] = 0;  // adaptive filtering
-    ihdr[12] = 0;  // not interlaced
+    ihdr[8] = 8;  // bits per channel
+    ihdr[9] = 2;  // RGB
+    ihdr[10] = 0; // deflate
+    ihdr[11] = 0; // adaptive filtering
+    ihdr[12] = 0; // not interlaced
     png.reserve(packedSize + 64);
     chunk(png, "IHDR", ihdr, sizeof ihdr);
     chunk(png, "IDAT", packed.data(), packedSize);

@@ -23,6 +23,8 @@ class BmpToPng {
     std::vector<unsigned char> rows_, packed_;
 };
 
-inline std::optional<std::string> bmpToPng(std::string_view bmp) { return BmpToPng().convert(bmp); }
+inline std::optional<std::string> bmpToPng(std::string_view bmp) {
+    return BmpToPng().convert(bmp);
+}
 
 } // namespace lumo

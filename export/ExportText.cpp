@@ -64,7 +64,8 @@ class TextOut {
     void appendFixed(double v, int precision) { lumo::appendFixed(out_, v, precision); }
     void append(std::string_view s) {
         std::size_t start = 0;
-        for (std::size_t lf = s.find('\n'); lf != std::string_view::npos; lf = s.find('\n', start)) {
+        for (std::size_t lf = s.find('\n'); lf != std::string_view::npos;
+             lf = s.find('\n', start)) {
             out_.append(s.substr(start, lf - start));
             out_ += "\r\n";
             start = lf + 1;
@@ -93,14 +94,15 @@ void writeTest(TextOut& o, const luTest& r, int index) {
     o.line("Ex V[Volts]: %3.3lf\n", t.fTestRatioVtg);
     o.line("Ex I[Amps]: %3.3lf\n", t.fTestRatioCur);
     o.line("Phase Angle: %s\n", phaseText(t.fTestPhase, "%3.2lf").c_str());
-    o.line("Phase Angle Is: %s\n", polarityText(t.fTestPhase, "In Phase", "Out of Phase", "N/A").c_str());
+    o.line("Phase Angle Is: %s\n",
+           polarityText(t.fTestPhase, "In Phase", "Out of Phase", "N/A").c_str());
 
     o.line("\nDATA POINTS\tCUR(A)\tVTG(V)\tZ(OHM)\n");
     const int rows = r.deviceversion == 2 ? kDataPointSlots : kDevicePoints;
     for (int k = 1; k <= rows; ++k) {
         const auto j = static_cast<std::size_t>(rows - k);
         const double a = t.dpAmps[j], v = t.dpVolts[j];
-        o.pointRow(k, a, v);  // the impedance field stays empty where there is no current
+        o.pointRow(k, a, v); // the impedance field stays empty where there is no current
     }
 
     o.line("\nGRAPH POINTS\tCUR(A)\tVTG(V)\tZ(OHM)\n");
@@ -117,7 +119,8 @@ void writeTest(TextOut& o, const luTest& r, int index) {
         o.line("\nBURDEN TEST RESULTS\n\n");
         o.line("%d AMP BURDEN TEST\n", truncToInt(r.X400fBurdenReqCur));
         o.line("MEASURED CURRENT: %3.3lf A\n", r.X400fBurdenMeasCur);
-        o.line("MEASURED VOLTAGE: %3.3lf V, %3.2lf DEG\n", r.X400fBurdenTestVtg, r.X400fBurdenPhase);
+        o.line("MEASURED VOLTAGE: %3.3lf V, %3.2lf DEG\n", r.X400fBurdenTestVtg,
+               r.X400fBurdenPhase);
         o.line("IMPEDANCE    (Z): %3.3lf OHMS\n", r.X400fBurdenZ);
         o.line("BURDEN: %3.3lf VA\n", r.X400fBurdenMeasVA);
         o.line("POWER FACTOR: %3.3lf\n", r.X400fBurdenCosPhi);
@@ -126,8 +129,10 @@ void writeTest(TextOut& o, const luTest& r, int index) {
         o.line("\n%dV INSULATION RES TEST RESULTS\n\n", truncToInt(r.X400fMeggerReqV));
         o.line("VOLTAGE: %3.1lf V\n", r.X400fMeggerMeasV);
         o.line("CURRENT: %3.1lf MICRO-AMPS\n", r.X400fMeggerL);
-        if (r.X400fMeggerOhms > 1000) o.line("RESISTANCE: %s\n", ">1,000 MEG-OHMS");
-        else o.line("RESISTANCE: %s\n", cformat("%3.2lf MEG-OHMS", r.X400fMeggerOhms).c_str());
+        if (r.X400fMeggerOhms > 1000)
+            o.line("RESISTANCE: %s\n", ">1,000 MEG-OHMS");
+        else
+            o.line("RESISTANCE: %s\n", cformat("%3.2lf MEG-OHMS", r.X400fMeggerOhms).c_str());
     }
 }
 
@@ -149,7 +154,8 @@ std::string ExportTextContent(const luTest& r) {
     o.line("KNEE TYPE: %s\n", r.kneetypestr.c_str());
     o.line("FREQUENCY: %s\n", r.frequency ? "50 Hz" : "60 Hz");
     o.line("\n");
-    for (int i = 0; i < std::clamp(r.numtests, 0, kMaxTests); ++i) writeTest(o, r, i);
+    for (int i = 0; i < std::clamp(r.numtests, 0, kMaxTests); ++i)
+        writeTest(o, r, i);
     o.line("\nTEST NOTE PAD:\n%s\n", r.testnote.c_str());
     return o.take();
 }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kFirstBlockRow = 16;
 constexpr double kPictureScale = 0.65;
-constexpr const char* kDegreeSign = "\xB0";  // in the record's code page
+constexpr const char* kDegreeSign = "\xB0"; // in the record's code page
 
 enum Column { A = 1, B, C, D, E, F, G, H, I, J, K };
 
@@ -34,7 +34,9 @@ class CellSink {
 class ManualSink : public CellSink {
   public:
     explicit ManualSink(CXLAutomation& sheet) : sheet_(sheet) {}
-    void cell(int row, int column, const std::string& text) override { SetSheetCell(sheet_, row, column, text); }
+    void cell(int row, int column, const std::string& text) override {
+        SetSheetCell(sheet_, row, column, text);
+    }
 
   private:
     CXLAutomation& sheet_;
@@ -43,7 +45,9 @@ class ManualSink : public CellSink {
 class ReportSink : public CellSink {
   public:
     explicit ReportSink(CXLEzAutomation& xl) : xl_(xl) {}
-    void cell(int row, int column, const std::string& text) override { xl_.WriteCell(row, column, text); }
+    void cell(int row, int column, const std::string& text) override {
+        xl_.WriteCell(row, column, text);
+    }
 
   private:
     CXLEzAutomation& xl_;
@@ -52,7 +56,8 @@ class ReportSink : public CellSink {
 void writeHeader(CellSink& s, const luTest& r) {
     const auto blank = r.testdatetime.find(' ');
     const std::string date = r.testdatetime.substr(0, blank);
-    const std::string time = blank == std::string::npos ? std::string() : r.testdatetime.substr(blank + 1);
+    const std::string time =
+        blank == std::string::npos ? std::string() : r.testdatetime.substr(blank + 1);
     const std::pair<const char*, std::string> rows[] = {
         {"FILENAME", r.filename},
         {"DATE", date},
@@ -146,19 +151,22 @@ int writeTestBlock(CellSink& s, const luTest& r, int index, int number, int R, K
     s.cell(row, D, "Z(OHM)");
     for (int k = 1; k <= kGraphPointCount; ++k) {
         const GraphPoint& g = t.graphPoints[static_cast<std::size_t>(k - 1)];
-        if (g.gpAmps == 0 && g.gpVolts == 0) s.cell(row + k, A, cformat("%d", k));
-        else pointRow(s, row + k, k, g.gpAmps, g.gpVolts);
+        if (g.gpAmps == 0 && g.gpVolts == 0)
+            s.cell(row + k, A, cformat("%d", k));
+        else
+            pointRow(s, row + k, k, g.gpAmps, g.gpVolts);
     }
     int next = R + 40 + sh + n;
 
     if (t.uTestType & kTestBurden) {
-        const int g = next + 1;  // the row before the block stays empty
+        const int g = next + 1; // the row before the block stays empty
         s.cell(g, A, "BURDEN TEST RESULTS");
         s.cell(g + 2, A, cformat("%d AMP BURDEN TEST", truncToInt(r.X400fBurdenReqCur)));
         s.cell(g + 3, A, "MEASURED CURRENT:");
         s.cell(g + 3, B, cformat("%3.3lf A", r.X400fBurdenMeasCur));
         s.cell(g + 4, A, "MEASURED VOLTAGE:");
-        s.cell(g + 4, B, cformat("%3.3lf V,  %3.2lf DEG", r.X400fBurdenTestVtg, r.X400fBurdenPhase));
+        s.cell(g + 4, B,
+               cformat("%3.3lf V,  %3.2lf DEG", r.X400fBurdenTestVtg, r.X400fBurdenPhase));
         s.cell(g + 5, A, "IMPEDANCE    (Z):");
         s.cell(g + 5, B, cformat("%3.3lf OHMS", r.X400fBurdenZ));
         s.cell(g + 6, A, "BURDEN:");
@@ -175,8 +183,9 @@ int writeTestBlock(CellSink& s, const luTest& r, int index, int number, int R, K
         s.cell(h + 2, A, "CURRENT:");
         s.cell(h + 2, B, cformat("%3.1lf MICRO-AMPS", r.X400fMeggerL));
         s.cell(h + 3, A, "RESISTANCE:");
-        s.cell(h + 3, B, r.X400fMeggerOhms > 1000 ? std::string(">1,000 MEG-OHMS")
-                                                   : cformat("%3.2lf MEG-OHMS", r.X400fMeggerOhms));
+        s.cell(h + 3, B,
+               r.X400fMeggerOhms > 1000 ? std::string(">1,000 MEG-OHMS")
+                                        : cformat("%3.2lf MEG-OHMS", r.X400fMeggerOhms));
         next = h + 4;
     }
     return next;
@@ -184,7 +193,8 @@ int writeTestBlock(CellSink& s, const luTest& r, int index, int number, int R, K
 
 std::string summaryPhase(double phase) {
     if (!phaseMeasured(phase)) return "N/A";
-    return cformat("%3.2lf", phase) + kDegreeSign + " " + polarityText(phase, "In Phase", "Out of Phase", "");
+    return cformat("%3.2lf", phase) + kDegreeSign + " " +
+           polarityText(phase, "In Phase", "Out of Phase", "");
 }
 
 } // namespace
@@ -207,7 +217,8 @@ bool ExportWorkbook(const luTest& record, const std::string& path) {
     return sheet.SaveWorkbook(path);
 }
 
-bool ExportWorkbookReport(const luTest& record, const std::string& path, const std::string& installDir) {
+bool ExportWorkbookReport(const luTest& record, const std::string& path,
+                          const std::string& installDir) {
     CXLEzAutomation xl(false);
     ReportSink s(xl);
     writeHeader(s, record);
@@ -224,17 +235,19 @@ bool ExportWorkbookReport(const luTest& record, const std::string& path, const s
     s.cell(N, B, record.testnote);
 
     const std::pair<Column, const char*> heads[] = {
-        {A, "Test"}, {C, "Tap"}, {D, "IEEE30"}, {E, "IEEE45"}, {F, "IEC 10/50"}, {G, "NP-Ratio"},
-        {H, "M-Ratio"}, {I, "% Error"}, {J, "Phase Angle"}, {K, "Test Note"},
+        {A, "Test"},     {C, "Tap"},     {D, "IEEE30"},  {E, "IEEE45"},      {F, "IEC 10/50"},
+        {G, "NP-Ratio"}, {H, "M-Ratio"}, {I, "% Error"}, {J, "Phase Angle"}, {K, "Test Note"},
     };
-    for (const auto& [column, head] : heads) s.cell(N + 2, column, head);
+    for (const auto& [column, head] : heads)
+        s.cell(N + 2, column, head);
     int row = N + 2;
     for (std::size_t p = 1; p <= order.size(); ++p) {
         const TestResult& t = record.tests[static_cast<std::size_t>(order[p - 1])];
         ++row;
         const int position = static_cast<int>(p);
         s.cell(row, A, cformat("%d", position));
-        xl.PlacePicture(joinPath(installDir, cformat("TestColor%d.bmp", position)), row, B, kPictureScale);
+        xl.PlacePicture(joinPath(installDir, cformat("TestColor%d.bmp", position)), row, B,
+                        kPictureScale);
         s.cell(row, C, tapName(t.nTapConnection));
         s.cell(row, D, cformat("%3.3lf", t.fKneeVtg30));
         s.cell(row, E, cformat("%3.3lf", t.fKneeVtg45));

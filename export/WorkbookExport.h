@@ -22,7 +22,8 @@ bool ExportWorkbook(const luTest& record, const std::string& path);
 // colour swatches "TestColor<position>.bmp" of installDir and the summary image (imagefile).
 // Pictures that cannot be read are reported and left out; the cells are written anyway.
 // False (with a message) when the workbook cannot be saved.
-bool ExportWorkbookReport(const luTest& record, const std::string& path, const std::string& installDir);
+bool ExportWorkbookReport(const luTest& record, const std::string& path,
+                          const std::string& installDir);
 
 // The manual export's cell writer: the value as text, no number format. An empty text
 // writes nothing.

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace lumo {
 namespace {
@@ -36,8 +36,8 @@ std::string cellText(std::string_view text) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8.compare(i, 2, "_x") == 0 && i + 6 < utf8.size() && hex(utf8[i + 2]) && hex(utf8[i + 3]) &&
-            hex(utf8[i + 4]) && hex(utf8[i + 5]) && utf8[i + 6] == '_')
+        if (utf8.compare(i, 2, "_x") == 0 && i + 6 < utf8.size() && hex(utf8[i + 2]) &&
+            hex(utf8[i + 3]) && hex(utf8[i + 4]) && hex(utf8[i + 5]) && utf8[i + 6] == '_')
             out += "_x005F";
         out += utf8[i];
     }
@@ -60,13 +60,15 @@ bool isPictureFile(const std::string& file) {
     std::fclose(f);
     if (n >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return true;
     if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return true;
-    if (n >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0)) return true;
+    if (n >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0))
+        return true;
     return n >= 2 && head[0] == 'B' && head[1] == 'M';
 }
 
 void pictureFailed(const std::string& file) {
-    ui().ShowCaptioned(kCaption, "Cannot place the picture " + file +
-                                     ": the file cannot be read or is not a PNG, JPEG, GIF or BMP image.");
+    ui().ShowCaptioned(kCaption,
+                       "Cannot place the picture " + file +
+                           ": the file cannot be read or is not a PNG, JPEG, GIF or BMP image.");
 }
 
 // Reads a whole file into buf, reusing its memory from the picture before.
@@ -100,7 +102,8 @@ std::string scratchFile() {
 
 std::string cellName(int row, int column) {
     std::string letters;
-    for (int c = column; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        letters.insert(letters.begin(), char('A' + (c - 1) % 26));
     return letters + cformat("%d", row);
 }
 
@@ -108,14 +111,17 @@ CXLAutomation::CXLAutomation(bool /*visible*/) : sheet_(std::make_unique<Sheet>(
 
 CXLAutomation::~CXLAutomation() = default;
 
-void CXLAutomation::Release() { sheet_.reset(); }
+void CXLAutomation::Release() {
+    sheet_.reset();
+}
 
 bool CXLAutomation::PutCellText(int row, int column, std::string_view text) {
     if (!sheet_ || text.empty() || !onSheet(row, column)) return false;
     std::string utf8 = cellText(text);
     if (utf8Chars(utf8) > kMaxCellChars) {
-        ui().ShowCaptioned(kCaption, cformat("Cannot write cell %s: the text is longer than %zu characters.",
-                                             cellName(row, column).c_str(), kMaxCellChars));
+        ui().ShowCaptioned(kCaption,
+                           cformat("Cannot write cell %s: the text is longer than %zu characters.",
+                                   cellName(row, column).c_str(), kMaxCellChars));
         return false;
     }
     Cell& cell = sheet_->cells[{row, column}];
@@ -160,10 +166,12 @@ bool CXLAutomation::writeFile(const std::string& path, bool readOnlyRecommended,
         }
         const auto r = static_cast<lxw_row_t>(at.first - 1);
         const auto c = static_cast<lxw_col_t>(at.second - 1);
-        if (cell.hasText) worksheet_write_string(ws, r, c, cell.text.c_str(), fmt);
-        else if (fmt) worksheet_write_blank(ws, r, c, fmt);
+        if (cell.hasText)
+            worksheet_write_string(ws, r, c, cell.text.c_str(), fmt);
+        else if (fmt)
+            worksheet_write_blank(ws, r, c, fmt);
     }
-    std::vector<std::string> pngs;  // the library reads them when the workbook is closed
+    std::vector<std::string> pngs; // the library reads them when the workbook is closed
     pngs.reserve(sheet_->pictures.size());
     BmpToPng converter;
     std::string file;
@@ -178,8 +186,9 @@ bool CXLAutomation::writeFile(const std::string& path, bool readOnlyRecommended,
         lxw_error placed;
         if (png) {
             pngs.push_back(std::move(*png));
-            placed = worksheet_insert_image_buffer_opt(ws, r, c, reinterpret_cast<const unsigned char*>(pngs.back().data()),
-                                                       pngs.back().size(), &options);
+            placed = worksheet_insert_image_buffer_opt(
+                ws, r, c, reinterpret_cast<const unsigned char*>(pngs.back().data()),
+                pngs.back().size(), &options);
         } else {
             placed = worksheet_insert_image_opt(ws, r, c, p.file.c_str(), &options);
         }
@@ -220,7 +229,8 @@ bool CXLAutomation::SaveWorkbook(const std::string& file, const std::string& pas
 
     std::error_code ec;
     if (createBackup && std::filesystem::exists(file, ec)) {
-        std::filesystem::copy_file(file, file + ".bak", std::filesystem::copy_options::overwrite_existing, ec);
+        std::filesystem::copy_file(file, file + ".bak",
+                                   std::filesystem::copy_options::overwrite_existing, ec);
         if (ec) return failed("the backup " + file + ".bak cannot be written");
     }
     if (!writeFileAtomic(file, *bytes)) return failed("the file or its folder cannot be written");

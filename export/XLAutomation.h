@@ -63,8 +63,8 @@ class CXLAutomation {
 
   private:
     struct Cell {
-        std::string format;  // number format; empty is the default
-        std::string text;    // UTF-8
+        std::string format; // number format; empty is the default
+        std::string text;   // UTF-8
         bool hasText = false;
     };
     struct Picture {
@@ -73,7 +73,7 @@ class CXLAutomation {
         double scale;
     };
     struct Sheet {
-        std::map<std::pair<int, int>, Cell> cells;  // by (row, column): written in order
+        std::map<std::pair<int, int>, Cell> cells; // by (row, column): written in order
         std::vector<Picture> pictures;
     };
 

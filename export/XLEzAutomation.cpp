@@ -19,6 +19,8 @@ bool CXLEzAutomation::SaveFile(const std::string& path) {
     return xl_->SaveWorkbook(path, {}, {}, false, false);
 }
 
-void CXLEzAutomation::QuitExcel() { xl_->Release(); }
+void CXLEzAutomation::QuitExcel() {
+    xl_->Release();
+}
 
 } // namespace lumo

@@ -33,7 +33,8 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
 
 std::string burdenTableText(std::string table) {
     replaceAll(table, "PHASE ERROR TABLE", "\r\n\r\nPHASE ERROR TABLE");
-    for (int i = 1; i <= 10; ++i) replaceAll(table, cformat("#%02d", i), "");
+    for (int i = 1; i <= 10; ++i)
+        replaceAll(table, cformat("#%02d", i), "");
     return table;
 }
 
@@ -48,9 +49,14 @@ std::string phaseAngleText(double phase) {
     if (!phaseMeasured(phase)) return "N/A";
     const char* mark = "";
     switch (polarityClass(phase)) {
-    case Polarity::InPhase: mark = "[In \xD8]"; break;
-    case Polarity::OutOfPhase: mark = "[Out \xD8]"; break;
-    case Polarity::None: break;
+    case Polarity::InPhase:
+        mark = "[In \xD8]";
+        break;
+    case Polarity::OutOfPhase:
+        mark = "[Out \xD8]";
+        break;
+    case Polarity::None:
+        break;
     }
     return cformat("%3.2lf\xB0 %s", phase, mark);
 }
@@ -78,7 +84,8 @@ void writeTest(XmlWriter& w, const luTest& r, int index, int position, const Xml
     w.WriteText("fTestRatioCur", cformat("%3.3lf", t.fTestRatioCur));
     w.WriteText("fTestRatioVtg", cformat("%3.3lf", t.fTestRatioVtg));
     w.WriteText("fTestRatio", (t.uTestType & kTestRatio) ? cformat("%3.3lf", t.fTestRatio) : "N/A");
-    w.WriteText("fTestPhase", phaseMeasured(t.fTestPhase) ? cformat("%3.2lf\xB0", t.fTestPhase) : "N/A");
+    w.WriteText("fTestPhase",
+                phaseMeasured(t.fTestPhase) ? cformat("%3.2lf\xB0", t.fTestPhase) : "N/A");
     const std::string winding = windingResText(t);
     w.WriteText("fWindingRes", winding);
     w.WriteInt("nNamePlateNum", t.nNamePlateNum);
@@ -97,13 +104,14 @@ void writeTest(XmlWriter& w, const luTest& r, int index, int position, const Xml
     const int rows = r.deviceversion == 2 ? kDataPointSlots : kDevicePoints;
     int written = 0;
     for (int i = 0; i < rows; ++i) {
-        const double a = t.dpAmps[static_cast<std::size_t>(i)], v = t.dpVolts[static_cast<std::size_t>(i)];
+        const double a = t.dpAmps[static_cast<std::size_t>(i)],
+                     v = t.dpVolts[static_cast<std::size_t>(i)];
         if (a == 0) continue;
         w.OpenTag("datapoint");
         w.WriteInt("dpPoint", ++written);
-        w.WriteFixed("dpAmps", a, 4);   // "%2.4f"
-        w.WriteFixed("dpVolts", v, 2);  // "%3.2f"
-        w.WriteFixed("dpRes", v / a, 2);  // "%2.2f"
+        w.WriteFixed("dpAmps", a, 4);    // "%2.4f"
+        w.WriteFixed("dpVolts", v, 2);   // "%3.2f"
+        w.WriteFixed("dpRes", v / a, 2); // "%2.2f"
         w.CloseTag("datapoint");
     }
     written = 0;
@@ -112,9 +120,11 @@ void writeTest(XmlWriter& w, const luTest& r, int index, int position, const Xml
         w.OpenTag("graphpoint");
         w.WriteInt("gpPoint", ++written);
         w.WriteDouble("gpAmps", g.gpAmps);
-        w.WriteFixed("gpVolts", g.gpVolts, 2);  // "%.2lf"
-        if (const auto z = pointResistance(g.gpAmps, g.gpVolts)) w.WriteFixed("gpRes", *z, 2);  // "%2.2f"
-        else w.WriteText("gpRes", "");
+        w.WriteFixed("gpVolts", g.gpVolts, 2); // "%.2lf"
+        if (const auto z = pointResistance(g.gpAmps, g.gpVolts))
+            w.WriteFixed("gpRes", *z, 2); // "%2.2f"
+        else
+            w.WriteText("gpRes", "");
         w.CloseTag("graphpoint");
     }
     w.CloseTag("testdata");
@@ -171,21 +181,24 @@ std::string XmlReportContent(const luTest& r, const XmlReportOptions& o) {
         w.WriteText("X400fMeggerReqV", cformat("%d", truncToInt(r.X400fMeggerReqV)));
         w.WriteText("X400fMeggerMeasV", cformat("%3.1lf", r.X400fMeggerMeasV));
         w.WriteText("X400fMeggerL", cformat("%3.2lf", r.X400fMeggerL));
-        w.WriteText("X400fMeggerOhms", r.X400fMeggerOhms > 1000 ? std::string(">1,000 MEG-OHMS")
-                                                                : cformat("%3.2lf MEG-OHMS", r.X400fMeggerOhms));
+        w.WriteText("X400fMeggerOhms", r.X400fMeggerOhms > 1000
+                                           ? std::string(">1,000 MEG-OHMS")
+                                           : cformat("%3.2lf MEG-OHMS", r.X400fMeggerOhms));
     }
     w.WriteText("taporder", r.taporder);
     w.WriteText("testnote", r.testnote);
     w.WriteInt("numtests", r.numtests);
     w.CloseTag("reportdata");
     const std::vector<int> order = reportOrder(r);
-    for (std::size_t p = 0; p < order.size(); ++p) writeTest(w, r, order[p], static_cast<int>(p + 1), o);
+    for (std::size_t p = 0; p < order.size(); ++p)
+        writeTest(w, r, order[p], static_cast<int>(p + 1), o);
     w.CloseTag("lumoreport");
     w.CloseTag("corlithreport");
     return out;
 }
 
-bool WriteXmlReport(const luTest& record, const std::string& path, const XmlReportOptions& options) {
+bool WriteXmlReport(const luTest& record, const std::string& path,
+                    const XmlReportOptions& options) {
     return writeFileAtomic(path, XmlReportContent(record, options));
 }
 

@@ -10,8 +10,8 @@ namespace lumo {
 class luTest;
 
 struct XmlReportOptions {
-    std::string installDir;      // where report_logo.bmp and the TestColor swatches live
-    std::time_t reportTime = 0;  // 0: now
+    std::string installDir;     // where report_logo.bmp and the TestColor swatches live
+    std::time_t reportTime = 0; // 0: now
 };
 
 // The version text of the application written into every report.

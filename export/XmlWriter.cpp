@@ -17,19 +17,33 @@ void appendEscapedXml(std::string& out, std::string_view text) {
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
-        case 0xD8: out += "\xC3\x98"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case 0xD8:
+            out += "\xC3\x98";
+            break;
         default:
             if ((c >= 0x20 && c <= 0x7E) || c == '\r' || c == '\n') out += static_cast<char>(c);
         }
     }
 }
 
-void XmlWriter::indent() { out_.append(static_cast<std::size_t>(level_ > 0 ? level_ : 0), '\t'); }
+void XmlWriter::indent() {
+    out_.append(static_cast<std::size_t>(level_ > 0 ? level_ : 0), '\t');
+}
 
 void XmlWriter::OpenTag(std::string_view name) {
     indent();
@@ -67,7 +81,9 @@ void XmlWriter::WriteText(std::string_view name, std::string_view text) {
 }
 
 // Numbers need no escaping: they go straight into the output.
-void XmlWriter::WriteDouble(std::string_view name, double value) { WriteFixed(name, value, 4); }
+void XmlWriter::WriteDouble(std::string_view name, double value) {
+    WriteFixed(name, value, 4);
+}
 
 void XmlWriter::WriteFixed(std::string_view name, double value, int precision) {
     open(name);

@@ -21,8 +21,8 @@ class XmlWriter {
     void OpenTag(std::string_view name);
     void CloseTag(std::string_view name);
     void WriteText(std::string_view name, std::string_view text);
-    void WriteDouble(std::string_view name, double value);  // "%.4lf"
-    void WriteInt(std::string_view name, int value);        // "%d"
+    void WriteDouble(std::string_view name, double value); // "%.4lf"
+    void WriteInt(std::string_view name, int value);       // "%d"
     // "%.<precision>f" of a value (also "%W.Pf" for our formats, whose precision is wider).
     void WriteFixed(std::string_view name, double value, int precision);
 

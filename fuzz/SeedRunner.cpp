@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     for (const fs::path& f : files) {
         std::ifstream in(f, std::ios::binary);
         if (!in) continue;
-        const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string data((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
         // Every prefix too: truncated files are the commonest damage.
         for (std::size_t n = 0; n < data.size(); n += 1 + data.size() / 64)

@@ -6,7 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     lumo::luTest record;
-    if (record.loadFromBytes(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.test")) {
+    if (record.loadFromBytes(std::string_view(reinterpret_cast<const char*>(data), size),
+                             "fuzz.test")) {
         const std::string again = record.fileBytes();
         lumo::luTest back;
         back.loadFromBytes(again, "fuzz.test");

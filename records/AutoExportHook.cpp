@@ -10,7 +10,9 @@ AutoExportHook& hook() {
 }
 } // namespace
 
-void setAutoExportHook(AutoExportHook next) { hook() = std::move(next); }
+void setAutoExportHook(AutoExportHook next) {
+    hook() = std::move(next);
+}
 
 void runAutoExportHook(luTest& record, bool forced) {
     if (hook()) hook()(record, forced);

@@ -28,7 +28,8 @@ inline void writeU16(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v)
 }
 
 inline void writeU32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 // Truncation toward zero as a C cast does it, made total: NaN gives 0 and values
@@ -41,8 +42,12 @@ inline std::int64_t truncToInt64(double v) {
 }
 
 // The low 16 / 8 bits of the truncated value, as a store into a WORD or BYTE does.
-inline std::uint16_t truncToU16(double v) { return static_cast<std::uint16_t>(truncToInt64(v)); }
-inline std::uint8_t truncToU8(double v) { return static_cast<std::uint8_t>(truncToInt64(v)); }
+inline std::uint16_t truncToU16(double v) {
+    return static_cast<std::uint16_t>(truncToInt64(v));
+}
+inline std::uint8_t truncToU8(double v) {
+    return static_cast<std::uint8_t>(truncToInt64(v));
+}
 inline int truncToInt(double v) {
     const std::int64_t t = truncToInt64(v);
     if (t > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();

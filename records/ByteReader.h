@@ -35,7 +35,8 @@ class ByteReader {
         if (remaining() < 8) return false;
         std::uint64_t bits = 0;
         for (int i = 0; i < 8; ++i)
-            bits |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(data_[pos_ + i])) << (8 * i);
+            bits |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(data_[pos_ + i]))
+                    << (8 * i);
         std::memcpy(&out, &bits, 8);
         pos_ += 8;
         return true;
@@ -59,12 +60,14 @@ class ByteReader {
 
 // Little-endian appends for the writers.
 inline void appendU32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 inline void appendF64(std::string& out, double v) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &v, 8);
-    for (int i = 0; i < 8; ++i) out += static_cast<char>((bits >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 8; ++i)
+        out += static_cast<char>((bits >> (8 * i)) & 0xFF);
 }
 inline void appendString(std::string& out, std::string_view s) {
     appendU32(out, static_cast<std::uint32_t>(s.size()));

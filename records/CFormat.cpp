@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <climits>
 #include <clocale>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +51,9 @@ void vappend(std::string& out, const char* fmt, va_list args) {
 } // namespace
 
 ScopedCLocale::ScopedCLocale() : previous_(uselocale(cLocale())) {}
-ScopedCLocale::~ScopedCLocale() { uselocale(static_cast<locale_t>(previous_)); }
+ScopedCLocale::~ScopedCLocale() {
+    uselocale(static_cast<locale_t>(previous_));
+}
 
 std::string cformat(const char* fmt, ...) {
     std::string out;
@@ -105,8 +107,10 @@ void appendFixed(std::string& out, double value, int precision) {
     }
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
-    if (r.ec == std::errc{}) out.append(buf, r.ptr);
-    else cformatAppend(out, "%.*f", precision, value);
+    if (r.ec == std::errc{})
+        out.append(buf, r.ptr);
+    else
+        cformatAppend(out, "%.*f", precision, value);
 }
 
 std::string fixedText(double value, int precision) {

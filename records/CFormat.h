@@ -22,7 +22,6 @@ class ScopedCLocale {
     void* previous_;
 };
 
-
 // vsnprintf under the "C" locale; the formats are the system's own printf formats.
 std::string cformat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

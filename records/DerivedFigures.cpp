@@ -31,14 +31,19 @@ Polarity polarityClass(double phaseDegrees) {
 std::string polarityText(double phaseDegrees, const char* inPhase, const char* outOfPhase,
                          const char* none) {
     switch (polarityClass(phaseDegrees)) {
-    case Polarity::InPhase: return inPhase;
-    case Polarity::OutOfPhase: return outOfPhase;
-    case Polarity::None: break;
+    case Polarity::InPhase:
+        return inPhase;
+    case Polarity::OutOfPhase:
+        return outOfPhase;
+    case Polarity::None:
+        break;
     }
     return none;
 }
 
-bool phaseMeasured(double phaseDegrees) { return !(phaseDegrees > 360); }
+bool phaseMeasured(double phaseDegrees) {
+    return !(phaseDegrees > 360);
+}
 
 std::string phaseText(double phaseDegrees, const char* format) {
     if (!phaseMeasured(phaseDegrees)) return "N/A";

@@ -36,7 +36,7 @@ std::string phaseText(double phaseDegrees, const char* format);
 // Winding resistance for display: milliohms below 1000, ohms from 1000 up.
 struct WindingResistance {
     double value;
-    const char* unit;  // "ohms" or "mill-ohms"
+    const char* unit; // "ohms" or "mill-ohms"
 };
 WindingResistance windingResistance(double milliohms);
 

@@ -118,7 +118,8 @@ void luTest::parseDeviceText(std::string_view text, bool sectionsOnly) {
             } else if (contains(line, "Amps")) {
                 // Sections and lines beyond the record's 20 tests and 21 points are dropped.
                 if (t < kMaxTests && n < kGraphPointCount)
-                    readGraphLine(line, tests[static_cast<std::size_t>(t)].graphPoints[static_cast<std::size_t>(n)]);
+                    readGraphLine(line, tests[static_cast<std::size_t>(t)]
+                                            .graphPoints[static_cast<std::size_t>(n)]);
                 ++n;
             }
             return true;

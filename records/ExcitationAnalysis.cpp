@@ -52,7 +52,8 @@ double crossingFraction(double threshold, double u, const Previous& prev) {
 
 int topPoint(const TestResult& t) {
     for (int j = kDataPointSlots - 1; j >= 0; --j)
-        if (t.dpAmps[static_cast<std::size_t>(j)] != 0 && t.dpVolts[static_cast<std::size_t>(j)] != 0)
+        if (t.dpAmps[static_cast<std::size_t>(j)] != 0 &&
+            t.dpVolts[static_cast<std::size_t>(j)] != 0)
             return j;
     return -1;
 }
@@ -69,10 +70,15 @@ std::optional<KneePoint> ieeeKnee(const TestResult& t, double threshold) {
         if (I1 == 0 || V1 == 0) return std::nullopt;
         const Span s = slopeRatio(I1, V1, I2, V2);
         switch (s.kind) {
-        case SpanKind::Invalid: return std::nullopt;
-        case SpanKind::Repeated: continue;
-        case SpanKind::Vertical: prev = {true, true, 0}; continue;
-        case SpanKind::Finite: break;
+        case SpanKind::Invalid:
+            return std::nullopt;
+        case SpanKind::Repeated:
+            continue;
+        case SpanKind::Vertical:
+            prev = {true, true, 0};
+            continue;
+        case SpanKind::Finite:
+            break;
         }
         if (s.u < threshold) {
             if (!prev.set) return std::nullopt;
@@ -100,10 +106,15 @@ std::optional<KneePoint> iecKnee(const TestResult& t) {
         // The IEC span covers two segments: a 10 % voltage rise against a 50 % current rise.
         const Span s = slopeRatio(I0, V0, I2, V2);
         switch (s.kind) {
-        case SpanKind::Invalid: return std::nullopt;
-        case SpanKind::Repeated: continue;
-        case SpanKind::Vertical: prev = {true, true, 0}; continue;
-        case SpanKind::Finite: break;
+        case SpanKind::Invalid:
+            return std::nullopt;
+        case SpanKind::Repeated:
+            continue;
+        case SpanKind::Vertical:
+            prev = {true, true, 0};
+            continue;
+        case SpanKind::Finite:
+            break;
         }
         if (s.u < kIec1050Threshold) {
             if (!prev.set) return std::nullopt;

@@ -12,9 +12,8 @@ namespace lumo {
 inline constexpr double kIeee30Threshold = 1.81;
 inline constexpr double kIeee45Threshold = 1.0;
 inline constexpr double kIec1050Threshold = 5.0;
-inline constexpr std::array<double, 16> kGridCurrents = {0.01, 0.02, 0.04, 0.05, 0.08, 0.1,
-                                                         0.2,  0.4,  0.5,  0.8,  1,   2,
-                                                         4,    5,    8,    10};
+inline constexpr std::array<double, 16> kGridCurrents = {
+    0.01, 0.02, 0.04, 0.05, 0.08, 0.1, 0.2, 0.4, 0.5, 0.8, 1, 2, 4, 5, 8, 10};
 
 struct KneePoint {
     double volts = 0;

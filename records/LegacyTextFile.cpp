@@ -27,13 +27,14 @@ std::vector<std::string_view> readerLines(std::string_view text) {
 }
 
 std::string_view stripLineEnd(std::string_view line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
     return line;
 }
 
 struct KeyValue {
-    std::string_view key;    // up to and including the first colon
-    std::string_view value;  // after the colon and the one character after it, no trailing blanks
+    std::string_view key;   // up to and including the first colon
+    std::string_view value; // after the colon and the one character after it, no trailing blanks
 };
 
 bool splitKey(std::string_view line, KeyValue& kv) {
@@ -41,13 +42,16 @@ bool splitKey(std::string_view line, KeyValue& kv) {
     if (colon == std::string_view::npos) return false;
     kv.key = line.substr(0, colon + 1);
     std::string_view value = colon + 2 <= line.size() ? line.substr(colon + 2) : std::string_view{};
-    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    while (!value.empty() && value.back() == ' ')
+        value.remove_suffix(1);
     kv.value = value;
     return true;
 }
 
 // The test a "REC NUMBER:" value addresses: value - 1, with 0 (and anything below) giving 0.
-int recordIndex(std::string_view value) { return std::max(parseLeadingInt(value) - 1, 0); }
+int recordIndex(std::string_view value) {
+    return std::max(parseLeadingInt(value) - 1, 0);
+}
 
 } // namespace
 
@@ -61,39 +65,58 @@ void luTest::loadLegacyText(std::string_view bytes) {
         if (!splitKey(stripLineEnd(raw), kv)) continue;
         const std::string_view key = kv.key, value = kv.value;
         TestResult& t = tests[static_cast<std::size_t>(current)];
-        if (key == "COMPANY:") company = limitText(value, kHeaderChars);
-        else if (key == "STATION:") station = limitText(value, kHeaderChars);
-        else if (key == "DATE:") dateText = limitText(value, kDateTimeChars);
-        else if (key == "TIME:") timeText = limitText(value, kDateTimeChars);
-        else if (key == "CIRCUIT:") circuit = limitText(value, kHeaderChars);
-        else if (key == "MFR:") manufacturer = limitText(value, kHeaderChars);
-        else if (key == "MODEL:") model = limitText(value, kHeaderChars);
-        else if (key == "SN:") serialnumber = limitText(value, kHeaderChars);
-        else if (key == "OPERATOR:") operatorname = limitText(value, kHeaderChars);
-        else if (key == "COMMENTS:") comment = limitText(value, kCommentChars);
-        else if (key == "# OF SHOTS:") numtests = std::clamp(parseLeadingInt(value), 0, 10);
+        if (key == "COMPANY:")
+            company = limitText(value, kHeaderChars);
+        else if (key == "STATION:")
+            station = limitText(value, kHeaderChars);
+        else if (key == "DATE:")
+            dateText = limitText(value, kDateTimeChars);
+        else if (key == "TIME:")
+            timeText = limitText(value, kDateTimeChars);
+        else if (key == "CIRCUIT:")
+            circuit = limitText(value, kHeaderChars);
+        else if (key == "MFR:")
+            manufacturer = limitText(value, kHeaderChars);
+        else if (key == "MODEL:")
+            model = limitText(value, kHeaderChars);
+        else if (key == "SN:")
+            serialnumber = limitText(value, kHeaderChars);
+        else if (key == "OPERATOR:")
+            operatorname = limitText(value, kHeaderChars);
+        else if (key == "COMMENTS:")
+            comment = limitText(value, kCommentChars);
+        else if (key == "# OF SHOTS:")
+            numtests = std::clamp(parseLeadingInt(value), 0, 10);
         else if (key == "NAMEPLATE RATIO:") {
             const std::size_t paren = value.find('(');
             if (paren != std::string_view::npos) {
                 std::string_view inner = value.substr(paren + 1);
                 const std::size_t colon = inner.find(':');
                 t.nNamePlateNum = parseLeadingInt(inner.substr(0, colon));
-                std::string_view den = colon == std::string_view::npos ? std::string_view{}
-                                                                       : inner.substr(colon + 1);
+                std::string_view den =
+                    colon == std::string_view::npos ? std::string_view{} : inner.substr(colon + 1);
                 if (!den.empty() && den.back() == ')') den.remove_suffix(1);
                 t.fNamePlateDen = parseLeadingDouble(den);
             } else {
                 t.nNamePlateNum = truncToInt(parseLeadingDouble(value));
             }
-        } else if (key == "EXCITATION CUR:") t.fTestRatioCur = parseLeadingDouble(value);
-        else if (key == "EXCITATION VTG:") t.fTestRatioVtg = parseLeadingDouble(value);
-        else if (key == "MEASURED RATIO:") t.fTestRatio = parseLeadingDouble(value);
-        else if (key == "PHASE ANGLE:") t.fTestPhase = parseLeadingDouble(value);
-        else if (key == "TEST NOTES:") t.szTestNote = limitText(value, kNoteChars);
+        } else if (key == "EXCITATION CUR:")
+            t.fTestRatioCur = parseLeadingDouble(value);
+        else if (key == "EXCITATION VTG:")
+            t.fTestRatioVtg = parseLeadingDouble(value);
+        else if (key == "MEASURED RATIO:")
+            t.fTestRatio = parseLeadingDouble(value);
+        else if (key == "PHASE ANGLE:")
+            t.fTestPhase = parseLeadingDouble(value);
+        else if (key == "TEST NOTES:")
+            t.szTestNote = limitText(value, kNoteChars);
         else if (key == "KNEE POINT TYPE:") {
-            if (value.find("IEEE 45 DEG") != std::string_view::npos) t.nKneeType = 2;
-            else if (value.find("IEEE 30 DEG") != std::string_view::npos) t.nKneeType = 1;
-            else t.nKneeType = 0;
+            if (value.find("IEEE 45 DEG") != std::string_view::npos)
+                t.nKneeType = 2;
+            else if (value.find("IEEE 30 DEG") != std::string_view::npos)
+                t.nKneeType = 1;
+            else
+                t.nKneeType = 0;
             if (current == 0) setKneeType(t.nKneeType);
         } else if (key == "REC NUMBER:") {
             const int index = recordIndex(value);
@@ -106,16 +129,19 @@ void luTest::loadLegacyText(std::string_view bytes) {
                 const auto slot = static_cast<std::size_t>(pointCounter);
                 t.dpAmps[slot] = parseLeadingDouble(value);
                 const std::size_t v = value.find("VOLTAGE:");
-                t.dpVolts[slot] = v == std::string_view::npos ? 0.0
-                                                              : parseLeadingDouble(value.substr(
-                                                                    std::min(v + 9, value.size())));
+                t.dpVolts[slot] =
+                    v == std::string_view::npos
+                        ? 0.0
+                        : parseLeadingDouble(value.substr(std::min(v + 9, value.size())));
                 ++pointCounter;
             }
         }
     }
     testdatetime = limitText(dateText + " " + timeText, kDateTimeChars);
-    for (int i = 0; i < numtests; ++i) computeKneePoints(tests[static_cast<std::size_t>(i)]);
-    for (int i = 0; i < numtests; ++i) computeGraphGrid(tests[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < numtests; ++i)
+        computeKneePoints(tests[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < numtests; ++i)
+        computeGraphGrid(tests[static_cast<std::size_t>(i)]);
 }
 
 std::string luTest::legacyBytes() const {
@@ -135,21 +161,30 @@ std::string luTest::legacyBytes() const {
     std::size_t pos = 0;
     while (true) {
         const std::size_t lf = legacyText.find('\n', pos);
-        if (lf == std::string::npos) break;  // a final piece without LF is dropped
-        const std::string_view line = stripLineEnd(std::string_view(legacyText).substr(pos, lf - pos));
+        if (lf == std::string::npos) break; // a final piece without LF is dropped
+        const std::string_view line =
+            stripLineEnd(std::string_view(legacyText).substr(pos, lf - pos));
         pos = lf + 1;
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         const std::string_view key = line.substr(0, colon + 1);
         const TestResult& t = testOf(current);
-        if (key == "COMPANY:") cformatAppend(out, "COMPANY: %s", company.c_str());
-        else if (key == "STATION:") cformatAppend(out, "STATION: %s", station.c_str());
-        else if (key == "CIRCUIT:") cformatAppend(out, "CIRCUIT: %s", circuit.c_str());
-        else if (key == "MFR:") cformatAppend(out, "MFR: %s", manufacturer.c_str());
-        else if (key == "MODEL:") cformatAppend(out, "MODEL: %s", model.c_str());
-        else if (key == "SN:") cformatAppend(out, "SN: %s", serialnumber.c_str());
-        else if (key == "OPERATOR:") cformatAppend(out, "OPERATOR: %s", operatorname.c_str());
-        else if (key == "COMMENTS:") cformatAppend(out, "COMMENTS: %s", comment.c_str());
+        if (key == "COMPANY:")
+            cformatAppend(out, "COMPANY: %s", company.c_str());
+        else if (key == "STATION:")
+            cformatAppend(out, "STATION: %s", station.c_str());
+        else if (key == "CIRCUIT:")
+            cformatAppend(out, "CIRCUIT: %s", circuit.c_str());
+        else if (key == "MFR:")
+            cformatAppend(out, "MFR: %s", manufacturer.c_str());
+        else if (key == "MODEL:")
+            cformatAppend(out, "MODEL: %s", model.c_str());
+        else if (key == "SN:")
+            cformatAppend(out, "SN: %s", serialnumber.c_str());
+        else if (key == "OPERATOR:")
+            cformatAppend(out, "OPERATOR: %s", operatorname.c_str());
+        else if (key == "COMMENTS:")
+            cformatAppend(out, "COMMENTS: %s", comment.c_str());
         else if (key == "REC NUMBER:") {
             if (recSeen && !noteWritten)
                 cformatAppend(out, "TEST NOTES: %s\r\n", noteOf(current).c_str());
@@ -160,15 +195,18 @@ std::string luTest::legacyBytes() const {
             splitKey(line, kv);
             current = recordIndex(kv.value);
         } else if (key == "NAMEPLATE RATIO:") {
-            cformatAppend(out, "NAMEPLATE RATIO: %.1lf (%d:%.1lf)", t.nNamePlateNum / t.fNamePlateDen,
-                          t.nNamePlateNum, t.fNamePlateDen);
+            cformatAppend(out, "NAMEPLATE RATIO: %.1lf (%d:%.1lf)",
+                          t.nNamePlateNum / t.fNamePlateDen, t.nNamePlateNum, t.fNamePlateDen);
         } else if (key == "TEST NOTES:") {
             cformatAppend(out, "TEST NOTES: %s", noteOf(current).c_str());
             noteWritten = true;
         } else if (key == "KNEE POINT TYPE:") {
-            if (t.nKneeType == 2) out += "KNEE POINT TYPE: IEEE 45 DEGREE TANGENT";
-            else if (t.nKneeType == 1) out += "KNEE POINT TYPE: IEEE 30 DEGREE TANGENT";
-            else out += "KNEE POINT TYPE: ASA 10%VTG -> 50%CUR";
+            if (t.nKneeType == 2)
+                out += "KNEE POINT TYPE: IEEE 45 DEGREE TANGENT";
+            else if (t.nKneeType == 1)
+                out += "KNEE POINT TYPE: IEEE 30 DEGREE TANGENT";
+            else
+                out += "KNEE POINT TYPE: ASA 10%VTG -> 50%CUR";
         } else {
             out.append(line);
         }

@@ -10,7 +10,8 @@ std::string joinPath(std::string_view folder, std::string_view part) {
     if (folder.empty()) return std::string(part);
     std::string out(folder);
     if (out.back() != '/') out += '/';
-    while (!part.empty() && part.front() == '/') part.remove_prefix(1);
+    while (!part.empty() && part.front() == '/')
+        part.remove_prefix(1);
     out += part;
     return out;
 }

@@ -46,7 +46,9 @@ bool luTest::save(const std::string& path) {
     return true;
 }
 
-std::string luTest::fileBytes() { return isLegacyText ? legacyBytes() : binaryBytes(); }
+std::string luTest::fileBytes() {
+    return isLegacyText ? legacyBytes() : binaryBytes();
+}
 
 std::string luTest::binaryBytes() {
     std::string out;
@@ -64,7 +66,8 @@ std::string luTest::binaryBytes() {
     appendString(out, testnote);
     appendU32(out, static_cast<std::uint32_t>(frequency));
     appendString(out, taporder);
-    for (const TestResult& t : tests) appendString(out, t.szBurdenTable);
+    for (const TestResult& t : tests)
+        appendString(out, t.szBurdenTable);
     if (hasPlan) {
         plan.encode(plan.image);
         const std::size_t size = plan.imageSize();
@@ -105,7 +108,8 @@ bool luTest::loadFromBytes(std::string_view bytes, const std::string& path) {
         ok = loadBinary(bytes);
     } else {
         // Legacy text announces itself on its first line (a read of at most 1023 characters).
-        const std::string_view first = bytes.substr(0, std::min(bytes.find('\n'), std::size_t{1023}));
+        const std::string_view first =
+            bytes.substr(0, std::min(bytes.find('\n'), std::size_t{1023}));
         if (first.find("TEST NUMBER:") != std::string_view::npos) {
             isLegacyText = 1;
             loadLegacyText(bytes);
@@ -151,7 +155,8 @@ bool luTest::loadBinary(std::string_view bytes) {
     deviceversion = devVersion;
     deviceBlock = block;
     for (int i = 0; i < kMaxTests; ++i)
-        tests[static_cast<std::size_t>(i)].graphPoints = graphs[static_cast<std::size_t>(i)].graphPoints;
+        tests[static_cast<std::size_t>(i)].graphPoints =
+            graphs[static_cast<std::size_t>(i)].graphPoints;
     testnote.clear();
 
     std::string notes;
@@ -184,8 +189,10 @@ bool luTest::loadBinary(std::string_view bytes) {
                 r.bytes(plan.image.data(), static_cast<std::size_t>(planLength));
                 // The image length tells the row size: 1024 bytes is the large model's
                 // 64-byte rows, 512 the small models' 32-byte rows.
-                if (planLength == 1024) plan.nPlanType = kModelM400X;
-                else if (plan.nPlanType == kModelM400X) plan.nPlanType = kModelM400;
+                if (planLength == 1024)
+                    plan.nPlanType = kModelM400X;
+                else if (plan.nPlanType == kModelM400X)
+                    plan.nPlanType = kModelM400;
                 plan.decode(plan.image);
             }
         }
@@ -196,7 +203,8 @@ bool luTest::loadBinary(std::string_view bytes) {
     decode();
     if (hasPlan)
         for (int i = 0; i < std::min(numtests, kMaxPlanTests); ++i)
-            tests[static_cast<std::size_t>(i)].uTestType = plan.rows[static_cast<std::size_t>(i)].uTestType;
+            tests[static_cast<std::size_t>(i)].uTestType =
+                plan.rows[static_cast<std::size_t>(i)].uTestType;
     if (!notes.empty()) {
         std::size_t pos = 0;
         for (int i = 0; i < numtests; ++i) {

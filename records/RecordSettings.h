@@ -9,9 +9,9 @@
 namespace lumo {
 
 struct RecordSettings {
-    std::string tapOrder;  // comma-separated tap names, copied into every record on reset
-    int dateFormat = 0;    // 0 US (month/day/year), 1 EU (day/month/year)
-    int frequency = 0;     // 0 = 60 Hz, nonzero = 50 Hz; given to binary and image files
+    std::string tapOrder; // comma-separated tap names, copied into every record on reset
+    int dateFormat = 0;   // 0 US (month/day/year), 1 EU (day/month/year)
+    int frequency = 0;    // 0 = 60 Hz, nonzero = 50 Hz; given to binary and image files
 };
 
 // The process-wide values. Single-threaded use, like the rest of the record model.

@@ -20,7 +20,8 @@ std::vector<int> reportOrder(const luTest& record) {
         }
     }
     if (order.empty())
-        for (int i = 0; i < count; ++i) order.push_back(i);
+        for (int i = 0; i < count; ++i)
+            order.push_back(i);
     return order;
 }
 

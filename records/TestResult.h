@@ -9,7 +9,7 @@ namespace lumo {
 
 inline constexpr int kMaxTests = 20;
 inline constexpr int kDataPointSlots = 64;
-inline constexpr int kDevicePoints = 32;  // points a device block carries per test
+inline constexpr int kDevicePoints = 32; // points a device block carries per test
 inline constexpr int kGraphPointCount = 21;
 
 // Fixed buffer sizes of the record, as character limits (buffer size minus the terminator).
@@ -31,32 +31,32 @@ enum TestTypeBits {
 struct GraphPoint {
     double gpAmps = 0;
     double gpVolts = 0;
-    double gpAux = 0;  // third figure of a device graph line; kept, never shown
+    double gpAux = 0; // third figure of a device graph line; kept, never shown
 };
 
 struct TestResult {
     std::array<GraphPoint, kGraphPointCount> graphPoints{};
-    double fKneeVtg10 = 0, fKneeCur10 = 0;  // IEC 10/50 knee, volts and amps
-    double fKneeVtg30 = 0, fKneeCur30 = 0;  // IEEE 30 deg knee
-    double fKneeVtg45 = 0, fKneeCur45 = 0;  // IEEE 45 deg knee
-    double fTestRatioCur = 0;               // excitation current of the ratio test, amps
-    double fTestRatioVtg = 0;               // excitation voltage of the ratio test, volts
-    double fTestRatio = 0;                  // measured turns ratio
-    double fTestPhase = 0;                  // degrees in (-180, 180]; above 360 = not measured
-    double fWindingRes = 0;                 // milliohms
-    int nNamePlateNum = 1;                  // primary amps
-    double fNamePlateDen = 1.0;             // secondary amps
-    int nTapConnection = 0;                 // tap code 1..10
-    int uTestType = 0;                      // TestTypeBits
-    std::array<double, kDataPointSlots> dpAmps{};   // ascending, unused slots 0
+    double fKneeVtg10 = 0, fKneeCur10 = 0; // IEC 10/50 knee, volts and amps
+    double fKneeVtg30 = 0, fKneeCur30 = 0; // IEEE 30 deg knee
+    double fKneeVtg45 = 0, fKneeCur45 = 0; // IEEE 45 deg knee
+    double fTestRatioCur = 0;              // excitation current of the ratio test, amps
+    double fTestRatioVtg = 0;              // excitation voltage of the ratio test, volts
+    double fTestRatio = 0;                 // measured turns ratio
+    double fTestPhase = 0;                 // degrees in (-180, 180]; above 360 = not measured
+    double fWindingRes = 0;                // milliohms
+    int nNamePlateNum = 1;                 // primary amps
+    double fNamePlateDen = 1.0;            // secondary amps
+    int nTapConnection = 0;                // tap code 1..10
+    int uTestType = 0;                     // TestTypeBits
+    std::array<double, kDataPointSlots> dpAmps{}; // ascending, unused slots 0
     std::array<double, kDataPointSlots> dpVolts{};
-    std::string szTestNote;     // at most kNoteChars
-    std::string szBurdenTable;  // device's burden and phase error tables, CR LF lines
-    double fVoltageRange = 0;   // planned excitation voltage limit, volts
-    double fCurrentRange = 0;   // planned excitation current limit, amps
+    std::string szTestNote;    // at most kNoteChars
+    std::string szBurdenTable; // device's burden and phase error tables, CR LF lines
+    double fVoltageRange = 0;  // planned excitation voltage limit, volts
+    double fCurrentRange = 0;  // planned excitation current limit, amps
     int bDoBurdenTest = 0;
     double fBurdenVA = 0, fCosPhi = 0, fSecCurrent = 0;
-    int nKneeType = 0;          // from legacy text: 0 IEC 10/50, 1 IEEE 30, 2 IEEE 45
+    int nKneeType = 0; // from legacy text: 0 IEC 10/50, 1 IEEE 30, 2 IEEE 45
     std::string szTestImageFile;
 };
 

@@ -43,7 +43,9 @@ UserInterface* current = nullptr;
 
 } // namespace
 
-UserInterface& ui() { return current ? *current : console(); }
+UserInterface& ui() {
+    return current ? *current : console();
+}
 
 UserInterface* setUserInterface(UserInterface* next) {
     UserInterface* previous = current;

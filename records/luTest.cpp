@@ -19,22 +19,31 @@ constexpr std::size_t kCompanyAt = 8, kStationAt = 28, kCircuitAt = 48, kManufac
 constexpr std::size_t kRatioCurAt = 132, kRatioVtgAt = 134, kRatioAt = 136, kPhaseAt = 140,
                       kNpNumAt = 142, kNpDenAt = 144, kKneeCodeAt = 146, kRangeCodeAt = 147;
 
-std::size_t entryOffset(int i) { return kTestEntryBase + kTestEntrySize * static_cast<std::size_t>(i); }
+std::size_t entryOffset(int i) {
+    return kTestEntryBase + kTestEntrySize * static_cast<std::size_t>(i);
+}
 
 // Counts per ampere by the entry's current range code: 10 selects the 5000 range.
-double currentDivisor(std::uint8_t rangeCode) { return rangeCode == 10 ? 5000.0 : 10000.0; }
+double currentDivisor(std::uint8_t rangeCode) {
+    return rangeCode == 10 ? 5000.0 : 10000.0;
+}
 
 } // namespace
 
 std::string kneeTypeName(int code) {
     switch (code) {
-    case 1: return "IEEE 30 Deg";
-    case 2: return "IEEE 45 Deg";
-    default: return "IEC 10/50";
+    case 1:
+        return "IEEE 30 Deg";
+    case 2:
+        return "IEEE 45 Deg";
+    default:
+        return "IEC 10/50";
     }
 }
 
-luTest::luTest() { reset(); }
+luTest::luTest() {
+    reset();
+}
 
 void luTest::reset() {
     kneetype = 1;
@@ -96,12 +105,14 @@ void luTest::decode() {
                                unsigned(b[5]), unsigned(b[6]));
 
     setKneeType(kneetype);
-    for (int i = 0; i < numtests; ++i) decodeTestEntry(i);
+    for (int i = 0; i < numtests; ++i)
+        decodeTestEntry(i);
     for (int i = 0; i < numtests; ++i) {
         if (hasPlan) applyPlanOverlay(i);
         computeKneePoints(tests[static_cast<std::size_t>(i)]);
     }
-    for (int i = 0; i < numtests; ++i) computeGraphGrid(tests[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < numtests; ++i)
+        computeGraphGrid(tests[static_cast<std::size_t>(i)]);
 }
 
 void luTest::decodeTestEntry(int i) {
@@ -188,7 +199,9 @@ void luTest::overrideDataPoint(int test, int pointNumber, double amps, double vo
     decode();
 }
 
-int luTest::tapOrderEntry(int n) const { return lumo::tapOrderEntry(taporder, n); }
+int luTest::tapOrderEntry(int n) const {
+    return lumo::tapOrderEntry(taporder, n);
+}
 
 std::string luTest::nameplateText(int numerator, double denominator) {
     if (numerator == 0) return "N/A";

@@ -22,7 +22,7 @@ class luTest {
   public:
     luTest();
     virtual ~luTest() = default;
-    luTest(const luTest&) = default;             // copy: every field, plan included
+    luTest(const luTest&) = default; // copy: every field, plan included
     luTest& operator=(const luTest&) = default;
 
     void reset();
@@ -78,9 +78,8 @@ class luTest {
     int numtests = 1;
     std::array<TestResult, kMaxTests> tests{};
     int isDeviceImageFile = 0;
-    double X400fBurdenReqCur = 0, X400fBurdenMeasCur = 0, X400fBurdenTestVtg = 0,
-           X400fBurdenZ = 0, X400fBurdenPhase = 0, X400fBurdenCosPhi = 0,
-           X400fBurdenMeasVA = 0;
+    double X400fBurdenReqCur = 0, X400fBurdenMeasCur = 0, X400fBurdenTestVtg = 0, X400fBurdenZ = 0,
+           X400fBurdenPhase = 0, X400fBurdenCosPhi = 0, X400fBurdenMeasVA = 0;
     double X400fMeggerReqV = 0, X400fMeggerMeasV = 0, X400fMeggerL = 0, X400fMeggerOhms = 0;
     std::string taporder;
     int isLegacyText = 0;

@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::size_t kRowBase = 128;
 
-std::size_t rowSize(int planType) { return planType == kModelM400X ? 64 : 32; }
+std::size_t rowSize(int planType) {
+    return planType == kModelM400X ? 64 : 32;
+}
 
 // The burden figures travel only when the calculation is asked for and the plan measures
 // what it needs: the winding resistance (2) and the excitation curve (4).

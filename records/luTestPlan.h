@@ -19,17 +19,17 @@ enum ModelType { kModelM400 = 0, kModelM400Q5 = 1, kModelM400X = 2 };
 
 // One planned test (one tap connection).
 struct PlanTest {
-    double nNamePlateNum = 0;     // whole number of primary amps
-    double fNamePlateDen = 0;     // secondary amps
-    int nTapConnection = 1;       // tap code minus 1 (0 = "X1-X2")
-    int uTestType = 1;            // bits: 1 ratio, 2 winding res., 4 excitation, 8 burden, 16 insul.
-    double fVoltageRange = 500;   // excitation voltage limit, volts (10 V steps on the device)
-    double fCurrentRange = 5.0;   // excitation current limit, amps (0.1 A steps)
-    std::string szTestNote;       // 20 characters on the device
-    int bDoBurdenTest = 0;        // current ratio error calculation requested
-    double fBurdenVA = 0;         // maximum burden, VA
-    double fCosPhi = 0;           // power factor
-    double fSecCurrent = 0;       // rated secondary current, amps
+    double nNamePlateNum = 0;   // whole number of primary amps
+    double fNamePlateDen = 0;   // secondary amps
+    int nTapConnection = 1;     // tap code minus 1 (0 = "X1-X2")
+    int uTestType = 1;          // bits: 1 ratio, 2 winding res., 4 excitation, 8 burden, 16 insul.
+    double fVoltageRange = 500; // excitation voltage limit, volts (10 V steps on the device)
+    double fCurrentRange = 5.0; // excitation current limit, amps (0.1 A steps)
+    std::string szTestNote;     // 20 characters on the device
+    int bDoBurdenTest = 0;      // current ratio error calculation requested
+    double fBurdenVA = 0;       // maximum burden, VA
+    double fCosPhi = 0;         // power factor
+    double fSecCurrent = 0;     // rated secondary current, amps
 };
 
 class luTestPlan {
@@ -69,8 +69,8 @@ class luTestPlan {
     std::string comment;
     std::string company;
     std::string circuit;
-    std::string serialnumber;  // edited with the plan, not part of the image
-    std::string operatorname;  // edited with the plan, not part of the image
+    std::string serialnumber; // edited with the plan, not part of the image
+    std::string operatorname; // edited with the plan, not part of the image
     int nPlanByte122 = 0;
     int nPlanByte123 = 50;
     std::array<PlanTest, kMaxPlanTests> rows{};

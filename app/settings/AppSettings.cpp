@@ -22,7 +22,8 @@ void AppSettings::read(const SettingsStore& store, const std::string& executable
     testPlanFolder = store.getString(kSection, "TestPlanFolder", joinPath(installDir, "TestPlans"));
     testPlanDefault =
         store.getString(kSection, "TestPlanDefault", joinPath(testPlanFolder, "default.set"));
-    autoExportFolder = store.getString(kSection, "AutoExportFolder", joinPath(installDir, "Export"));
+    autoExportFolder =
+        store.getString(kSection, "AutoExportFolder", joinPath(installDir, "Export"));
     printPortrait = store.getInt(kSection, "PrintPortrait", 1);
     printInColor = store.getInt(kSection, "PrintInColor", 0);
     cyclesPerSecond = store.getInt(kSection, "CyclesPerSecond", 60);

@@ -16,7 +16,7 @@ class AppSettings {
 
     static constexpr const char* kSection = "Settings";
 
-    std::string installDir;        // with a trailing separator
+    std::string installDir; // with a trailing separator
     int autoExportExcel = 0;
     int autoExportXml = 0;
     int autoExportPdf = 0;
@@ -30,8 +30,8 @@ class AppSettings {
     int cyclesPerSecond = 60;
 
     // Derived from installDir.
-    std::string reportGeneratorPath;  // the report generator program
-    std::string tempFolder;           // with a trailing separator
+    std::string reportGeneratorPath; // the report generator program
+    std::string tempFolder;          // with a trailing separator
 };
 
 // The name of the report generator program beside the application.

@@ -30,22 +30,22 @@ class CAppInfo {
 
     static constexpr const char* kSection = "Settings";
 
-    int comPort = 1;          // 1 = first serial port ... 10
-    std::string comDevice;    // serial device path; when set it replaces the port number
-    int comSpeed = 0;         // 0 = 19200 baud, other = 115200
-    int baudRate = 19200;     // derived from comSpeed, memory only
-    int orientation = 0;      // 0 landscape, 1 portrait
-    std::string filePath;     // record folder
-    std::string planPath;     // plan folder
-    int usbEnable = 1;        // use the USB link instead of the serial port
-    int deviceType = 1;       // kept, not used
-    int frequency = 0;        // 0 = 60 Hz, 1 = 50 Hz
-    int dateFormat = 0;       // 0 (US) MM/DD/YY, 1 (EU) DD/MM/YY
-    std::string tapOrder;     // comma-separated tap names
-    std::string logoFile;     // report logo bitmap
+    int comPort = 1;       // 1 = first serial port ... 10
+    std::string comDevice; // serial device path; when set it replaces the port number
+    int comSpeed = 0;      // 0 = 19200 baud, other = 115200
+    int baudRate = 19200;  // derived from comSpeed, memory only
+    int orientation = 0;   // 0 landscape, 1 portrait
+    std::string filePath;  // record folder
+    std::string planPath;  // plan folder
+    int usbEnable = 1;     // use the USB link instead of the serial port
+    int deviceType = 1;    // kept, not used
+    int frequency = 0;     // 0 = 60 Hz, 1 = 50 Hz
+    int dateFormat = 0;    // 0 (US) MM/DD/YY, 1 (EU) DD/MM/YY
+    std::string tapOrder;  // comma-separated tap names
+    std::string logoFile;  // report logo bitmap
 
-    Rgb record1Colour{255, 0, 0};  // overlay: first record red
-    Rgb record2Colour{0, 0, 255};  // overlay: second record blue
+    Rgb record1Colour{255, 0, 0}; // overlay: first record red
+    Rgb record2Colour{0, 0, 255}; // overlay: second record blue
 
     static int baudRateFor(int speedIndex) { return speedIndex == 0 ? 19200 : 115200; }
 };

@@ -27,8 +27,7 @@ void MemorySettingsStore::writeString(const std::string& section, const std::str
     values_[section + "/" + key] = value;
 }
 
-void MemorySettingsStore::writeInt(const std::string& section, const std::string& key,
-                                   int value) {
+void MemorySettingsStore::writeInt(const std::string& section, const std::string& key, int value) {
     values_[section + "/" + key] = std::to_string(value);
 }
 

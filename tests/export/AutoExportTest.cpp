@@ -1,5 +1,5 @@
-#include "AtomicFile.h"
 #include "AutoExport.h"
+#include "AtomicFile.h"
 #include "GuiApplication.h"
 #include "ScriptedUserInterface.h"
 #include "TestSupport.h"
@@ -43,7 +43,8 @@ class AutoExportTest : public ::testing::Test {
         const std::string script = install + "/clReportExport";
         ASSERT_TRUE(writeFileAtomic(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + install +
                                                 "/args.txt\"\n[ " + std::to_string(status) +
-                                                " -eq 0 ] && printf pdf > \"$4\"\nexit " + std::to_string(status) + "\n"));
+                                                " -eq 0 ] && printf pdf > \"$4\"\nexit " +
+                                                std::to_string(status) + "\n"));
         ::chmod(script.c_str(), 0755);
     }
     // Sets a file's time to the record's time plus an offset in seconds.
@@ -64,13 +65,16 @@ class AutoExportTest : public ::testing::Test {
 TEST_F(AutoExportTest, EverythingOnWritesEveryOutputIntoItsSubFolder) {
     settings.autoExportXml = settings.autoExportPdf = settings.autoExportExcel = 1;
     AutoExport(record, false, settings);
-    for (const char* f : {"data/Xml/T7.xml", "data/Xml/T7 - Test Summary.bmp", "data/Xml/T7 - Test1.bmp",
-                          "data/Xml/T7 - Test2.bmp", "data/pdf/T7.pdf", "data/Excel/T7.xlsx"})
+    for (const char* f :
+         {"data/Xml/T7.xml", "data/Xml/T7 - Test Summary.bmp", "data/Xml/T7 - Test1.bmp",
+          "data/Xml/T7 - Test2.bmp", "data/pdf/T7.pdf", "data/Excel/T7.xlsx"})
         EXPECT_TRUE(exists(f)) << f;
-    EXPECT_EQ(ui.waitDialogs, (std::vector<Message>{{"Please Wait ...", "Performing Auto Export, please wait."}}));
+    EXPECT_EQ(ui.waitDialogs,
+              (std::vector<Message>{{"Please Wait ...", "Performing Auto Export, please wait."}}));
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(*readWholeFile(install + "/args.txt"), install + "/lumoreport.mrt\n" + install + "/lumotest.xsd\n" +
-                                                         dir.file("data/Xml/T7.xml") + "\n" + dir.file("data/pdf/T7.pdf") + "\n");
+    EXPECT_EQ(*readWholeFile(install + "/args.txt"),
+              install + "/lumoreport.mrt\n" + install + "/lumotest.xsd\n" +
+                  dir.file("data/Xml/T7.xml") + "\n" + dir.file("data/pdf/T7.pdf") + "\n");
     EXPECT_EQ(record.imagefile, dir.file("data/Xml/T7 - Test Summary.bmp"));
 }
 
@@ -91,12 +95,13 @@ TEST_F(AutoExportTest, AllSwitchesOffDoNothingEvenWhenForced) {
 TEST_F(AutoExportTest, FreshOutputsAreNotMadeAgainUnlessForced) {
     settings.autoExportXml = settings.autoExportPdf = settings.autoExportExcel = 1;
     AutoExport(record, false, settings);
-    for (const char* f : {"data/Xml/T7.xml", "data/pdf/T7.pdf", "data/Excel/T7.xlsx"}) age(dir.file(f), 5);
+    for (const char* f : {"data/Xml/T7.xml", "data/pdf/T7.pdf", "data/Excel/T7.xlsx"})
+        age(dir.file(f), 5);
     age(install + "/lumoreport.mrt", -5);
     ui.waitDialogs.clear();
     workbooks.clear();
     AutoExport(record, false, settings);
-    EXPECT_TRUE(ui.waitDialogs.empty());  // all newer: no dialog at all
+    EXPECT_TRUE(ui.waitDialogs.empty()); // all newer: no dialog at all
 
     // A touched template remakes the PDF, and with it the XML, but not the workbook.
     age(install + "/lumoreport.mrt", 10);
@@ -122,20 +127,22 @@ TEST_F(AutoExportTest, GeneratorFailuresAreReportedAndTheOtherPartsStillRun) {
     generator(3);
     settings.autoExportPdf = settings.autoExportExcel = 1;
     AutoExport(record, true, settings);
-    EXPECT_EQ(ui.messages, (std::vector<Message>{{"LUMO", "Error generating report, error=3"},
-                                                 {"Warning", "Unable to generate report for test"}}));
+    EXPECT_EQ(ui.messages,
+              (std::vector<Message>{{"LUMO", "Error generating report, error=3"},
+                                    {"Warning", "Unable to generate report for test"}}));
     EXPECT_EQ(workbooks.size(), 1u);
 
     ui.messages.clear();
     fs::remove(install + "/clReportExport");
     AutoExport(record, true, settings);
-    EXPECT_EQ(ui.messages, (std::vector<Message>{{"LUMO", "Unable to generate report"},
-                                                 {"Warning", "Unable to generate report for test"}}));
+    EXPECT_EQ(ui.messages,
+              (std::vector<Message>{{"LUMO", "Unable to generate report"},
+                                    {"Warning", "Unable to generate report for test"}}));
 }
 
 TEST_F(AutoExportTest, ImagesThatCannotBeWrittenStopXmlAndPdf) {
     settings.autoExportPdf = settings.autoExportExcel = 1;
-    fs::create_directories(dir.file("data/Xml/T7 - Test Summary.bmp"));  // a folder in the way
+    fs::create_directories(dir.file("data/Xml/T7 - Test Summary.bmp")); // a folder in the way
     AutoExport(record, true, settings);
     EXPECT_EQ(ui.messages, (std::vector<Message>{{"Warning", "Unable to export images"}}));
     EXPECT_FALSE(exists("data/Xml/T7.xml"));

@@ -1,6 +1,6 @@
+#include "ExportText.h"
 #include "AtomicFile.h"
 #include "CFormat.h"
-#include "ExportText.h"
 #include "TestSupport.h"
 #include "luTest.h"
 
@@ -9,21 +9,20 @@
 namespace lumo {
 namespace {
 
-const std::string kHeader =
-    "FILENAME: T1.test\r\n"
-    "DATE: 11/24/26 14:37:05\r\n"
-    "# TESTS %d\r\n"
-    "COMPANY: Co\r\n"
-    "CIRCUIT: Ci\r\n"
-    "MODEL: Mo\r\n"
-    "STATION: St\r\n"
-    "MFR: Mf\r\n"
-    "SN: Sn\r\n"
-    "OPERATOR: Op\r\n"
-    "COMMENTS: Cm\r\n"
-    "KNEE TYPE: IEEE 30 Deg\r\n"
-    "FREQUENCY: 50 Hz\r\n"
-    "\r\n";
+const std::string kHeader = "FILENAME: T1.test\r\n"
+                            "DATE: 11/24/26 14:37:05\r\n"
+                            "# TESTS %d\r\n"
+                            "COMPANY: Co\r\n"
+                            "CIRCUIT: Ci\r\n"
+                            "MODEL: Mo\r\n"
+                            "STATION: St\r\n"
+                            "MFR: Mf\r\n"
+                            "SN: Sn\r\n"
+                            "OPERATOR: Op\r\n"
+                            "COMMENTS: Cm\r\n"
+                            "KNEE TYPE: IEEE 30 Deg\r\n"
+                            "FREQUENCY: 50 Hz\r\n"
+                            "\r\n";
 
 luTest headerRecord(int numtests) {
     luTest r;
@@ -77,31 +76,32 @@ TEST(ExportText, ATestBlockByteForByte) {
     t.dpVolts[31] = 300.0;
     t.graphPoints[0] = {0.01, 10.0, 0};
     t.graphPoints[1] = {0, 20.0, 0};
-    std::string expected = header(1) +
-                           "\r\nTEST # 1\r\n\r\n"
-                           "TEST NOTES: PHASE A\r\n"
-                           "TAP: X1-X3\r\n"
-                           "IEEE 30 Vkp[Volts]: 295.123\r\n"
-                           "IEEE 30 Ikp[Amps]: 0.0387\r\n"
-                           "IEEE 45 Vkp[Volts]: 183.000\r\n"
-                           "IEEE 45 Ikp[Amps]: 0.0209\r\n"
-                           "IEC 10/50 Vkp[Volts]: 357.700\r\n"
-                           "IEC 10/50 Ikp[Amps]: 0.0582\r\n"
-                           "NP-RATIO: 1200/5.0\r\n"
-                           "M-RATIO: 241.200\r\n"
-                           "% ERROR 0.5000\r\n"
-                           "Ex V[Volts]: 107.250\r\n"
-                           "Ex I[Amps]: 0.050\r\n"
-                           "Phase Angle: -0.20\r\n"
-                           "Phase Angle Is: In Phase\r\n"
-                           "\r\nDATA POINTS\tCUR(A)\tVTG(V)\tZ(OHM)\r\n"
-                           "1\t2.5000\t300.00\t120.00\r\n";
-    for (int k = 2; k <= 31; ++k) expected += std::to_string(k) + "\t0.0000\t0.00\t\r\n";
+    std::string expected = header(1) + "\r\nTEST # 1\r\n\r\n"
+                                       "TEST NOTES: PHASE A\r\n"
+                                       "TAP: X1-X3\r\n"
+                                       "IEEE 30 Vkp[Volts]: 295.123\r\n"
+                                       "IEEE 30 Ikp[Amps]: 0.0387\r\n"
+                                       "IEEE 45 Vkp[Volts]: 183.000\r\n"
+                                       "IEEE 45 Ikp[Amps]: 0.0209\r\n"
+                                       "IEC 10/50 Vkp[Volts]: 357.700\r\n"
+                                       "IEC 10/50 Ikp[Amps]: 0.0582\r\n"
+                                       "NP-RATIO: 1200/5.0\r\n"
+                                       "M-RATIO: 241.200\r\n"
+                                       "% ERROR 0.5000\r\n"
+                                       "Ex V[Volts]: 107.250\r\n"
+                                       "Ex I[Amps]: 0.050\r\n"
+                                       "Phase Angle: -0.20\r\n"
+                                       "Phase Angle Is: In Phase\r\n"
+                                       "\r\nDATA POINTS\tCUR(A)\tVTG(V)\tZ(OHM)\r\n"
+                                       "1\t2.5000\t300.00\t120.00\r\n";
+    for (int k = 2; k <= 31; ++k)
+        expected += std::to_string(k) + "\t0.0000\t0.00\t\r\n";
     expected += "32\t0.0100\t10.00\t1000.00\r\n"
                 "\r\nGRAPH POINTS\tCUR(A)\tVTG(V)\tZ(OHM)\r\n"
                 "1\t0.0100\t10.00\t1000.00\r\n"
                 "2\t0.0000\t20.00\t\r\n";
-    for (int k = 3; k <= 21; ++k) expected += std::to_string(k) + "\t\t\t\r\n";
+    for (int k = 3; k <= 21; ++k)
+        expected += std::to_string(k) + "\t\t\t\r\n";
     expected += "\r\nTEST NOTE PAD:\r\npad\r\n";
     EXPECT_EQ(ExportTextContent(r), expected);
 }
@@ -113,10 +113,14 @@ TEST(ExportText, RatioAndPhaseLinesFollowTheSharedRules) {
         const char *error, *angle, *word;
     } cases[] = {
         {1200, 0.0, 240, 500, "% ERROR \r\n", "Phase Angle: N/A\r\n", "Phase Angle Is: N/A\r\n"},
-        {0, 5.0, 240, -5, "% ERROR N/A\r\n", "Phase Angle: -5.00\r\n", "Phase Angle Is: In Phase\r\n"},
-        {1200, 5.0, 240, 190, "% ERROR N/A\r\n", "Phase Angle: 190.00\r\n", "Phase Angle Is: Out of Phase\r\n"},
-        {1200, 5.0, 240, 190.01, "% ERROR N/A\r\n", "Phase Angle: 190.01\r\n", "Phase Angle Is: N/A\r\n"},
-        {1200, 5.0, 240, 10, "% ERROR N/A\r\n", "Phase Angle: 10.00\r\n", "Phase Angle Is: N/A\r\n"},
+        {0, 5.0, 240, -5, "% ERROR N/A\r\n", "Phase Angle: -5.00\r\n",
+         "Phase Angle Is: In Phase\r\n"},
+        {1200, 5.0, 240, 190, "% ERROR N/A\r\n", "Phase Angle: 190.00\r\n",
+         "Phase Angle Is: Out of Phase\r\n"},
+        {1200, 5.0, 240, 190.01, "% ERROR N/A\r\n", "Phase Angle: 190.01\r\n",
+         "Phase Angle Is: N/A\r\n"},
+        {1200, 5.0, 240, 10, "% ERROR N/A\r\n", "Phase Angle: 10.00\r\n",
+         "Phase Angle Is: N/A\r\n"},
     };
     for (const auto& c : cases) {
         luTest r = headerRecord(1);
@@ -136,8 +140,8 @@ TEST(ExportText, RatioAndPhaseLinesFollowTheSharedRules) {
 }
 
 TEST(ExportText, PointRowsMatchThePrintfFormatsOnRoundingTies) {
-    const double values[][2] = {{0.125, 2.675}, {0.00005, 0.005}, {1.00005, 1e6}, {0.45, 1.005},
-                                {6.5535, 6553.5}, {0.0153, 12.5}};
+    const double values[][2] = {{0.125, 2.675}, {0.00005, 0.005}, {1.00005, 1e6},
+                                {0.45, 1.005},  {6.5535, 6553.5}, {0.0153, 12.5}};
     luTest r = headerRecord(1);
     for (int i = 0; i < 6; ++i) {
         r.tests[0].dpAmps[31 - i] = values[i][0];
@@ -178,19 +182,17 @@ TEST(ExportText, BurdenAndInsulationSectionsRepeatForEveryMarkedTest) {
     r.X400fMeggerMeasV = 1002.3;
     r.X400fMeggerL = 0.4;
     r.X400fMeggerOhms = 1000;
-    const std::string burden =
-        "\r\nBURDEN TEST RESULTS\r\n\r\n"
-        "5 AMP BURDEN TEST\r\n"
-        "MEASURED CURRENT: 5.012 A\r\n"
-        "MEASURED VOLTAGE: 2.500 V, 12.25 DEG\r\n"
-        "IMPEDANCE    (Z): 0.500 OHMS\r\n"
-        "BURDEN: 12.500 VA\r\n"
-        "POWER FACTOR: 0.800\r\n";
-    const std::string insulation =
-        "\r\n1000V INSULATION RES TEST RESULTS\r\n\r\n"
-        "VOLTAGE: 1002.3 V\r\n"
-        "CURRENT: 0.4 MICRO-AMPS\r\n"
-        "RESISTANCE: 1000.00 MEG-OHMS\r\n";
+    const std::string burden = "\r\nBURDEN TEST RESULTS\r\n\r\n"
+                               "5 AMP BURDEN TEST\r\n"
+                               "MEASURED CURRENT: 5.012 A\r\n"
+                               "MEASURED VOLTAGE: 2.500 V, 12.25 DEG\r\n"
+                               "IMPEDANCE    (Z): 0.500 OHMS\r\n"
+                               "BURDEN: 12.500 VA\r\n"
+                               "POWER FACTOR: 0.800\r\n";
+    const std::string insulation = "\r\n1000V INSULATION RES TEST RESULTS\r\n\r\n"
+                                   "VOLTAGE: 1002.3 V\r\n"
+                                   "CURRENT: 0.4 MICRO-AMPS\r\n"
+                                   "RESISTANCE: 1000.00 MEG-OHMS\r\n";
     std::string text = ExportTextContent(r);
     const auto first = text.find(burden);
     ASSERT_NE(first, std::string::npos);

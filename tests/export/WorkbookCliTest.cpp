@@ -52,14 +52,16 @@ TEST_F(WorkbookCli, ManualWorkbookBesideTheRecord) {
 }
 
 TEST_F(WorkbookCli, ReportWorkbookWithTheInstalledSwatches) {
-    const CliRun r = run({"export-xlsx", record, "--report", "-o", dir.file("r.xlsx"), "--install-dir", LUMO_RESOURCES_DIR});
+    const CliRun r = run({"export-xlsx", record, "--report", "-o", dir.file("r.xlsx"),
+                          "--install-dir", LUMO_RESOURCES_DIR});
     ASSERT_EQ(r.code, 0) << r.err;
     test::WorkbookReader wb(dir.file("r.xlsx"));
     ASSERT_TRUE(wb.ok()) << wb.error();
     EXPECT_EQ(wb.text(30, 1), "Winding Res");
     EXPECT_EQ(wb.cell(16, 1)->numFormat, "@");
-    ASSERT_EQ(wb.pictures().size(), 3u);  // one swatch per test; the record names no images
-    for (const auto& p : wb.pictures()) EXPECT_EQ(p.column, 2);
+    ASSERT_EQ(wb.pictures().size(), 3u); // one swatch per test; the record names no images
+    for (const auto& p : wb.pictures())
+        EXPECT_EQ(p.column, 2);
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -87,14 +89,16 @@ TEST_F(WorkbookCli, BadCommandLinesAndFailures) {
         {{"export-xlsx", record, "-o", record}, kExitUsage, "would overwrite the record"},
         {{"export-xlsx", dir.file("notes.txt")}, kExitBadInput, "is not a test record"},
         {{"export-xlsx", dir.file("none.tst-lumo")}, kExitBadInput, "cannot read"},
-        {{"export-xlsx", record, "-o", dir.file("no/such/folder.xls")}, kExitFailed, "cannot write"},
+        {{"export-xlsx", record, "-o", dir.file("no/such/folder.xls")},
+         kExitFailed,
+         "cannot write"},
     };
     for (const auto& c : cases) {
         const CliRun r = run(c.args);
         EXPECT_EQ(r.code, c.code) << c.args.back();
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
-    ASSERT_EQ(ui.messages.size(), 1u);  // the failed save
+    ASSERT_EQ(ui.messages.size(), 1u); // the failed save
     EXPECT_EQ(ui.messages[0].caption, "Failed");
 }
 

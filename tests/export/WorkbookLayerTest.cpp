@@ -36,12 +36,12 @@ TEST(SingleByteText, ConvertsTheRecordCodePageToUtf8) {
         std::string in, out;
     } cases[] = {
         {"plain 1.5", "plain 1.5"},
-        {"\xB0", "\xC2\xB0"},           // degree sign
-        {"\xD8", "\xC3\x98"},           // the reports' phase sign
+        {"\xB0", "\xC2\xB0"}, // degree sign
+        {"\xD8", "\xC3\x98"}, // the reports' phase sign
         {"\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},
-        {"\x80", "\xE2\x82\xAC"},       // euro sign, from the code page's own upper table
-        {"\x99", "\xE2\x84\xA2"},       // trade mark sign
-        {"\x81", "\xC2\x81"},           // unassigned: kept as the control character
+        {"\x80", "\xE2\x82\xAC"}, // euro sign, from the code page's own upper table
+        {"\x99", "\xE2\x84\xA2"}, // trade mark sign
+        {"\x81", "\xC2\x81"},     // unassigned: kept as the control character
         {"\xFF", "\xC3\xBF"},
     };
     for (const auto& c : cases) {
@@ -49,18 +49,19 @@ TEST(SingleByteText, ConvertsTheRecordCodePageToUtf8) {
         EXPECT_TRUE(isUtf8(c.out)) << c.out;
     }
     // Record texts with upper-half bytes are not UTF-8; neither are broken sequences.
-    for (const char* s : {"\xB0", "M\xFCller", "5.00\xB0 In", "\xC3", "\xC0\x80", "\xED\xA0\x80", "\xF5\x80\x80\x80"})
+    for (const char* s : {"\xB0", "M\xFCller", "5.00\xB0 In", "\xC3", "\xC0\x80", "\xED\xA0\x80",
+                          "\xF5\x80\x80\x80"})
         EXPECT_FALSE(isUtf8(s)) << s;
 }
 
 TEST_F(WorkbookLayer, CellsKeepTheirTextAndTheirFormat) {
     CXLEzAutomation xl;
-    EXPECT_TRUE(xl.WriteCell(1, 1, "12.500"));      // looks like a number, stays text
-    EXPECT_FALSE(xl.WriteCell(2, 2, ""));           // formatted, no value
+    EXPECT_TRUE(xl.WriteCell(1, 1, "12.500")); // looks like a number, stays text
+    EXPECT_FALSE(xl.WriteCell(2, 2, ""));      // formatted, no value
     EXPECT_TRUE(xl.WriteCell(3, 11, "120.00\xB0 Out of Phase"));
     EXPECT_TRUE(xl.WriteCell(4, 1, "A&B <X> \"q\""));
     EXPECT_TRUE(xl.WriteCell(5, 1, "tab\tbell\x07 _x0041_"));
-    EXPECT_TRUE(xl.WriteCell(6, 1, "M\xC3\xBCller.tst-lumo"));  // a UTF-8 file name stays as it is
+    EXPECT_TRUE(xl.WriteCell(6, 1, "M\xC3\xBCller.tst-lumo")); // a UTF-8 file name stays as it is
     ASSERT_TRUE(xl.SaveFile(dir.file("cells.xlsx")));
 
     WorkbookReader wb(dir.file("cells.xlsx"));
@@ -84,11 +85,11 @@ TEST_F(WorkbookLayer, CellsKeepTheirTextAndTheirFormat) {
 
 TEST_F(WorkbookLayer, QuietCellWritesThatDoNothing) {
     CXLAutomation xl;
-    EXPECT_FALSE(xl.PutCellText(1, 1, ""));  // no value, no format: no cell at all
+    EXPECT_FALSE(xl.PutCellText(1, 1, "")); // no value, no format: no cell at all
     EXPECT_FALSE(xl.PutCellText(0, 1, "x"));
     EXPECT_FALSE(xl.PutCellText(1, 0, "x"));
     EXPECT_FALSE(xl.PutCellFormat(0, 0, "@"));
-    EXPECT_TRUE(xl.PutCellText(2, 1, "plain"));  // no format given: the default
+    EXPECT_TRUE(xl.PutCellText(2, 1, "plain")); // no format given: the default
     ASSERT_TRUE(xl.SaveWorkbook(dir.file("quiet.xlsx")));
     WorkbookReader wb(dir.file("quiet.xlsx"));
     ASSERT_TRUE(wb.ok()) << wb.error();
@@ -105,7 +106,8 @@ TEST_F(WorkbookLayer, TooLongATextIsRefusedWithAMessageAndTheRestGoesOn) {
     ASSERT_TRUE(xl.SaveFile(dir.file("long.xlsx")));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Failed");
-    EXPECT_EQ(ui.messages[0].text, "Cannot write cell C2: the text is longer than 32767 characters.");
+    EXPECT_EQ(ui.messages[0].text,
+              "Cannot write cell C2: the text is longer than 32767 characters.");
     WorkbookReader wb(dir.file("long.xlsx"));
     ASSERT_TRUE(wb.ok()) << wb.error();
     EXPECT_EQ(wb.text(1, 1).size(), CXLAutomation::kMaxCellChars);
@@ -121,7 +123,7 @@ TEST_F(WorkbookLayer, PicturesAreAnchoredAtTheirCellAndScaled) {
     ASSERT_TRUE(writeFileAtomic(dir.file("palette.bmp"), eightBit));
     CXLEzAutomation xl;
     EXPECT_TRUE(xl.PlacePicture(big, 17, 6, 0.65));
-    EXPECT_TRUE(xl.PlacePicture(small, 3, 2, 0));  // 0: its own size
+    EXPECT_TRUE(xl.PlacePicture(small, 3, 2, 0)); // 0: its own size
     EXPECT_TRUE(xl.PlacePicture(dir.file("palette.bmp"), 5, 1, 1));
     ASSERT_TRUE(xl.SaveFile(dir.file("pictures.xlsx")));
     EXPECT_TRUE(ui.messages.empty());
@@ -134,7 +136,7 @@ TEST_F(WorkbookLayer, PicturesAreAnchoredAtTheirCellAndScaled) {
     EXPECT_EQ(p.column, 6);
     EXPECT_EQ(p.cx, 130 * kEmuPerPixel);
     EXPECT_EQ(p.cy, 65 * kEmuPerPixel);
-    EXPECT_EQ(test::decodePng(p.media), test::testPattern(200, 100, 1));  // carried as PNG
+    EXPECT_EQ(test::decodePng(p.media), test::testPattern(200, 100, 1)); // carried as PNG
     const auto& q = wb.pictures()[1];
     EXPECT_EQ(q.row, 3);
     EXPECT_EQ(q.column, 2);
@@ -157,10 +159,11 @@ TEST_F(WorkbookLayer, PicturesThatCannotBePlaced) {
     EXPECT_FALSE(xl.PlacePicture(dir.file("missing.bmp"), 2, 2, 0.65));
     EXPECT_FALSE(xl.PlacePicture(dir.file("notes.bmp"), 3, 2, 0.65));
     ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[0],
-              (test::ScriptedUserInterface::Message{
-                  "Failed", "Cannot place the picture " + dir.file("missing.bmp") +
-                                ": the file cannot be read or is not a PNG, JPEG, GIF or BMP image."}));
+    EXPECT_EQ(
+        ui.messages[0],
+        (test::ScriptedUserInterface::Message{
+            "Failed", "Cannot place the picture " + dir.file("missing.bmp") +
+                          ": the file cannot be read or is not a PNG, JPEG, GIF or BMP image."}));
     EXPECT_TRUE(xl.WriteCell(1, 1, "still written"));
     ASSERT_TRUE(xl.SaveFile(dir.file("p.xlsx")));
     WorkbookReader wb(dir.file("p.xlsx"));
@@ -175,7 +178,7 @@ TEST_F(WorkbookLayer, AFailedSaveKeepsTheOlderWorkbookAndSaysSo) {
     {
         CXLAutomation xl;
         xl.PutCellText(1, 1, "new");
-        EXPECT_FALSE(xl.SaveWorkbook(target, "secret"));  // cannot protect: refused
+        EXPECT_FALSE(xl.SaveWorkbook(target, "secret")); // cannot protect: refused
         EXPECT_FALSE(xl.SaveWorkbook(dir.file("no-folder/x.xlsx")));
         std::filesystem::create_directory(dir.file("a-folder.xlsx"));
         EXPECT_FALSE(xl.SaveWorkbook(dir.file("a-folder.xlsx")));
@@ -185,13 +188,14 @@ TEST_F(WorkbookLayer, AFailedSaveKeepsTheOlderWorkbookAndSaysSo) {
     ASSERT_EQ(ui.messages.size(), 3u);
     EXPECT_EQ(ui.messages[0].text,
               "Cannot save the workbook " + target + ": password protection is not available.");
-    EXPECT_EQ(ui.messages[1].text,
-              "Cannot save the workbook " + dir.file("no-folder/x.xlsx") +
-                  ": the file or its folder cannot be written.");
-    for (const auto& m : ui.messages) EXPECT_EQ(m.caption, "Failed");
+    EXPECT_EQ(ui.messages[1].text, "Cannot save the workbook " + dir.file("no-folder/x.xlsx") +
+                                       ": the file or its folder cannot be written.");
+    for (const auto& m : ui.messages)
+        EXPECT_EQ(m.caption, "Failed");
     // Nothing is left behind in the folder but what was there.
     int files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++files;
     EXPECT_EQ(files, 2);
 }
 

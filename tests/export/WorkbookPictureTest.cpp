@@ -14,17 +14,17 @@ TEST(WorkbookPicture, UncompressedBmpLayoutsKeepEveryPixel) {
         int w, h, bpp;
         bool topDown, bitFields;
     } cases[] = {
-        {7, 5, 24, false, false},  // odd width: padded rows
-        {7, 5, 24, true, false},
-        {6, 3, 32, false, false},
-        {6, 3, 32, true, true},
-        {1, 1, 24, false, false},
+        {7, 5, 24, false, false}, // odd width: padded rows
+        {7, 5, 24, true, false},  {6, 3, 32, false, false},
+        {6, 3, 32, true, true},   {1, 1, 24, false, false},
     };
-    BmpToPng converter;  // one converter for all: its memory must not leak from one to the next
+    BmpToPng converter; // one converter for all: its memory must not leak from one to the next
     int seed = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " bpp " << c.bpp << (c.topDown ? " top-down" : ""));
-        const auto png = converter.convert(test::patternBmp(c.w, c.h, ++seed, c.bpp, c.topDown, c.bitFields));
+        SCOPED_TRACE(testing::Message()
+                     << c.w << "x" << c.h << " bpp " << c.bpp << (c.topDown ? " top-down" : ""));
+        const auto png =
+            converter.convert(test::patternBmp(c.w, c.h, ++seed, c.bpp, c.topDown, c.bitFields));
         ASSERT_TRUE(png.has_value());
         EXPECT_EQ(test::decodePng(*png), test::testPattern(c.w, c.h, seed));
     }
@@ -34,7 +34,8 @@ TEST(WorkbookPicture, OtherOrDamagedBmpsAreLeftAlone) {
     const std::string good = test::patternBmp(8, 8, 1);
     const auto patched = [&good](std::size_t at, std::initializer_list<unsigned char> bytes) {
         std::string b = good;
-        for (const unsigned char v : bytes) b[at++] = static_cast<char>(v);
+        for (const unsigned char v : bytes)
+            b[at++] = static_cast<char>(v);
         return b;
     };
     const struct {
@@ -51,9 +52,11 @@ TEST(WorkbookPicture, OtherOrDamagedBmpsAreLeftAlone) {
         {"pixels past the end", good.substr(0, good.size() - 1)},
         {"pixel offset past the end", patched(10, {0xFF, 0xFF, 0xFF, 0x7F})},
         {"short header", good.substr(0, 40)},
-        {"not a BMP", "PK\x03\x04 and then some more bytes to pass the size check, and more of them"},
+        {"not a BMP",
+         "PK\x03\x04 and then some more bytes to pass the size check, and more of them"},
     };
-    for (const auto& c : cases) EXPECT_FALSE(bmpToPng(c.bmp).has_value()) << c.what;
+    for (const auto& c : cases)
+        EXPECT_FALSE(bmpToPng(c.bmp).has_value()) << c.what;
 }
 
 } // namespace

@@ -15,7 +15,8 @@ namespace {
 
 std::uint32_t le(const std::string& b, std::size_t at, int bytes) {
     std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
     return v;
 }
 
@@ -34,7 +35,8 @@ bool inflateRaw(const char* data, std::size_t size, std::size_t expected, std::s
 
 struct XmlDoc {
     explicit XmlDoc(const std::string& text)
-        : doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET)) {}
+        : doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                            XML_PARSE_NONET)) {}
     ~XmlDoc() { xmlFreeDoc(doc); }
     // Nodes matching an XPath expression (use local-name() to stay free of prefixes).
     std::vector<xmlNodePtr> nodes(const char* xpath, xmlNodePtr context = nullptr) const {
@@ -44,7 +46,8 @@ struct XmlDoc {
         if (context) ctx->node = context;
         xmlXPathObjectPtr r = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath), ctx);
         if (r && r->nodesetval)
-            for (int i = 0; i < r->nodesetval->nodeNr; ++i) out.push_back(r->nodesetval->nodeTab[i]);
+            for (int i = 0; i < r->nodesetval->nodeNr; ++i)
+                out.push_back(r->nodesetval->nodeTab[i]);
         xmlXPathFreeObject(r);
         xmlXPathFreeContext(ctx);
         return out;
@@ -95,7 +98,8 @@ std::string unescapeOoxml(const std::string& s) {
 std::pair<int, int> cellRef(const std::string& ref) {
     int column = 0;
     std::size_t i = 0;
-    for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z'; ++i) column = column * 26 + (ref[i] - 'A' + 1);
+    for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z'; ++i)
+        column = column * 26 + (ref[i] - 'A' + 1);
     return {std::stoi(ref.substr(i)), column};
 }
 
@@ -122,17 +126,22 @@ bool WorkbookReader::unzip(const std::string& b) {
     const std::uint32_t count = le(b, eocd + 10, 2);
     std::size_t at = le(b, eocd + 16, 4);
     for (std::uint32_t e = 0; e < count; ++e) {
-        if (at + 46 > b.size() || le(b, at, 4) != 0x02014b50) return error_ = "bad central directory", false;
-        const std::uint32_t method = le(b, at + 10, 2), csize = le(b, at + 20, 4), usize = le(b, at + 24, 4);
-        const std::uint32_t nlen = le(b, at + 28, 2), xlen = le(b, at + 30, 2), clen = le(b, at + 32, 2);
+        if (at + 46 > b.size() || le(b, at, 4) != 0x02014b50)
+            return error_ = "bad central directory", false;
+        const std::uint32_t method = le(b, at + 10, 2), csize = le(b, at + 20, 4),
+                            usize = le(b, at + 24, 4);
+        const std::uint32_t nlen = le(b, at + 28, 2), xlen = le(b, at + 30, 2),
+                            clen = le(b, at + 32, 2);
         const std::size_t local = le(b, at + 42, 4);
         const std::string name = b.substr(at + 46, nlen);
         at += 46 + nlen + xlen + clen;
-        if (local + 30 > b.size() || le(b, local, 4) != 0x04034b50) return error_ = "bad local header", false;
+        if (local + 30 > b.size() || le(b, local, 4) != 0x04034b50)
+            return error_ = "bad local header", false;
         const std::size_t data = local + 30 + le(b, local + 26, 2) + le(b, local + 28, 2);
         if (data + csize > b.size()) return error_ = "truncated member " + name, false;
         std::string out;
-        if (method == 0) out = b.substr(data, csize);
+        if (method == 0)
+            out = b.substr(data, csize);
         else if (method != 8 || !inflateRaw(b.data() + data, csize, usize, out))
             return error_ = "cannot inflate " + name, false;
         entries_[name] = std::move(out);
@@ -147,7 +156,8 @@ bool WorkbookReader::parse() {
     std::vector<std::string> strings;
     if (const auto sst = entry("xl/sharedStrings.xml")) {
         XmlDoc d(*sst);
-        for (xmlNodePtr si : d.nodes("//*[local-name()='si']")) strings.push_back(unescapeOoxml(content(si)));
+        for (xmlNodePtr si : d.nodes("//*[local-name()='si']"))
+            strings.push_back(unescapeOoxml(content(si)));
     }
     std::map<int, std::string> customFormats;
     std::vector<int> xfFormat;
@@ -171,7 +181,8 @@ bool WorkbookReader::parse() {
         WorkbookCell cell;
         const std::string type = attr(c, "t");
         const std::string s = attr(c, "s");
-        cell.numFormat = formatName(s.empty() ? 0 : xfFormat.at(static_cast<std::size_t>(std::stoi(s))));
+        cell.numFormat =
+            formatName(s.empty() ? 0 : xfFormat.at(static_cast<std::size_t>(std::stoi(s))));
         const auto v = d.nodes("*[local-name()='v']", c);
         if (type == "inlineStr") {
             cell.hasValue = cell.isString = true;
@@ -180,7 +191,8 @@ bool WorkbookReader::parse() {
             cell.hasValue = true;
             cell.isString = type == "s" || type == "str";
             cell.value = content(v[0]);
-            if (type == "s") cell.value = strings.at(static_cast<std::size_t>(std::stoi(cell.value)));
+            if (type == "s")
+                cell.value = strings.at(static_cast<std::size_t>(std::stoi(cell.value)));
         }
         cells_[cellRef(attr(c, "r"))] = cell;
     }
@@ -194,10 +206,13 @@ bool WorkbookReader::parse() {
             targets[attr(rel, "Id")] = attr(rel, "Target");
     }
     XmlDoc dr(*drawing);
-    for (xmlNodePtr anchor : dr.nodes("//*[local-name()='twoCellAnchor' or local-name()='oneCellAnchor']")) {
+    for (xmlNodePtr anchor :
+         dr.nodes("//*[local-name()='twoCellAnchor' or local-name()='oneCellAnchor']")) {
         WorkbookPicture p;
-        p.column = std::stoi(firstText(dr, "*[local-name()='from']/*[local-name()='col']", anchor)) + 1;
-        p.row = std::stoi(firstText(dr, "*[local-name()='from']/*[local-name()='row']", anchor)) + 1;
+        p.column =
+            std::stoi(firstText(dr, "*[local-name()='from']/*[local-name()='col']", anchor)) + 1;
+        p.row =
+            std::stoi(firstText(dr, "*[local-name()='from']/*[local-name()='row']", anchor)) + 1;
         const auto ext = dr.nodes(".//*[local-name()='xfrm']/*[local-name()='ext']", anchor);
         if (!ext.empty()) {
             p.cx = std::stoll(attr(ext[0], "cx"));
@@ -205,7 +220,7 @@ bool WorkbookReader::parse() {
         }
         const auto blip = dr.nodes(".//*[local-name()='blip']", anchor);
         if (!blip.empty()) {
-            std::string target = targets[attr(blip[0], "embed")];  // "../media/image1.bmp"
+            std::string target = targets[attr(blip[0], "embed")]; // "../media/image1.bmp"
             if (target.rfind("../", 0) == 0) target = "xl/" + target.substr(3);
             p.media = entry(target).value_or("");
         }
@@ -249,20 +264,21 @@ std::string patternBmp(int w, int h, int seed, int bpp, bool topDown, bool bitFi
     const std::uint32_t offBits = bitFields ? 66 : 54;
     std::string out;
     const auto put = [&out](std::uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < n; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
     };
     out += "BM";
     put(offBits + pixels, 4);
     put(0, 4);
     put(offBits, 4);
-    put(40, 4);  // BITMAPINFOHEADER
+    put(40, 4); // BITMAPINFOHEADER
     put(static_cast<std::uint32_t>(w), 4);
     put(static_cast<std::uint32_t>(topDown ? -h : h), 4);
     put(1, 2);
     put(static_cast<std::uint32_t>(bpp), 2);
     put(bitFields ? 3 : 0, 4);
     put(pixels, 4);
-    put(2835, 4);  // 72 dpi
+    put(2835, 4); // 72 dpi
     put(2835, 4);
     put(0, 4);
     put(0, 4);
@@ -278,7 +294,7 @@ std::string patternBmp(int w, int h, int seed, int bpp, bool topDown, bool bitFi
             out += img.rgb[at + 2];
             out += img.rgb[at + 1];
             out += img.rgb[at];
-            if (bytes == 4) out += '\x7F';  // unused byte
+            if (bytes == 4) out += '\x7F'; // unused byte
         }
         out.append(static_cast<std::size_t>(stride - w * bytes), '\0');
     }
@@ -286,10 +302,12 @@ std::string patternBmp(int w, int h, int seed, int bpp, bool topDown, bool bitFi
 }
 
 std::optional<Rgb8Image> decodePng(const std::string& png) {
-    if (png.size() < 8 || png.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) return std::nullopt;
+    if (png.size() < 8 || png.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0)
+        return std::nullopt;
     const auto be = [&png](std::size_t at) {
         std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(png[at + static_cast<std::size_t>(i)]);
+        for (int i = 0; i < 4; ++i)
+            v = (v << 8) | static_cast<unsigned char>(png[at + static_cast<std::size_t>(i)]);
         return v;
     };
     Rgb8Image img;
@@ -298,7 +316,8 @@ std::optional<Rgb8Image> decodePng(const std::string& png) {
         const std::uint32_t len = be(at);
         const std::string type = png.substr(at + 4, 4);
         if (at + 12 + len > png.size()) return std::nullopt;
-        if (crc32(0, reinterpret_cast<const Bytef*>(png.data() + at + 4), len + 4) != be(at + 8 + len))
+        if (crc32(0, reinterpret_cast<const Bytef*>(png.data() + at + 4), len + 4) !=
+            be(at + 8 + len))
             return std::nullopt;
         if (type == "IHDR") {
             img.width = static_cast<int>(be(at + 8));
@@ -312,28 +331,40 @@ std::optional<Rgb8Image> decodePng(const std::string& png) {
     const std::size_t rowBytes = static_cast<std::size_t>(img.width) * 3;
     std::string raw((rowBytes + 1) * static_cast<std::size_t>(img.height), '\0');
     uLongf rawSize = static_cast<uLongf>(raw.size());
-    if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize, reinterpret_cast<const Bytef*>(idat.data()),
+    if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize,
+                   reinterpret_cast<const Bytef*>(idat.data()),
                    static_cast<uLong>(idat.size())) != Z_OK ||
         rawSize != raw.size())
         return std::nullopt;
     std::vector<unsigned char> prev(rowBytes, 0), cur(rowBytes);
     for (int y = 0; y < img.height; ++y) {
-        const auto* line = reinterpret_cast<const unsigned char*>(raw.data()) + static_cast<std::size_t>(y) * (rowBytes + 1);
+        const auto* line = reinterpret_cast<const unsigned char*>(raw.data()) +
+                           static_cast<std::size_t>(y) * (rowBytes + 1);
         const int filter = line[0];
         for (std::size_t i = 0; i < rowBytes; ++i) {
             const int a = i >= 3 ? cur[i - 3] : 0, b = prev[i], c = i >= 3 ? prev[i - 3] : 0;
             int pred = 0;
             switch (filter) {
-            case 0: pred = 0; break;
-            case 1: pred = a; break;
-            case 2: pred = b; break;
-            case 3: pred = (a + b) / 2; break;
+            case 0:
+                pred = 0;
+                break;
+            case 1:
+                pred = a;
+                break;
+            case 2:
+                pred = b;
+                break;
+            case 3:
+                pred = (a + b) / 2;
+                break;
             case 4: {
-                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                          pc = std::abs(p - c);
                 pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
                 break;
             }
-            default: return std::nullopt;
+            default:
+                return std::nullopt;
             }
             cur[i] = static_cast<unsigned char>(line[1 + i] + pred);
         }

@@ -10,16 +10,16 @@
 namespace lumo::test {
 
 struct WorkbookCell {
-    std::string value;       // UTF-8; empty for a cell without a value
+    std::string value; // UTF-8; empty for a cell without a value
     bool hasValue = false;
-    bool isString = false;   // a shared or inline string, not a number
-    std::string numFormat;   // "General", "@", or the format code
+    bool isString = false; // a shared or inline string, not a number
+    std::string numFormat; // "General", "@", or the format code
 };
 
 struct WorkbookPicture {
-    int row = 0, column = 0;   // top-left cell, from 1
-    long long cx = 0, cy = 0;  // extent in EMU
-    std::string media;         // the bytes of the embedded picture
+    int row = 0, column = 0;  // top-left cell, from 1
+    long long cx = 0, cy = 0; // extent in EMU
+    std::string media;        // the bytes of the embedded picture
 };
 
 class WorkbookReader {
@@ -60,10 +60,13 @@ Rgb8Image testPattern(int w, int h, int seed);
 
 // The pattern as an uncompressed BMP: 24 or 32 bits per pixel, bottom-up (as usual) or
 // top-down, 32-bit with or without bit fields.
-std::string patternBmp(int w, int h, int seed, int bpp = 24, bool topDown = false, bool bitFields = false);
+std::string patternBmp(int w, int h, int seed, int bpp = 24, bool topDown = false,
+                       bool bitFields = false);
 
 // Shorthand for a 24-bit picture of the pattern.
-inline std::string tinyBmp(int w, int h, int seed) { return patternBmp(w, h, seed); }
+inline std::string tinyBmp(int w, int h, int seed) {
+    return patternBmp(w, h, seed);
+}
 
 // Decodes an 8-bit RGB, non-interlaced PNG (every filter type); nothing for anything else.
 std::optional<Rgb8Image> decodePng(const std::string& png);

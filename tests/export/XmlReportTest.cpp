@@ -1,7 +1,7 @@
-#include "AtomicFile.h"
-#include "TestSupport.h"
-#include "TapNames.h"
 #include "XmlReport.h"
+#include "AtomicFile.h"
+#include "TapNames.h"
+#include "TestSupport.h"
 #include "XmlWriter.h"
 #include "luTest.h"
 
@@ -24,11 +24,13 @@ class XmlReport : public ::testing::Test {
         tzset();
     }
     void TearDown() override {
-        if (hadTz_) setenv("TZ", savedTz_.c_str(), 1);
-        else unsetenv("TZ");
+        if (hadTz_)
+            setenv("TZ", savedTz_.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
-    XmlReportOptions options{"/opt/lumo", 1795525200};  // Nov 24, 2026 13:00 UTC
+    XmlReportOptions options{"/opt/lumo", 1795525200}; // Nov 24, 2026 13:00 UTC
 
   private:
     std::string savedTz_;
@@ -116,7 +118,8 @@ TEST_F(XmlReport, ByteForByteOnAFixtureRecord) {
         "\t\t\t<testorder>0</testorder>\r\n"
         "\t\t\t<testimagefile>/data/Xml/T7 - Test1.bmp</testimagefile>\r\n"
         "\t\t\t<testimagecolorfile>/opt/lumo/TestColor1.bmp</testimagecolorfile>\r\n"
-        "\t\t\t<burdentable> VA/COS 1%\r\n 2.5/0.8 0.42*\r\n\r\n\r\nPHASE ERROR TABLE\r\n x\r\n</burdentable>\r\n"
+        "\t\t\t<burdentable> VA/COS 1%\r\n 2.5/0.8 0.42*\r\n\r\n\r\nPHASE ERROR TABLE\r\n "
+        "x\r\n</burdentable>\r\n"
         "\t\t\t<fVoltageRange>500.0000</fVoltageRange>\r\n"
         "\t\t\t<fCurrentRange>5.0000</fCurrentRange>\r\n"
         "\t\t\t<bDoBurdenTest>0</bDoBurdenTest>\r\n"
@@ -167,24 +170,29 @@ TEST_F(XmlReport, ByteForByteOnAFixtureRecord) {
 
 TEST(EscapeXmlText, KeepsPrintableAsciiLineEndsAndThePhaseSign) {
     EXPECT_EQ(EscapeXmlText("A&B <X> 'q' \"d\""), "A&amp;B &lt;X&gt; &apos;q&apos; &quot;d&quot;");
-    EXPECT_EQ(EscapeXmlText("a\tb\x01\x7F\xB0\xE9" "c\r\n"), "abc\r\n");
+    EXPECT_EQ(EscapeXmlText("a\tb\x01\x7F\xB0\xE9"
+                            "c\r\n"),
+              "abc\r\n");
     EXPECT_EQ(EscapeXmlText("\xD8"), "\xC3\x98");
     const std::string longText(10000, 'x');
-    EXPECT_EQ(EscapeXmlText(longText), longText);  // no length limit
+    EXPECT_EQ(EscapeXmlText(longText), longText); // no length limit
 }
 
 TEST_F(XmlReport, PhaseRatioAndWindingTexts) {
     const struct {
         double phase;
         const char *fTestPhase, *phaseangle;
-    } phases[] = {{-175, "-175.00", "-175.00 [Out \xC3\x98]"}, {100, "100.00", "100.00 "},
+    } phases[] = {{-175, "-175.00", "-175.00 [Out \xC3\x98]"},
+                  {100, "100.00", "100.00 "},
                   {6553.5, "N/A", "N/A"}};
     for (const auto& c : phases) {
         luTest r = oneTestRecord();
         r.tests[0].fTestPhase = c.phase;
         const std::string xml = XmlReportContent(r, options);
-        EXPECT_NE(xml.find(std::string("<fTestPhase>") + c.fTestPhase + "</"), std::string::npos) << c.phase;
-        EXPECT_NE(xml.find(std::string("<phaseangle>") + c.phaseangle + "</"), std::string::npos) << c.phase;
+        EXPECT_NE(xml.find(std::string("<fTestPhase>") + c.fTestPhase + "</"), std::string::npos)
+            << c.phase;
+        EXPECT_NE(xml.find(std::string("<phaseangle>") + c.phaseangle + "</"), std::string::npos)
+            << c.phase;
     }
     luTest r = oneTestRecord();
     r.tests[0].fNamePlateDen = 0;
@@ -222,7 +230,7 @@ TEST_F(XmlReport, BurdenAndInsulationOnlyForDeviceVersionTwo) {
 TEST_F(XmlReport, TestsFollowTheReportOrderAndSkipEmptyPoints) {
     luTest r = oneTestRecord();
     r.numtests = 3;
-    r.tests[1] = r.tests[0];  // a second X1-X3 test: not listed
+    r.tests[1] = r.tests[0]; // a second X1-X3 test: not listed
     r.tests[2] = r.tests[0];
     r.tests[2].nTapConnection = 1;
     r.tests[2].dpAmps = {};
@@ -235,11 +243,13 @@ TEST_F(XmlReport, TestsFollowTheReportOrderAndSkipEmptyPoints) {
     const auto second = xml.find("<testorder>0</testorder>");
     ASSERT_NE(first, std::string::npos);
     ASSERT_NE(second, std::string::npos);
-    EXPECT_LT(first, second);  // X1-X2 before X1-X3
+    EXPECT_LT(first, second); // X1-X2 before X1-X3
     EXPECT_EQ(xml.find("<testorder>1</testorder>"), std::string::npos);
     EXPECT_NE(xml.find("<numtests>3</numtests>"), std::string::npos);
-    EXPECT_NE(xml.find("<testimagecolorfile>/opt/lumo/TestColor2.bmp</testimagecolorfile>"), std::string::npos);
-    EXPECT_NE(xml.find("<dpPoint>2</dpPoint>\r\n\t\t\t\t\t<dpAmps>0.2000</dpAmps>"), std::string::npos);
+    EXPECT_NE(xml.find("<testimagecolorfile>/opt/lumo/TestColor2.bmp</testimagecolorfile>"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<dpPoint>2</dpPoint>\r\n\t\t\t\t\t<dpAmps>0.2000</dpAmps>"),
+              std::string::npos);
 }
 
 TEST_F(XmlReport, WritesTheFileWholeOrNotAtAll) {

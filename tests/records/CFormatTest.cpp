@@ -15,7 +15,7 @@ TEST(CFormat, NumbersKeepTheDecimalPointUnderADecimalCommaLocale) {
     if (!locale.available()) GTEST_SKIP() << "no decimal-comma locale on this machine";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-    ASSERT_STREQ(probe, "1,5");  // the locale really is active
+    ASSERT_STREQ(probe, "1,5"); // the locale really is active
     EXPECT_EQ(cformat("%3.3lf|%d/%.1lf", 12.5, 1200, 5.0), "12.500|1200/5.0");
     EXPECT_DOUBLE_EQ(parseLeadingDouble("12.5 V"), 12.5);
 }
@@ -33,9 +33,14 @@ TEST(ParseLeadingDouble, ReadsLikeStrtodAndRefusesNonFiniteValues) {
         const char* text;
         double value;
         std::size_t used;
-    } cases[] = {{"  0.0153 VOLTAGE", 0.0153, 8}, {"12", 12, 2},      {"abc", 0, 0},
-                 {"", 0, 0},                      {"-1.5e2x", -150, 6}, {"inf", 0, 0},
-                 {"nan", 0, 0},                   {"1e999", 0, 0}};
+    } cases[] = {{"  0.0153 VOLTAGE", 0.0153, 8},
+                 {"12", 12, 2},
+                 {"abc", 0, 0},
+                 {"", 0, 0},
+                 {"-1.5e2x", -150, 6},
+                 {"inf", 0, 0},
+                 {"nan", 0, 0},
+                 {"1e999", 0, 0}};
     for (const auto& c : cases) {
         std::size_t used = 99;
         EXPECT_DOUBLE_EQ(parseLeadingDouble(c.text, &used), c.value) << c.text;
@@ -59,13 +64,14 @@ TEST(FixedText, EqualsPrintfOnAWideSpreadOfValues) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         return seed >> 11;
     };
-    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, 0.125, 0.375, 2.675, 1.005, 0.045, -0.004,
-                                  -0.005, 0.00005, 6553.5, 1e11, 123456.789, 0.1 + 0.2, 1e-300};
+    std::vector<double> values = {0.0,     -0.0,   0.5,   1.5,        2.5,       0.125,
+                                  0.375,   2.675,  1.005, 0.045,      -0.004,    -0.005,
+                                  0.00005, 6553.5, 1e11,  123456.789, 0.1 + 0.2, 1e-300};
     for (int i = 0; i < 20000; ++i) {
         const double mantissa = static_cast<double>(next() % 100000000) / 1e4;
         const double scale = std::pow(10.0, static_cast<int>(next() % 9) - 4);
         values.push_back((next() % 2 ? -1 : 1) * mantissa * scale);
-        values.push_back(static_cast<double>(next() % 65536) / 10000.0);  // device counts
+        values.push_back(static_cast<double>(next() % 65536) / 10000.0); // device counts
         values.push_back(static_cast<double>(next() % 65536) / 10.0);
     }
     for (const double v : values)

@@ -37,7 +37,7 @@ TEST_F(Decode, HeaderFieldsTurnZeroBytesToSpacesAndDropTrailingSpaces) {
         .raw(128, "Exactly twenty chars")
         .text(148, "Op");
     record.decode();
-    EXPECT_EQ(record.numtests, 0);  // no tests, but the header still decodes
+    EXPECT_EQ(record.numtests, 0); // no tests, but the header still decodes
     EXPECT_EQ(record.company, "");
     EXPECT_EQ(record.station, "ABC");
     EXPECT_EQ(record.circuit, "A B");
@@ -55,11 +55,11 @@ TEST_F(Decode, PointsLandInReverseSlotsScaledByTheRangeCode) {
     b.u16(0, 132, 2500).u16(0, 134, 1000).u32(0, 136, 2412000).u16(0, 142, 1200).u16(0, 144, 50);
     record.decode();
     const TestResult& t0 = record.tests[0];
-    EXPECT_DOUBLE_EQ(t0.dpAmps[31], 1.0);  // first device point, range code 10
+    EXPECT_DOUBLE_EQ(t0.dpAmps[31], 1.0); // first device point, range code 10
     EXPECT_DOUBLE_EQ(t0.dpVolts[31], 123.4);
     EXPECT_DOUBLE_EQ(t0.dpAmps[0], 0.02);
     EXPECT_DOUBLE_EQ(t0.dpVolts[0], 0.5);
-    EXPECT_DOUBLE_EQ(record.tests[1].dpAmps[31], 0.5);  // any other code: 10000 a ampere
+    EXPECT_DOUBLE_EQ(record.tests[1].dpAmps[31], 0.5); // any other code: 10000 a ampere
     EXPECT_DOUBLE_EQ(t0.fTestRatioCur, 0.5);
     EXPECT_DOUBLE_EQ(t0.fTestRatioVtg, 100.0);
     EXPECT_DOUBLE_EQ(t0.fTestRatio, 241.2);
@@ -71,7 +71,7 @@ TEST_F(Decode, PhaseFoldsIntoPlusMinus180AndKeepsNotMeasured) {
     const struct {
         std::uint16_t count;
         double phase;
-    } cases[] = {{3500, -10.0}, {1800, 180.0}, {1801, -179.9}, {3600, 0.0},
+    } cases[] = {{3500, -10.0},   {1800, 180.0}, {1801, -179.9}, {3600, 0.0},
                  {65535, 6553.5}, {3601, 360.1}, {0, 0.0}};
     for (const auto& c : cases) {
         BlockBuilder(record).tests(1).u16(0, 140, c.count);
@@ -85,8 +85,11 @@ TEST_F(Decode, KneeTypeComesFromTestZerosCode) {
         std::uint8_t code;
         int type;
         const char* name;
-    } cases[] = {{1, 1, "IEEE 30 Deg"}, {2, 2, "IEEE 45 Deg"}, {0, 3, "IEC 10/50"},
-                 {3, 3, "IEC 10/50"},   {9, 3, "IEC 10/50"}};
+    } cases[] = {{1, 1, "IEEE 30 Deg"},
+                 {2, 2, "IEEE 45 Deg"},
+                 {0, 3, "IEC 10/50"},
+                 {3, 3, "IEC 10/50"},
+                 {9, 3, "IEC 10/50"}};
     for (const auto& c : cases) {
         BlockBuilder(record).tests(2).byte(0, 146, c.code).byte(1, 146, 2);
         record.decode();
@@ -116,7 +119,7 @@ TEST_F(Decode, PlanOverlayGivesTapsNotesNameplatesAndRanges) {
     record.decode();
     const TestResult& t = record.tests[0];
     EXPECT_EQ(t.nTapConnection, 6);
-    EXPECT_EQ(t.szTestNote, "PHASE A             TAIL");  // 20 from the plan, tail kept
+    EXPECT_EQ(t.szTestNote, "PHASE A             TAIL"); // 20 from the plan, tail kept
     EXPECT_EQ(t.nNamePlateNum, 1200);
     EXPECT_DOUBLE_EQ(t.fNamePlateDen, 5.0);
     EXPECT_DOUBLE_EQ(t.fVoltageRange, 300);
@@ -125,7 +128,11 @@ TEST_F(Decode, PlanOverlayGivesTapsNotesNameplatesAndRanges) {
 
 TEST_F(Decode, DecodeComputesKneesAndGrid) {
     // Slots 29..31 after decode: (0.01, 10), (0.02, 20), (0.2, 30).
-    BlockBuilder(record).tests(1).point(0, 0, 2000, 300).point(0, 1, 200, 200).point(0, 2, 100, 100);
+    BlockBuilder(record)
+        .tests(1)
+        .point(0, 0, 2000, 300)
+        .point(0, 1, 200, 200)
+        .point(0, 2, 100, 100);
     record.decode();
     EXPECT_DOUBLE_EQ(record.tests[0].fKneeVtg45, 15.0);
     EXPECT_DOUBLE_EQ(record.tests[0].graphPoints[0].gpAmps, 0.01);
@@ -135,11 +142,11 @@ TEST(WriteBack, HeaderIsCutToTwentyAndNameplatesStoredTruncated) {
     luTest record;
     BlockBuilder(record).tests(1);
     record.decode();
-    record.company = "ABCDEFGHIJKLMNOPQRSTUVWXY";  // 25 characters
+    record.company = "ABCDEFGHIJKLMNOPQRSTUVWXY"; // 25 characters
     record.operatorname = "Jo";
-    record.tests[0].nNamePlateNum = 70000;  // only the low 16 bits fit
+    record.tests[0].nNamePlateNum = 70000; // only the low 16 bits fit
     record.tests[0].fNamePlateDen = 2.57;
-    record.tests[0].dpAmps[0] = 99;         // not written back
+    record.tests[0].dpAmps[0] = 99; // not written back
     record.writeBack();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record.deviceBlock[8]), 20),
               "ABCDEFGHIJKLMNOPQRST");
@@ -162,16 +169,20 @@ TEST(OverrideDataPoint, StoresCountsAtThePointsPositionAndDecodes) {
     EXPECT_EQ(readU16(record.deviceBlock, BlockBuilder::entry(0) + 126), 1000);
     EXPECT_DOUBLE_EQ(record.tests[0].dpAmps[0], 2.0);
     EXPECT_DOUBLE_EQ(record.tests[0].dpVolts[0], 100.0);
-    record.overrideDataPoint(0, 0, 0.5, 10.0);  // point 0 counts as 1
+    record.overrideDataPoint(0, 0, 0.5, 10.0); // point 0 counts as 1
     EXPECT_DOUBLE_EQ(record.tests[0].dpAmps[0], 0.5);
-    record.overrideDataPoint(0, 33, 1.0, 1.0);  // beyond the device's points: ignored
-    record.overrideDataPoint(25, 1, 1.0, 1.0);  // beyond the record's tests: ignored
+    record.overrideDataPoint(0, 33, 1.0, 1.0); // beyond the device's points: ignored
+    record.overrideDataPoint(25, 1, 1.0, 1.0); // beyond the record's tests: ignored
     EXPECT_DOUBLE_EQ(record.tests[0].dpAmps[0], 0.5);
 }
 
 TEST(OverrideDataPoint, KneesFollowTheEditedCurve) {
     luTest record;
-    BlockBuilder(record).tests(1).point(0, 0, 2000, 300).point(0, 1, 200, 200).point(0, 2, 100, 100);
+    BlockBuilder(record)
+        .tests(1)
+        .point(0, 0, 2000, 300)
+        .point(0, 1, 200, 200)
+        .point(0, 2, 100, 100);
     record.decode();
     ASSERT_DOUBLE_EQ(record.tests[0].fKneeVtg45, 15.0);
     // Point 30 is slot 29, the lowest: move it from (0.01 A, 10 V) to (0.01 A, 8 V). The

@@ -19,11 +19,11 @@ TEST(RatioError, FollowsTheSharedRule) {
         double den, measured;
         const char* text;
     } cases[] = {
-        {1200, 5.0, 241.2, "0.5000"},  // N = 240
-        {1200, 0.0, 241.2, ""},        // no denominator: not shown
-        {0, 5.0, 241.2, "N/A"},        // N = 0
-        {1200, 5.0, 240.0, "N/A"},     // exactly on the nameplate
-        {1200, 5.0, 228.0, "5.0000"},  // the error is a magnitude
+        {1200, 5.0, 241.2, "0.5000"}, // N = 240
+        {1200, 0.0, 241.2, ""},       // no denominator: not shown
+        {0, 5.0, 241.2, "N/A"},       // N = 0
+        {1200, 5.0, 240.0, "N/A"},    // exactly on the nameplate
+        {1200, 5.0, 228.0, "5.0000"}, // the error is a magnitude
     };
     for (const auto& c : cases)
         EXPECT_EQ(ratioErrorText(withRatio(c.num, c.den, c.measured), "%4.4lf"), c.text)
@@ -36,14 +36,15 @@ TEST(Polarity, ClassesIncludeTheirEnds) {
     const struct {
         double phase;
         Polarity p;
-    } cases[] = {{-10.0, Polarity::InPhase},    {0.0, Polarity::InPhase},
-                 {9.99, Polarity::InPhase},     {10.0, Polarity::None},
-                 {350.0, Polarity::InPhase},    {360.0, Polarity::InPhase},
-                 {170.0, Polarity::OutOfPhase}, {185.0, Polarity::OutOfPhase},
-                 {190.0, Polarity::OutOfPhase}, {190.01, Polarity::None},
+    } cases[] = {{-10.0, Polarity::InPhase},     {0.0, Polarity::InPhase},
+                 {9.99, Polarity::InPhase},      {10.0, Polarity::None},
+                 {350.0, Polarity::InPhase},     {360.0, Polarity::InPhase},
+                 {170.0, Polarity::OutOfPhase},  {185.0, Polarity::OutOfPhase},
+                 {190.0, Polarity::OutOfPhase},  {190.01, Polarity::None},
                  {-175.0, Polarity::OutOfPhase}, {90.0, Polarity::None},
-                 {6553.5, Polarity::None},      {500.0, Polarity::None}};
-    for (const auto& c : cases) EXPECT_EQ(polarityClass(c.phase), c.p) << c.phase;
+                 {6553.5, Polarity::None},       {500.0, Polarity::None}};
+    for (const auto& c : cases)
+        EXPECT_EQ(polarityClass(c.phase), c.p) << c.phase;
     EXPECT_EQ(polarityText(-5, "In Phase", "Out of Phase", "N/A"), "In Phase");
     EXPECT_EQ(polarityText(90, "In Phase", "Out of Phase", "N/A"), "N/A");
 }

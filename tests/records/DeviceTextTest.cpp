@@ -22,25 +22,24 @@ std::string hexLines(std::size_t bytes = kDeviceBlockSize) {
 }
 
 TEST(DeviceText, FullTextFillsBlockGraphPointsAndBurdenTables) {
-    const std::string text = hexLines() +
-                             "GRAPH\r\n"
-                             "Amps, 0.050 Volts, 123.4 2468.0\r\n"
-                             "Amps, 0.100 Volts, 150.0 1500.0\r\n"
-                             "GRAPH\r\n"
-                             "Amps, 0.200 Volts, 10.0 50.0\r\n"
-                             "BURDEN TABLE\r\n"
-                             "line one\r\n"
-                             "\r\n"
-                             "line two *\r\n"
-                             "line three\r\n"
-                             "DONE\r\n"
-                             "after the end\r\n";
+    const std::string text = hexLines() + "GRAPH\r\n"
+                                          "Amps, 0.050 Volts, 123.4 2468.0\r\n"
+                                          "Amps, 0.100 Volts, 150.0 1500.0\r\n"
+                                          "GRAPH\r\n"
+                                          "Amps, 0.200 Volts, 10.0 50.0\r\n"
+                                          "BURDEN TABLE\r\n"
+                                          "line one\r\n"
+                                          "\r\n"
+                                          "line two *\r\n"
+                                          "line three\r\n"
+                                          "DONE\r\n"
+                                          "after the end\r\n";
     luTest r;
     r.company = "stale";
     r.parseDeviceText(text, false);
     for (std::size_t i = 0; i < kDeviceBlockSize; ++i)
         ASSERT_EQ(r.deviceBlock[i], i % 251) << i;
-    EXPECT_EQ(r.numtests, 0);  // byte 0 is 0
+    EXPECT_EQ(r.numtests, 0); // byte 0 is 0
     EXPECT_EQ(r.company, readDeviceText(r.deviceBlock, 8));
     const auto& g0 = r.tests[0].graphPoints;
     EXPECT_DOUBLE_EQ(g0[0].gpAmps, 0.05);
@@ -55,7 +54,8 @@ TEST(DeviceText, FullTextFillsBlockGraphPointsAndBurdenTables) {
 TEST(DeviceText, EitherBurdenMarkerMovesToTheNextTest) {
     for (const char* second : {"BURDEN TABLE 2", "BURDEN ERROR TABLE"}) {
         luTest r;
-        r.parseDeviceText(hexLines() + "GRAPH\r\nBURDEN TABLE 1\r\na\r\n" + second + "\r\nb\r\nDONE\r\n", false);
+        r.parseDeviceText(
+            hexLines() + "GRAPH\r\nBURDEN TABLE 1\r\na\r\n" + second + "\r\nb\r\nDONE\r\n", false);
         EXPECT_EQ(r.tests[0].szBurdenTable, "a\r\n") << second;
         EXPECT_EQ(r.tests[1].szBurdenTable, "b\r\n") << second;
     }
@@ -74,18 +74,20 @@ TEST(DeviceText, SectionsOnlyLeavesTheRecordAndBlock) {
     EXPECT_EQ(r.company, "Kept");
     EXPECT_EQ(r.numtests, 2);
     EXPECT_DOUBLE_EQ(r.tests[0].graphPoints[0].gpAmps, 1.5);
-    EXPECT_DOUBLE_EQ(r.tests[0].graphPoints[0].gpVolts, 9.5);  // aux absent: only two change
+    EXPECT_DOUBLE_EQ(r.tests[0].graphPoints[0].gpVolts, 9.5); // aux absent: only two change
     EXPECT_EQ(r.tests[0].szBurdenTable, "row\r\n");
 }
 
 TEST(DeviceText, OversizedAndOddInputStaysWithinTheRecord) {
-    std::string text = hexLines() + "ABCDEF\r\n";  // more digits than the block holds
+    std::string text = hexLines() + "ABCDEF\r\n"; // more digits than the block holds
     for (int s = 0; s < 25; ++s) {
         text += "GRAPH\r\n";
-        for (int k = 0; k < 30; ++k) text += "Amps, 1 Volts, 2 3\r\n";
+        for (int k = 0; k < 30; ++k)
+            text += "Amps, 1 Volts, 2 3\r\n";
     }
-    for (int s = 0; s < 25; ++s) text += "BURDEN TABLE\r\nrow\r\n";
-    text += "DONE\r\nGRAPH";  // a final piece without LF is not examined
+    for (int s = 0; s < 25; ++s)
+        text += "BURDEN TABLE\r\nrow\r\n";
+    text += "DONE\r\nGRAPH"; // a final piece without LF is not examined
     luTest r;
     r.parseDeviceText(text, false);
     EXPECT_EQ(r.deviceBlock[8191], 8191 % 251);
@@ -97,7 +99,10 @@ TEST(DeviceText, HexPairsReadAsAHexadecimalReaderDoes) {
     const struct {
         const char* hex;
         std::uint8_t b0, b1;
-    } cases[] = {{"0a FF", 0x0A, 0xFF}, {"3G41", 0x03, 0x41}, {"G341", 0x00, 0x41}, {"4", 0x04, 0x00},
+    } cases[] = {{"0a FF", 0x0A, 0xFF},
+                 {"3G41", 0x03, 0x41},
+                 {"G341", 0x00, 0x41},
+                 {"4", 0x04, 0x00},
                  {"12 3", 0x12, 0x03}};
     for (const auto& c : cases) {
         luTest r;
@@ -112,7 +117,7 @@ TEST(DeviceText, WithoutGraphTheHexStopsBeforeTheTables) {
     r.parseDeviceText("0102\r\nBURDEN TABLE\r\nAB\r\nDONE\r\n", false);
     EXPECT_EQ(r.deviceBlock[0], 1);
     EXPECT_EQ(r.deviceBlock[1], 2);
-    EXPECT_EQ(r.deviceBlock[2], 0);  // "BU..." of the marker is not read as hex
+    EXPECT_EQ(r.deviceBlock[2], 0); // "BU..." of the marker is not read as hex
     EXPECT_EQ(r.tests[0].szBurdenTable, "AB\r\n");
 }
 

@@ -63,7 +63,7 @@ TEST(Knees, TopPointPositionDecidesWhichMethodsCanRun) {
     // Top at slot 2 with a steep top span and a shallow one below: an IEC knee exists.
     const TestResult top2 = curve({{0.01, 10}, {0.011, 15}, {1.0, 16}});
     EXPECT_EQ(topPoint(top2), 2);
-    EXPECT_FALSE(iecKnee(top2));  // only one span of two segments: no previous ratio
+    EXPECT_FALSE(iecKnee(top2)); // only one span of two segments: no previous ratio
     const TestResult top3 = curve({{0.01, 10}, {0.011, 15}, {0.0125, 16}, {1.0, 17}});
     ASSERT_TRUE(iecKnee(top3));
 }
@@ -99,7 +99,7 @@ TEST(Knees, ComputedOnlyWhileStillZero) {
     TestResult t = curve({{0.01, 10}, {0.02, 20}, {0.2, 30}});
     t.fKneeVtg45 = 99;
     computeKneePoints(t);
-    EXPECT_EQ(t.fKneeVtg45, 99);  // kept: one of the pair was set
+    EXPECT_EQ(t.fKneeVtg45, 99); // kept: one of the pair was set
     EXPECT_EQ(t.fKneeCur45, 0);
     EXPECT_GT(t.fKneeVtg30, 0);
 }
@@ -108,17 +108,17 @@ TEST(Knees, ComputedOnlyWhileStillZero) {
 // none, never NaN or infinity.
 TEST(Knees, EqualVoltagesNeverMakeAnUndefinedKnee) {
     const std::vector<std::vector<Pt>> cases = {
-        {{0.01, 10}, {0.02, 20}, {0.2, 20}},                 // flat top: vertical span
-        {{0.01, 10}, {0.02, 20}, {0.02, 20}, {0.2, 30}},     // a repeated point
-        {{0.01, 10}, {0.02, 20}, {0.01, 20}},                // current falls at equal voltage
-        {{0.01, 10}, {0.01, 10}, {0.01, 10}},                // all the same point
-        {{0.01, 10}, {0.011, 20}, {0.5, 20}, {1.0, 20}},     // several vertical spans
+        {{0.01, 10}, {0.02, 20}, {0.2, 20}},             // flat top: vertical span
+        {{0.01, 10}, {0.02, 20}, {0.02, 20}, {0.2, 30}}, // a repeated point
+        {{0.01, 10}, {0.02, 20}, {0.01, 20}},            // current falls at equal voltage
+        {{0.01, 10}, {0.01, 10}, {0.01, 10}},            // all the same point
+        {{0.01, 10}, {0.011, 20}, {0.5, 20}, {1.0, 20}}, // several vertical spans
     };
     for (std::size_t c = 0; c < cases.size(); ++c) {
         TestResult t = curve(cases[c]);
         computeKneePoints(t);
-        for (double v : {t.fKneeVtg30, t.fKneeCur30, t.fKneeVtg45, t.fKneeCur45, t.fKneeVtg10,
-                         t.fKneeCur10})
+        for (double v :
+             {t.fKneeVtg30, t.fKneeCur30, t.fKneeVtg45, t.fKneeCur45, t.fKneeVtg10, t.fKneeCur10})
             EXPECT_TRUE(std::isfinite(v)) << "case " << c;
     }
 }
@@ -147,26 +147,28 @@ TEST(Knees, FallingCurrentAtEqualVoltageGivesNoKnee) {
 TEST(GraphGrid, InterpolatesFromZeroBelowTheLowestPoint) {
     TestResult t = curve({{0.03, 3}, {1.0, 50}});
     const int n = computeGraphGrid(t);
-    EXPECT_EQ(n, 11);  // 0.01 .. 1
+    EXPECT_EQ(n, 11); // 0.01 .. 1
     EXPECT_DOUBLE_EQ(t.graphPoints[0].gpAmps, 0.01);
     EXPECT_NEAR(t.graphPoints[0].gpVolts, 1.0, 1e-12);
     EXPECT_NEAR(t.graphPoints[1].gpVolts, 2.0, 1e-12);
-    EXPECT_DOUBLE_EQ(t.graphPoints[10].gpAmps, 1.0);  // exact hit takes the point
+    EXPECT_DOUBLE_EQ(t.graphPoints[10].gpAmps, 1.0); // exact hit takes the point
     EXPECT_DOUBLE_EQ(t.graphPoints[10].gpVolts, 50.0);
 }
 
 TEST(GraphGrid, SkipsGridCurrentsAboveTheCurveAndLeavesTheTail) {
-    TestResult t = curve({{0.01, 5}, {0.5, 100}}, 20);  // zeros below, slots 20..21
-    for (auto& g : t.graphPoints) g = {7, 8, 9};
+    TestResult t = curve({{0.01, 5}, {0.5, 100}}, 20); // zeros below, slots 20..21
+    for (auto& g : t.graphPoints)
+        g = {7, 8, 9};
     const int n = computeGraphGrid(t);
-    EXPECT_EQ(n, 9);  // 0.01 .. 0.5
+    EXPECT_EQ(n, 9); // 0.01 .. 0.5
     EXPECT_DOUBLE_EQ(t.graphPoints[8].gpAmps, 0.5);
     EXPECT_DOUBLE_EQ(t.graphPoints[0].gpVolts, 5);
     for (int i = 9; i < kGraphPointCount; ++i) {
         EXPECT_EQ(t.graphPoints[i].gpAmps, 7) << i;
         EXPECT_EQ(t.graphPoints[i].gpVolts, 8) << i;
     }
-    for (const auto& g : t.graphPoints) EXPECT_EQ(g.gpAux, 9);
+    for (const auto& g : t.graphPoints)
+        EXPECT_EQ(g.gpAux, 9);
 }
 
 TEST(GraphGrid, LooksOnlyAtTheFirst32Slots) {

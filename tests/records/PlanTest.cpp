@@ -10,13 +10,15 @@
 namespace lumo {
 namespace {
 
-std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> bytesOf(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 PlanTest phaseARow() {
     PlanTest row;
     row.nNamePlateNum = 1200;
     row.fNamePlateDen = 5.0;
-    row.nTapConnection = 1;  // "X1-X3"
+    row.nTapConnection = 1; // "X1-X3"
     row.uTestType = 5;
     row.fVoltageRange = 500;
     row.fCurrentRange = 5.0;
@@ -38,8 +40,10 @@ TEST(PlanFile, AConstructedPlanSavesAs1036Bytes) {
     EXPECT_EQ(bytes[12 + 122], 0);
     EXPECT_EQ(bytes[12 + 123], 50);
     // The six texts are 20 spaces each; everything else is zero.
-    for (std::size_t i = 1; i < 121; ++i) EXPECT_EQ(bytes[12 + i], ' ') << i;
-    for (std::size_t i = 124; i < 1024; ++i) ASSERT_EQ(bytes[12 + i], 0) << i;
+    for (std::size_t i = 1; i < 121; ++i)
+        EXPECT_EQ(bytes[12 + i], ' ') << i;
+    for (std::size_t i = 124; i < 1024; ++i)
+        ASSERT_EQ(bytes[12 + i], 0) << i;
 }
 
 TEST(PlanImage, RowEncodesByteForByte) {
@@ -49,10 +53,12 @@ TEST(PlanImage, RowEncodesByteForByte) {
     std::array<std::uint8_t, 1024> img{};
     plan.encode(img);
     const std::uint8_t head[] = {0xB0, 0x04, 0x32, 0x00, 0x01, 0x05, 0x32, 0x32};
-    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(img[128 + i], head[i]) << i;
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(img[128 + i], head[i]) << i;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&img[136]), 20),
               "PHASE A" + std::string(13, ' '));
-    for (std::size_t i = 156; i < 192; ++i) EXPECT_EQ(img[i], 0) << i;  // 28..63 of the row
+    for (std::size_t i = 156; i < 192; ++i)
+        EXPECT_EQ(img[i], 0) << i; // 28..63 of the row
 }
 
 TEST(PlanImage, BurdenBytesTravelOnlyWithWindingResistanceAndExcitation) {
@@ -81,7 +87,8 @@ TEST(PlanImage, BurdenBytesTravelOnlyWithWindingResistanceAndExcitation) {
 
     row.uTestType = 5;
     plan.encode(img);
-    for (std::size_t i = 28; i < 32; ++i) EXPECT_EQ(img[128 + i], 0) << i;
+    for (std::size_t i = 28; i < 32; ++i)
+        EXPECT_EQ(img[128 + i], 0) << i;
     back.decode(img);
     EXPECT_EQ(back.rows[0].bDoBurdenTest, 0);
 }
@@ -96,9 +103,9 @@ TEST(PlanImage, SmallModelsUse512BytesAnd32ByteRowsWithoutBytes122And123) {
     img.fill(0xEE);
     plan.encode(img);
     EXPECT_EQ(img[123], 0);
-    EXPECT_EQ(img[128 + 32], 0xB0);  // row 1 starts 32 bytes after row 0
+    EXPECT_EQ(img[128 + 32], 0xB0); // row 1 starts 32 bytes after row 0
     EXPECT_EQ(img[511], 0);
-    EXPECT_EQ(img[512], 0xEE);  // beyond the 512-byte image: untouched
+    EXPECT_EQ(img[512], 0xEE); // beyond the 512-byte image: untouched
 }
 
 TEST(PlanImage, DecodeRoundTripsAndLimitsRowsToTen) {
@@ -161,7 +168,7 @@ TEST(PlanFile, Version1FilesLoadAsModelZero) {
     luTestPlan plan;
     ASSERT_TRUE(plan.load(dir.file("v1.plan")));
     EXPECT_EQ(plan.nPlanType, 0);
-    EXPECT_EQ(plan.rows[1].szTestNote, "PHASE A");  // found at 128 + 32
+    EXPECT_EQ(plan.rows[1].szTestNote, "PHASE A"); // found at 128 + 32
 }
 
 TEST(PlanFile, RefusesOtherFilesAndKeepsThePlan) {
@@ -211,7 +218,8 @@ TEST(PlanFile, AFailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(readWholeFile(dir.file("p.plan")), before);
     // No temporary files are left behind.
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, 2);
 }
 

@@ -51,7 +51,8 @@ TEST(RecordFile, Version7LayoutAsWritten) {
     EXPECT_EQ(u32At(b, 0), 0x0BADF00Fu);
     EXPECT_EQ(u32At(b, 4), 7u);
     EXPECT_EQ(u32At(b, 8), 2u);
-    EXPECT_EQ(b.substr(12, 8192), std::string(reinterpret_cast<const char*>(r.deviceBlock.data()), 8192));
+    EXPECT_EQ(b.substr(12, 8192),
+              std::string(reinterpret_cast<const char*>(r.deviceBlock.data()), 8192));
     // Graph points of all 20 tests, then the note pad at 18284.
     double aux = 0;
     std::memcpy(&aux, b.data() + 8204 + (5 * 21 + 20) * 24 + 16, 8);
@@ -59,13 +60,13 @@ TEST(RecordFile, Version7LayoutAsWritten) {
     EXPECT_EQ(u32At(b, 18284), 13u);
     EXPECT_EQ(b.substr(18288, 13), "Pad\r\nline two");
     std::size_t at = 18288 + 13;
-    EXPECT_EQ(u32At(b, at), 1u);  // frequency
+    EXPECT_EQ(u32At(b, at), 1u); // frequency
     EXPECT_EQ(u32At(b, at + 4), 11u);
     EXPECT_EQ(b.substr(at + 8, 11), "X1-X3,X1-X2");
     at += 8 + 11;
-    EXPECT_EQ(u32At(b, at), 12u);  // test 0's burden text
+    EXPECT_EQ(u32At(b, at), 12u); // test 0's burden text
     at += 4 + 12 + 19 * 4;
-    EXPECT_EQ(u32At(b, at), 1024u);  // plan of model type 2
+    EXPECT_EQ(u32At(b, at), 1024u); // plan of model type 2
     at += 4 + 1024;
     const std::string expectedNotes = r.tests[0].szTestNote + "\r" + "Note two" + "\r";
     EXPECT_EQ(u32At(b, at), expectedNotes.size());
@@ -96,12 +97,12 @@ TEST(RecordFile, SaveAndLoadGiveTheSameRecordWithTheFrequencySetting) {
     EXPECT_EQ(back.company, "Company");
     EXPECT_EQ(back.hasPlan, 1);
     EXPECT_EQ(back.plan.rows[1].szTestNote, "SECOND");
-    EXPECT_EQ(back.tests[0].uTestType, 5);  // from the plan rows
+    EXPECT_EQ(back.tests[0].uTestType, 5); // from the plan rows
     EXPECT_EQ(back.tests[1].uTestType, 7);
     EXPECT_EQ(back.tests[0].fKneeVtg45, 15.0);
-    EXPECT_EQ(back.frequency, 1);  // the setting, not the file
+    EXPECT_EQ(back.frequency, 1); // the setting, not the file
     EXPECT_EQ(back.filePath, dir.file("a.tst-lumo"));
-    back.frequency = r.frequency;  // the one field that comes from the settings
+    back.frequency = r.frequency; // the one field that comes from the settings
     const std::string again = back.fileBytes(), first = r.fileBytes();
     ASSERT_EQ(again.size(), first.size());
     const auto diff = std::mismatch(again.begin(), again.end(), first.begin());
@@ -113,7 +114,7 @@ TEST(RecordFile, Version1FileTakesDefaultsForTheMissingFields) {
     recordSettings().tapOrder = "X4-X5";
     luTest src = sampleRecord();
     std::string b = src.fileBytes().substr(0, 8204 + 10080);
-    b[4] = 1;  // version 1: no device version word either
+    b[4] = 1; // version 1: no device version word either
     b.erase(8, 4);
     luTest r;
     r.deviceversion = 2;
@@ -132,10 +133,10 @@ TEST(RecordFile, NotesSplitAtCarriageReturnsAndTheOldMagicIsRead) {
     BlockBuilder(src).tests(3);
     src.decode();
     std::string b = src.fileBytes();
-    const std::size_t notesAt = b.size() - 4 - 3;  // three empty notes and their CRs
+    const std::size_t notesAt = b.size() - 4 - 3; // three empty notes and their CRs
     b.resize(notesAt);
     appendString(b, "A\r\rC\r");
-    b[0] = 0x0E;  // 0x0BADF00E
+    b[0] = 0x0E; // 0x0BADF00E
     luTest r;
     ASSERT_TRUE(r.loadFromBytes(b, "n.test"));
     EXPECT_EQ(r.tests[0].szTestNote, "A");
@@ -196,7 +197,8 @@ TEST(RecordFile, DeviceImageFilesReadTheBlockAndTheirSections) {
     std::string b = "LUMO" + std::string(252, '\0');
     b.append(reinterpret_cast<const char*>(src.deviceBlock.data()), 8192);
     b += "GRAPH\r\n";
-    for (int k = 0; k < 21; ++k) b += "Amps, 0.5 Volts, 10.0 20.0\r\n";
+    for (int k = 0; k < 21; ++k)
+        b += "Amps, 0.5 Volts, 10.0 20.0\r\n";
     b += "BURDEN TABLE\r\nrow one\r\nDONE\r\n";
     luTest r;
     ASSERT_TRUE(r.loadFromBytes(b, "image.tst-lumo"));
@@ -205,8 +207,8 @@ TEST(RecordFile, DeviceImageFilesReadTheBlockAndTheirSections) {
     EXPECT_EQ(r.company, "Company");
     EXPECT_EQ(r.frequency, 1);
     EXPECT_EQ(r.tests[0].szBurdenTable, "row one\r\n");
-    EXPECT_EQ(r.tests[0].graphPoints[20].gpAux, 20.0);  // beyond the recomputed grid
-    EXPECT_DOUBLE_EQ(r.tests[0].graphPoints[0].gpAmps, 0.01);  // grid over the device's points
+    EXPECT_EQ(r.tests[0].graphPoints[20].gpAux, 20.0);        // beyond the recomputed grid
+    EXPECT_DOUBLE_EQ(r.tests[0].graphPoints[0].gpAmps, 0.01); // grid over the device's points
     luTest shortImage;
     EXPECT_FALSE(shortImage.loadFromBytes(b.substr(0, 8000), "image.tst-lumo"));
 }

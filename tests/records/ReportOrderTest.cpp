@@ -11,7 +11,8 @@ luTest withTaps(std::initializer_list<int> taps, const std::string& order) {
     luTest r;
     r.numtests = static_cast<int>(taps.size());
     int i = 0;
-    for (int code : taps) r.tests[static_cast<std::size_t>(i++)].nTapConnection = code;
+    for (int code : taps)
+        r.tests[static_cast<std::size_t>(i++)].nTapConnection = code;
     r.taporder = order;
     return r;
 }
@@ -23,13 +24,13 @@ TEST(ReportOrder, FollowsTheTapOrderOneTestPerTap) {
         std::string order;
         std::vector<int> expected;
     } cases[] = {
-        {{1, 1, 5}, all, {0, 2}},                    // the second X1-X2 test is not listed
-        {{10, 1}, all, {1, 0}},                      // X1-X2 comes before X4-X5
+        {{1, 1, 5}, all, {0, 2}}, // the second X1-X2 test is not listed
+        {{10, 1}, all, {1, 0}},   // X1-X2 comes before X4-X5
         {{10, 1}, "X4-X5,X1-X2", {0, 1}},
-        {{0, 0, 0}, all, {0, 1, 2}},                 // no tap matches: stored order
-        {{2, 1, 3}, "X1-X3", {0}},                   // a short order repeats its last name once
+        {{0, 0, 0}, all, {0, 1, 2}}, // no tap matches: stored order
+        {{2, 1, 3}, "X1-X3", {0}},   // a short order repeats its last name once
         {{2, 1, 3}, "X1-X2,X1-X4", {1, 2}},
-        {{2, 1}, "", {1}},                           // an empty order names X1-X2 only
+        {{2, 1}, "", {1}}, // an empty order names X1-X2 only
         {{2, 3}, "", {0, 1}},
         {{}, all, {}},
     };

@@ -7,15 +7,18 @@ namespace lumo {
 namespace {
 
 TEST(TapNames, CodeAndNameMapBothWaysForAllTenTaps) {
-    for (int code = 1; code <= 10; ++code) EXPECT_EQ(tapCode(tapName(code)), code);
+    for (int code = 1; code <= 10; ++code)
+        EXPECT_EQ(tapCode(tapName(code)), code);
     EXPECT_EQ(tapName(1), "X1-X2");
     EXPECT_EQ(tapName(10), "X4-X5");
     EXPECT_EQ(tapCode("X2-X4"), 6);
 }
 
 TEST(TapNames, UnknownNamesGiveCodeOneAndUnknownCodesTheEmptyName) {
-    for (const char* name : {"x2-x4", "X2-X4 ", "", "X9-X9"}) EXPECT_EQ(tapCode(name), 1) << name;
-    for (int code : {0, 11, -1}) EXPECT_EQ(tapName(code), "") << code;
+    for (const char* name : {"x2-x4", "X2-X4 ", "", "X9-X9"})
+        EXPECT_EQ(tapCode(name), 1) << name;
+    for (int code : {0, 11, -1})
+        EXPECT_EQ(tapName(code), "") << code;
 }
 
 TEST(TapNames, TapOrderEntryRepeatsTheLastPieceAndRejectsPositionsBelowOne) {
@@ -23,9 +26,9 @@ TEST(TapNames, TapOrderEntryRepeatsTheLastPieceAndRejectsPositionsBelowOne) {
     EXPECT_EQ(tapOrderEntry(order, 1), 10);
     EXPECT_EQ(tapOrderEntry(order, 2), 1);
     EXPECT_EQ(tapOrderEntry(order, 3), 1);
-    EXPECT_EQ(tapOrderEntry("X1-X2,X2-X4", 7), 6);  // last piece again, not the first
+    EXPECT_EQ(tapOrderEntry("X1-X2,X2-X4", 7), 6); // last piece again, not the first
     EXPECT_EQ(tapOrderEntry(order, 0), 1);
-    EXPECT_EQ(tapOrderEntry("X3-X4,,X2-X3", 2), 1);  // an empty piece is unknown
+    EXPECT_EQ(tapOrderEntry("X3-X4,,X2-X3", 2), 1); // an empty piece is unknown
     EXPECT_EQ(tapOrderEntry("X3-X4,,X2-X3", 3), 5);
 }
 

@@ -13,11 +13,19 @@ class BlockBuilder {
   public:
     explicit BlockBuilder(luTest& record) : b_(record.deviceBlock) {}
 
-    BlockBuilder& tests(int n) { b_[0] = static_cast<std::uint8_t>(n); return *this; }
+    BlockBuilder& tests(int n) {
+        b_[0] = static_cast<std::uint8_t>(n);
+        return *this;
+    }
     // BCD bytes as the device stores them: 0x12 is "12".
     BlockBuilder& date(std::uint8_t month, std::uint8_t day, std::uint8_t year, std::uint8_t hour,
                        std::uint8_t minute, std::uint8_t second) {
-        b_[1] = month; b_[2] = day; b_[3] = year; b_[4] = hour; b_[5] = minute; b_[6] = second;
+        b_[1] = month;
+        b_[2] = day;
+        b_[3] = year;
+        b_[4] = hour;
+        b_[5] = minute;
+        b_[6] = second;
         return *this;
     }
     // Raw bytes into a 20-byte field (no padding added).
@@ -29,7 +37,9 @@ class BlockBuilder {
         writeDeviceText(b_, at, s);
         return *this;
     }
-    static std::size_t entry(int test) { return kTestEntryBase + kTestEntrySize * static_cast<std::size_t>(test); }
+    static std::size_t entry(int test) {
+        return kTestEntryBase + kTestEntrySize * static_cast<std::size_t>(test);
+    }
     // Device point k (0 = the first the device sends, its highest).
     BlockBuilder& point(int test, int k, std::uint16_t current, std::uint16_t voltage) {
         writeU16(b_, entry(test) + 4 * static_cast<std::size_t>(k), current);

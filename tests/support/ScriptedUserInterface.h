@@ -53,14 +53,14 @@ class ScriptedUserInterface : public UserInterface {
     }
 
     std::vector<Message> messages;
-    std::vector<Message> questions;                   // every question asked
-    std::deque<Answer> answers;                       // planned answers, in order
-    std::vector<Message> browses;                     // {title, start folder}
-    std::deque<std::optional<std::string>> folders;   // planned browser results
-    std::vector<Message> waitDialogs;                 // {caption, text} of each please-wait box
+    std::vector<Message> questions;                 // every question asked
+    std::deque<Answer> answers;                     // planned answers, in order
+    std::vector<Message> browses;                   // {title, start folder}
+    std::deque<std::optional<std::string>> folders; // planned browser results
+    std::vector<Message> waitDialogs;               // {caption, text} of each please-wait box
     std::string caption = "LUMO";
     int pumps = 0;
-    std::function<void()> onPump;  // runs inside each pump, e.g. to press Abort
+    std::function<void()> onPump; // runs inside each pump, e.g. to press Abort
 
   private:
     Answer nextAnswer(const std::string& caption, const std::string& text, Answer fallback) {

@@ -1,6 +1,6 @@
 #include "Cli.h"
-#include "TestSupport.h"
 #include "AtomicFile.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,8 @@ TEST(CliKnee, JsonGivesTheKneesAndTheGridWithRoundTripNumbers) {
     const CliRun r = run({"knee", "--json", "-"}, "# a curve\n0.01,10\n\n0.02,20\n0.2,30\n");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("\"ieee45\": {\"volts\": 15, \"amps\": 0.014999999999999999}"),
-              std::string::npos) << r.out;
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("\"iec1050\": null"), std::string::npos);
     EXPECT_NE(r.out.find("[0.040000000000000001, 21.111111111111111]"), std::string::npos);
     EXPECT_NE(r.out.find("[0.20000000000000001, 30]"), std::string::npos);
@@ -44,7 +45,8 @@ TEST(CliKnee, HumanOutputNamesEachMethod) {
 
 TEST(CliKnee, BadInputNamesTheLineAndExitsWithTwo) {
     std::string tooMany;
-    for (int i = 1; i <= 65; ++i) tooMany += std::to_string(i * 0.01) + ",1\n";
+    for (int i = 1; i <= 65; ++i)
+        tooMany += std::to_string(i * 0.01) + ",1\n";
     const struct {
         std::string input, message;
     } cases[] = {
@@ -122,9 +124,10 @@ TEST(CliRecords, ImportInfoAndExportTextOfTheSampleDeviceRecord) {
 
     r = run({"info", "--json", record});
     ASSERT_EQ(r.code, 0) << r.err;
-    for (const char* key : {"\"filename\": \"three.tst-lumo\"", "\"numtests\": 3", "\"kneetypestr\": ",
-                            "\"dpAmps\": [", "\"gpAux\": [", "\"fKneeVtg45\": ", "\"szBurdenTable\": \"#01",
-                            "\"hasPlan\": 0", "\"X400fMeggerOhms\": 0"})
+    for (const char* key : {"\"filename\": \"three.tst-lumo\"", "\"numtests\": 3",
+                            "\"kneetypestr\": ", "\"dpAmps\": [", "\"gpAux\": [",
+                            "\"fKneeVtg45\": ", "\"szBurdenTable\": \"#01", "\"hasPlan\": 0",
+                            "\"X400fMeggerOhms\": 0"})
         EXPECT_NE(r.out.find(key), std::string::npos) << key;
 
     r = run({"export-text", record});
@@ -140,14 +143,16 @@ TEST(CliRecords, ImportInfoAndExportTextOfTheSampleDeviceRecord) {
 TEST(CliRecords, FilesOfNoKnownKindAreRefusedWithTheirName) {
     test::TempDir dir;
     ASSERT_TRUE(writeFileAtomic(dir.file("junk.test"), std::string(100, 'j')));
-    for (const Args& args : {Args{"info", dir.file("junk.test")}, Args{"export-text", dir.file("junk.test")},
-                             Args{"info", dir.file("absent.test")}}) {
+    for (const Args& args :
+         {Args{"info", dir.file("junk.test")}, Args{"export-text", dir.file("junk.test")},
+          Args{"info", dir.file("absent.test")}}) {
         const CliRun r = run(args);
         EXPECT_EQ(r.code, 2) << args[0];
         EXPECT_NE(r.err.find(args[1]), std::string::npos) << r.err;
     }
     EXPECT_FALSE(readWholeFile(dir.file("junk.txt")));
-    const CliRun notDevice = run({"import-device-text", dir.file("junk.test"), "-o", dir.file("x.test")});
+    const CliRun notDevice =
+        run({"import-device-text", dir.file("junk.test"), "-o", dir.file("x.test")});
     EXPECT_EQ(notDevice.code, 2);
     EXPECT_FALSE(readWholeFile(dir.file("x.test")));
 }

@@ -54,7 +54,8 @@ class ReportGenerator : public ::testing::Test {
             t.fTestRatio = 120.1;
             t.uTestType = 5;
             t.szTestImageFile = image;
-            t.szBurdenTable = "#01 VA/COS 1% 5%\r\n#02 2.5/0.8 0.42* 0.21\r\nPHASE ERROR TABLE\r\n#01 x\r\n";
+            t.szBurdenTable =
+                "#01 VA/COS 1% 5%\r\n#02 2.5/0.8 0.42* 0.21\r\nPHASE ERROR TABLE\r\n#01 x\r\n";
             for (int k = 0; k < 20; ++k) {
                 t.dpAmps[k] = 0.001 * (k + 1);
                 t.dpVolts[k] = 10.0 * (k + 1);
@@ -64,7 +65,8 @@ class ReportGenerator : public ::testing::Test {
         xml = dir.file("T7.xml");
         ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{bin, 0}));
     }
-    Result generate(const std::string& x, const std::string& pdf, const std::string& t = {}, const std::string& s = {}) {
+    Result generate(const std::string& x, const std::string& pdf, const std::string& t = {},
+                    const std::string& s = {}) {
         return runProgram(LUMO_GENERATOR, {QString::fromStdString(t.empty() ? tmpl : t),
                                            QString::fromStdString(s.empty() ? schema : s),
                                            QString::fromStdString(x), QString::fromStdString(pdf)});
@@ -81,12 +83,13 @@ TEST_F(ReportGenerator, WritesAPdfHoldingTheHeaderTapsAndKnees) {
     ASSERT_TRUE(fs::exists(pdf));
     const std::string pdftotext = QStandardPaths::findExecutable("pdftotext").toStdString();
     if (pdftotext.empty()) GTEST_SKIP() << "pdftotext is not installed";
-    const Result text = runProgram(pdftotext, {QString::fromStdString(pdf), QString::fromStdString(dir.file("T7.txt"))});
+    const Result text = runProgram(
+        pdftotext, {QString::fromStdString(pdf), QString::fromStdString(dir.file("T7.txt"))});
     ASSERT_EQ(text.code, 0);
     const std::string content = *readWholeFile(dir.file("T7.txt"));
-    for (const char* expected : {"Northfield Utility", "SN 48213-7", "11/24/26 14:37:05", "X1-X5", "X2-X5", "X3-X5",
-                                 "295.12", "198.04", "149.06", "600/5.0", "PHASE ERROR TABLE",
-                                 "Tested after the breaker maintenance."})
+    for (const char* expected : {"Northfield Utility", "SN 48213-7", "11/24/26 14:37:05", "X1-X5",
+                                 "X2-X5", "X3-X5", "295.12", "198.04", "149.06", "600/5.0",
+                                 "PHASE ERROR TABLE", "Tested after the breaker maintenance."})
         EXPECT_NE(content.find(expected), std::string::npos) << expected;
 }
 
@@ -122,7 +125,8 @@ TEST_F(ReportGenerator, RefusesBadInputWithDistinctStatusesAndWritesNothing) {
         EXPECT_FALSE(fs::exists(dir.file("a.pdf"))) << c.name;
     }
     // Nothing half-written is left beside the target either.
-    for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().filename().string()[0], '.');
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string()[0], '.');
 }
 
 TEST_F(ReportGenerator, AFailedRunKeepsThePreviousPdf) {

@@ -12,15 +12,17 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
-#include <sys/stat.h>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
 #include <vector>
 
 namespace lumo::reportgen {
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // Layout in millimetres; the painter's device works in its own units, converted once.
 class Layout {
@@ -36,7 +38,7 @@ class Layout {
 
     double u(double mm) const { return mm * unit_; }
     double width() const { return widthMm_; }
-    double bottom() const { return heightMm_ - 9; }  // room for the footer
+    double bottom() const { return heightMm_ - 9; } // room for the footer
     QColor accent() const { return accent_; }
 
     QFont font(double pt, bool bold = false, bool mono = false) const {
@@ -46,7 +48,9 @@ class Layout {
         return f;
     }
     // Line height of a font in millimetres.
-    double lineMm(const QFont& f, QPaintDevice* device) const { return QFontMetricsF(f, device).height() / unit_; }
+    double lineMm(const QFont& f, QPaintDevice* device) const {
+        return QFontMetricsF(f, device).height() / unit_;
+    }
 
   private:
     const ReportTemplate& t_;
@@ -59,7 +63,7 @@ using DrawOp = std::function<void(QPainter&)>;
 // Pages are collected as drawing operations first, so the footer knows the page count.
 struct Document {
     std::vector<std::vector<DrawOp>> pages{1};
-    double y = 0;  // cursor on the current page, mm from the top of the printable area
+    double y = 0; // cursor on the current page, mm from the top of the printable area
     void newPage() {
         pages.emplace_back();
         y = 0;
@@ -104,7 +108,8 @@ class Builder {
         headerBlock();
         summary();
         burdenAndInsulation();
-        for (const TestData& test : d_.tests) testSection(test);
+        for (const TestData& test : d_.tests)
+            testSection(test);
         notePad();
         return std::move(doc_);
     }
@@ -142,7 +147,8 @@ class Builder {
             // Keep the aspect ratio inside the box.
             const double scale = std::min(L.u(w) / copy.width(), L.u(h) / copy.height());
             const QSizeF size(copy.width() * scale, copy.height() * scale);
-            const QRectF target(L.u(x) + (L.u(w) - size.width()) / 2, L.u(y), size.width(), size.height());
+            const QRectF target(L.u(x) + (L.u(w) - size.width()) / 2, L.u(y), size.width(),
+                                size.height());
             p.drawImage(target, copy);
             if (border) {
                 p.setPen(QPen(QColor(160, 160, 160), L.u(0.2)));
@@ -166,14 +172,16 @@ class Builder {
         if (h > 0) {
             const QImage* logo = images_.get(d_.get("reportlogo"));
             if (logo) {
-                const double w = std::min(L_.width(), h * logo->width() / std::max(1, logo->height()));
+                const double w =
+                    std::min(L_.width(), h * logo->width() / std::max(1, logo->height()));
                 double x = 0;
                 if (t_.logoAlign == "center") x = (L_.width() - w) / 2;
                 if (t_.logoAlign == "right") x = L_.width() - w;
                 image(logo, x, 0, w, h);
             }
             const int align = t_.logoAlign == "right" ? Qt::AlignLeft : Qt::AlignRight;
-            text(0, 0, L_.width(), h / 2, QStringLiteral("Report date: ") + qs(d_.get("reportdatetime")), small_,
+            text(0, 0, L_.width(), h / 2,
+                 QStringLiteral("Report date: ") + qs(d_.get("reportdatetime")), small_,
                  align | Qt::AlignBottom, QColor(80, 80, 80));
             text(0, h / 2, L_.width(), h / 2, qs(d_.get("filename")), small_, align | Qt::AlignTop,
                  QColor(80, 80, 80));
@@ -188,12 +196,12 @@ class Builder {
 
     void headerBlock() {
         const std::pair<const char*, std::string> left[] = {
-            {"Company", d_.get("company")},         {"Station", d_.get("station")},
-            {"Circuit", d_.get("circuit")},         {"Operator", d_.get("operatorname")},
+            {"Company", d_.get("company")},        {"Station", d_.get("station")},
+            {"Circuit", d_.get("circuit")},        {"Operator", d_.get("operatorname")},
             {"Test date", d_.get("testdatetime")},
         };
         const std::pair<const char*, std::string> right[] = {
-            {"Manufacturer", d_.get("manufacturer")}, {"Model", d_.get("model")},
+            {"Manufacturer", d_.get("manufacturer")},  {"Model", d_.get("model")},
             {"Serial number", d_.get("serialnumber")}, {"Knee method", d_.get("kneetypestr")},
             {"Frequency", d_.get("frequencystr")},
         };
@@ -219,8 +227,10 @@ class Builder {
             const char* title;
             double width;
         };
-        const Col cols[] = {{"#", 7},           {"", 9},          {"Tap", 16},        {"Nameplate", 22},
-                            {"Ratio", 20},      {"Error %", 18},  {"Phase", 26},      {"IEEE 30 Vk", 21},
+        const Col cols[] = {{"#", 7},           {"", 9},
+                            {"Tap", 16},        {"Nameplate", 22},
+                            {"Ratio", 20},      {"Error %", 18},
+                            {"Phase", 26},      {"IEEE 30 Vk", 21},
                             {"IEEE 45 Vk", 21}, {"IEC 10/50 Vk", 0}};
         const double rowH = line_ * 1.25;
         double x = 0;
@@ -237,16 +247,25 @@ class Builder {
             ensure(rowH);
             // A test run without a ratio step still carries the ratio the device measured.
             std::string ratio = test.get("fTestRatio");
-            if (ratio == "N/A" && test.get("measuredratio") != "0.000") ratio = test.get("measuredratio");
-            const std::string values[] = {test.get("testnum"),        "",
-                                          test.get("tapstr"),         test.get("nameplateratio"),
-                                          ratio,                      test.get("percenterror"),
-                                          test.get("phaseangle"),     test.get("fKneeVtg30"),
-                                          test.get("fKneeVtg45"),     test.get("fKneeVtg10")};
+            if (ratio == "N/A" && test.get("measuredratio") != "0.000")
+                ratio = test.get("measuredratio");
+            const std::string values[] = {test.get("testnum"),
+                                          "",
+                                          test.get("tapstr"),
+                                          test.get("nameplateratio"),
+                                          ratio,
+                                          test.get("percenterror"),
+                                          test.get("phaseangle"),
+                                          test.get("fKneeVtg30"),
+                                          test.get("fKneeVtg45"),
+                                          test.get("fKneeVtg10")};
             for (std::size_t i = 0; i < std::size(values); ++i) {
                 const double w = cols[i].width > 0 ? cols[i].width : L_.width() - xs[i];
-                if (i == 1) image(images_.get(test.get("testimagecolorfile")), xs[i], doc_.y + rowH * 0.2, 6, rowH * 0.6, true);
-                else text(xs[i], doc_.y, w, rowH, qs(values[i]), body_);
+                if (i == 1)
+                    image(images_.get(test.get("testimagecolorfile")), xs[i], doc_.y + rowH * 0.2,
+                          6, rowH * 0.6, true);
+                else
+                    text(xs[i], doc_.y, w, rowH, qs(values[i]), body_);
             }
             doc_.y += rowH;
         }
@@ -263,7 +282,8 @@ class Builder {
     void burdenAndInsulation() {
         std::vector<std::pair<QString, std::string>> rows;
         if (d_.info.count("X400fBurdenReqCur")) {
-            rows.push_back({QStringLiteral("Burden test current (A)"), d_.get("X400fBurdenReqCur")});
+            rows.push_back(
+                {QStringLiteral("Burden test current (A)"), d_.get("X400fBurdenReqCur")});
             rows.push_back({QStringLiteral("Measured current (A)"), d_.get("X400fBurdenMeasCur")});
             rows.push_back({QStringLiteral("Measured voltage (V)"), d_.get("X400fBurdenTestVtg")});
             rows.push_back({QStringLiteral("Phase (deg)"), d_.get("X400fBurdenPhase")});
@@ -272,7 +292,8 @@ class Builder {
             rows.push_back({QStringLiteral("Power factor"), d_.get("X400fBurdenCosPhi")});
         }
         if (d_.info.count("X400fMeggerReqV")) {
-            rows.push_back({QStringLiteral("Insulation test voltage (V)"), d_.get("X400fMeggerReqV")});
+            rows.push_back(
+                {QStringLiteral("Insulation test voltage (V)"), d_.get("X400fMeggerReqV")});
             rows.push_back({QStringLiteral("Measured voltage (V)"), d_.get("X400fMeggerMeasV")});
             rows.push_back({QStringLiteral("Leakage current (uA)"), d_.get("X400fMeggerL")});
             rows.push_back({QStringLiteral("Resistance"), d_.get("X400fMeggerOhms")});
@@ -290,12 +311,15 @@ class Builder {
     void testSection(const TestData& test) {
         doc_.newPage();
         QString title = QStringLiteral("Test %1").arg(qs(test.get("testnum")));
-        if (!test.get("tapstr").empty()) title += QStringLiteral("  \u2013  Tap ") + qs(test.get("tapstr"));
-        if (!test.get("szTestNote").empty()) title += QStringLiteral("  \u2013  ") + qs(test.get("szTestNote"));
+        if (!test.get("tapstr").empty())
+            title += QStringLiteral("  \u2013  Tap ") + qs(test.get("tapstr"));
+        if (!test.get("szTestNote").empty())
+            title += QStringLiteral("  \u2013  ") + qs(test.get("szTestNote"));
         heading(title);
 
         std::string ratio = test.get("fTestRatio");
-        if (ratio == "N/A" && test.get("measuredratio") != "0.000") ratio = test.get("measuredratio");
+        if (ratio == "N/A" && test.get("measuredratio") != "0.000")
+            ratio = test.get("measuredratio");
         const std::pair<const char*, std::string> left[] = {
             {"Nameplate ratio", test.get("nameplateratio")},
             {"Measured ratio", ratio},
@@ -309,7 +333,8 @@ class Builder {
             {"IEEE 45\u00b0 knee (V / A)", test.get("fKneeVtg45") + " / " + test.get("fKneeCur45")},
             {"IEC 10/50 knee (V / A)", test.get("fKneeVtg10") + " / " + test.get("fKneeCur10")},
         };
-        if (!test.get("windingres").empty()) right.push_back({"Winding resistance", test.get("windingres")});
+        if (!test.get("windingres").empty())
+            right.push_back({"Winding resistance", test.get("windingres")});
         const double col = L_.width() / 2, label = 40;
         const std::size_t rows = std::max(std::size(left), right.size());
         for (std::size_t i = 0; i < rows; ++i) {
@@ -346,11 +371,16 @@ class Builder {
         auto headRow = [&](bool data, bool graph, bool continued) {
             const QString more = continued ? QStringLiteral(" (continued)") : QString();
             if (data) text(0, doc_.y, 4 * colW, rowH, QStringLiteral("Data points") + more, bold_);
-            if (graph) text(gx, doc_.y, 4 * colW, rowH, QStringLiteral("Graph points") + more, bold_);
+            if (graph)
+                text(gx, doc_.y, 4 * colW, rowH, QStringLiteral("Graph points") + more, bold_);
             doc_.y += rowH;
             for (int i = 0; i < 4; ++i) {
-                if (data) text(i * colW, doc_.y, colW, rowH, heads[i], small_, Qt::AlignRight | Qt::AlignVCenter, QColor(80, 80, 80));
-                if (graph) text(gx + i * colW, doc_.y, colW, rowH, heads[i], small_, Qt::AlignRight | Qt::AlignVCenter, QColor(80, 80, 80));
+                if (data)
+                    text(i * colW, doc_.y, colW, rowH, heads[i], small_,
+                         Qt::AlignRight | Qt::AlignVCenter, QColor(80, 80, 80));
+                if (graph)
+                    text(gx + i * colW, doc_.y, colW, rowH, heads[i], small_,
+                         Qt::AlignRight | Qt::AlignVCenter, QColor(80, 80, 80));
             }
             doc_.y += rowH;
         };
@@ -365,7 +395,8 @@ class Builder {
             auto row = [&](const PointRow& r, double x) {
                 const std::string cells[] = {r.number, r.amps, r.volts, r.resistance};
                 for (int c = 0; c < 4; ++c)
-                    text(x + c * colW, doc_.y, colW, rowH, qs(cells[c]), small_, Qt::AlignRight | Qt::AlignVCenter);
+                    text(x + c * colW, doc_.y, colW, rowH, qs(cells[c]), small_,
+                         Qt::AlignRight | Qt::AlignVCenter);
             };
             if (i < test.dataPoints.size()) row(test.dataPoints[i], 0);
             if (i < test.graphPoints.size()) row(test.graphPoints[i], gx);
@@ -402,10 +433,12 @@ class Builder {
         const QFontMetricsF fm(body_, &w_);
         const double w = L_.u(L_.width());
         for (const QString& para : s.split('\n')) {
-            const QRectF need = fm.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap, para.isEmpty() ? " " : para);
+            const QRectF need = fm.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap,
+                                                para.isEmpty() ? " " : para);
             const double h = need.height() / L_.u(1) + 0.5;
             ensure(std::min(h, L_.bottom()));
-            text(0, doc_.y, L_.width(), h, para, body_, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+            text(0, doc_.y, L_.width(), h, para, body_,
+                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
             doc_.y += h;
         }
     }
@@ -428,12 +461,13 @@ QPageSize pageSizeOf(const std::string& name) {
 
 } // namespace
 
-PdfError writePdfReport(const ReportData& data, const ReportTemplate& tmpl, const std::string& pdfPath,
-                        std::string& message) {
+PdfError writePdfReport(const ReportData& data, const ReportTemplate& tmpl,
+                        const std::string& pdfPath, std::string& message) {
     const QFileInfo target(qs(pdfPath));
     // The report is written beside its final name and renamed, so a failure never leaves
     // half a PDF where a good one was.
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX"));
     if (!temp.open()) {
         message = "cannot write the PDF " + pdfPath;
         return PdfError::WriteFailed;
@@ -447,10 +481,11 @@ PdfError writePdfReport(const ReportData& data, const ReportTemplate& tmpl, cons
         writer.setResolution(300);
         writer.setTitle(qs(tmpl.title + " - " + data.get("filename")));
         writer.setCreator(QStringLiteral("LUMO report generator"));
-        writer.setPageLayout(QPageLayout(pageSizeOf(tmpl.pageSize),
-                                         tmpl.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                         QMarginsF(tmpl.marginMm, tmpl.marginMm, tmpl.marginMm, tmpl.marginMm),
-                                         QPageLayout::Millimeter));
+        writer.setPageLayout(
+            QPageLayout(pageSizeOf(tmpl.pageSize),
+                        tmpl.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                        QMarginsF(tmpl.marginMm, tmpl.marginMm, tmpl.marginMm, tmpl.marginMm),
+                        QPageLayout::Millimeter));
         Builder builder(writer, data, tmpl, images);
         const Document doc = builder.build();
         if (!images.missing.empty()) {
@@ -466,7 +501,8 @@ PdfError writePdfReport(const ReportData& data, const ReportTemplate& tmpl, cons
         const int pages = static_cast<int>(doc.pages.size());
         for (int i = 0; i < pages; ++i) {
             if (i > 0) writer.newPage();
-            for (const DrawOp& op : doc.pages[static_cast<std::size_t>(i)]) op(painter);
+            for (const DrawOp& op : doc.pages[static_cast<std::size_t>(i)])
+                op(painter);
             // Footer: the template's text on the left, the page numbers on the right.
             QString footer = qs(tmpl.footer);
             footer.replace(QStringLiteral("{page}"), QString::number(i + 1));

@@ -13,7 +13,7 @@ namespace lumo::reportgen {
 enum class PdfError { None, ImageMissing, WriteFailed };
 
 // Every image the data names must be readable; an empty name means no image.
-PdfError writePdfReport(const ReportData& data, const ReportTemplate& tmpl, const std::string& pdfPath,
-                        std::string& message);
+PdfError writePdfReport(const ReportData& data, const ReportTemplate& tmpl,
+                        const std::string& pdfPath, std::string& message);
 
 } // namespace lumo::reportgen

@@ -14,12 +14,15 @@ void collectError(void* ctx, const xmlError* error) {
     auto* message = static_cast<std::string*>(ctx);
     if (!message->empty() || !error) return;
     std::string text = error->message ? error->message : "unknown error";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
     if (error->line > 0) text = "line " + std::to_string(error->line) + ": " + text;
     *message = text;
 }
 
-void structuredError(void* ctx, xmlErrorPtr error) { collectError(ctx, error); }
+void structuredError(void* ctx, xmlErrorPtr error) {
+    collectError(ctx, error);
+}
 
 std::string textOf(xmlNode* node) {
     xmlChar* content = xmlNodeGetContent(node);
@@ -28,16 +31,21 @@ std::string textOf(xmlNode* node) {
     return s;
 }
 
-std::string nameOf(xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
+std::string nameOf(xmlNode* node) {
+    return reinterpret_cast<const char*>(node->name);
+}
 
-bool isElement(xmlNode* n) { return n->type == XML_ELEMENT_NODE; }
+bool isElement(xmlNode* n) {
+    return n->type == XML_ELEMENT_NODE;
+}
 
 // The simple (text-only) children of an element.
 void readSimple(xmlNode* parent, std::map<std::string, std::string>& out) {
     for (xmlNode* c = parent->children; c; c = c->next) {
         if (!isElement(c)) continue;
         bool hasElementChild = false;
-        for (xmlNode* g = c->children; g; g = g->next) hasElementChild |= isElement(g);
+        for (xmlNode* g = c->children; g; g = g->next)
+            hasElementChild |= isElement(g);
         if (!hasElementChild) out[nameOf(c)] = textOf(c);
     }
 }
@@ -63,7 +71,8 @@ LoadError loadReportData(const std::string& schemaPath, const std::string& xmlPa
         xmlSchemaNewParserCtxt(schemaPath.c_str()), xmlSchemaFreeParserCtxt);
     if (!parserCtxt) return LoadError::SchemaUnreadable;
     xmlSchemaSetParserStructuredErrors(parserCtxt.get(), structuredError, &message);
-    std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema(xmlSchemaParse(parserCtxt.get()), xmlSchemaFree);
+    std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema(xmlSchemaParse(parserCtxt.get()),
+                                                                xmlSchemaFree);
     if (!schema) {
         if (message.empty()) message = "the schema cannot be read";
         return LoadError::SchemaUnreadable;
@@ -103,7 +112,8 @@ LoadError loadReportData(const std::string& schemaPath, const std::string& xmlPa
                     for (xmlNode* p = d->children; p; p = p->next) {
                         if (!isElement(p)) continue;
                         if (nameOf(p) == "datapoint") test.dataPoints.push_back(readPoint(p, "dp"));
-                        if (nameOf(p) == "graphpoint") test.graphPoints.push_back(readPoint(p, "gp"));
+                        if (nameOf(p) == "graphpoint")
+                            test.graphPoints.push_back(readPoint(p, "gp"));
                     }
                 }
                 out.tests.push_back(std::move(test));

@@ -13,7 +13,7 @@ struct PointRow {
 };
 
 struct TestData {
-    std::map<std::string, std::string> fields;  // every simple element of <test>
+    std::map<std::string, std::string> fields; // every simple element of <test>
     std::vector<PointRow> dataPoints, graphPoints;
     std::string get(const std::string& name) const {
         const auto it = fields.find(name);
@@ -22,7 +22,7 @@ struct TestData {
 };
 
 struct ReportData {
-    std::map<std::string, std::string> info;  // <reportinfo> and <reportdata> elements
+    std::map<std::string, std::string> info; // <reportinfo> and <reportdata> elements
     std::vector<TestData> tests;
     std::string get(const std::string& name) const {
         const auto it = info.find(name);

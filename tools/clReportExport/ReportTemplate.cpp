@@ -48,10 +48,12 @@ bool loadTemplate(const std::string& path, ReportTemplate& t, std::string& messa
         if (eq == std::string::npos) return fail("expected \"key = value\"");
         const std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
         if (key == "page.size") {
-            if (value != "Letter" && value != "A4" && value != "Legal") return fail("page.size is Letter, A4 or Legal");
+            if (value != "Letter" && value != "A4" && value != "Legal")
+                return fail("page.size is Letter, A4 or Legal");
             t.pageSize = value;
         } else if (key == "page.orientation") {
-            if (value != "portrait" && value != "landscape") return fail("page.orientation is portrait or landscape");
+            if (value != "portrait" && value != "landscape")
+                return fail("page.orientation is portrait or landscape");
             t.landscape = value == "landscape";
         } else if (key == "margin") {
             if (!number(value, 0, 60, t.marginMm)) return fail("margin is 0 to 60 mm");
@@ -70,16 +72,19 @@ bool loadTemplate(const std::string& path, ReportTemplate& t, std::string& messa
         } else if (key == "logo.height") {
             if (!number(value, 0, 60, t.logoHeightMm)) return fail("logo.height is 0 to 60 mm");
         } else if (key == "logo.align") {
-            if (value != "left" && value != "center" && value != "right") return fail("logo.align is left, center or right");
+            if (value != "left" && value != "center" && value != "right")
+                return fail("logo.align is left, center or right");
             t.logoAlign = value;
         } else if (key == "accent") {
-            if (!std::regex_match(value, std::regex("#[0-9A-Fa-f]{6}"))) return fail("accent is a colour #RRGGBB");
+            if (!std::regex_match(value, std::regex("#[0-9A-Fa-f]{6}")))
+                return fail("accent is a colour #RRGGBB");
             t.accent = value;
         } else if (key == "table.points") {
             if (value != "yes" && value != "no") return fail("table.points is yes or no");
             t.pointTables = value == "yes";
         } else if (key == "image.height") {
-            if (!number(value, 20, 250, t.imageHeightMm)) return fail("image.height is 20 to 250 mm");
+            if (!number(value, 20, 250, t.imageHeightMm))
+                return fail("image.height is 20 to 250 mm");
         } else {
             return fail("unknown key \"" + key + "\"");
         }

@@ -33,9 +33,9 @@ int fail(int code, const std::string& message) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5)
-        return fail(kUsage, "usage: clReportExport TEMPLATE SCHEMA XML PDF");
-    const std::string templatePath = argv[1], schemaPath = argv[2], xmlPath = argv[3], pdfPath = argv[4];
+    if (argc != 5) return fail(kUsage, "usage: clReportExport TEMPLATE SCHEMA XML PDF");
+    const std::string templatePath = argv[1], schemaPath = argv[2], xmlPath = argv[3],
+                      pdfPath = argv[4];
 
     // The generator never shows a window; fonts and images need a GUI application object.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -53,15 +53,22 @@ int main(int argc, char** argv) {
 
     ReportData data;
     switch (loadReportData(schemaPath, xmlPath, data, message)) {
-    case LoadError::None: break;
-    case LoadError::SchemaUnreadable: return fail(kSchemaError, schemaPath + ": " + message);
-    case LoadError::XmlUnreadable: return fail(kXmlUnreadable, xmlPath + ": " + message);
-    case LoadError::XmlInvalid: return fail(kXmlInvalid, xmlPath + ": " + message);
+    case LoadError::None:
+        break;
+    case LoadError::SchemaUnreadable:
+        return fail(kSchemaError, schemaPath + ": " + message);
+    case LoadError::XmlUnreadable:
+        return fail(kXmlUnreadable, xmlPath + ": " + message);
+    case LoadError::XmlInvalid:
+        return fail(kXmlInvalid, xmlPath + ": " + message);
     }
     switch (writePdfReport(data, tmpl, pdfPath, message)) {
-    case PdfError::None: return kOk;
-    case PdfError::ImageMissing: return fail(kImageMissing, message);
-    case PdfError::WriteFailed: return fail(kPdfFailed, message);
+    case PdfError::None:
+        return kOk;
+    case PdfError::ImageMissing:
+        return fail(kImageMissing, message);
+    case PdfError::WriteFailed:
+        return fail(kPdfFailed, message);
     }
     return kPdfFailed;
 }

@@ -14,9 +14,9 @@ namespace lumo::cli {
 
 enum ExitCode {
     kExitOk = 0,
-    kExitUsage = 1,     // the command line itself is wrong
-    kExitBadInput = 2,  // a file that cannot be read, or of no known kind, or bad data in it
-    kExitFailed = 3,    // the work could not be done (an output that could not be written)
+    kExitUsage = 1,    // the command line itself is wrong
+    kExitBadInput = 2, // a file that cannot be read, or of no known kind, or bad data in it
+    kExitFailed = 3,   // the work could not be done (an output that could not be written)
 };
 
 using Args = std::vector<std::string>;

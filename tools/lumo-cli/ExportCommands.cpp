@@ -32,7 +32,9 @@ class CountingConsole : public UserInterface {
         ++messages;
     }
     Answer AskYesNo(const std::string&, const std::string&) override { return Answer::No; }
-    Answer AskYesNoCancel(const std::string&, const std::string&) override { return Answer::Cancel; }
+    Answer AskYesNoCancel(const std::string&, const std::string&) override {
+        return Answer::Cancel;
+    }
     std::optional<std::string> BrowseForFolder(const std::string&, const std::string&) override {
         return std::nullopt;
     }
@@ -60,8 +62,10 @@ WorkbookReportWriter& workbookReportWriter() {
 int runExportXml(const Args& args, Io& io) {
     std::string file, out;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size()) out = args[++i];
-        else if (file.empty() && (args[i].empty() || args[i][0] != '-')) file = args[i];
+        if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size())
+            out = args[++i];
+        else if (file.empty() && (args[i].empty() || args[i][0] != '-'))
+            file = args[i];
         else {
             io.err << "usage: lumo-cli export-xml FILE [-o OUT]\n";
             return kExitUsage;
@@ -84,7 +88,8 @@ int runExportXml(const Args& args, Io& io) {
         return kExitFailed;
     }
     io.out << record.imagefile << "\n";
-    for (int i = 0; i < record.numtests; ++i) io.out << record.tests[static_cast<std::size_t>(i)].szTestImageFile << "\n";
+    for (int i = 0; i < record.numtests; ++i)
+        io.out << record.tests[static_cast<std::size_t>(i)].szTestImageFile << "\n";
     io.out << out << "\n";
     return kExitOk;
 }
@@ -95,11 +100,16 @@ int runExport(const Args& args, Io& io) {
     AutoExportSettings settings;
     bool force = false;
     for (const std::string& a : args) {
-        if (a == "--xml") settings.autoExportXml = 1;
-        else if (a == "--pdf") settings.autoExportPdf = 1;
-        else if (a == "--xlsx") settings.autoExportExcel = 1;
-        else if (a == "--force") force = true;
-        else if (file.empty() && !a.empty() && a[0] != '-') file = a;
+        if (a == "--xml")
+            settings.autoExportXml = 1;
+        else if (a == "--pdf")
+            settings.autoExportPdf = 1;
+        else if (a == "--xlsx")
+            settings.autoExportExcel = 1;
+        else if (a == "--force")
+            force = true;
+        else if (file.empty() && !a.empty() && a[0] != '-')
+            file = a;
         else {
             io.err << usage;
             return kExitUsage;
@@ -124,9 +134,12 @@ int runExport(const Args& args, Io& io) {
     UserInterface* previous = setUserInterface(&console);
     AutoExport(record, force, settings);
     setUserInterface(previous);
-    for (const auto& [path, wanted] : {std::pair{BuildExportPath(record.filePath, ".xml", "Xml"), settings.autoExportXml || settings.autoExportPdf},
-                                       std::pair{BuildExportPath(record.filePath, ".pdf", "pdf"), settings.autoExportPdf != 0},
-                                       std::pair{BuildExportPath(record.filePath, ".xlsx", "Excel"), settings.autoExportExcel != 0}}) {
+    for (const auto& [path, wanted] :
+         {std::pair{BuildExportPath(record.filePath, ".xml", "Xml"),
+                    settings.autoExportXml || settings.autoExportPdf},
+          std::pair{BuildExportPath(record.filePath, ".pdf", "pdf"), settings.autoExportPdf != 0},
+          std::pair{BuildExportPath(record.filePath, ".xlsx", "Excel"),
+                    settings.autoExportExcel != 0}}) {
         if (!wanted) continue;
         std::error_code ec;
         if (std::filesystem::exists(path, ec)) io.out << path << "\n";

@@ -11,14 +11,26 @@ std::string jsonString(std::string_view text) {
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
-            if (c < 0x20 || c >= 0x7F) out += cformat("\\u%04x", c);
-            else out += static_cast<char>(c);
+            if (c < 0x20 || c >= 0x7F)
+                out += cformat("\\u%04x", c);
+            else
+                out += static_cast<char>(c);
         }
     }
     out += '"';
@@ -85,10 +97,18 @@ void JsonWriter::key(std::string_view name) {
     needComma_ = true;
 }
 
-void JsonWriter::value(double v) { raw(jsonNumber(v)); }
-void JsonWriter::value(int v) { raw(std::to_string(v)); }
-void JsonWriter::value(std::string_view v) { raw(jsonString(v)); }
-void JsonWriter::null() { raw("null"); }
+void JsonWriter::value(double v) {
+    raw(jsonNumber(v));
+}
+void JsonWriter::value(int v) {
+    raw(std::to_string(v));
+}
+void JsonWriter::value(std::string_view v) {
+    raw(jsonString(v));
+}
+void JsonWriter::null() {
+    raw("null");
+}
 
 void JsonWriter::raw(std::string_view json) {
     separate();

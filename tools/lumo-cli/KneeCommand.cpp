@@ -16,7 +16,8 @@ namespace lumo::cli {
 namespace {
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
@@ -83,8 +84,10 @@ int runKnee(const Args& args, Io& io) {
     bool json = false;
     std::string file;
     for (const std::string& a : args) {
-        if (a == "--json") json = true;
-        else if (file.empty()) file = a;
+        if (a == "--json")
+            json = true;
+        else if (file.empty())
+            file = a;
         else {
             io.err << "usage: lumo-cli knee [--json] FILE\n";
             return kExitUsage;

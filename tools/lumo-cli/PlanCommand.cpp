@@ -18,10 +18,14 @@ namespace {
 
 const char* modelName(int type) {
     switch (type) {
-    case kModelM400: return "M400";
-    case kModelM400Q5: return "M400 Q5";
-    case kModelM400X: return "M400X";
-    default: return "unknown";
+    case kModelM400:
+        return "M400";
+    case kModelM400Q5:
+        return "M400 Q5";
+    case kModelM400X:
+        return "M400X";
+    default:
+        return "unknown";
     }
 }
 
@@ -66,10 +70,12 @@ void writeText(const std::string& file, const luTestPlan& plan, std::ostream& ou
         const std::string np = cformat("%.0f/%.1f", row.nNamePlateNum, row.fNamePlateDen);
         out << cformat("%3d  %-6s %-9s %8.0f %7.1f  %-20s  %s\n", r + 1,
                        tapName(row.nTapConnection + 1).c_str(), np.c_str(), row.fVoltageRange,
-                       row.fCurrentRange, row.szTestNote.c_str(), testTypeText(row.uTestType).c_str());
+                       row.fCurrentRange, row.szTestNote.c_str(),
+                       testTypeText(row.uTestType).c_str());
         if (row.bDoBurdenTest)
-            out << cformat("     burden calculation: %.2f VA, power factor %.2f, %.1f A secondary\n",
-                           row.fBurdenVA, row.fCosPhi, row.fSecCurrent);
+            out << cformat(
+                "     burden calculation: %.2f VA, power factor %.2f, %.1f A secondary\n",
+                row.fBurdenVA, row.fCosPhi, row.fSecCurrent);
     }
 }
 
@@ -118,8 +124,10 @@ int runPlan(const Args& args, Io& io) {
     bool json = false;
     std::string file;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--json") json = true;
-        else if (file.empty()) file = args[i];
+        if (args[i] == "--json")
+            json = true;
+        else if (file.empty())
+            file = args[i];
         else {
             io.err << usage;
             return kExitUsage;
@@ -135,13 +143,16 @@ int runPlan(const Args& args, Io& io) {
     if (!plan.loadFromBytes(bytes)) {
         const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
         if (bytes.size() >= 4 && readU32(std::span(p, 4), 0) == kPlanFileMagic)
-            io.err << "lumo-cli: " << file << ": the plan file is damaged (it ends before its plan)\n";
+            io.err << "lumo-cli: " << file
+                   << ": the plan file is damaged (it ends before its plan)\n";
         else
             io.err << "lumo-cli: " << file << " is not a plan file\n";
         return kExitBadInput;
     }
-    if (json) writeJson(file, plan, io.out);
-    else writeText(file, plan, io.out);
+    if (json)
+        writeJson(file, plan, io.out);
+    else
+        writeText(file, plan, io.out);
     return kExitOk;
 }
 

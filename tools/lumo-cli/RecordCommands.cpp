@@ -22,8 +22,9 @@ bool loadRecord(const std::string& path, Io& io, luTest& record) {
         return false;
     }
     if (!record.loadFromBytes(*bytes, path)) {
-        io.err << "lumo-cli: " << path
-               << " is not a test record (no record, device-image or legacy text file, or damaged)\n";
+        io.err
+            << "lumo-cli: " << path
+            << " is not a test record (no record, device-image or legacy text file, or damaged)\n";
         return false;
     }
     return true;
@@ -40,11 +41,16 @@ struct Parsed {
 bool parseArgs(const Args& args, bool allowJson, bool allowOut, Parsed& p) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (allowJson && a == "--json") p.json = true;
-        else if (allowOut && (a == "-o" || a == "--output") && i + 1 < args.size()) p.out = args[++i];
-        else if (!a.empty() && a[0] == '-' && a != "-") return false;
-        else if (p.file.empty()) p.file = a;
-        else return false;
+        if (allowJson && a == "--json")
+            p.json = true;
+        else if (allowOut && (a == "-o" || a == "--output") && i + 1 < args.size())
+            p.out = args[++i];
+        else if (!a.empty() && a[0] == '-' && a != "-")
+            return false;
+        else if (p.file.empty())
+            p.file = a;
+        else
+            return false;
     }
     return !p.file.empty();
 }
@@ -150,27 +156,32 @@ std::string recordJson(const luTest& r) {
 }
 
 void writeSummary(const luTest& r, std::ostream& out) {
-    const char* kind = r.isLegacyText ? "legacy text" : r.isDeviceImageFile ? "device image" : "record";
+    const char* kind = r.isLegacyText        ? "legacy text"
+                       : r.isDeviceImageFile ? "device image"
+                                             : "record";
     out << "File:         " << r.filename << " (" << kind << ")\n";
     out << "Date:         " << r.testdatetime << "\n";
     out << "Company:      " << r.company << "\n";
     out << "Station:      " << r.station << "\n";
     out << "Circuit:      " << r.circuit << "\n";
-    out << "Manufacturer: " << r.manufacturer << "  Model: " << r.model << "  S/N: " << r.serialnumber << "\n";
+    out << "Manufacturer: " << r.manufacturer << "  Model: " << r.model
+        << "  S/N: " << r.serialnumber << "\n";
     out << "Operator:     " << r.operatorname << "\n";
     if (!r.comment.empty()) out << "Comment:      " << r.comment << "\n";
-    out << "Knee method:  " << r.kneetypestr << "    Frequency: " << (r.frequency ? "50 Hz" : "60 Hz") << "\n";
-    out << cformat("Tests:        %d%s\n\n", r.numtests, r.hasPlan ? " (from an embedded plan)" : "");
+    out << "Knee method:  " << r.kneetypestr
+        << "    Frequency: " << (r.frequency ? "50 Hz" : "60 Hz") << "\n";
+    out << cformat("Tests:        %d%s\n\n", r.numtests,
+                   r.hasPlan ? " (from an embedded plan)" : "");
     if (r.numtests <= 0) return;
-    out << cformat("  #  %-6s %-10s %10s %10s %8s  %-12s %10s %10s %10s\n", "TAP", "NAMEPLATE", "RATIO",
-                   "ERROR %", "PHASE", "POLARITY", "IEEE30 V", "IEEE45 V", "IEC V");
+    out << cformat("  #  %-6s %-10s %10s %10s %8s  %-12s %10s %10s %10s\n", "TAP", "NAMEPLATE",
+                   "RATIO", "ERROR %", "PHASE", "POLARITY", "IEEE30 V", "IEEE45 V", "IEC V");
     for (int i = 0; i < std::clamp(r.numtests, 0, kMaxTests); ++i) {
         const TestResult& t = r.tests[static_cast<std::size_t>(i)];
         const std::string err = ratioErrorText(t, "%.3lf");
         out << cformat("%3d  %-6s %-10s %10.3f %10s %8s  %-12s %10.1f %10.1f %10.1f\n", i + 1,
                        tapName(t.nTapConnection).c_str(),
-                       luTest::nameplateText(t.nNamePlateNum, t.fNamePlateDen).c_str(), t.fTestRatio,
-                       err.c_str(), phaseText(t.fTestPhase, "%.2lf").c_str(),
+                       luTest::nameplateText(t.nNamePlateNum, t.fNamePlateDen).c_str(),
+                       t.fTestRatio, err.c_str(), phaseText(t.fTestPhase, "%.2lf").c_str(),
                        polarityText(t.fTestPhase, "In Phase", "Out of Phase", "-").c_str(),
                        t.fKneeVtg30, t.fKneeVtg45, t.fKneeVtg10);
     }
@@ -186,8 +197,10 @@ int runInfo(const Args& args, Io& io) {
     }
     luTest record;
     if (!loadRecord(p.file, io, record)) return kExitBadInput;
-    if (p.json) io.out << recordJson(record) << "\n";
-    else writeSummary(record, io.out);
+    if (p.json)
+        io.out << recordJson(record) << "\n";
+    else
+        writeSummary(record, io.out);
     return kExitOk;
 }
 
@@ -222,7 +235,8 @@ int runImportDeviceText(const Args& args, Io& io) {
     std::string text;
     if (!readInput(p.file, io, text)) return kExitBadInput;
     if (text.find("GRAPH") == std::string::npos && text.find("DONE") == std::string::npos) {
-        io.err << "lumo-cli: " << p.file << " does not look like a device record (no GRAPH or DONE line)\n";
+        io.err << "lumo-cli: " << p.file
+               << " does not look like a device record (no GRAPH or DONE line)\n";
         return kExitBadInput;
     }
     luTest record;

@@ -64,8 +64,10 @@ std::unique_ptr<RecordReport> loadReport(const std::string& file, const std::str
 int runPages(const Args& args, Io& io) {
     std::string file, second;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--overlay" && i + 1 < args.size()) second = args[++i];
-        else if (file.empty() && !args[i].empty() && args[i][0] != '-') file = args[i];
+        if (args[i] == "--overlay" && i + 1 < args.size())
+            second = args[++i];
+        else if (file.empty() && !args[i].empty() && args[i][0] != '-')
+            file = args[i];
         else {
             io.err << kPagesUsage;
             return kExitUsage;
@@ -101,8 +103,8 @@ int runRender(const Args& args, Io& io) {
             out = args[++i];
         } else if (a == "--size" && hasValue) {
             if (!parseSize(args[++i], width, height)) {
-                io.err << "lumo-cli: --size needs WIDTHxHEIGHT, each from 1 to "
-                       << kMaxImageSide << "\n";
+                io.err << "lumo-cli: --size needs WIDTHxHEIGHT, each from 1 to " << kMaxImageSide
+                       << "\n";
                 return kExitUsage;
             }
         } else if (a == "--overlay" && hasValue) {

@@ -31,15 +31,20 @@ const bool kWriterInstalled = [] {
 } // namespace
 
 int runExportXlsx(const Args& args, Io& io) {
-    const char* usage = "usage: lumo-cli export-xlsx FILE [-o OUT] [--report] [--install-dir DIR]\n";
+    const char* usage =
+        "usage: lumo-cli export-xlsx FILE [-o OUT] [--report] [--install-dir DIR]\n";
     std::string file, out, installDir;
     bool report = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if ((a == "-o" || a == "--output") && i + 1 < args.size()) out = args[++i];
-        else if (a == "--install-dir" && i + 1 < args.size()) installDir = args[++i];
-        else if (a == "--report") report = true;
-        else if (file.empty() && !a.empty() && a[0] != '-') file = a;
+        if ((a == "-o" || a == "--output") && i + 1 < args.size())
+            out = args[++i];
+        else if (a == "--install-dir" && i + 1 < args.size())
+            installDir = args[++i];
+        else if (a == "--report")
+            report = true;
+        else if (file.empty() && !a.empty() && a[0] != '-')
+            file = a;
         else {
             io.err << usage;
             return kExitUsage;
@@ -52,15 +57,18 @@ int runExportXlsx(const Args& args, Io& io) {
     luTest record;
     if (!loadRecord(file, io, record)) return kExitBadInput;
     // The export command names the manual workbook ".xls"; the automatic export ".xlsx".
-    if (out.empty()) out = std::filesystem::path(file).replace_extension(report ? ".xlsx" : ".xls").string();
-    if (std::filesystem::path(out).lexically_normal() == std::filesystem::path(file).lexically_normal()) {
+    if (out.empty())
+        out = std::filesystem::path(file).replace_extension(report ? ".xlsx" : ".xls").string();
+    if (std::filesystem::path(out).lexically_normal() ==
+        std::filesystem::path(file).lexically_normal()) {
         io.err << "lumo-cli: the export would overwrite the record " << file << "\n";
         return kExitUsage;
     }
     if (installDir.empty()) installDir = programFolder();
     // What cannot be done (a missing picture, a failed save) is told through the user
     // interface, which prints it on standard error here.
-    const bool saved = report ? ExportWorkbookReport(record, out, installDir) : ExportWorkbook(record, out);
+    const bool saved =
+        report ? ExportWorkbookReport(record, out, installDir) : ExportWorkbook(record, out);
     if (!saved) {
         io.err << "lumo-cli: cannot write " << out << "\n";
         return kExitFailed;
