@@ -4,6 +4,7 @@
 #include "COdoApp.h"
 #include "COdoView.h"
 #include "CommandIds.h"
+#include "CAppSetup.h"
 #include "ExportTests.h"
 #include "KeyLockState.h"
 #include "MenuResources.h"
@@ -27,7 +28,7 @@ constexpr const char* kIdProperty = "lumoCommand";
 
 // Commands whose dialogs come with later work: shown in their menus, never enabled yet.
 const std::set<int>& pendingCommands() {
-    static const std::set<int> ids{cmd::RetrieveTest, cmd::AppSetup,     cmd::CreatePlan,
+    static const std::set<int> ids{cmd::RetrieveTest, cmd::CreatePlan,
                                    cmd::ModifyPlan,   cmd::TransferPlan, cmd::RetrievePlan,
                                    cmd::RunTest,      cmd::OverrideData, cmd::PrintSetup,
                                    cmd::Print,        cmd::PrintDirect,  cmd::PrintPreview};
@@ -92,6 +93,7 @@ CMainFrame::CMainFrame(COdoApp& app) : app_(app) {
     }
 
     runOpenDialog = [](ZedOpenFileDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
+    runSetupDialog = [](CAppSetup& dlg) { return dlg.exec() == QDialog::Accepted; };
     resize(1200, 850);
     ShowMenu(kMenuMain);
 }
@@ -289,6 +291,9 @@ void CMainFrame::OnCommand(int id) {
     case cmd::ReturnToPanel:
         app_.returnToPanel();
         break;
+    case cmd::AppSetup:
+        OnAppSetup();
+        break;
     case cmd::About:
         app_.OnAppAbout();
         break;
@@ -298,6 +303,13 @@ void CMainFrame::OnCommand(int id) {
     default:
         break;
     }
+}
+
+void CMainFrame::OnAppSetup() {
+    CAppSetup dlg(app_.appInfo, app_.settings, app_.store(), this);
+    if (!runSetupDialog(dlg)) return;
+    // The logo and the colours of the report come from the settings just changed.
+    app_.UpdateAllViews();
 }
 
 void CMainFrame::OnRecallTest() {

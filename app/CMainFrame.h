@@ -14,6 +14,7 @@ class QMenu;
 
 namespace lumo {
 
+class CAppSetup;
 class COdoApp;
 class COdoView;
 class ZedOpenFileDlg;
@@ -45,6 +46,8 @@ class CMainFrame : public QMainWindow {
 
     // Runs an Open Test dialog modally; true for OK. Tests drive the dialog instead.
     std::function<bool(ZedOpenFileDlg&)> runOpenDialog;
+    // Runs the Application Setup dialog modally; true for OK. Tests drive the dialog instead.
+    std::function<bool(CAppSetup&)> runSetupDialog;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,6 +58,7 @@ class CMainFrame : public QMainWindow {
     void addRecentFiles(QMenu* menu);
     void showPrompt(QAction* action);
     void updateIndicators();
+    void OnAppSetup();
     void OnRecallTest();
     void OnOverlayTest();
     void OnSaveTest();

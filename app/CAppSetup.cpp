@@ -1,0 +1,350 @@
+#include "CAppSetup.h"
+
+#include "AppSettings.h"
+#include "AutoExport.h"
+#include "CAppInfo.h"
+#include "CFormat.h"
+#include "CSortHeaderCtrl.h"
+#include "CSortListCtrl.h"
+#include "DeviceSettings.h"
+#include "PathJoin.h"
+#include "SerialPortList.h"
+#include "SerialTransport.h"
+#include "UserInterface.h"
+#include "ZedDevice.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace lumo {
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::vector<std::string> splitTapOrder(const std::string& order) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= order.size() && !order.empty()) {
+        const std::size_t comma = order.find(',', start);
+        pieces.push_back(
+            order.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return pieces;
+}
+
+} // namespace
+
+bool touchReportTemplate(const std::string& installDir) {
+    namespace fs = std::filesystem;
+    const fs::path path = joinPath(installDir, kReportTemplateName);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    fs::last_write_time(path, fs::file_time_type::clock::now(), ec);
+    return !ec;
+}
+
+CAppSetup::CAppSetup(CAppInfo& appInfo, AppSettings& settings, SettingsStore& store,
+                     QWidget* parent, const std::string& devFolder)
+    : QDialog(parent), appInfo_(appInfo), settings_(settings), store_(store) {
+    setWindowTitle("Application Setup");
+    setObjectName("CAppSetup");
+
+    // Device link.
+    auto* link = new QGroupBox("Communication", this);
+    auto* linkGrid = new QGridLayout(link);
+    port_ = new QComboBox(link);
+    port_->setEditable(true); // a device path not listed (a by-id link) can be typed
+    port_->setMinimumContentsLength(16);
+    speed_ = new QComboBox(link);
+    speed_->addItems({"19200", "115200"});
+    speed_->setEnabled(false);
+    speed_->setVisible(false);
+    usb_ = new QCheckBox("Use USB port", link);
+    linkGrid->addWidget(new QLabel("Serial port", link), 0, 0);
+    linkGrid->addWidget(port_, 0, 1);
+    linkGrid->addWidget(speed_, 0, 2);
+    linkGrid->addWidget(usb_, 1, 0, 1, 2);
+
+    // Print orientation.
+    auto* orientation = new QGroupBox("Print orientation", this);
+    auto* orientationBox = new QVBoxLayout(orientation);
+    landscape_ = new QRadioButton("Landscape", orientation);
+    portrait_ = new QRadioButton("Portrait", orientation);
+    auto* orientationGroup = new QButtonGroup(this);
+    orientationGroup->addButton(landscape_, 0);
+    orientationGroup->addButton(portrait_, 1);
+    orientationBox->addWidget(landscape_);
+    orientationBox->addWidget(portrait_);
+
+    // Folders and logo.
+    auto* files = new QGroupBox("Folders", this);
+    auto* filesGrid = new QGridLayout(files);
+    recordFolder_ = new QLineEdit(files);
+    recordBrowse_ = new QPushButton("Browse...", files);
+    planFolder_ = new QLineEdit(files);
+    planBrowse_ = new QPushButton("Browse...", files);
+    logo_ = new QLineEdit(files);
+    logoBrowse_ = new QPushButton("Browse...", files);
+    filesGrid->addWidget(new QLabel("Test records", files), 0, 0);
+    filesGrid->addWidget(recordFolder_, 0, 1);
+    filesGrid->addWidget(recordBrowse_, 0, 2);
+    filesGrid->addWidget(new QLabel("Test plans", files), 1, 0);
+    filesGrid->addWidget(planFolder_, 1, 1);
+    filesGrid->addWidget(planBrowse_, 1, 2);
+    filesGrid->addWidget(new QLabel("Report logo", files), 2, 0);
+    filesGrid->addWidget(logo_, 2, 1);
+    filesGrid->addWidget(logoBrowse_, 2, 2);
+    filesGrid->addWidget(new QLabel("Image Size (1000 x 100 pixels) BMP file only", files), 3, 1, 1,
+                         2);
+    filesGrid->setColumnMinimumWidth(1, 320);
+
+    // Record settings.
+    auto* records = new QGroupBox("Test records", this);
+    auto* recordsGrid = new QGridLayout(records);
+    frequency_ = new QComboBox(records);
+    frequency_->addItems({"60 Hz", "50 Hz"});
+    dateFormat_ = new QComboBox(records);
+    dateFormat_->addItems({"(US) MM/DD/YY", "(EU) DD/MM/YY"});
+    recordsGrid->addWidget(new QLabel("Frequency", records), 0, 0);
+    recordsGrid->addWidget(frequency_, 0, 1);
+    recordsGrid->addWidget(new QLabel("Date format", records), 1, 0);
+    recordsGrid->addWidget(dateFormat_, 1, 1);
+    recordsGrid->setRowStretch(2, 1);
+
+    // Automatic export.
+    auto* exports = new QGroupBox("Automatic export", this);
+    auto* exportsBox = new QVBoxLayout(exports);
+    xml_ = new QCheckBox("Xml", exports);
+    pdf_ = new QCheckBox("PDF", exports);
+    excel_ = new QCheckBox("Excel", exports);
+    exportsBox->addWidget(xml_);
+    exportsBox->addWidget(pdf_);
+    exportsBox->addWidget(excel_);
+
+    // Tap order: the list with the up-down buttons beside it.
+    auto* tapBox = new QGroupBox("Tap order", this);
+    auto* tapLayout = new QHBoxLayout(tapBox);
+    taps_ = new CSortListCtrl(1183, tapBox);
+    taps_->SetHeadings("Order,50;Tap,100");
+    taps_->setSelectionMode(QAbstractItemView::SingleSelection);
+    taps_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    taps_->setRootIsDecorated(false);
+    taps_->setSortingEnabled(false);
+    // The order is the rows' own; a header click must not sort them.
+    if (auto* header = taps_->header()) header->setSectionsClickable(false);
+    taps_->setMinimumWidth(170);
+    up_ = new QToolButton(tapBox);
+    up_->setArrowType(Qt::UpArrow);
+    up_->setToolTip("Move the tap up");
+    down_ = new QToolButton(tapBox);
+    down_->setArrowType(Qt::DownArrow);
+    down_->setToolTip("Move the tap down");
+    auto* arrows = new QVBoxLayout;
+    arrows->addStretch();
+    arrows->addWidget(up_);
+    arrows->addWidget(down_);
+    arrows->addStretch();
+    tapLayout->addWidget(taps_);
+    tapLayout->addLayout(arrows);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+
+    auto* left = new QGridLayout;
+    left->addWidget(link, 0, 0);
+    left->addWidget(orientation, 0, 1);
+    left->addWidget(records, 1, 0);
+    left->addWidget(exports, 1, 1);
+    left->addWidget(files, 2, 0, 1, 2);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addWidget(tapBox);
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(columns);
+    main->addWidget(buttons);
+
+    connect(up_, &QToolButton::clicked, this, [this] { moveSelectedTap(-1); });
+    connect(down_, &QToolButton::clicked, this, [this] { moveSelectedTap(1); });
+    connect(recordBrowse_, &QPushButton::clicked, this, [this] { OnBrowseRecordFolder(); });
+    connect(planBrowse_, &QPushButton::clicked, this, [this] { OnBrowsePlanFolder(); });
+    connect(logoBrowse_, &QPushButton::clicked, this, [this] { OnBrowseLogo(); });
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    chooseLogoFile = [this](const std::string& start) -> std::optional<std::string> {
+        QFileDialog dialog(this, "Open", qs(start), "Bitmap Files (*.bmp)");
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix("bmp");
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().front().toStdString();
+    };
+
+    fill(devFolder);
+}
+
+void CAppSetup::fill(const std::string& devFolder) {
+    // Every serial port present, and the one set now even when it is not there (unplugged).
+    const std::string current = serialPortPath(appInfo_.comPort, appInfo_.comDevice);
+    std::vector<std::string> ports = listSerialPorts(devFolder);
+    if (std::find(ports.begin(), ports.end(), current) == ports.end()) ports.push_back(current);
+    for (const auto& p : ports)
+        port_->addItem(qs(p));
+    port_->setCurrentText(qs(current));
+
+    speed_->setCurrentIndex(appInfo_.comSpeed == 0 ? 0 : 1);
+    usb_->setChecked(appInfo_.usbEnable != 0);
+    landscape_->setChecked(appInfo_.orientation == 0);
+    portrait_->setChecked(appInfo_.orientation == 1);
+    recordFolder_->setText(qs(appInfo_.filePath));
+    planFolder_->setText(qs(appInfo_.planPath));
+    // A stored value outside the list selects nothing.
+    frequency_->setCurrentIndex(
+        appInfo_.frequency == 0 || appInfo_.frequency == 1 ? appInfo_.frequency : -1);
+    dateFormat_->setCurrentIndex(
+        appInfo_.dateFormat == 0 || appInfo_.dateFormat == 1 ? appInfo_.dateFormat : -1);
+    logo_->setText(qs(appInfo_.logoFile));
+    xml_->setChecked(settings_.autoExportXml != 0);
+    pdf_->setChecked(settings_.autoExportPdf != 0);
+    excel_->setChecked(settings_.autoExportExcel != 0);
+    fillTaps();
+    // The ten rows show whole, without a scroll bar.
+    taps_->setMinimumHeight(taps_->sizeHintForRow(0) * kTapOrderRows +
+                            taps_->header()->sizeHint().height() + 2 * taps_->frameWidth() + 4);
+}
+
+void CAppSetup::fillTaps() {
+    // Ten rows; a tap order with fewer pieces repeats its last one.
+    const std::vector<std::string> pieces = splitTapOrder(appInfo_.tapOrder);
+    taps_->DeleteAllItems();
+    for (int i = 0; i < kTapOrderRows; ++i) {
+        std::string name;
+        if (!pieces.empty())
+            name = pieces[std::min<std::size_t>(static_cast<std::size_t>(i), pieces.size() - 1)];
+        taps_->AddItem({cformat("%d", i + 1), name});
+    }
+}
+
+std::vector<std::string> CAppSetup::tapNames() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < taps_->GetItemCount(); ++i)
+        names.push_back(taps_->GetItemText(i, 1));
+    return names;
+}
+
+void CAppSetup::moveSelectedTap(int step) {
+    const std::vector<int> selected = taps_->selectedRows();
+    if (selected.empty()) return;
+    const int from = selected.front();
+    const int to = from + step;
+    const int count = taps_->GetItemCount();
+    if (to < 0 || to >= count) return;
+    std::vector<std::string> names = tapNames();
+    const std::string moved = names[static_cast<std::size_t>(from)];
+    names.erase(names.begin() + from);
+    names.insert(names.begin() + to, moved);
+    for (int i = 0; i < count; ++i) {
+        taps_->SetItemText(i, 0, cformat("%d", i + 1));
+        taps_->SetItemText(i, 1, names[static_cast<std::size_t>(i)]);
+    }
+    taps_->clearSelection();
+    if (QTreeWidgetItem* item = taps_->topLevelItem(to)) {
+        item->setSelected(true);
+        taps_->setCurrentItem(item);
+    }
+}
+
+void CAppSetup::browseFolder(QLineEdit* edit) {
+    std::string start = appInfo_.filePath;
+    if (start.empty()) {
+        std::error_code ec;
+        start = std::filesystem::current_path(ec).string();
+    }
+    if (auto chosen = ui().BrowseForFolder("Select Path", start)) edit->setText(qs(*chosen));
+}
+
+void CAppSetup::OnBrowseRecordFolder() {
+    browseFolder(recordFolder_);
+}
+
+void CAppSetup::OnBrowsePlanFolder() {
+    browseFolder(planFolder_);
+}
+
+void CAppSetup::OnBrowseLogo() {
+    const std::string current = logo_->text().toStdString();
+    std::string start =
+        current.empty() ? std::string{} : std::filesystem::path(current).parent_path().string();
+    if (chooseLogoFile)
+        if (auto chosen = chooseLogoFile(start)) logo_->setText(qs(*chosen));
+}
+
+void CAppSetup::OnOK() {
+    CAppInfo& a = appInfo_;
+    std::string order;
+    for (const auto& name : tapNames()) {
+        if (!order.empty()) order += ",";
+        order += name;
+    }
+    a.tapOrder = order;
+
+    takeSerialPortPath(port_->currentText().trimmed().toStdString(), a.comPort, a.comDevice);
+    a.orientation = portrait_->isChecked() ? 1 : 0;
+    a.filePath = recordFolder_->text().toStdString();
+    a.planPath = planFolder_->text().toStdString();
+    a.comSpeed = speed_->currentIndex() < 0 ? 0 : speed_->currentIndex();
+    a.baudRate = CAppInfo::baudRateFor(a.comSpeed);
+    a.usbEnable = usb_->isChecked() ? 1 : 0;
+    if (dateFormat_->currentIndex() >= 0) a.dateFormat = dateFormat_->currentIndex();
+    if (frequency_->currentIndex() >= 0) a.frequency = frequency_->currentIndex();
+    a.logoFile = logo_->text().toStdString();
+
+    if (setPrinterOrientation) setPrinterOrientation(a.orientation == 0 ? 1 : 0);
+
+    // The report generator reads the logo through its template: a new logo makes the
+    // template newer so the generator takes it up.
+    if (a.logoFile != settings_.appLogo) {
+        settings_.appLogo = a.logoFile;
+        touchReportTemplate(settings_.installDir);
+    }
+    settings_.autoExportXml = xml_->isChecked() ? 1 : 0;
+    settings_.autoExportPdf = pdf_->isChecked() ? 1 : 0;
+    settings_.autoExportExcel = excel_->isChecked() ? 1 : 0;
+    settings_.comPort = a.comPort;
+
+    a.save(store_);
+    a.applyToRecords();
+    std::error_code ec;
+    if (!a.filePath.empty()) std::filesystem::current_path(a.filePath, ec);
+    if (ec) ui().ShowMessage(cformat("Unable to change to the folder %s", a.filePath.c_str()));
+
+    DeviceSettings& d = deviceSettings();
+    d.usbEnable = a.usbEnable != 0;
+    d.comPort = a.comPort;
+    d.comDevice = a.comDevice;
+    d.baudRate = a.baudRate;
+    serialCom().Apply(d);
+
+    settings_.write(store_);
+    accept();
+}
+
+} // namespace lumo

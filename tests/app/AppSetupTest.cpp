@@ -1,0 +1,411 @@
+#include "AppSettings.h"
+#include "AppTestSupport.h"
+#include "CAppInfo.h"
+#include "CAppSetup.h"
+#include "CMainFrame.h"
+#include "COdoApp.h"
+#include "CSortListCtrl.h"
+#include "CommandIds.h"
+#include "DeviceSettings.h"
+#include "RecordSettings.h"
+#include "ScriptedUserInterface.h"
+#include "SerialPortList.h"
+#include "SerialTransport.h"
+#include "SettingsStore.h"
+#include "TestSupport.h"
+#include "ZedDevice.h"
+#include "luTest.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScriptedUserInterface;
+
+void touchFile(const fs::path& p) {
+    std::ofstream(p) << "x";
+}
+
+TEST(SerialPortList, ListsTheSerialDevicesInNumberOrderByKind) {
+    test::TempDir dev;
+    for (const char* name : {"ttyS10", "ttyACM1", "ttyS2", "ttyUSB0", "tty5", "ttySx", "ttyS",
+                             "null", "ttyUSB12", "ttyACM0"})
+        touchFile(dev.path() / name);
+    const std::string d = dev.path().string();
+    EXPECT_EQ(listSerialPorts(d),
+              (std::vector<std::string>{d + "/ttyS2", d + "/ttyS10", d + "/ttyUSB0",
+                                        d + "/ttyUSB12", d + "/ttyACM0", d + "/ttyACM1"}));
+    EXPECT_TRUE(listSerialPorts(dev.file("missing")).empty());
+}
+
+TEST(SerialPortList, PortNumberAndDevicePathMapBothWays) {
+    EXPECT_EQ(serialPortPath(1, ""), "/dev/ttyS0");
+    EXPECT_EQ(serialPortPath(10, ""), "/dev/ttyS9");
+    EXPECT_EQ(serialPortPath(3, "/dev/ttyUSB0"), "/dev/ttyUSB0");
+
+    struct Case {
+        std::string chosen;
+        int port;
+        std::string device;
+    };
+    // Each starts from port 4 with device path "/dev/ttyACM9".
+    for (const Case& c : {Case{"/dev/ttyS0", 1, ""}, Case{"/dev/ttyS9", 10, ""},
+                          Case{"/dev/ttyS15", 16, ""}, Case{"/dev/ttyUSB0", 4, "/dev/ttyUSB0"},
+                          Case{"/dev/ttySx", 4, "/dev/ttySx"}, Case{"", 4, "/dev/ttyACM9"}}) {
+        int port = 4;
+        std::string device = "/dev/ttyACM9";
+        takeSerialPortPath(c.chosen, port, device);
+        EXPECT_EQ(port, c.port) << c.chosen;
+        EXPECT_EQ(device, c.device) << c.chosen;
+    }
+}
+
+class AppSetupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::ensureWidgetApplication();
+        fs::create_directories(records.path() / "plans");
+        touchFile(dev.path() / "ttyS0");
+        touchFile(dev.path() / "ttyS1");
+        touchFile(dev.path() / "ttyUSB0");
+        info.comPort = 2;
+        info.orientation = 1;
+        info.filePath = records.path().string();
+        info.planPath = (records.path() / "plans").string();
+        info.usbEnable = 0;
+        info.frequency = 1;
+        info.dateFormat = 1;
+        info.tapOrder = "X4-X5,X1-X2";
+        info.logoFile = "/opt/logo.bmp";
+        settings.installDir = install.path().string() + "/";
+        settings.appLogo = "/opt/logo.bmp";
+        settings.autoExportXml = 1;
+        settings.autoExportPdf = 0;
+        settings.autoExportExcel = 1;
+        savedRecordSettings = recordSettings();
+        savedDevice = deviceSettings();
+    }
+    void TearDown() override {
+        recordSettings() = savedRecordSettings;
+        deviceSettings() = savedDevice;
+        serialCom().Apply(savedDevice);
+    }
+
+    std::unique_ptr<CAppSetup> dialog() {
+        auto d = std::make_unique<CAppSetup>(info, settings, store, nullptr, dev.path().string());
+        d->setPrinterOrientation = [this](int landscape) { printerLandscape.push_back(landscape); };
+        return d;
+    }
+
+    std::string port(const char* name) const { return (dev.path() / name).string(); }
+
+    test::CurrentFolderGuard folderGuard;
+    test::TempDir records, dev, install;
+    CAppInfo info;
+    AppSettings settings;
+    MemorySettingsStore store;
+    RecordSettings savedRecordSettings;
+    DeviceSettings savedDevice;
+    std::vector<int> printerLandscape;
+};
+
+TEST_F(AppSetupTest, ShowsTheStoredValues) {
+    auto d = dialog();
+    EXPECT_EQ(d->windowTitle(), "Application Setup");
+    // Port 2 is the second serial port, which the dev folder here does not hold: it is
+    // listed after the ports present and selected.
+    QComboBox* p = d->portCombo();
+    ASSERT_EQ(p->count(), 4);
+    EXPECT_EQ(p->itemText(0).toStdString(), port("ttyS0"));
+    EXPECT_EQ(p->itemText(2).toStdString(), port("ttyUSB0"));
+    EXPECT_EQ(p->currentText(), "/dev/ttyS1");
+    EXPECT_FALSE(d->speedCombo()->isEnabled());
+    EXPECT_TRUE(d->speedCombo()->isHidden());
+    EXPECT_EQ(d->speedCombo()->currentIndex(), 0);
+    EXPECT_FALSE(d->usbCheck()->isChecked());
+    EXPECT_FALSE(d->landscapeRadio()->isChecked());
+    EXPECT_TRUE(d->portraitRadio()->isChecked());
+    EXPECT_EQ(d->recordFolderEdit()->text().toStdString(), info.filePath);
+    EXPECT_EQ(d->planFolderEdit()->text().toStdString(), info.planPath);
+    EXPECT_EQ(d->frequencyCombo()->currentText(), "50 Hz");
+    EXPECT_EQ(d->dateFormatCombo()->currentText(), "(EU) DD/MM/YY");
+    EXPECT_EQ(d->logoEdit()->text(), "/opt/logo.bmp");
+    EXPECT_TRUE(d->xmlCheck()->isChecked());
+    EXPECT_FALSE(d->pdfCheck()->isChecked());
+    EXPECT_TRUE(d->excelCheck()->isChecked());
+
+    // A short tap order repeats its last name to fill the ten rows.
+    CSortListCtrl* list = d->tapList();
+    ASSERT_EQ(list->GetItemCount(), 10);
+    EXPECT_EQ(list->headerItem()->text(0), "Order");
+    EXPECT_EQ(list->headerItem()->text(1), "Tap");
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(list->GetItemText(i, 0), std::to_string(i + 1));
+        EXPECT_EQ(list->GetItemText(i, 1), i == 0 ? "X4-X5" : "X1-X2") << i;
+    }
+}
+
+TEST_F(AppSetupTest, PortSetByDevicePathIsSelected) {
+    info.comDevice = port("ttyUSB0");
+    auto d = dialog();
+    EXPECT_EQ(d->portCombo()->count(), 3);
+    EXPECT_EQ(d->portCombo()->currentText().toStdString(), port("ttyUSB0"));
+}
+
+TEST_F(AppSetupTest, ArrowsMoveTheSelectedTap) {
+    info.tapOrder = "X1-X2,X1-X3,X1-X4,X1-X5,X2-X3,X2-X4,X2-X5,X3-X4,X3-X5,X4-X5";
+    auto d = dialog();
+    const std::vector<std::string> original = d->tapNames();
+    CSortListCtrl* list = d->tapList();
+
+    list->topLevelItem(0)->setSelected(true);
+    d->upButton()->click();
+    EXPECT_EQ(d->tapNames(), original);
+
+    list->clearSelection();
+    list->topLevelItem(2)->setSelected(true);
+    d->downButton()->click();
+    std::vector<std::string> swapped = original;
+    std::swap(swapped[2], swapped[3]);
+    EXPECT_EQ(d->tapNames(), swapped);
+    EXPECT_EQ(list->selectedRows(), std::vector<int>{3});
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(list->GetItemText(i, 0), std::to_string(i + 1));
+
+    // Down again from the new place, then the last row cannot go further.
+    d->downButton()->click();
+    EXPECT_EQ(d->tapNames()[4], "X1-X4");
+    list->clearSelection();
+    list->topLevelItem(9)->setSelected(true);
+    const auto before = d->tapNames();
+    d->downButton()->click();
+    EXPECT_EQ(d->tapNames(), before);
+}
+
+TEST_F(AppSetupTest, OkSavesAndAppliesEverything) {
+    test::TempDir other;
+    auto d = dialog();
+    d->portCombo()->setCurrentText(QString::fromStdString(port("ttyUSB0")));
+    d->usbCheck()->setChecked(true);
+    d->landscapeRadio()->setChecked(true);
+    d->recordFolderEdit()->setText(QString::fromStdString(other.path().string()));
+    d->planFolderEdit()->setText("/srv/plans");
+    d->frequencyCombo()->setCurrentIndex(0);
+    d->dateFormatCombo()->setCurrentIndex(0);
+    d->xmlCheck()->setChecked(false);
+    d->pdfCheck()->setChecked(true);
+    d->tapList()->topLevelItem(0)->setSelected(true);
+    d->downButton()->click();
+    d->OnOK();
+
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    const std::string order = "X1-X2,X4-X5,X1-X2,X1-X2,X1-X2,X1-X2,X1-X2,X1-X2,X1-X2,X1-X2";
+    EXPECT_EQ(info.tapOrder, order);
+    EXPECT_EQ(info.comDevice, port("ttyUSB0"));
+    EXPECT_EQ(info.comPort, 2);
+    EXPECT_EQ(info.orientation, 0);
+    EXPECT_EQ(printerLandscape, std::vector<int>{1});
+
+    // Both objects are in the store.
+    EXPECT_EQ(store.getString("Settings", "TapOrder"), order);
+    EXPECT_EQ(store.getString("Settings", "FilePath"), other.path().string());
+    EXPECT_EQ(store.getString("Settings", "PlanPath"), "/srv/plans");
+    EXPECT_EQ(store.getString("Settings", "ComDevice"), port("ttyUSB0"));
+    EXPECT_EQ(store.getInt("Settings", "ComPort", 0), 2);
+    EXPECT_EQ(store.getInt("Settings", "ComSpeed", -1), 0);
+    EXPECT_EQ(store.getInt("Settings", "USBEnable", -1), 1);
+    EXPECT_EQ(store.getInt("Settings", "Orientation", -1), 0);
+    EXPECT_EQ(store.getInt("Settings", "Frequency", -1), 0);
+    EXPECT_EQ(store.getInt("Settings", "DateFormat", -1), 0);
+    EXPECT_EQ(store.getString("Settings", "LogoFile"), "/opt/logo.bmp");
+    EXPECT_EQ(store.getInt("Settings", "AutoExportXml", -1), 0);
+    EXPECT_EQ(store.getInt("Settings", "AutoExportPdf", -1), 1);
+    EXPECT_EQ(store.getInt("Settings", "AutoExportExcel", -1), 1);
+
+    // Applied at once: the current folder, the device link, the records made from now on.
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), other.path()));
+    EXPECT_TRUE(deviceSettings().usbEnable);
+    EXPECT_EQ(deviceSettings().comDevice, port("ttyUSB0"));
+    EXPECT_EQ(deviceSettings().baudRate, 19200);
+    EXPECT_EQ(recordSettings().tapOrder, order);
+    EXPECT_EQ(recordSettings().frequency, 0);
+    luTest fresh;
+    fresh.reset();
+    EXPECT_EQ(fresh.taporder, order);
+
+    // What was saved loads back as it was set.
+    CAppInfo loaded;
+    loaded.load(store, false);
+    EXPECT_EQ(loaded.tapOrder, order);
+    EXPECT_EQ(loaded.comDevice, port("ttyUSB0"));
+}
+
+TEST_F(AppSetupTest, ChoosingTheSecondSerialPortStoresItsNumber) {
+    info.comDevice = "/dev/ttyUSB3";
+    auto d = dialog();
+    d->portCombo()->setCurrentText("/dev/ttyS1");
+    d->OnOK();
+    EXPECT_EQ(info.comPort, 2);
+    EXPECT_EQ(info.comDevice, "");
+    EXPECT_EQ(store.getString("Settings", "ComDevice", "unset"), "");
+    EXPECT_EQ(deviceSettings().comPort, 2);
+    EXPECT_EQ(serialDevicePath(deviceSettings()), "/dev/ttyS1");
+}
+
+TEST_F(AppSetupTest, CancelChangesNothing) {
+    const fs::path folderBefore = fs::current_path();
+    const std::string recordOrder = recordSettings().tapOrder;
+    auto d = dialog();
+    d->recordFolderEdit()->setText("/tmp");
+    d->usbCheck()->setChecked(true);
+    d->xmlCheck()->setChecked(false);
+    d->logoEdit()->setText("/other/logo.bmp");
+    d->tapList()->topLevelItem(0)->setSelected(true);
+    d->downButton()->click();
+    d->reject();
+
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+    EXPECT_EQ(info.filePath, records.path().string());
+    EXPECT_EQ(info.usbEnable, 0);
+    EXPECT_EQ(info.tapOrder, "X4-X5,X1-X2");
+    EXPECT_EQ(info.logoFile, "/opt/logo.bmp");
+    EXPECT_EQ(settings.autoExportXml, 1);
+    EXPECT_FALSE(store.contains("Settings", "FilePath"));
+    EXPECT_FALSE(store.contains("Settings", "AutoExportXml"));
+    EXPECT_EQ(fs::current_path(), folderBefore);
+    EXPECT_EQ(recordSettings().tapOrder, recordOrder);
+    EXPECT_TRUE(printerLandscape.empty());
+}
+
+TEST_F(AppSetupTest, BrowseFillsTheFoldersAndTheLogo) {
+    ScriptedUserInterface scripted;
+    scripted.folders = {std::string("/data/records"), std::nullopt, std::string("/data/plans")};
+    auto d = dialog();
+    d->recordBrowseButton()->click();
+    EXPECT_EQ(d->recordFolderEdit()->text(), "/data/records");
+    // A cancelled browser keeps the text.
+    d->planBrowseButton()->click();
+    EXPECT_EQ(d->planFolderEdit()->text().toStdString(), info.planPath);
+    d->planBrowseButton()->click();
+    EXPECT_EQ(d->planFolderEdit()->text(), "/data/plans");
+    // Every browser starts in the saved record folder.
+    ASSERT_EQ(scripted.browses.size(), 3u);
+    for (const auto& b : scripted.browses) {
+        EXPECT_EQ(b.caption, "Select Path");
+        EXPECT_EQ(b.text, records.path().string());
+    }
+
+    std::vector<std::string> starts;
+    d->chooseLogoFile = [&](const std::string& start) -> std::optional<std::string> {
+        starts.push_back(start);
+        return std::string("/data/new-logo.bmp");
+    };
+    d->logoBrowseButton()->click();
+    EXPECT_EQ(d->logoEdit()->text(), "/data/new-logo.bmp");
+    EXPECT_EQ(starts, std::vector<std::string>{"/opt"});
+}
+
+TEST_F(AppSetupTest, BrowseWithNoRecordFolderStartsInTheCurrentFolder) {
+    ScriptedUserInterface scripted;
+    info.filePath.clear();
+    fs::current_path(records.path());
+    auto d = dialog();
+    d->recordBrowseButton()->click();
+    ASSERT_EQ(scripted.browses.size(), 1u);
+    EXPECT_EQ(scripted.browses[0].text, fs::current_path().string());
+}
+
+TEST_F(AppSetupTest, OnlyANewLogoRefreshesTheReportTemplate) {
+    const fs::path tmpl = install.path() / "lumoreport.mrt";
+    touchFile(tmpl);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(tmpl, old);
+
+    dialog()->OnOK(); // the same logo again
+    EXPECT_EQ(fs::last_write_time(tmpl), old);
+    EXPECT_EQ(settings.appLogo, "/opt/logo.bmp");
+
+    auto d = dialog();
+    d->logoEdit()->setText("/opt/new.bmp");
+    d->OnOK();
+    EXPECT_GT(fs::last_write_time(tmpl), old);
+    EXPECT_EQ(settings.appLogo, "/opt/new.bmp");
+    EXPECT_EQ(store.getString("Settings", "AppLogo"), "/opt/new.bmp");
+    std::ifstream in(tmpl);
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "x");
+}
+
+TEST_F(AppSetupTest, MissingRecordFolderIsReportedAndTheFolderStays) {
+    ScriptedUserInterface scripted;
+    fs::current_path(records.path());
+    auto d = dialog();
+    d->recordFolderEdit()->setText(QString::fromStdString(records.file("gone")));
+    d->OnOK();
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), records.path()));
+    ASSERT_EQ(scripted.messages.size(), 1u);
+    EXPECT_NE(scripted.messages[0].text.find(records.file("gone")), std::string::npos);
+    EXPECT_EQ(store.getString("Settings", "FilePath"), records.file("gone"));
+}
+
+TEST_F(AppSetupTest, TheMenuCommandRunsTheDialogAndKeepsItsChanges) {
+    store.writeString("Settings", "FilePath", records.path().string());
+    store.writeString("Settings", "InstallDir", settings.installDir);
+    COdoApp app(store);
+    app.versionQuery = [](std::string&) { return false; };
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame& frame = *app.mainFrame();
+    EXPECT_TRUE(frame.isCommandEnabled(cmd::AppSetup));
+    for (QAction* a : frame.menuActions(cmd::AppSetup))
+        EXPECT_TRUE(a->isEnabled());
+
+    int runs = 0;
+    frame.runSetupDialog = [&](CAppSetup& d) {
+        ++runs;
+        EXPECT_EQ(d.recordFolderEdit()->text().toStdString(), records.path().string());
+        d.pdfCheck()->setChecked(true);
+        d.OnOK();
+        return d.result() == QDialog::Accepted;
+    };
+    frame.OnCommand(cmd::AppSetup);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(app.settings.autoExportPdf, 1);
+    EXPECT_EQ(store.getInt("Settings", "AutoExportPdf", 0), 1);
+    frame.hide();
+}
+
+// A picture of the dialog in the build tree (screens/) for people to look at.
+TEST_F(AppSetupTest, Screenshot) {
+    info.tapOrder = "X1-X2,X1-X3,X1-X4,X1-X5,X2-X3,X2-X4,X2-X5,X3-X4,X3-X5,X4-X5";
+    auto d = dialog();
+    d->show();
+    d->adjustSize();
+    const QString out = QStringLiteral(LUMO_SCREENS_DIR);
+    QDir().mkpath(out);
+    const QPixmap shot = d->grab();
+    ASSERT_FALSE(shot.isNull());
+    // Every tap row is in view without scrolling.
+    CSortListCtrl* list = d->tapList();
+    EXPECT_GE(list->viewport()->height(), list->visualItemRect(list->topLevelItem(9)).bottom());
+    EXPECT_TRUE(shot.save(out + "/app-setup.png"));
+    d->hide();
+}
+
+} // namespace
+} // namespace lumo
