@@ -267,6 +267,15 @@ TEST_F(AppSetupTest, ChoosingTheSecondSerialPortStoresItsNumber) {
     EXPECT_EQ(serialDevicePath(deviceSettings()), "/dev/ttyS1");
 }
 
+TEST_F(AppSetupTest, PortNumberBeyondTheListedPortsIsKept) {
+    info.comPort = 15;
+    auto d = dialog();
+    EXPECT_EQ(d->portCombo()->currentText(), "/dev/ttyS14");
+    d->OnOK();
+    EXPECT_EQ(store.getInt("Settings", "ComPort", 0), 15);
+    EXPECT_EQ(settings.comPort, 15);
+}
+
 TEST_F(AppSetupTest, CancelChangesNothing) {
     const fs::path folderBefore = fs::current_path();
     const std::string recordOrder = recordSettings().tapOrder;
