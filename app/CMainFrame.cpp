@@ -8,6 +8,7 @@
 #include "ExportTests.h"
 #include "KeyLockState.h"
 #include "MenuResources.h"
+#include "PrintJob.h"
 #include "SharedRoutines.h"
 #include "UserInterface.h"
 #include "ZedOpenFileDlg.h"
@@ -30,8 +31,7 @@ constexpr const char* kIdProperty = "lumoCommand";
 const std::set<int>& pendingCommands() {
     static const std::set<int> ids{cmd::RetrieveTest, cmd::CreatePlan,
                                    cmd::ModifyPlan,   cmd::TransferPlan, cmd::RetrievePlan,
-                                   cmd::RunTest,      cmd::OverrideData, cmd::PrintSetup,
-                                   cmd::Print,        cmd::PrintDirect,  cmd::PrintPreview};
+                                   cmd::RunTest,      cmd::OverrideData};
     return ids;
 }
 
@@ -286,6 +286,17 @@ void CMainFrame::OnCommand(int id) {
     }
     case cmd::Export:
         view_->OnExport();
+        break;
+    case cmd::Print:
+    case cmd::PrintDirect:
+        OnFilePrint(app_.document(), app_.reportSettings(), id == cmd::Print,
+                    app_.document().currentPage, this);
+        break;
+    case cmd::PrintPreview:
+        OnFilePrintPreview(app_.document(), app_.reportSettings(), this);
+        break;
+    case cmd::PrintSetup:
+        OnFilePrintSetup(this);
         break;
     // The device goes back to its own front panel; only the link's own messages can show.
     case cmd::ReturnToPanel:

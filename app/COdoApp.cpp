@@ -7,6 +7,7 @@
 #include "CMainFrame.h"
 #include "COdoView.h"
 #include "DeviceSettings.h"
+#include "PrintJob.h"
 #include "UserInterface.h"
 #include "WorkbookExport.h"
 #include "ZedDevice.h"
@@ -57,6 +58,8 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
 
     appInfo.load(store_);
     applyDeviceSettings();
+    // Landscape printing when the settings ask for it; otherwise the printer's own default.
+    if (appInfo.orientation == 0) SetPrinterOrientation(1);
 
     // Saves, and opens into the document, hand the record to the automatic export.
     setAutoExportHook([this](luTest& record, bool forced) {

@@ -347,7 +347,7 @@ TEST_F(AppTest, EnableRulesOfTheCommandTable) {
         EXPECT_TRUE(enabled(frame(), id)) << id;
     EXPECT_TRUE(frame().accelerator(cmd::RecallTest)->isEnabled());
     // Commands whose dialogs are not there yet stay in the menu, disabled.
-    for (int id : {cmd::RunTest, cmd::RetrieveTest, cmd::CreatePlan, cmd::Print})
+    for (int id : {cmd::RunTest, cmd::RetrieveTest, cmd::CreatePlan})
         EXPECT_FALSE(enabled(frame(), id)) << id;
 
     app->OpenDocumentFile(sampleCopy("three-taps.tst-lumo"));

@@ -1,0 +1,145 @@
+#include "PrintJob.h"
+
+#include "PainterCanvas.h"
+#include "ReportPage.h"
+#include "ReportSource.h"
+#include "UserInterface.h"
+
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <algorithm>
+
+namespace lumo {
+namespace {
+
+// The page layout's fixed line widths and marker sizes (curve lines 5 units wide, knee
+// markers 20 units across) are sized for a printer of 300 dots per inch: at the 1200 of a
+// high-resolution job the curve would be as thin as the grid and the knee markers specks.
+constexpr int kPrintResolution = 300;
+
+int g_orientation = -1;
+QPrinter* g_printer = nullptr;
+
+void applyOrientation(QPrinter& printer) {
+    if (g_orientation < 0) return;
+    printer.setPageOrientation(g_orientation ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+} // namespace
+
+PrintJob::PrintJob(const ReportSource& doc, const ReportSettings& settings)
+    : doc_(doc), settings_(settings), logo_(loadLogo(settings.logoFile)) {}
+
+int PrintJob::pageCount() const {
+    return static_cast<int>(doc_.pageList().size());
+}
+
+bool PrintJob::print(QPrinter& printer, int first, int last) const {
+    first = std::max(first, 1);
+    last = std::min(last, pageCount());
+    if (first > last) return false;
+    printer.setResolution(kPrintResolution);
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    // The printable area in device units, its top-left corner at the origin.
+    const Rect R{0, 0, printer.width(), printer.height()};
+    for (int page = first; page <= last; ++page) {
+        if (page > first && !printer.newPage()) {
+            painter.end();
+            return false;
+        }
+        painter.save();
+        PainterCanvas canvas(painter);
+        DrawReportPage(canvas, doc_, R, page - 1, true, settings_, logo_);
+        painter.restore();
+    }
+    return painter.end();
+}
+
+QPrinter& defaultPrinter() {
+    // Lives to the end of the process, past the application object that printing needs.
+    if (!g_printer) {
+        g_printer = new QPrinter(QPrinter::HighResolution);
+        g_printer->setResolution(kPrintResolution);
+        applyOrientation(*g_printer);
+    }
+    return *g_printer;
+}
+
+void SetPrinterOrientation(int landscape) {
+    g_orientation = landscape ? 1 : 0;
+    if (g_printer) applyOrientation(*g_printer);
+}
+
+int requestedPrinterOrientation() {
+    return g_orientation;
+}
+
+PrintDialogs& printDialogs() {
+    static PrintDialogs dialogs{
+        [](QPrinter& printer, int pages, QWidget* parent) {
+            QPrintDialog dlg(&printer, parent);
+            dlg.setMinMax(1, pages);
+            dlg.setFromTo(1, pages);
+            dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+            dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+            dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+            return dlg.exec() == QDialog::Accepted;
+        },
+        [](QPrinter& printer, const std::function<void(QPrinter*)>& paint, QWidget* parent) {
+            QPrintPreviewDialog dlg(&printer, parent);
+            QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                             [&paint](QPrinter* p) { paint(p); });
+            dlg.exec();
+        },
+        [](QPrinter& printer, QWidget* parent) {
+            QPageSetupDialog dlg(&printer, parent);
+            return dlg.exec() == QDialog::Accepted;
+        }};
+    return dialogs;
+}
+
+void OnFilePrint(const ReportSource& doc, const ReportSettings& settings, bool withDialog,
+                 int currentPage, QWidget* parent) {
+    const PrintJob job(doc, settings);
+    const int pages = job.pageCount();
+    if (pages == 0) return;
+    QPrinter& printer = defaultPrinter();
+    int first = 1, last = pages;
+    if (withDialog) {
+        // A range left from the last job does not carry over.
+        printer.setPrintRange(QPrinter::AllPages);
+        printer.setFromTo(0, 0);
+        if (!printDialogs().print || !printDialogs().print(printer, pages, parent)) return;
+        switch (printer.printRange()) {
+        case QPrinter::PageRange:
+            if (printer.fromPage() > 0) first = printer.fromPage();
+            if (printer.toPage() > 0) last = printer.toPage();
+            break;
+        case QPrinter::CurrentPage:
+            first = last = currentPage + 1;
+            break;
+        default:
+            break;
+        }
+    }
+    // A printer or file that cannot be opened would otherwise print nothing without a word.
+    if (!job.print(printer, first, last)) ui().ShowMessage("Unable to print the report");
+}
+
+void OnFilePrintPreview(const ReportSource& doc, const ReportSettings& settings, QWidget* parent) {
+    const PrintJob job(doc, settings);
+    if (job.pageCount() == 0 || !printDialogs().preview) return;
+    printDialogs().preview(
+        defaultPrinter(), [&job](QPrinter* p) { job.print(*p); }, parent);
+}
+
+void OnFilePrintSetup(QWidget* parent) {
+    if (printDialogs().setup) printDialogs().setup(defaultPrinter(), parent);
+}
+
+} // namespace lumo
