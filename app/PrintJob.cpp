@@ -43,6 +43,8 @@ bool PrintJob::print(QPrinter& printer, int first, int last) const {
     last = std::min(last, pageCount());
     if (first > last) return false;
     printer.setResolution(kPrintResolution);
+    // The print queue shows the record's file name.
+    printer.setDocName(QString::fromStdString(doc_.record(0).filename));
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     // The printable area in device units, its top-left corner at the origin.
