@@ -318,6 +318,7 @@ void CMainFrame::OnCommand(int id) {
 
 void CMainFrame::OnAppSetup() {
     CAppSetup dlg(app_.appInfo, app_.settings, app_.store(), this);
+    dlg.setPrinterOrientation = SetPrinterOrientation;
     if (!runSetupDialog(dlg)) return;
     // The logo and the colours of the report come from the settings just changed.
     app_.UpdateAllViews();

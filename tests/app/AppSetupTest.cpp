@@ -7,6 +7,7 @@
 #include "CSortListCtrl.h"
 #include "CommandIds.h"
 #include "DeviceSettings.h"
+#include "PrintJob.h"
 #include "RecordSettings.h"
 #include "ScriptedUserInterface.h"
 #include "SerialPortList.h"
@@ -389,6 +390,7 @@ TEST_F(AppSetupTest, TheMenuCommandRunsTheDialogAndKeepsItsChanges) {
         ++runs;
         EXPECT_EQ(d.recordFolderEdit()->text().toStdString(), records.path().string());
         d.pdfCheck()->setChecked(true);
+        d.portraitRadio()->setChecked(true);
         d.OnOK();
         return d.result() == QDialog::Accepted;
     };
@@ -396,6 +398,9 @@ TEST_F(AppSetupTest, TheMenuCommandRunsTheDialogAndKeepsItsChanges) {
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(app.settings.autoExportPdf, 1);
     EXPECT_EQ(store.getInt("Settings", "AutoExportPdf", 0), 1);
+    // The printer turns at once.
+    EXPECT_EQ(requestedPrinterOrientation(), 0);
+    SetPrinterOrientation(1);
     frame.hide();
 }
 
