@@ -241,6 +241,8 @@ void CAppSetup::fillTaps() {
             name = pieces[std::min<std::size_t>(static_cast<std::size_t>(i), pieces.size() - 1)];
         taps_->AddItem({cformat("%d", i + 1), name});
     }
+    // The first row starts selected, so the arrows work before any click.
+    if (QTreeWidgetItem* first = taps_->topLevelItem(0)) taps_->setCurrentItem(first);
 }
 
 std::vector<std::string> CAppSetup::tapNames() const {

@@ -174,7 +174,8 @@ TEST_F(AppSetupTest, ArrowsMoveTheSelectedTap) {
     const std::vector<std::string> original = d->tapNames();
     CSortListCtrl* list = d->tapList();
 
-    list->topLevelItem(0)->setSelected(true);
+    // The first row is selected when the dialog opens, so the arrows work at once.
+    EXPECT_EQ(list->selectedRows(), std::vector<int>{0});
     d->upButton()->click();
     EXPECT_EQ(d->tapNames(), original);
 
