@@ -5,12 +5,14 @@
 #include "COdoView.h"
 #include "CommandIds.h"
 #include "CAppSetup.h"
+#include "CTestDlg.h"
 #include "ExportTests.h"
 #include "KeyLockState.h"
 #include "MenuResources.h"
 #include "PrintJob.h"
 #include "SharedRoutines.h"
 #include "UserInterface.h"
+#include "ZedDevice.h"
 #include "ZedOpenFileDlg.h"
 
 #include <QCloseEvent>
@@ -29,7 +31,7 @@ constexpr const char* kIdProperty = "lumoCommand";
 
 // Commands whose dialogs come with later work: shown in their menus, never enabled yet.
 const std::set<int>& pendingCommands() {
-    static const std::set<int> ids{cmd::RetrieveTest, cmd::CreatePlan,
+    static const std::set<int> ids{cmd::CreatePlan,
                                    cmd::ModifyPlan,   cmd::TransferPlan, cmd::RetrievePlan,
                                    cmd::RunTest,      cmd::OverrideData};
     return ids;
@@ -94,6 +96,7 @@ CMainFrame::CMainFrame(COdoApp& app) : app_(app) {
 
     runOpenDialog = [](ZedOpenFileDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
     runSetupDialog = [](CAppSetup& dlg) { return dlg.exec() == QDialog::Accepted; };
+    runDirectoryDialog = [](CTestDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
     resize(1200, 850);
     ShowMenu(kMenuMain);
 }
@@ -257,6 +260,9 @@ void CMainFrame::OnCommand(int id) {
         return;
     }
     switch (id) {
+    case cmd::RetrieveTest:
+        OnRetrieveTest();
+        break;
     case cmd::RecallTest:
         OnRecallTest();
         break;
@@ -322,6 +328,16 @@ void CMainFrame::OnAppSetup() {
     if (!runSetupDialog(dlg)) return;
     // The logo and the colours of the report come from the settings just changed.
     app_.UpdateAllViews();
+}
+
+void CMainFrame::OnRetrieveTest() {
+    // A failed directory read has said why (or stopped silently before its end).
+    ZedDevice& zed = zedDevice();
+    if (!zed.ReadDirectory(false)) return;
+    CTestDlg dlg(zed, this);
+    if (!runDirectoryDialog(dlg)) return;
+    // A transfer that saved nothing (folder browser cancelled) leaves no file to open.
+    if (!dlg.result().empty()) app_.OpenDocumentFile(dlg.result());
 }
 
 void CMainFrame::OnRecallTest() {

@@ -15,6 +15,7 @@ class QMenu;
 namespace lumo {
 
 class CAppSetup;
+class CTestDlg;
 class COdoApp;
 class COdoView;
 class ZedOpenFileDlg;
@@ -48,6 +49,8 @@ class CMainFrame : public QMainWindow {
     std::function<bool(ZedOpenFileDlg&)> runOpenDialog;
     // Runs the Application Setup dialog modally; true for OK. Tests drive the dialog instead.
     std::function<bool(CAppSetup&)> runSetupDialog;
+    // Runs the Device Directory dialog modally; true for OK. Tests drive the dialog instead.
+    std::function<bool(CTestDlg&)> runDirectoryDialog;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -60,6 +63,7 @@ class CMainFrame : public QMainWindow {
     void updateIndicators();
     void OnAppSetup();
     void OnRecallTest();
+    void OnRetrieveTest();
     void OnOverlayTest();
     void OnSaveTest();
     void OnSaveAs();

@@ -343,11 +343,11 @@ TEST_F(AppTest, EnableRulesOfTheCommandTable) {
     EXPECT_FALSE(enabled(frame(), cmd::SaveTest));
     EXPECT_FALSE(frame().accelerator(cmd::FileSave)->isEnabled());
     for (int id : {cmd::RecallTest, cmd::OverlayTest, cmd::FileNew, cmd::FileManipulation,
-                   cmd::ExportText, cmd::ReturnToPanel, cmd::About, cmd::Exit})
+                   cmd::ExportText, cmd::ReturnToPanel, cmd::RetrieveTest, cmd::About, cmd::Exit})
         EXPECT_TRUE(enabled(frame(), id)) << id;
     EXPECT_TRUE(frame().accelerator(cmd::RecallTest)->isEnabled());
     // Commands whose dialogs are not there yet stay in the menu, disabled.
-    for (int id : {cmd::RunTest, cmd::RetrieveTest, cmd::CreatePlan})
+    for (int id : {cmd::RunTest, cmd::CreatePlan})
         EXPECT_FALSE(enabled(frame(), id)) << id;
 
     app->OpenDocumentFile(sampleCopy("three-taps.tst-lumo"));

@@ -1,0 +1,121 @@
+#include "CTestDlg.h"
+
+#include "CFormat.h"
+#include "CXferDlg.h"
+#include "UserInterface.h"
+#include "ZedDevice.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace lumo {
+
+std::string recordFileName(const std::string& prefix, const DirectoryEntry& entry) {
+    const std::string base = prefix.empty() ? std::string() : prefix + "-";
+    std::string date = entry.date.substr(0, entry.date.find(' '));
+    date.erase(std::remove(date.begin(), date.end(), '/'), date.end());
+    return cformat("%s%s-%03d.tst-lumo", base.c_str(), date.c_str(), entry.number);
+}
+
+CTestDlg::CTestDlg(ZedDevice& zed, QWidget* parent) : QDialog(parent), zed_(zed) {
+    setWindowTitle(QStringLiteral("Device Directory"));
+    auto* layout = new QVBoxLayout(this);
+    list_ = new QTreeWidget;
+    list_->setRootIsDecorated(false);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setAllColumnsShowFocus(true);
+    layout->addWidget(list_, 1);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("File Prefix:")));
+    prefix_ = new QLineEdit; // empty each time the dialog opens
+    row->addWidget(prefix_, 1);
+    download_ = new QPushButton(QStringLiteral("Download Test"));
+    download_->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    row->addWidget(download_);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    connect(download_, &QPushButton::clicked, this, [this] { OnDownload(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    runXferDialog = [](CXferDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
+
+    // The sibling model's records carry a test type, shown in a column of its own.
+    std::string version;
+    if (zed_.GetVersion(version)) typeColumn_ = version.find("TK5200") != std::string::npos;
+
+    struct Column {
+        const char* heading;
+        Qt::Alignment align;
+        const char* sample;
+    };
+    std::vector<Column> columns{{"Test", Qt::AlignRight, "Test Num"}};
+    if (typeColumn_) columns.push_back({"Type", Qt::AlignLeft, "OPEN XXX"});
+    columns.push_back({"Date", Qt::AlignLeft, "04/44/99 12:12:23 "});
+    columns.push_back({"Company", Qt::AlignLeft, "WWWWWWWWWW WWWWWWWWWW WWWWWWWW"});
+    columns.push_back({"Station", Qt::AlignLeft, "WWWWWWWWWWWWWWWWWWWW"});
+    columns.push_back({"Circuit", Qt::AlignLeft, "WWWWWWWWWWWWWWWWWWWW"});
+
+    list_->setColumnCount(static_cast<int>(columns.size()));
+    QStringList headings;
+    for (const Column& c : columns)
+        headings << QString::fromLatin1(c.heading);
+    list_->setHeaderLabels(headings);
+    const QFontMetrics fm(list_->font());
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        list_->headerItem()->setTextAlignment(i, columns[i].align | Qt::AlignVCenter);
+        list_->setColumnWidth(i, fm.horizontalAdvance(QString::fromLatin1(columns[i].sample)) + 12);
+    }
+
+    const int count = std::clamp(zed_.directoryCount, 0, kDirectoryMax);
+    for (int r = 0; r < count; ++r) {
+        const DirectoryEntry& e = zed_.directory[static_cast<std::size_t>(r)];
+        QStringList cells{QString::fromStdString(cformat("%04d", e.number))};
+        if (typeColumn_) cells << QString::fromStdString(e.testtype);
+        cells << QString::fromStdString(e.date) << QString::fromStdString(e.company)
+              << QString::fromStdString(e.station) << QString::fromStdString(e.circuit);
+        auto* item = new QTreeWidgetItem(cells);
+        item->setData(0, Qt::UserRole, r);
+        for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+            item->setTextAlignment(i, columns[i].align | Qt::AlignVCenter);
+        list_->addTopLevelItem(item);
+    }
+    resize(std::min(1000, list_->header()->length() + 40), 420);
+}
+
+void CTestDlg::OnDownload() {
+    std::vector<int> rows;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i)
+        if (list_->topLevelItem(i)->isSelected())
+            rows.push_back(list_->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+    if (rows.empty()) {
+        ui().ShowMessage("Please select test first");
+        return;
+    }
+    const std::string prefix = prefix_->text().toStdString();
+    CXferDlg xfer(zed_, this);
+    xfer.planMode = false;
+    for (int r : rows) {
+        const DirectoryEntry& e = zed_.directory[static_cast<std::size_t>(r)];
+        xfer.itemNumbers.push_back(e.number);
+        xfer.itemFileNames.push_back(recordFileName(prefix, e));
+    }
+    if (!runXferDialog(xfer)) return;
+    // The saved name is relative to the chosen folder, which is the current one now.
+    result_ = xfer.lastSavedFile.empty()
+                  ? std::string()
+                  : std::filesystem::absolute(xfer.lastSavedFile).string();
+    accept();
+}
+
+} // namespace lumo

@@ -1,0 +1,55 @@
+#pragma once
+// The Device Directory dialog: the device's record directory as a list, several rows
+// selectable, and a file prefix. Download Test hands the chosen records to the transfer
+// dialog; when that ends with OK, so does this dialog, with the last file saved.
+
+#include "DirectoryEntry.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace lumo {
+
+class CXferDlg;
+class ZedDevice;
+
+// The file name of a downloaded record: the prefix and "-" (when there is a prefix), the
+// date without its "/" and cut before its first space, "-", and the three-digit number.
+std::string recordFileName(const std::string& prefix, const DirectoryEntry& entry);
+
+class CTestDlg : public QDialog {
+  public:
+    // Lists the directory the device object has just read; asks the device for its version
+    // to know whether the records carry a test type.
+    explicit CTestDlg(ZedDevice& zed, QWidget* parent = nullptr);
+
+    // The last file saved by the transfer, filled when the dialog ends with OK.
+    const std::string& result() const { return result_; }
+
+    // Download Test.
+    void OnDownload();
+
+    // Runs the transfer dialog modally; true for OK. Tests may set up the dialog first.
+    std::function<bool(CXferDlg&)> runXferDialog;
+
+    QTreeWidget* list() const { return list_; }
+    QLineEdit* prefixEdit() const { return prefix_; }
+    QPushButton* downloadButton() const { return download_; }
+    bool hasTypeColumn() const { return typeColumn_; }
+
+  private:
+    ZedDevice& zed_;
+    QTreeWidget* list_;
+    QLineEdit* prefix_;
+    QPushButton* download_;
+    bool typeColumn_ = false;
+    std::string result_;
+};
+
+} // namespace lumo

@@ -1,0 +1,106 @@
+#include "CXferDlg.h"
+
+#include "CFormat.h"
+#include "DlgPrompt.h"
+#include "UserInterface.h"
+#include "ZedDevice.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <thread>
+
+namespace lumo {
+namespace {
+
+bool fileExists(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return in.good();
+}
+
+} // namespace
+
+CXferDlg::CXferDlg(ZedDevice& zed, QWidget* parent) : QDialog(parent), zed_(zed) {
+    setWindowTitle(QStringLiteral("Transferring Test"));
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Status:")));
+    status_ = new QLabel;
+    status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
+    layout->addWidget(status_, 1);
+    abort_ = new QPushButton(QStringLiteral("Abort"));
+    layout->addWidget(abort_);
+    connect(abort_, &QPushButton::clicked, this, [this] { OnAbort(); });
+
+    askFileName = [this](const std::string& caption, const std::string& label) {
+        return dlgPrompt::Ask(caption, label, this);
+    };
+
+    // The start trigger: the first tick stops the timer and runs the transfer inside it.
+    timer_ = new QTimer(this);
+    timer_->setInterval(100);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        timer_->stop();
+        RunTransfer();
+    });
+    timer_->start();
+}
+
+void CXferDlg::OnAbort() {
+    aborted = true;
+    zed_.SetAbort(true);
+}
+
+void CXferDlg::RunTransfer() {
+    timer_->stop();
+    const bool ok = Transfer();
+    done(ok ? QDialog::Accepted : QDialog::Rejected);
+}
+
+bool CXferDlg::Transfer() {
+    std::error_code ec;
+    const std::string start = std::filesystem::current_path(ec).string();
+    const auto folder = ui().BrowseForFolder("Select Folder to store files", start);
+    if (!folder) return true;
+    std::filesystem::current_path(*folder, ec);
+    if (ec) {
+        ui().ShowMessage("Can't use folder " + *folder);
+        return false;
+    }
+
+    bool result = true;
+    bool overwriteAll = false;
+    for (std::size_t i = 0; i < itemNumbers.size(); ++i) {
+        const int number = itemNumbers[i];
+        std::string name = planMode ? cformat("%s%d.%s", filePrefix.c_str(), number, "plan")
+                                    : (i < itemFileNames.size() ? itemFileNames[i] : "");
+        if (itemPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(itemPauseMs));
+
+        if (!overwriteAll && fileExists(name)) {
+            overwriteAll = true;
+            const Answer a = ui().AskYesNoCancel("LUMO", "Overwrite file " + name);
+            if (a == Answer::Cancel) break;
+            if (a == Answer::No) {
+                overwriteAll = false;
+                const auto entered = askFileName("New Filename", "Enter Filename");
+                if (!entered) continue;
+                name = cformat("%s.%s", entered->c_str(), planMode ? "plan" : "test");
+            }
+        }
+
+        status_->setText(QString::number(number));
+        status_->repaint();
+        result = planMode ? zed_.RetrievePlan(number, name) : zed_.RetrieveRecord(number, name);
+        if (result) lastSavedFile = name;
+        if (aborted) break;
+    }
+    zed_.SetAbort(false);
+    return result;
+}
+
+} // namespace lumo

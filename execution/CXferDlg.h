@@ -1,0 +1,64 @@
+#pragma once
+// The transfer dialog ("Transferring Test"): asks for a target folder, then fetches each item
+// from the device and saves it there, showing the item under way beside "Status:" with an
+// Abort button. Record mode saves records under the names the caller gives; plan mode saves
+// plans as <prefix><number>.plan. The transfer starts 100 ms after the dialog is set up and
+// the dialog closes itself when it ends: OK when the last item fetched was saved (or the
+// folder browser was cancelled), cancel otherwise.
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace lumo {
+
+class ZedDevice;
+
+class CXferDlg : public QDialog {
+  public:
+    explicit CXferDlg(ZedDevice& zed, QWidget* parent = nullptr);
+
+    // Set by the caller before the dialog is shown.
+    std::vector<int> itemNumbers;
+    std::vector<std::string> itemFileNames; // record mode
+    std::string filePrefix = "Test";        // plan mode
+    bool planMode = false;
+
+    // After the dialog: the name of the last item saved, relative to the chosen folder
+    // (which stays the process's current folder).
+    std::string lastSavedFile;
+    bool aborted = false;
+
+    // The pause before each item; tests shorten it.
+    int itemPauseMs = 200;
+    // Asks for another file name ("New Filename" / "Enter Filename"); nothing when cancelled.
+    // Tests answer instead of the prompt dialog.
+    std::function<std::optional<std::string>(const std::string& caption,
+                                              const std::string& label)>
+        askFileName;
+
+    // The Abort button: the item under way fails and no further item starts.
+    void OnAbort();
+    // Runs the transfer once and closes the dialog with its result.
+    void RunTransfer();
+    // The transfer itself; its result is that of the last item fetched.
+    bool Transfer();
+
+    QLabel* statusLabel() const { return status_; }
+    QPushButton* abortButton() const { return abort_; }
+
+  private:
+    ZedDevice& zed_;
+    QLabel* status_;
+    QPushButton* abort_;
+    QTimer* timer_;
+};
+
+} // namespace lumo

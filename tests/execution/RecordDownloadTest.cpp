@@ -1,0 +1,258 @@
+#include "DeviceTestSupport.h"
+
+#include "AtomicFile.h"
+#include "CTestDlg.h"
+#include "CXferDlg.h"
+#include "SimRecord.h"
+#include "luTest.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace lumo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Strings = std::vector<std::string>;
+
+void ensureWidgetApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "lumo_execution_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+TEST(RecordFileName, PrefixDateAndNumber) {
+    struct Case {
+        const char* prefix;
+        const char* date;
+        int number;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"SUB1", "04/12/10 14:03:22", 7, "SUB1-041210-007.tst-lumo"},
+        {"", "04/12/10 14:03:22", 7, "041210-007.tst-lumo"},
+        {"", "", 5, "-005.tst-lumo"},
+        {"A", "04/12/10", 1234, "A-041210-1234.tst-lumo"}, // no space: the whole date
+    };
+    for (const Case& c : cases) {
+        DirectoryEntry e;
+        e.date = c.date;
+        e.number = c.number;
+        EXPECT_EQ(recordFileName(c.prefix, e), c.name);
+    }
+}
+
+// The simulator holds records 4 and 7; the directory has been read; the current folder is
+// restored after each test.
+class Download : public SerialSimFixture {
+  protected:
+    Download() : cwd(fs::current_path()) {
+        ensureWidgetApplication();
+        engine.AddRecord(4, sim::makeRecord(4, 2));
+        engine.AddRecord(7, sim::makeRecord(7, 4));
+        EXPECT_TRUE(zed.ReadDirectory(false));
+        name4 = recordFileName("SUB1", zed.directory[0]);
+        name7 = recordFileName("SUB1", zed.directory[1]);
+        EXPECT_EQ(name4, "SUB1-" + std::string(zed.directory[0].date.substr(0, 2)) +
+                             zed.directory[0].date.substr(3, 2) +
+                             zed.directory[0].date.substr(6, 2) + "-004.tst-lumo");
+        folder = (dir.path() / "out").string();
+        fs::create_directories(folder);
+    }
+    ~Download() override { fs::current_path(cwd); }
+
+    // A Device Directory whose transfer runs without the pause between items.
+    std::unique_ptr<CTestDlg> directory() {
+        auto dlg = std::make_unique<CTestDlg>(zed);
+        dlg->runXferDialog = [this](CXferDlg& x) {
+            x.itemPauseMs = 0;
+            x.askFileName = [this](const std::string& caption, const std::string& label) {
+                prompts.push_back(caption + ": " + label);
+                return promptAnswer;
+            };
+            return x.exec() == QDialog::Accepted;
+        };
+        return dlg;
+    }
+    static void selectAll(CTestDlg& dlg) {
+        for (int i = 0; i < dlg.list()->topLevelItemCount(); ++i)
+            dlg.list()->topLevelItem(i)->setSelected(true);
+    }
+    std::string out(const std::string& name) const { return (fs::path(folder) / name).string(); }
+    decltype(luTest::deviceBlock) savedBlock(const std::string& name) const {
+        luTest saved;
+        EXPECT_TRUE(saved.load(out(name), false)) << name;
+        return saved.deviceBlock;
+    }
+
+    fs::path cwd;
+    std::string folder;
+    Strings prompts;
+    std::optional<std::string> promptAnswer;
+    std::string name4, name7; // the names the directory's dates give with the prefix SUB1
+};
+
+TEST_F(Download, DirectoryListsTheDeviceRecords) {
+    auto dlg = directory();
+    EXPECT_EQ(dlg->windowTitle(), "Device Directory");
+    EXPECT_TRUE(dlg->prefixEdit()->text().isEmpty());
+    EXPECT_FALSE(dlg->hasTypeColumn());
+    QTreeWidget* list = dlg->list();
+    ASSERT_EQ(list->columnCount(), 5);
+    EXPECT_EQ(list->headerItem()->text(0), "Test");
+    EXPECT_EQ(list->headerItem()->text(4), "Circuit");
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "0004");
+    EXPECT_EQ(list->topLevelItem(1)->text(0), "0007");
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QString::fromStdString(zed.directory[1].date));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), "NORTH GRID UTILITY");
+    EXPECT_EQ(list->topLevelItem(1)->text(4), "FEEDER 7");
+
+    // Nothing selected: the dialog says so and stays open; nothing is asked.
+    dlg->OnDownload();
+    EXPECT_EQ(texts(ui), Strings{"LUMO: Please select test first"});
+    EXPECT_TRUE(ui.browses.empty());
+    EXPECT_TRUE(dlg->result().empty());
+
+    // The sibling model's records show their test type.
+    engine.SetBanner(sim::Banner::TK5200);
+    auto typed = directory();
+    EXPECT_TRUE(typed->hasTypeColumn());
+    ASSERT_EQ(typed->list()->columnCount(), 6);
+    EXPECT_EQ(typed->list()->headerItem()->text(1), "Type");
+    EXPECT_EQ(typed->list()->headerItem()->text(2), "Date");
+}
+
+TEST_F(Download, TwoRecordsSavedAsTheDeviceHoldsThem) {
+    auto dlg = directory();
+    selectAll(*dlg);
+    dlg->prefixEdit()->setText("SUB1");
+    ui.folders.push_back(folder);
+    dlg->OnDownload();
+
+    EXPECT_EQ(dlg->result(), out(name7)); // the last file saved, with its folder
+    EXPECT_EQ(fs::current_path(), fs::path(folder));
+    EXPECT_EQ(ui.browses, (std::vector<ScriptedUserInterface::Message>{
+                              {"Select Folder to store files", cwd.string()}}));
+    EXPECT_EQ(savedBlock(name4), sim::makeRecord(4, 2).block);
+    EXPECT_EQ(savedBlock(name7), sim::makeRecord(7, 4).block);
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(Download, CancelledFolderBrowserEndsWithNoFile) {
+    auto dlg = directory();
+    selectAll(*dlg);
+    dlg->OnDownload(); // no folder planned: the browser is cancelled
+    EXPECT_EQ(dlg->result(), "");
+    EXPECT_EQ(ui.browses.size(), 1u);
+    EXPECT_EQ(fs::current_path(), cwd);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(Download, OverwriteQuestion) {
+    struct Case {
+        const char* what;
+        std::vector<Answer> answers;
+        std::optional<std::string> promptAnswer;
+        int questions;
+        bool overwritten4, overwritten7;
+        const char* extraFile; // a file saved under a name the user entered
+        int result; // the Device Directory's file: 7 record 7's, 1 the entered name, 0 none
+    };
+    const Case cases[] = {
+        // Yes once: the second existing file is overwritten without a question.
+        {"yes", {Answer::Yes}, std::nullopt, 1, true, true, nullptr, 7},
+        // No, then a name: saved as ABC.test; the next existing file is asked about again.
+        {"no-name", {Answer::No, Answer::Cancel}, "ABC", 2, false, false, "ABC.test", 1},
+        // No, then the prompt cancelled: that record is skipped, the next one is asked.
+        {"no-skip", {Answer::No, Answer::Yes}, std::nullopt, 2, false, true, nullptr, 7},
+        // Cancel: nothing is fetched.
+        {"cancel", {Answer::Cancel}, std::nullopt, 1, false, false, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::current_path(cwd);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_TRUE(writeFileAtomic(out(name4), "older 4"));
+        ASSERT_TRUE(writeFileAtomic(out(name7), "older 7"));
+        ui.questions.clear();
+        ui.answers.assign(c.answers.begin(), c.answers.end());
+        ui.folders.push_back(folder);
+        prompts.clear();
+        promptAnswer = c.promptAnswer;
+
+        auto dlg = directory();
+        selectAll(*dlg);
+        dlg->prefixEdit()->setText("SUB1");
+        dlg->OnDownload();
+
+        ASSERT_EQ(static_cast<int>(ui.questions.size()), c.questions);
+        EXPECT_EQ(ui.questions[0].text, "Overwrite file " + name4);
+        if (c.questions > 1) {
+            EXPECT_EQ(ui.questions[1].text, "Overwrite file " + name7);
+        }
+        const bool asked = c.answers.front() == Answer::No;
+        EXPECT_EQ(prompts, asked ? Strings{"New Filename: Enter Filename"} : Strings{});
+        if (c.overwritten4) {
+            EXPECT_EQ(savedBlock(name4), sim::makeRecord(4, 2).block);
+        } else {
+            EXPECT_EQ(readWholeFile(out(name4)).value_or(""), "older 4");
+        }
+        if (c.overwritten7) {
+            EXPECT_EQ(savedBlock(name7), sim::makeRecord(7, 4).block);
+        } else {
+            EXPECT_EQ(readWholeFile(out(name7)).value_or(""), "older 7");
+        }
+        if (c.extraFile) {
+            EXPECT_EQ(savedBlock(c.extraFile), sim::makeRecord(4, 2).block);
+        }
+        const auto files = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+        EXPECT_EQ(files, c.extraFile ? 3 : 2);
+        const std::string expected =
+            c.result == 7 ? out(name7) : c.result == 1 ? out(c.extraFile) : std::string();
+        EXPECT_EQ(dlg->result(), expected);
+        EXPECT_TRUE(ui.messages.empty());
+    }
+}
+
+TEST_F(Download, AbortLeavesNoFileAndStartsNoFurtherRecord) {
+    CXferDlg xfer(zed);
+    xfer.itemPauseMs = 0;
+    xfer.itemNumbers = {4, 7};
+    xfer.itemFileNames = {name4, name7};
+    ui.folders.push_back(folder);
+    sim::Faults slow;
+    slow.onlyFor = 'R';
+    slow.bytesPerSecond = 20000;
+    server.SetFaults(slow);
+    const auto start = Clock::now();
+    ui.onPump = [&] {
+        if (!xfer.aborted && Clock::now() - start > std::chrono::milliseconds(300)) xfer.OnAbort();
+    };
+    EXPECT_EQ(xfer.exec(), QDialog::Rejected);
+    EXPECT_TRUE(xfer.aborted);
+    EXPECT_EQ(xfer.lastSavedFile, "");
+    EXPECT_EQ(texts(ui), Strings{"LUMO: Error reading data from device"});
+    EXPECT_TRUE(fs::is_empty(folder));
+    const std::string log = engine.CommandLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), 'L'), 1) << log; // record 7 never selected
+
+    // The abort is withdrawn: the next exchange with the device works.
+    ui.onPump = nullptr;
+    server.SetFaults({});
+    std::string line;
+    EXPECT_TRUE(zed.GetVersion(line));
+}
+
+} // namespace
+} // namespace lumo::test
