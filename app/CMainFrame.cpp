@@ -337,7 +337,7 @@ void CMainFrame::OnRetrieveTest() {
     CTestDlg dlg(zed, this);
     if (!runDirectoryDialog(dlg)) return;
     // A transfer that saved nothing (folder browser cancelled) leaves no file to open.
-    if (!dlg.result().empty()) app_.OpenDocumentFile(dlg.result());
+    if (!dlg.resultFile().empty()) app_.OpenDocumentFile(dlg.resultFile());
 }
 
 void CMainFrame::OnRecallTest() {

@@ -30,7 +30,7 @@ class CTestDlg : public QDialog {
     explicit CTestDlg(ZedDevice& zed, QWidget* parent = nullptr);
 
     // The last file saved by the transfer, filled when the dialog ends with OK.
-    const std::string& result() const { return result_; }
+    const std::string& resultFile() const { return result_; }
 
     // Download Test.
     void OnDownload();

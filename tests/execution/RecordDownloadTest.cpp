@@ -120,7 +120,7 @@ TEST_F(Download, DirectoryListsTheDeviceRecords) {
     dlg->OnDownload();
     EXPECT_EQ(texts(ui), Strings{"LUMO: Please select test first"});
     EXPECT_TRUE(ui.browses.empty());
-    EXPECT_TRUE(dlg->result().empty());
+    EXPECT_TRUE(dlg->resultFile().empty());
 
     // The sibling model's records show their test type.
     engine.SetBanner(sim::Banner::TK5200);
@@ -138,7 +138,7 @@ TEST_F(Download, TwoRecordsSavedAsTheDeviceHoldsThem) {
     ui.folders.push_back(folder);
     dlg->OnDownload();
 
-    EXPECT_EQ(dlg->result(), out(name7)); // the last file saved, with its folder
+    EXPECT_EQ(dlg->resultFile(), out(name7)); // the last file saved, with its folder
     EXPECT_EQ(fs::current_path(), fs::path(folder));
     EXPECT_EQ(ui.browses, (std::vector<ScriptedUserInterface::Message>{
                               {"Select Folder to store files", cwd.string()}}));
@@ -152,7 +152,7 @@ TEST_F(Download, CancelledFolderBrowserEndsWithNoFile) {
     auto dlg = directory();
     selectAll(*dlg);
     dlg->OnDownload(); // no folder planned: the browser is cancelled
-    EXPECT_EQ(dlg->result(), "");
+    EXPECT_EQ(dlg->resultFile(), "");
     EXPECT_EQ(ui.browses.size(), 1u);
     EXPECT_EQ(fs::current_path(), cwd);
     EXPECT_TRUE(fs::is_empty(folder));
@@ -220,7 +220,7 @@ TEST_F(Download, OverwriteQuestion) {
         EXPECT_EQ(files, c.extraFile ? 3 : 2);
         const std::string expected =
             c.result == 7 ? out(name7) : c.result == 1 ? out(c.extraFile) : std::string();
-        EXPECT_EQ(dlg->result(), expected);
+        EXPECT_EQ(dlg->resultFile(), expected);
         EXPECT_TRUE(ui.messages.empty());
     }
 }
