@@ -31,9 +31,8 @@ constexpr const char* kIdProperty = "lumoCommand";
 
 // Commands whose dialogs come with later work: shown in their menus, never enabled yet.
 const std::set<int>& pendingCommands() {
-    static const std::set<int> ids{cmd::CreatePlan,
-                                   cmd::ModifyPlan,   cmd::TransferPlan, cmd::RetrievePlan,
-                                   cmd::RunTest,      cmd::OverrideData};
+    static const std::set<int> ids{cmd::CreatePlan,   cmd::ModifyPlan, cmd::TransferPlan,
+                                   cmd::RetrievePlan, cmd::RunTest,    cmd::OverrideData};
     return ids;
 }
 

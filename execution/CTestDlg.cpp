@@ -112,9 +112,8 @@ void CTestDlg::OnDownload() {
     }
     if (!runXferDialog(xfer)) return;
     // The saved name is relative to the chosen folder, which is the current one now.
-    result_ = xfer.lastSavedFile.empty()
-                  ? std::string()
-                  : std::filesystem::absolute(xfer.lastSavedFile).string();
+    result_ = xfer.lastSavedFile.empty() ? std::string()
+                                         : std::filesystem::absolute(xfer.lastSavedFile).string();
     accept();
 }
 

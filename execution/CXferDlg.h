@@ -40,8 +40,7 @@ class CXferDlg : public QDialog {
     int itemPauseMs = 200;
     // Asks for another file name ("New Filename" / "Enter Filename"); nothing when cancelled.
     // Tests answer instead of the prompt dialog.
-    std::function<std::optional<std::string>(const std::string& caption,
-                                              const std::string& label)>
+    std::function<std::optional<std::string>(const std::string& caption, const std::string& label)>
         askFileName;
 
     // The Abort button: the item under way fails and no further item starts.

@@ -20,7 +20,9 @@ dlgPrompt::dlgPrompt(const std::string& caption, const std::string& label, QWidg
     layout->addWidget(buttons);
 }
 
-std::string dlgPrompt::text() const { return edit_->text().toStdString(); }
+std::string dlgPrompt::text() const {
+    return edit_->text().toStdString();
+}
 
 std::optional<std::string> dlgPrompt::Ask(const std::string& caption, const std::string& label,
                                           QWidget* parent) {

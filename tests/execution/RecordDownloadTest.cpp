@@ -218,8 +218,9 @@ TEST_F(Download, OverwriteQuestion) {
         }
         const auto files = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
         EXPECT_EQ(files, c.extraFile ? 3 : 2);
-        const std::string expected =
-            c.result == 7 ? out(name7) : c.result == 1 ? out(c.extraFile) : std::string();
+        const std::string expected = c.result == 7   ? out(name7)
+                                     : c.result == 1 ? out(c.extraFile)
+                                                     : std::string();
         EXPECT_EQ(dlg->resultFile(), expected);
         EXPECT_TRUE(ui.messages.empty());
     }
