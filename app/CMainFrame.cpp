@@ -14,8 +14,11 @@
 #include "UserInterface.h"
 #include "ZedDevice.h"
 #include "ZedOpenFileDlg.h"
+#include "dlgPlanDir.h"
+#include "luTestPlan.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,8 +34,8 @@ constexpr const char* kIdProperty = "lumoCommand";
 
 // Commands whose dialogs come with later work: shown in their menus, never enabled yet.
 const std::set<int>& pendingCommands() {
-    static const std::set<int> ids{cmd::CreatePlan,   cmd::ModifyPlan, cmd::TransferPlan,
-                                   cmd::RetrievePlan, cmd::RunTest,    cmd::OverrideData};
+    static const std::set<int> ids{cmd::CreatePlan, cmd::ModifyPlan, cmd::RunTest,
+                                   cmd::OverrideData};
     return ids;
 }
 
@@ -96,6 +99,14 @@ CMainFrame::CMainFrame(COdoApp& app) : app_(app) {
     runOpenDialog = [](ZedOpenFileDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
     runSetupDialog = [](CAppSetup& dlg) { return dlg.exec() == QDialog::Accepted; };
     runDirectoryDialog = [](CTestDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
+    runPlanDirDialog = [](dlgPlanDir& dlg) { return dlg.exec() == QDialog::Accepted; };
+    choosePlanFile = [this](const std::string& folder) -> std::optional<std::string> {
+        // The Qt file dialog leaves the process's current folder as it was.
+        const QString file = QFileDialog::getOpenFileName(
+            this, QString(), QString::fromStdString(folder), QStringLiteral("Test Plan (*.plan)"));
+        if (file.isEmpty()) return std::nullopt;
+        return file.toStdString();
+    };
     resize(1200, 850);
     ShowMenu(kMenuMain);
 }
@@ -262,6 +273,12 @@ void CMainFrame::OnCommand(int id) {
     case cmd::RetrieveTest:
         OnRetrieveTest();
         break;
+    case cmd::TransferPlan:
+        OnTransferPlan();
+        break;
+    case cmd::RetrievePlan:
+        OnRetrievePlan();
+        break;
     case cmd::RecallTest:
         OnRecallTest();
         break;
@@ -382,6 +399,30 @@ void CMainFrame::reportSaveFailure(const std::string& path) {
 void CMainFrame::closeEvent(QCloseEvent* event) {
     app_.document().OnCloseDocument();
     event->accept();
+}
+
+void CMainFrame::OnTransferPlan() {
+    ZedDevice& zed = zedDevice();
+    if (!zed.ReadDirectory(true)) return;
+    const auto file = choosePlanFile(app_.appInfo.planPath);
+    if (!file) return;
+    luTestPlan plan;
+    if (!plan.load(*file)) {
+        ui().ShowMessage("Unable to load test plan file");
+        return;
+    }
+    dlgPlanDir dlg(zed, true, this);
+    if (!runPlanDirDialog(dlg)) return;
+    // The upload shows its own failures.
+    zed.TransferPlan(plan, dlg.chosenSlot());
+}
+
+void CMainFrame::OnRetrievePlan() {
+    ZedDevice& zed = zedDevice();
+    if (!zed.ReadDirectory(true)) return;
+    // The dialog's OK fetches the chosen plans.
+    dlgPlanDir dlg(zed, false, this);
+    runPlanDirDialog(dlg);
 }
 
 } // namespace lumo

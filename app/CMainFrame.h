@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -19,6 +21,7 @@ class CTestDlg;
 class COdoApp;
 class COdoView;
 class ZedOpenFileDlg;
+class dlgPlanDir;
 struct MenuItem;
 
 class CMainFrame : public QMainWindow {
@@ -51,6 +54,10 @@ class CMainFrame : public QMainWindow {
     std::function<bool(CAppSetup&)> runSetupDialog;
     // Runs the Device Directory dialog modally; true for OK. Tests drive the dialog instead.
     std::function<bool(CTestDlg&)> runDirectoryDialog;
+    // Runs the Test Plan Directory dialog modally; true for OK. Tests drive the dialog instead.
+    std::function<bool(dlgPlanDir&)> runPlanDirDialog;
+    // Asks for a plan file to open, starting in the given folder; nothing when cancelled.
+    std::function<std::optional<std::string>(const std::string& folder)> choosePlanFile;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -64,6 +71,8 @@ class CMainFrame : public QMainWindow {
     void OnAppSetup();
     void OnRecallTest();
     void OnRetrieveTest();
+    void OnTransferPlan();
+    void OnRetrievePlan();
     void OnOverlayTest();
     void OnSaveTest();
     void OnSaveAs();

@@ -1,0 +1,51 @@
+#pragma once
+// The Test Plan Directory dialog: the device's plan directory as a list, several rows
+// selectable, and a file prefix. In slot selection mode it offers the slots 1 to 128 and OK
+// gives the slot chosen; in retrieval mode it lists the stored plans and OK fetches the chosen
+// ones through the transfer dialog into plan files.
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace lumo {
+
+class CXferDlg;
+class ZedDevice;
+
+inline constexpr int kPlanSlots = 128;
+
+class dlgPlanDir : public QDialog {
+  public:
+    // Lists the plan directory the device object has just read.
+    dlgPlanDir(ZedDevice& zed, bool slotSelection, QWidget* parent = nullptr);
+
+    // Slot selection mode: the slot chosen at OK, 1 to 128 (0 before).
+    int chosenSlot() const { return slot_; }
+    bool slotSelection() const { return slotSelection_; }
+
+    // OK: the chosen slot, or the retrieval of the chosen plans.
+    void OnOK();
+    // Selects every row.
+    void OnSelectAll();
+
+    // Runs the transfer dialog modally; true for OK. Tests may set up the dialog first.
+    std::function<bool(CXferDlg&)> runXferDialog;
+
+    QTreeWidget* list() const { return list_; }
+    QLineEdit* prefixEdit() const { return prefix_; }
+
+  private:
+    ZedDevice& zed_;
+    bool slotSelection_;
+    int slot_ = 0;
+    QTreeWidget* list_;
+    QLineEdit* prefix_;
+};
+
+} // namespace lumo
