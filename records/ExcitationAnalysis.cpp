@@ -58,17 +58,23 @@ int topPoint(const TestResult& t) {
     return -1;
 }
 
-std::optional<KneePoint> ieeeKnee(const TestResult& t, double threshold) {
+namespace {
+
+// The walk shared by the three methods: from the top point down, the slope ratio of a span
+// of `width` segments (1 for the IEEE methods, 2 for IEC 10/50) is compared with the
+// threshold. The knee is base + f x step: for IEEE, the middle of the span and the span
+// itself; for IEC, the span's lower point and its first segment.
+std::optional<KneePoint> walkKnee(const TestResult& t, double threshold, int width) {
     const int top = topPoint(t);
-    if (top < 1) return std::nullopt;
+    if (top < width) return std::nullopt;
     Previous prev;
-    for (int k = top; k >= 1; --k) {
-        const double I1 = t.dpAmps[static_cast<std::size_t>(k - 1)];
-        const double V1 = t.dpVolts[static_cast<std::size_t>(k - 1)];
-        const double I2 = t.dpAmps[static_cast<std::size_t>(k)];
-        const double V2 = t.dpVolts[static_cast<std::size_t>(k)];
-        if (I1 == 0 || V1 == 0) return std::nullopt;
-        const Span s = slopeRatio(I1, V1, I2, V2);
+    for (int k = top; k >= width; --k) {
+        const auto lo = static_cast<std::size_t>(k - width);
+        const auto hi = static_cast<std::size_t>(k);
+        const double Ilo = t.dpAmps[lo], Vlo = t.dpVolts[lo];
+        const double Ihi = t.dpAmps[hi], Vhi = t.dpVolts[hi];
+        if (Ilo == 0 || Vlo == 0) return std::nullopt;
+        const Span s = slopeRatio(Ilo, Vlo, Ihi, Vhi);
         switch (s.kind) {
         case SpanKind::Invalid:
             return std::nullopt;
@@ -80,51 +86,34 @@ std::optional<KneePoint> ieeeKnee(const TestResult& t, double threshold) {
         case SpanKind::Finite:
             break;
         }
+        KneePoint base, step;
+        if (width == 1) {
+            base = {(Vlo + Vhi) / 2, (Ilo + Ihi) / 2};
+            step = {Vhi - Vlo, Ihi - Ilo};
+        } else {
+            base = {Vlo, Ilo};
+            step = {t.dpVolts[lo + 1] - Vlo, t.dpAmps[lo + 1] - Ilo};
+        }
         if (s.u < threshold) {
             if (!prev.set) return std::nullopt;
             const double f = crossingFraction(threshold, s.u, prev);
-            return KneePoint{(V1 + V2) / 2 + f * (V2 - V1), (I1 + I2) / 2 + f * (I2 - I1)};
+            return KneePoint{base.volts + f * step.volts, base.amps + f * step.amps};
         }
-        if (s.u == threshold) return KneePoint{(V1 + V2) / 2, (I1 + I2) / 2};
+        if (s.u == threshold) return base;
         prev = {true, false, s.u};
     }
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<KneePoint> ieeeKnee(const TestResult& t, double threshold) {
+    return walkKnee(t, threshold, 1);
+}
+
+// The IEC span covers two segments: a 10 % voltage rise against a 50 % current rise.
 std::optional<KneePoint> iecKnee(const TestResult& t) {
-    const int top = topPoint(t);
-    if (top < 2) return std::nullopt;
-    Previous prev;
-    for (int k = top; k >= 2; --k) {
-        const double I0 = t.dpAmps[static_cast<std::size_t>(k - 2)];
-        const double V0 = t.dpVolts[static_cast<std::size_t>(k - 2)];
-        const double I1 = t.dpAmps[static_cast<std::size_t>(k - 1)];
-        const double V1 = t.dpVolts[static_cast<std::size_t>(k - 1)];
-        const double I2 = t.dpAmps[static_cast<std::size_t>(k)];
-        const double V2 = t.dpVolts[static_cast<std::size_t>(k)];
-        if (I0 == 0 || V0 == 0) return std::nullopt;
-        // The IEC span covers two segments: a 10 % voltage rise against a 50 % current rise.
-        const Span s = slopeRatio(I0, V0, I2, V2);
-        switch (s.kind) {
-        case SpanKind::Invalid:
-            return std::nullopt;
-        case SpanKind::Repeated:
-            continue;
-        case SpanKind::Vertical:
-            prev = {true, true, 0};
-            continue;
-        case SpanKind::Finite:
-            break;
-        }
-        if (s.u < kIec1050Threshold) {
-            if (!prev.set) return std::nullopt;
-            const double f = crossingFraction(kIec1050Threshold, s.u, prev);
-            return KneePoint{V0 + (V1 - V0) * f, I0 + (I1 - I0) * f};
-        }
-        if (s.u == kIec1050Threshold) return KneePoint{V0, I0};
-        prev = {true, false, s.u};
-    }
-    return std::nullopt;
+    return walkKnee(t, kIec1050Threshold, 2);
 }
 
 void computeKneePoints(TestResult& t) {
