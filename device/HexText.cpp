@@ -1,14 +1,8 @@
 #include "HexText.h"
 
+#include "ByteIO.h"
+
 namespace lumo {
-namespace {
-int digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-} // namespace
 
 std::string hexEncode(std::span<const std::uint8_t> bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -27,7 +21,7 @@ std::vector<std::uint8_t> hexDecodePairs(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); i += 2) {
         int value = 0;
         for (std::size_t k = i; k < i + 2 && k < text.size(); ++k) {
-            const int d = digit(text[k]);
+            const int d = hexDigitValue(text[k]);
             if (d < 0) break;
             value = value * 16 + d;
         }

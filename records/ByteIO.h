@@ -77,6 +77,14 @@ inline void writeDeviceText(std::span<std::uint8_t> b, std::size_t at, std::stri
     std::memcpy(b.data() + at, text.data(), n);
 }
 
+// Value of one hexadecimal digit, either case; -1 for any other character.
+inline int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // Limits a value to the length of the fixed buffer it stands for (buffer size - 1).
 inline std::string limitText(std::string_view text, std::size_t maxChars) {
     return std::string(text.substr(0, maxChars));

@@ -2,6 +2,7 @@
 // points ("GRAPH" sections) and its burden and phase error tables ("BURDEN TABLE" sections),
 // ending with "DONE".
 
+#include "ByteIO.h"
 #include "CFormat.h"
 #include "luTest.h"
 
@@ -9,13 +10,6 @@
 
 namespace lumo {
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Calls f(line) for every LF-terminated line from `from` on, CR and LF removed; a final piece
 // without LF is not examined. f returns false to stop.
@@ -90,7 +84,7 @@ void luTest::parseDeviceText(std::string_view text, bool sectionsOnly) {
         char first = 0;
         bool haveFirst = false;
         auto emit = [&](char c1, int second) {
-            const int hi = hexValue(c1);
+            const int hi = hexDigitValue(c1);
             const int byte = hi < 0 ? 0 : (second < 0 ? hi : hi * 16 + second);
             deviceBlock[byteIndex++] = static_cast<std::uint8_t>(byte);
         };
@@ -102,7 +96,7 @@ void luTest::parseDeviceText(std::string_view text, bool sectionsOnly) {
                 haveFirst = true;
                 continue;
             }
-            emit(first, hexValue(c));
+            emit(first, hexDigitValue(c));
             haveFirst = false;
         }
         if (haveFirst && byteIndex < kDeviceBlockSize) emit(first, -1);
