@@ -1,6 +1,6 @@
-#include "AboutDlg.h"
+#include "app/AboutDlg.h"
 
-#include "CFormat.h"
+#include "records/CFormat.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,17 +1,16 @@
-#include "CAppSetup.h"
+#include "app/CAppSetup.h"
 
-#include "AppSettings.h"
-#include "AutoExport.h"
-#include "CAppInfo.h"
-#include "CFormat.h"
-#include "CSortHeaderCtrl.h"
-#include "CSortListCtrl.h"
-#include "DeviceSettings.h"
-#include "PathJoin.h"
-#include "SerialPortList.h"
-#include "SerialTransport.h"
-#include "UserInterface.h"
-#include "ZedDevice.h"
+#include "app/CSortHeaderCtrl.h"
+#include "app/CSortListCtrl.h"
+#include "app/DeviceLink.h"
+#include "app/SerialPortList.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/CAppInfo.h"
+#include "device/DeviceContext.h"
+#include "export/AutoExport.h"
+#include "records/CFormat.h"
+#include "records/PathJoin.h"
+#include "records/UserInterface.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -63,8 +62,8 @@ bool touchReportTemplate(const std::string& installDir) {
 }
 
 CAppSetup::CAppSetup(CAppInfo& appInfo, AppSettings& settings, SettingsStore& store,
-                     QWidget* parent, const std::string& devFolder)
-    : QDialog(parent), appInfo_(appInfo), settings_(settings), store_(store) {
+                     DeviceContext& device, QWidget* parent, const std::string& devFolder)
+    : QDialog(parent), appInfo_(appInfo), settings_(settings), store_(store), device_(device) {
     setWindowTitle("Application Setup");
     setObjectName("CAppSetup");
 
@@ -338,12 +337,9 @@ void CAppSetup::OnOK() {
     if (!a.filePath.empty()) std::filesystem::current_path(a.filePath, ec);
     if (ec) ui().ShowMessage(cformat("Unable to change to the folder %s", a.filePath.c_str()));
 
-    DeviceSettings& d = deviceSettings();
-    d.usbEnable = a.usbEnable != 0;
-    d.comPort = a.comPort;
-    d.comDevice = a.comDevice;
-    d.baudRate = a.baudRate;
-    serialCom().Apply(d);
+    DeviceSettings d = deviceSettingsOf(a);
+    d.traceFolder = device_.settings().traceFolder;
+    device_.Apply(d);
 
     settings_.write(store_);
     accept();

@@ -21,6 +21,8 @@ class QToolButton;
 
 namespace lumo {
 
+class DeviceContext;
+
 class AppSettings;
 class CAppInfo;
 class CSortListCtrl;
@@ -30,8 +32,9 @@ inline constexpr int kTapOrderRows = 10;
 
 class CAppSetup : public QDialog {
   public:
-    // devFolder is where the serial ports are looked for (tests give a folder of their own).
-    CAppSetup(CAppInfo& appInfo, AppSettings& settings, SettingsStore& store,
+    // device: the link that OK gives the new port settings. devFolder is where the serial
+    // ports are looked for (tests give a folder of their own).
+    CAppSetup(CAppInfo& appInfo, AppSettings& settings, SettingsStore& store, DeviceContext& device,
               QWidget* parent = nullptr, const std::string& devFolder = "/dev");
 
     // The tap names of the list, in list order.
@@ -78,6 +81,7 @@ class CAppSetup : public QDialog {
     CAppInfo& appInfo_;
     AppSettings& settings_;
     SettingsStore& store_;
+    DeviceContext& device_;
 
     QComboBox* port_;
     QComboBox* speed_;

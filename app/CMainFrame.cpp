@@ -1,21 +1,18 @@
-#include "CMainFrame.h"
+#include "app/CMainFrame.h"
 
-#include "CFormat.h"
-#include "COdoApp.h"
-#include "COdoView.h"
-#include "CommandIds.h"
-#include "CAppSetup.h"
-#include "CTestDlg.h"
-#include "ExportTests.h"
-#include "KeyLockState.h"
-#include "MenuResources.h"
-#include "PrintJob.h"
-#include "SharedRoutines.h"
-#include "UserInterface.h"
-#include "ZedDevice.h"
-#include "ZedOpenFileDlg.h"
-#include "dlgPlanDir.h"
-#include "luTestPlan.h"
+#include "app/CAppSetup.h"
+#include "app/COdoApp.h"
+#include "app/COdoView.h"
+#include "app/CommandIds.h"
+#include "app/CommandRegistry.h"
+#include "app/ExportTests.h"
+#include "app/KeyLockState.h"
+#include "app/MenuResources.h"
+#include "app/PrintJob.h"
+#include "app/SharedRoutines.h"
+#include "app/ZedOpenFileDlg.h"
+#include "records/CFormat.h"
+#include "records/UserInterface.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -31,13 +28,6 @@ namespace lumo {
 namespace {
 
 constexpr const char* kIdProperty = "lumoCommand";
-
-// Commands whose dialogs come with later work: shown in their menus, never enabled yet.
-const std::set<int>& pendingCommands() {
-    static const std::set<int> ids{cmd::CreatePlan, cmd::ModifyPlan, cmd::RunTest,
-                                   cmd::OverrideData};
-    return ids;
-}
 
 int commandOf(const QAction* a) {
     const QVariant v = a->property(kIdProperty);
@@ -98,15 +88,7 @@ CMainFrame::CMainFrame(COdoApp& app) : app_(app) {
 
     runOpenDialog = [](ZedOpenFileDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
     runSetupDialog = [](CAppSetup& dlg) { return dlg.exec() == QDialog::Accepted; };
-    runDirectoryDialog = [](CTestDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
-    runPlanDirDialog = [](dlgPlanDir& dlg) { return dlg.exec() == QDialog::Accepted; };
-    choosePlanFile = [this](const std::string& folder) -> std::optional<std::string> {
-        // The Qt file dialog leaves the process's current folder as it was.
-        const QString file = QFileDialog::getOpenFileName(
-            this, QString(), QString::fromStdString(folder), QStringLiteral("Test Plan (*.plan)"));
-        if (file.isEmpty()) return std::nullopt;
-        return file.toStdString();
-    };
+    registerCommands();
     resize(1200, 850);
     ShowMenu(kMenuMain);
 }
@@ -155,7 +137,7 @@ void CMainFrame::addItems(QWidget* menu, const std::vector<MenuItem>& items) {
 QAction* CMainFrame::addCommand(QWidget* menu, const QString& text, int id) {
     auto* a = new QAction(text, menu);
     a->setProperty(kIdProperty, id);
-    const std::string prompt = commandPrompt(id);
+    const std::string prompt = app_.commands().prompt(id);
     if (!prompt.empty()) a->setStatusTip(QString::fromStdString(prompt));
     connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
     menu->addAction(a);
@@ -197,7 +179,7 @@ void CMainFrame::addRecentFiles(QMenu* menu) {
         auto* a = new QAction(text, menu);
         a->setProperty(kIdProperty, id);
         a->setProperty("lumoRecent", true);
-        a->setStatusTip(QString::fromStdString(commandPrompt(id)));
+        a->setStatusTip(QString::fromStdString(app_.commands().prompt(id)));
         connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
         insert(a);
     }
@@ -225,14 +207,7 @@ void CMainFrame::refreshRecentFiles() {
 }
 
 bool CMainFrame::isCommandEnabled(int id) const {
-    if (pendingCommands().count(id)) return false;
-    switch (id) {
-    case cmd::SaveTest:
-    case cmd::SaveAs:
-    case cmd::FileSave:
-        return app_.document().recordsLoaded != 0;
-    }
-    return true;
+    return app_.commands().isEnabled(id);
 }
 
 void CMainFrame::updateCommandUI() {
@@ -264,96 +239,55 @@ QAction* CMainFrame::accelerator(int id) const {
 }
 
 void CMainFrame::OnCommand(int id) {
-    if (!isCommandEnabled(id)) return;
-    if (id >= cmd::RecentFile1 && id < cmd::RecentFile1 + app_.recentFiles.size()) {
-        app_.OnOpenRecentFile(id - cmd::RecentFile1);
-        return;
+    app_.commands().run(id);
+}
+
+void CMainFrame::registerCommands() {
+    CommandRegistry& r = app_.commands();
+    auto shown = [this] { return app_.document().recordsLoaded != 0; };
+    r.add(cmd::RecallTest, [this] { OnRecallTest(); });
+    r.add(cmd::OverlayTest, [this] { OnOverlayTest(); });
+    r.add(cmd::FileNew, [this] { app_.OnFileNew(); });
+    r.add(cmd::SaveTest, [this] { OnSaveTest(); }, shown);
+    r.add(cmd::FileSave, [this] { OnSaveTest(); }, shown);
+    r.add(cmd::SaveAs, [this] { OnSaveAs(); }, shown);
+    r.add(cmd::FileManipulation, [this] { RunExplorer(app_.appInfo.filePath); });
+    for (const int id : {cmd::ExportText, cmd::ExportExcel}) {
+        r.add(id, [this, id] {
+            ExportTestsContext context{
+                app_.store(), [this](ZedOpenFileDlg& dlg) { return runOpenDialog(dlg); }};
+            ExportTests(id == cmd::ExportText ? ExportKind::Text : ExportKind::Spreadsheet,
+                        context, app_.appInfo, this);
+        });
     }
-    switch (id) {
-    case cmd::RetrieveTest:
-        OnRetrieveTest();
-        break;
-    case cmd::TransferPlan:
-        OnTransferPlan();
-        break;
-    case cmd::RetrievePlan:
-        OnRetrievePlan();
-        break;
-    case cmd::RecallTest:
-        OnRecallTest();
-        break;
-    case cmd::OverlayTest:
-        OnOverlayTest();
-        break;
-    case cmd::FileNew:
-        app_.OnFileNew();
-        break;
-    case cmd::SaveTest:
-    case cmd::FileSave:
-        OnSaveTest();
-        break;
-    case cmd::SaveAs:
-        OnSaveAs();
-        break;
-    case cmd::FileManipulation:
-        RunExplorer(app_.appInfo.filePath);
-        break;
-    case cmd::ExportText:
-    case cmd::ExportExcel: {
-        ExportTestsContext context{app_.store(),
-                                   [this](ZedOpenFileDlg& dlg) { return runOpenDialog(dlg); }};
-        ExportTests(id == cmd::ExportText ? ExportKind::Text : ExportKind::Spreadsheet, context,
-                    app_.appInfo, this);
-        break;
+    r.add(cmd::Export, [this] { view_->OnExport(); });
+    for (const int id : {cmd::Print, cmd::PrintDirect}) {
+        r.add(id, [this, id] {
+            OnFilePrint(app_.document(), app_.reportSettings(), id == cmd::Print,
+                        app_.document().currentPage, this);
+        });
     }
-    case cmd::Export:
-        view_->OnExport();
-        break;
-    case cmd::Print:
-    case cmd::PrintDirect:
-        OnFilePrint(app_.document(), app_.reportSettings(), id == cmd::Print,
-                    app_.document().currentPage, this);
-        break;
-    case cmd::PrintPreview:
-        OnFilePrintPreview(app_.document(), app_.reportSettings(), this);
-        break;
-    case cmd::PrintSetup:
-        OnFilePrintSetup(this);
-        break;
+    r.add(cmd::PrintPreview,
+          [this] { OnFilePrintPreview(app_.document(), app_.reportSettings(), this); });
+    r.add(cmd::PrintSetup, [this] { OnFilePrintSetup(this); });
     // The device goes back to its own front panel; only the link's own messages can show.
-    case cmd::ReturnToPanel:
-        app_.returnToPanel();
-        break;
-    case cmd::AppSetup:
-        OnAppSetup();
-        break;
-    case cmd::About:
-        app_.OnAppAbout();
-        break;
-    case cmd::Exit:
-        close();
-        break;
-    default:
-        break;
+    r.add(cmd::ReturnToPanel, [this] { app_.returnToPanel(); });
+    r.add(cmd::AppSetup, [this] { OnAppSetup(); });
+    r.add(cmd::About, [this] { app_.OnAppAbout(); });
+    r.add(cmd::Exit, [this] { close(); });
+    for (int n = 0; n < app_.recentFiles.size(); ++n) {
+        r.add(
+            cmd::RecentFile1 + n, [this, n] { app_.OnOpenRecentFile(n); },
+            [this, n] { return static_cast<std::size_t>(n) < app_.recentFiles.files().size(); });
     }
 }
 
 void CMainFrame::OnAppSetup() {
-    CAppSetup dlg(app_.appInfo, app_.settings, app_.store(), this);
+    CAppSetup dlg(app_.appInfo, app_.settings, app_.store(), app_.device(), this);
     dlg.setPrinterOrientation = SetPrinterOrientation;
     if (!runSetupDialog(dlg)) return;
     // The logo and the colours of the report come from the settings just changed.
     app_.UpdateAllViews();
-}
-
-void CMainFrame::OnRetrieveTest() {
-    // A failed directory read has said why (or stopped silently before its end).
-    ZedDevice& zed = zedDevice();
-    if (!zed.ReadDirectory(false)) return;
-    CTestDlg dlg(zed, this);
-    if (!runDirectoryDialog(dlg)) return;
-    // A transfer that saved nothing (folder browser cancelled) leaves no file to open.
-    if (!dlg.resultFile().empty()) app_.OpenDocumentFile(dlg.resultFile());
 }
 
 void CMainFrame::OnRecallTest() {
@@ -399,30 +333,6 @@ void CMainFrame::reportSaveFailure(const std::string& path) {
 void CMainFrame::closeEvent(QCloseEvent* event) {
     app_.document().OnCloseDocument();
     event->accept();
-}
-
-void CMainFrame::OnTransferPlan() {
-    ZedDevice& zed = zedDevice();
-    if (!zed.ReadDirectory(true)) return;
-    const auto file = choosePlanFile(app_.appInfo.planPath);
-    if (!file) return;
-    luTestPlan plan;
-    if (!plan.load(*file)) {
-        ui().ShowMessage("Unable to load test plan file");
-        return;
-    }
-    dlgPlanDir dlg(zed, true, this);
-    if (!runPlanDirDialog(dlg)) return;
-    // The upload shows its own failures.
-    zed.TransferPlan(plan, dlg.chosenSlot());
-}
-
-void CMainFrame::OnRetrievePlan() {
-    ZedDevice& zed = zedDevice();
-    if (!zed.ReadDirectory(true)) return;
-    // The dialog's OK fetches the chosen plans.
-    dlgPlanDir dlg(zed, false, this);
-    runPlanDirDialog(dlg);
 }
 
 } // namespace lumo

@@ -17,11 +17,9 @@ class QMenu;
 namespace lumo {
 
 class CAppSetup;
-class CTestDlg;
 class COdoApp;
 class COdoView;
 class ZedOpenFileDlg;
-class dlgPlanDir;
 struct MenuItem;
 
 class CMainFrame : public QMainWindow {
@@ -35,7 +33,8 @@ class CMainFrame : public QMainWindow {
     int currentMenu() const { return menuId_; }
     // Rebuilds the recent files of the File menu.
     void refreshRecentFiles();
-    // Sets every menu item and accelerator enabled or not by the command's rule.
+    // Sets every menu item and accelerator enabled or not by the command's rule (the
+    // application's command registry).
     void updateCommandUI();
     bool isCommandEnabled(int id) const;
     // Carries out a command as its menu item or accelerator would.
@@ -52,17 +51,13 @@ class CMainFrame : public QMainWindow {
     std::function<bool(ZedOpenFileDlg&)> runOpenDialog;
     // Runs the Application Setup dialog modally; true for OK. Tests drive the dialog instead.
     std::function<bool(CAppSetup&)> runSetupDialog;
-    // Runs the Device Directory dialog modally; true for OK. Tests drive the dialog instead.
-    std::function<bool(CTestDlg&)> runDirectoryDialog;
-    // Runs the Test Plan Directory dialog modally; true for OK. Tests drive the dialog instead.
-    std::function<bool(dlgPlanDir&)> runPlanDirDialog;
-    // Asks for a plan file to open, starting in the given folder; nothing when cancelled.
-    std::function<std::optional<std::string>(const std::string& folder)> choosePlanFile;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The commands the window carries out itself.
+    void registerCommands();
     void addItems(QWidget* menu, const std::vector<MenuItem>& items);
     QAction* addCommand(QWidget* menu, const QString& text, int id);
     void addRecentFiles(QMenu* menu);
@@ -70,9 +65,6 @@ class CMainFrame : public QMainWindow {
     void updateIndicators();
     void OnAppSetup();
     void OnRecallTest();
-    void OnRetrieveTest();
-    void OnTransferPlan();
-    void OnRetrievePlan();
     void OnOverlayTest();
     void OnSaveTest();
     void OnSaveAs();

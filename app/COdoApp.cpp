@@ -1,17 +1,19 @@
-#include "COdoApp.h"
+#include "app/COdoApp.h"
 
-#include "AboutDlg.h"
-#include "AutoExport.h"
-#include "AutoExportHook.h"
-#include "CFormat.h"
-#include "CMainFrame.h"
-#include "COdoView.h"
-#include "DeviceSettings.h"
-#include "PrintJob.h"
-#include "UserInterface.h"
-#include "WorkbookExport.h"
-#include "ZedDevice.h"
-#include "ui/QtUserInterface.h"
+#include "app/AboutDlg.h"
+#include "app/CMainFrame.h"
+#include "app/COdoView.h"
+#include "app/DeviceLink.h"
+#include "app/PrintJob.h"
+#include "app/ui/QtUserInterface.h"
+#include "device/DeviceSettings.h"
+#include "device/ZedDevice.h"
+#include "export/AutoExport.h"
+#include "export/WorkbookExport.h"
+#include "records/AutoExportHook.h"
+#include "records/CFormat.h"
+#include "records/ProgramFolder.h"
+#include "records/UserInterface.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -21,15 +23,9 @@
 
 namespace lumo {
 
-std::string programFolder() {
-    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath().toStdString();
-    std::error_code ec;
-    return std::filesystem::current_path(ec).string();
-}
-
 COdoApp::COdoApp(SettingsStore& store) : store_(store), doc_(*this) {
-    versionQuery = [](std::string& line) { return zedDevice().GetVersion(line); };
-    returnToPanel = [] { return zedDevice().ReturnToPanel(); };
+    versionQuery = [this](std::string& line) { return device_.zed().GetVersion(line); };
+    returnToPanel = [this] { return device_.zed().ReturnToPanel(); };
 }
 
 COdoApp::~COdoApp() {
@@ -94,12 +90,11 @@ void COdoApp::ExitInstance() {
     recentFiles.Write(store_);
 }
 
-void COdoApp::applyDeviceSettings() const {
-    DeviceSettings& d = deviceSettings();
-    d.usbEnable = appInfo.usbEnable != 0;
-    d.comPort = appInfo.comPort;
-    d.comDevice = appInfo.comDevice;
-    d.baudRate = appInfo.baudRate;
+void COdoApp::applyDeviceSettings() {
+    // The trace folder is the device layer's own choice; the stored settings do not name it.
+    DeviceSettings d = deviceSettingsOf(appInfo);
+    d.traceFolder = device_.settings().traceFolder;
+    device_.Apply(d);
 }
 
 ReportSettings COdoApp::reportSettings() const {

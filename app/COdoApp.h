@@ -4,12 +4,14 @@
 // command line, the maximised window), the automatic export hook, the framework's open and
 // close of the document, the About box, and writing the settings back at exit.
 
-#include "AppSettings.h"
-#include "CAppInfo.h"
-#include "COdoDoc.h"
-#include "DocumentHost.h"
-#include "RecentFileList.h"
-#include "ReportSettings.h"
+#include "app/COdoDoc.h"
+#include "app/DocumentHost.h"
+#include "app/CommandRegistry.h"
+#include "app/RecentFileList.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/CAppInfo.h"
+#include "device/DeviceContext.h"
+#include "report/ReportSettings.h"
 
 #include <functional>
 #include <memory>
@@ -57,10 +59,14 @@ class COdoApp : public DocumentHost {
 
     // What the renderer takes from the settings.
     ReportSettings reportSettings() const;
-    // Applies the device link settings of the settings record.
-    void applyDeviceSettings() const;
+    // Applies the device link settings of the settings record to the device context.
+    void applyDeviceSettings();
 
     SettingsStore& store() { return store_; }
+    // The device link of this run: every dialog that talks to the device uses this one.
+    DeviceContext& device() { return device_; }
+    // The main window's commands; each layer registers its own before InitInstance.
+    CommandRegistry& commands() { return commands_; }
     COdoDoc& document() { return doc_; }
     CMainFrame* mainFrame() { return frame_.get(); }
 
@@ -78,11 +84,11 @@ class COdoApp : public DocumentHost {
 
   private:
     SettingsStore& store_;
+    DeviceContext device_;
+    CommandRegistry commands_;
     COdoDoc doc_;
     std::unique_ptr<CMainFrame> frame_;
 };
 
-// The folder of the running program (the default installation folder).
-std::string programFolder();
 
 } // namespace lumo

@@ -1,7 +1,7 @@
-#include "COdoDoc.h"
+#include "app/COdoDoc.h"
 
-#include "SharedRoutines.h"
-#include "UserInterface.h"
+#include "app/SharedRoutines.h"
+#include "records/UserInterface.h"
 
 #include <filesystem>
 

@@ -2,9 +2,9 @@
 // The document: the record shown (two while an overlay is shown), the report's page list
 // and the current page. It opens and saves record files; the view and the renderer read it.
 
-#include "DocumentHost.h"
-#include "ReportSource.h"
-#include "luTest.h"
+#include "app/DocumentHost.h"
+#include "records/luTest.h"
+#include "report/ReportSource.h"
 
 #include <string>
 #include <vector>
@@ -50,8 +50,7 @@ class COdoDoc : public ReportSource {
     int recordsLoaded = 0;
     luTest records[2];
     int currentPage = 0;
-    // Grows as the record needs: a record with more pages than the original 40 still shows
-    // all of them.
+    // One entry a page, as many as the record needs.
     std::vector<PageEntry> pages;
 
   private:

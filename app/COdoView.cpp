@@ -1,9 +1,9 @@
-#include "COdoView.h"
+#include "app/COdoView.h"
 
-#include "AutoExportHook.h"
-#include "CDisplayTest.h"
-#include "COdoApp.h"
-#include "PainterCanvas.h"
+#include "app/COdoApp.h"
+#include "records/AutoExportHook.h"
+#include "report/CDisplayTest.h"
+#include "report/PainterCanvas.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "CSortHeaderCtrl.h"
+#include "app/CSortHeaderCtrl.h"
 
 #include <QPainter>
 #include <QPolygon>

@@ -1,8 +1,8 @@
-#include "CSortListCtrl.h"
+#include "app/CSortListCtrl.h"
 
-#include "CSortHeaderCtrl.h"
-#include "SettingsStore.h"
-#include "SortCompare.h"
+#include "app/CSortHeaderCtrl.h"
+#include "app/SortCompare.h"
+#include "app/settings/SettingsStore.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,12 +1,12 @@
-#include "ExportTests.h"
+#include "app/ExportTests.h"
 
-#include "ExportText.h"
-#include "PathJoin.h"
-#include "SettingsStore.h"
-#include "UserInterface.h"
-#include "WorkbookExport.h"
-#include "ZedOpenFileDlg.h"
-#include "luTest.h"
+#include "app/ZedOpenFileDlg.h"
+#include "app/settings/SettingsStore.h"
+#include "export/ExportText.h"
+#include "export/WorkbookExport.h"
+#include "records/PathJoin.h"
+#include "records/UserInterface.h"
+#include "records/luTest.h"
 
 namespace lumo {
 

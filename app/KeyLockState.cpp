@@ -1,4 +1,4 @@
-#include "KeyLockState.h"
+#include "app/KeyLockState.h"
 
 #ifdef LUMO_HAVE_X11
 #include <QGuiApplication>

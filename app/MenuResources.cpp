@@ -1,7 +1,7 @@
-#include "MenuResources.h"
+#include "app/MenuResources.h"
 
-#include "CommandIds.h"
-#include "DocumentHost.h"
+#include "app/CommandIds.h"
+#include "app/DocumentHost.h"
 
 namespace lumo {
 namespace {

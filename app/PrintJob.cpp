@@ -1,9 +1,9 @@
-#include "PrintJob.h"
+#include "app/PrintJob.h"
 
-#include "PainterCanvas.h"
-#include "ReportPage.h"
-#include "ReportSource.h"
-#include "UserInterface.h"
+#include "records/UserInterface.h"
+#include "report/PainterCanvas.h"
+#include "report/ReportPage.h"
+#include "report/ReportSource.h"
 
 #include <QPageSetupDialog>
 #include <QPainter>

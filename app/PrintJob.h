@@ -4,7 +4,7 @@
 // printed page; the print preview; and the session's printer settings that Print Setup and
 // the orientation setting change.
 
-#include "ReportSettings.h"
+#include "report/ReportSettings.h"
 
 #include <QImage>
 

@@ -2,7 +2,7 @@
 // The recent-file list of the File menu: the newest first, at most a fixed number of
 // entries, kept in the profile section "Recent File List" as "File1", "File2", ...
 
-#include "SettingsStore.h"
+#include "app/settings/SettingsStore.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "SerialPortList.h"
+#include "app/SerialPortList.h"
 
-#include "CFormat.h"
+#include "records/CFormat.h"
 
 #include <algorithm>
 #include <array>

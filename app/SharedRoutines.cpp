@@ -1,4 +1,4 @@
-#include "SharedRoutines.h"
+#include "app/SharedRoutines.h"
 
 #include <QDesktopServices>
 #include <QString>

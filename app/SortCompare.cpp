@@ -1,4 +1,4 @@
-#include "SortCompare.h"
+#include "app/SortCompare.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -1,11 +1,11 @@
-#include "ZedOpenFileDlg.h"
+#include "app/ZedOpenFileDlg.h"
 
-#include "CAppInfo.h"
-#include "CFormat.h"
-#include "CSortListCtrl.h"
-#include "SettingsStore.h"
-#include "UserInterface.h"
-#include "luTest.h"
+#include "app/CSortListCtrl.h"
+#include "app/settings/CAppInfo.h"
+#include "app/settings/SettingsStore.h"
+#include "records/CFormat.h"
+#include "records/UserInterface.h"
+#include "records/luTest.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

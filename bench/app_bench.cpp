@@ -1,13 +1,13 @@
 // The window's speed: start-up to a shown record, one repaint of a report page, and the Open
 // Test dialog on a folder of 500 records. Offscreen platform unless the environment names one.
 
-#include "CMainFrame.h"
-#include "COdoApp.h"
-#include "COdoView.h"
-#include "ScriptedUserInterface.h"
-#include "SettingsStore.h"
-#include "TestSupport.h"
-#include "ZedOpenFileDlg.h"
+#include "app/CMainFrame.h"
+#include "app/COdoApp.h"
+#include "app/COdoView.h"
+#include "app/ZedOpenFileDlg.h"
+#include "app/settings/SettingsStore.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QImage>

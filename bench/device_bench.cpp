@@ -2,14 +2,14 @@
 // 19200-baud line, against the wire time of the bytes exchanged plus the protocol's own
 // 200 ms pause; and the CPU the waiting side uses while the device stays silent for 3 s.
 
-#include "DeviceEngine.h"
-#include "DeviceSettings.h"
-#include "FakeHid.h"
-#include "PtyServer.h"
-#include "SerialTransport.h"
-#include "SimRecord.h"
-#include "UsbTransport.h"
-#include "ZedDevice.h"
+#include "device/DeviceSettings.h"
+#include "device/SerialTransport.h"
+#include "device/UsbTransport.h"
+#include "device/ZedDevice.h"
+#include "tools/lumo-devsim/DeviceEngine.h"
+#include "tools/lumo-devsim/FakeHid.h"
+#include "tools/lumo-devsim/PtyServer.h"
+#include "tools/lumo-devsim/SimRecord.h"
 
 #include <benchmark/benchmark.h>
 

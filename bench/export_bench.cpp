@@ -1,12 +1,12 @@
 // Speed of the XML report data and of the whole automatic export with its PDF.
 
-#include "AutoExport.h"
-#include "GuiApplication.h"
-#include "TapNames.h"
-#include "TestSupport.h"
-#include "UserInterface.h"
-#include "XmlReport.h"
-#include "luTest.h"
+#include "export/AutoExport.h"
+#include "export/XmlReport.h"
+#include "records/TapNames.h"
+#include "records/UserInterface.h"
+#include "records/luTest.h"
+#include "report/GuiApplication.h"
+#include "tests/support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Speed of the record core: decode with analysis, file load, device text parse, text export.
 
-#include "BlockBuilder.h"
-#include "CFormat.h"
-#include "ExportText.h"
-#include "luTest.h"
+#include "export/ExportText.h"
+#include "records/CFormat.h"
+#include "records/luTest.h"
+#include "tests/support/BlockBuilder.h"
 
 #include <benchmark/benchmark.h>
 

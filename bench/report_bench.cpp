@@ -1,11 +1,11 @@
 // Speed of the report: a summary page and a test page of a 10-test record drawn into a
 // 1920 x 1080 image, and the eleven page images of that record.
 
-#include "GuiApplication.h"
-#include "PageImages.h"
-#include "ReportFixtures.h"
-#include "ReportPage.h"
-#include "TestSupport.h"
+#include "report/GuiApplication.h"
+#include "report/PageImages.h"
+#include "report/ReportPage.h"
+#include "tests/report/ReportFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,13 @@
 // Speed of the report workbook: a 10-test record with the page images the report renderer
 // draws for it (1024 x 1024 BMP) and the installed colour swatches.
 
-#include "BlockBuilder.h"
-#include "GuiApplication.h"
-#include "PageImages.h"
-#include "ScriptedUserInterface.h"
-#include "TestSupport.h"
-#include "WorkbookExport.h"
-#include "luTest.h"
+#include "export/WorkbookExport.h"
+#include "records/luTest.h"
+#include "report/GuiApplication.h"
+#include "report/PageImages.h"
+#include "tests/support/BlockBuilder.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,16 +1,11 @@
-#include "DeviceSettings.h"
+#include "device/DeviceSettings.h"
 
-#include "CFormat.h"
+#include "records/CFormat.h"
 
 #include <cstdlib>
 #include <filesystem>
 
 namespace lumo {
-
-DeviceSettings& deviceSettings() {
-    static DeviceSettings settings;
-    return settings;
-}
 
 std::string defaultTraceFolder() {
     namespace fs = std::filesystem;

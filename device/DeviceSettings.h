@@ -1,7 +1,7 @@
 #pragma once
 // The settings of the device link, filled by the application from its stored settings
 // ("USBEnable", "ComPort", "ComDevice", the baud rate) at start-up and whenever the Setup
-// dialog is confirmed. The device layer does not read the profile itself.
+// dialog is confirmed, and handed to its DeviceContext. The device layer does not read the profile itself.
 
 #include <string>
 
@@ -14,9 +14,6 @@ struct DeviceSettings {
     int baudRate = 19200;
     std::string traceFolder; // serial trace folder; empty: the per-user default
 };
-
-// The process-wide values the global device objects use.
-DeviceSettings& deviceSettings();
 
 // The per-user folder whose existence turns the serial trace on: $XDG_STATE_HOME/lumo/trace,
 // or ~/.local/state/lumo/trace. Empty when neither variable is set.

@@ -1,6 +1,6 @@
-#include "DirectoryEntry.h"
+#include "device/DirectoryEntry.h"
 
-#include "CFormat.h"
+#include "records/CFormat.h"
 
 #include <cctype>
 

@@ -1,6 +1,6 @@
-#include "HexText.h"
+#include "device/HexText.h"
 
-#include "ByteIO.h"
+#include "records/ByteIO.h"
 
 namespace lumo {
 

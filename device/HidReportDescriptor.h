@@ -3,7 +3,7 @@
 // bytes, counting the report ID byte (present on the wire even for a device without
 // numbered reports, where it is 0).
 
-#include "HidBackend.h"
+#include "device/HidBackend.h"
 
 #include <cstdint>
 #include <optional>

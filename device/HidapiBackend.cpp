@@ -1,8 +1,8 @@
 // The HID backend on hidapi (hidraw). Report lengths come from the report descriptor that
 // sysfs exposes for a hidraw node; without it both lengths are 65 bytes.
 
-#include "HidBackend.h"
-#include "HidReportDescriptor.h"
+#include "device/HidBackend.h"
+#include "device/HidReportDescriptor.h"
 
 #include <hidapi/hidapi.h>
 

@@ -1,9 +1,9 @@
-#include "SerialTransport.h"
+#include "device/SerialTransport.h"
 
-#include "CFormat.h"
-#include "CTimer.h"
-#include "DeviceSettings.h"
-#include "UserInterface.h"
+#include "device/CTimer.h"
+#include "device/DeviceSettings.h"
+#include "records/CFormat.h"
+#include "records/UserInterface.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,7 +4,7 @@
 // within a time-out while keeping the user interface alive, and traces its traffic into
 // serial.txt when the per-user trace folder exists.
 
-#include "Transport.h"
+#include "device/Transport.h"
 
 #include <cstdio>
 #include <string>

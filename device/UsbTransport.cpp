@@ -1,7 +1,7 @@
-#include "UsbTransport.h"
+#include "device/UsbTransport.h"
 
-#include "CTimer.h"
-#include "UserInterface.h"
+#include "device/CTimer.h"
+#include "records/UserInterface.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,8 +4,8 @@
 // their payload is their non-zero bytes. It shows no messages; the protocol layer reports
 // every failure.
 
-#include "HidBackend.h"
-#include "Transport.h"
+#include "device/HidBackend.h"
+#include "device/Transport.h"
 
 #include <array>
 #include <memory>

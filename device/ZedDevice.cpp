@@ -1,13 +1,13 @@
-#include "ZedDevice.h"
+#include "device/ZedDevice.h"
 
-#include "CFormat.h"
-#include "CTimer.h"
-#include "DeviceSettings.h"
-#include "HexText.h"
-#include "Transport.h"
-#include "UserInterface.h"
-#include "luTest.h"
-#include "luTestPlan.h"
+#include "device/CTimer.h"
+#include "device/DeviceSettings.h"
+#include "device/HexText.h"
+#include "device/Transport.h"
+#include "records/CFormat.h"
+#include "records/UserInterface.h"
+#include "records/luTest.h"
+#include "records/luTestPlan.h"
 
 #include <algorithm>
 #include <cctype>

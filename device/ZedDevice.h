@@ -6,7 +6,7 @@
 // Everything runs on the user-interface thread; the transports keep dispatching window
 // messages while they wait, so an Abort button may call SetAbort(true) in the middle.
 
-#include "DirectoryEntry.h"
+#include "device/DirectoryEntry.h"
 
 #include <array>
 #include <cstdint>
@@ -78,13 +78,5 @@ class ZedDevice {
     bool haveBaseCaption_ = false;
     std::string baseCaption_;
 };
-
-// The process's device objects: one serial port, one USB link and one ZedDevice over them,
-// configured by deviceSettings().
-class CSerialCom;
-class CUsbCom;
-CSerialCom& serialCom();
-CUsbCom& usbCom();
-ZedDevice& zedDevice();
 
 } // namespace lumo

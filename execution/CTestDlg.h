@@ -3,7 +3,7 @@
 // selectable, and a file prefix. Download Test hands the chosen records to the transfer
 // dialog; when that ends with OK, so does this dialog, with the last file saved.
 
-#include "DirectoryEntry.h"
+#include "device/DirectoryEntry.h"
 
 #include <QDialog>
 

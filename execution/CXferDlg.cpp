@@ -1,9 +1,9 @@
-#include "CXferDlg.h"
+#include "execution/CXferDlg.h"
 
-#include "CFormat.h"
-#include "DlgPrompt.h"
-#include "UserInterface.h"
-#include "ZedDevice.h"
+#include "device/ZedDevice.h"
+#include "execution/DlgPrompt.h"
+#include "records/CFormat.h"
+#include "records/UserInterface.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

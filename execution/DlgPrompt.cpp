@@ -1,4 +1,4 @@
-#include "DlgPrompt.h"
+#include "execution/DlgPrompt.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

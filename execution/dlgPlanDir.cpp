@@ -1,9 +1,9 @@
-#include "dlgPlanDir.h"
+#include "execution/dlgPlanDir.h"
 
-#include "CFormat.h"
-#include "CXferDlg.h"
-#include "UserInterface.h"
-#include "ZedDevice.h"
+#include "device/ZedDevice.h"
+#include "execution/CXferDlg.h"
+#include "records/CFormat.h"
+#include "records/UserInterface.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

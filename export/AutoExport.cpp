@@ -1,10 +1,10 @@
-#include "AutoExport.h"
+#include "export/AutoExport.h"
 
-#include "PageImages.h"
-#include "PathJoin.h"
-#include "UserInterface.h"
-#include "XmlReport.h"
-#include "luTest.h"
+#include "export/XmlReport.h"
+#include "records/PathJoin.h"
+#include "records/UserInterface.h"
+#include "records/luTest.h"
+#include "report/PageImages.h"
 
 #include <QProcess>
 #include <QString>

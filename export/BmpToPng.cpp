@@ -1,4 +1,4 @@
-#include "BmpToPng.h"
+#include "export/BmpToPng.h"
 
 #include <zlib.h>
 

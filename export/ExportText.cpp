@@ -1,11 +1,11 @@
-#include "ExportText.h"
+#include "export/ExportText.h"
 
-#include "AtomicFile.h"
-#include "ByteIO.h"
-#include "CFormat.h"
-#include "DerivedFigures.h"
-#include "TapNames.h"
-#include "luTest.h"
+#include "records/AtomicFile.h"
+#include "records/ByteIO.h"
+#include "records/CFormat.h"
+#include "records/DerivedFigures.h"
+#include "records/TapNames.h"
+#include "records/luTest.h"
 
 #include <algorithm>
 #include <charconv>

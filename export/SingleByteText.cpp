@@ -1,4 +1,4 @@
-#include "SingleByteText.h"
+#include "export/SingleByteText.h"
 
 #include <cstdint>
 

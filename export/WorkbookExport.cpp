@@ -1,14 +1,14 @@
-#include "WorkbookExport.h"
+#include "export/WorkbookExport.h"
 
-#include "ByteIO.h"
-#include "CFormat.h"
-#include "DerivedFigures.h"
-#include "PathJoin.h"
-#include "ReportOrder.h"
-#include "TapNames.h"
-#include "XLAutomation.h"
-#include "XLEzAutomation.h"
-#include "luTest.h"
+#include "export/XLAutomation.h"
+#include "export/XLEzAutomation.h"
+#include "records/ByteIO.h"
+#include "records/CFormat.h"
+#include "records/DerivedFigures.h"
+#include "records/PathJoin.h"
+#include "records/ReportOrder.h"
+#include "records/TapNames.h"
+#include "records/luTest.h"
 
 #include <algorithm>
 

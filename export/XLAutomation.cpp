@@ -1,10 +1,10 @@
-#include "XLAutomation.h"
+#include "export/XLAutomation.h"
 
-#include "AtomicFile.h"
-#include "BmpToPng.h"
-#include "CFormat.h"
-#include "SingleByteText.h"
-#include "UserInterface.h"
+#include "export/BmpToPng.h"
+#include "export/SingleByteText.h"
+#include "records/AtomicFile.h"
+#include "records/CFormat.h"
+#include "records/UserInterface.h"
 
 #include <xlsxwriter.h>
 

@@ -1,4 +1,4 @@
-#include "XLEzAutomation.h"
+#include "export/XLEzAutomation.h"
 
 namespace lumo {
 

@@ -2,7 +2,7 @@
 // The four operations the report workbook needs, over the workbook layer: every cell it
 // writes is formatted as text, pictures scale the same in both directions.
 
-#include "XLAutomation.h"
+#include "export/XLAutomation.h"
 
 #include <memory>
 #include <string>

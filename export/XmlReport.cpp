@@ -1,14 +1,14 @@
-#include "XmlReport.h"
+#include "export/XmlReport.h"
 
-#include "AtomicFile.h"
-#include "ByteIO.h"
-#include "CFormat.h"
-#include "DerivedFigures.h"
-#include "PathJoin.h"
-#include "ReportOrder.h"
-#include "TapNames.h"
-#include "XmlWriter.h"
-#include "luTest.h"
+#include "export/XmlWriter.h"
+#include "records/AtomicFile.h"
+#include "records/ByteIO.h"
+#include "records/CFormat.h"
+#include "records/DerivedFigures.h"
+#include "records/PathJoin.h"
+#include "records/ReportOrder.h"
+#include "records/TapNames.h"
+#include "records/luTest.h"
 
 #include <locale.h>
 

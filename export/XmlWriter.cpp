@@ -1,6 +1,6 @@
-#include "XmlWriter.h"
+#include "export/XmlWriter.h"
 
-#include "CFormat.h"
+#include "records/CFormat.h"
 
 #include <charconv>
 

@@ -1,6 +1,6 @@
 // BMP pictures on their way into a workbook: the converter reads the page images and the
 // swatches, files that anyone can replace.
-#include "BmpToPng.h"
+#include "export/BmpToPng.h"
 
 #include <cstdint>
 #include <string_view>

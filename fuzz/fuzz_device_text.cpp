@@ -1,5 +1,5 @@
 // Device record text in both modes.
-#include "luTest.h"
+#include "records/luTest.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,5 +1,5 @@
 // Directory lines of the device's record and plan directories, one line at a time.
-#include "DirectoryEntry.h"
+#include "device/DirectoryEntry.h"
 
 #include <cstdint>
 #include <string_view>

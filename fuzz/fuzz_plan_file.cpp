@@ -1,5 +1,5 @@
 // Plan file bytes: load, then encode the plan again.
-#include "luTestPlan.h"
+#include "records/luTestPlan.h"
 
 #include <array>
 #include <cstdint>

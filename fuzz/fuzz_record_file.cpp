@@ -1,5 +1,5 @@
 // Record file bytes of any kind (binary, device image, legacy text): load, then save again.
-#include "luTest.h"
+#include "records/luTest.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,5 +1,5 @@
 // HID report descriptors as the system gives them for a device.
-#include "HidReportDescriptor.h"
+#include "device/HidReportDescriptor.h"
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "records/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "AutoExportHook.h"
+#include "records/AutoExportHook.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 // A cursor over untrusted bytes: every read says whether the bytes were there, so a parser
 // can never read past the end of a file.
 
-#include "ByteIO.h"
+#include "records/ByteIO.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "CFormat.h"
+#include "records/CFormat.h"
 
 #include <cerrno>
 #include <charconv>

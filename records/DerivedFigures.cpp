@@ -1,6 +1,6 @@
-#include "DerivedFigures.h"
+#include "records/DerivedFigures.h"
 
-#include "CFormat.h"
+#include "records/CFormat.h"
 
 #include <cmath>
 

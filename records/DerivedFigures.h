@@ -3,7 +3,7 @@
 // polarity class, phase text and winding resistance. One rule each, so the screen, the
 // printout and every export agree.
 
-#include "TestResult.h"
+#include "records/TestResult.h"
 
 #include <optional>
 #include <string>

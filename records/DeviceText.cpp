@@ -2,9 +2,9 @@
 // points ("GRAPH" sections) and its burden and phase error tables ("BURDEN TABLE" sections),
 // ending with "DONE".
 
-#include "ByteIO.h"
-#include "CFormat.h"
-#include "luTest.h"
+#include "records/ByteIO.h"
+#include "records/CFormat.h"
+#include "records/luTest.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ExcitationAnalysis.h"
+#include "records/ExcitationAnalysis.h"
 
 #include <cmath>
 

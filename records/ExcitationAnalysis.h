@@ -2,7 +2,7 @@
 // Knee points of an excitation curve by the IEEE 30 deg, IEEE 45 deg and IEC 10/50 methods,
 // and the curve resampled at the 16 grid currents of the report graph.
 
-#include "TestResult.h"
+#include "records/TestResult.h"
 
 #include <array>
 #include <optional>

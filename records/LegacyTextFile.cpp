@@ -1,9 +1,9 @@
 // Legacy text record files: "KEY: value" lines, read into a record and rewritten on save.
 
-#include "ByteIO.h"
-#include "CFormat.h"
-#include "ExcitationAnalysis.h"
-#include "luTest.h"
+#include "records/ByteIO.h"
+#include "records/CFormat.h"
+#include "records/ExcitationAnalysis.h"
+#include "records/luTest.h"
 
 #include <algorithm>
 #include <vector>

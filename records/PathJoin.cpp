@@ -1,4 +1,4 @@
-#include "PathJoin.h"
+#include "records/PathJoin.h"
 
 #include <filesystem>
 

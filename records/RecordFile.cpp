@@ -1,12 +1,12 @@
 // Record files: the binary format (version 7 written, every older version read) and the
 // device-image file. Legacy text lives in LegacyTextFile.cpp.
 
-#include "AtomicFile.h"
-#include "AutoExportHook.h"
-#include "ByteReader.h"
-#include "PathJoin.h"
-#include "RecordSettings.h"
-#include "luTest.h"
+#include "records/AtomicFile.h"
+#include "records/AutoExportHook.h"
+#include "records/ByteReader.h"
+#include "records/PathJoin.h"
+#include "records/RecordSettings.h"
+#include "records/luTest.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "RecordSettings.h"
+#include "records/RecordSettings.h"
 
-#include "TapNames.h"
+#include "records/TapNames.h"
 
 namespace lumo {
 

@@ -1,7 +1,7 @@
-#include "ReportOrder.h"
+#include "records/ReportOrder.h"
 
-#include "TapNames.h"
-#include "luTest.h"
+#include "records/TapNames.h"
+#include "records/luTest.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "TapNames.h"
+#include "records/TapNames.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "UserInterface.h"
+#include "records/UserInterface.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "luTest.h"
+#include "records/luTest.h"
 
-#include "ByteIO.h"
-#include "CFormat.h"
-#include "ExcitationAnalysis.h"
-#include "RecordSettings.h"
-#include "TapNames.h"
+#include "records/ByteIO.h"
+#include "records/CFormat.h"
+#include "records/ExcitationAnalysis.h"
+#include "records/RecordSettings.h"
+#include "records/TapNames.h"
 
 #include <algorithm>
 

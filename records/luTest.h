@@ -4,8 +4,8 @@
 // plan. Every header and test field is derived from the block by decode(); edits to the
 // header strings and nameplate ratios are written back into it before a save.
 
-#include "TestResult.h"
-#include "luTestPlan.h"
+#include "records/TestResult.h"
+#include "records/luTestPlan.h"
 
 #include <array>
 #include <cstdint>

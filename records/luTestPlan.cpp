@@ -1,7 +1,7 @@
-#include "luTestPlan.h"
+#include "records/luTestPlan.h"
 
-#include "AtomicFile.h"
-#include "ByteIO.h"
+#include "records/AtomicFile.h"
+#include "records/ByteIO.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "CDisplayTest.h"
+#include "report/CDisplayTest.h"
 
-#include "CFormat.h"
-#include "Palette.h"
-#include "ReportSource.h"
-#include "TapNames.h"
+#include "records/CFormat.h"
+#include "records/TapNames.h"
+#include "report/Palette.h"
+#include "report/ReportSource.h"
 
 #include <algorithm>
 
@@ -58,7 +58,9 @@ void CDisplayTest::DrawBox(const Rect& r, int filled) {
     m_pDC->setBrush(m_brushColour);
 }
 
-void CDisplayTest::DrawLine(int x1, int y1, int x2, int y2) { m_pDC->line(x1, y1, x2, y2); }
+void CDisplayTest::DrawLine(int x1, int y1, int x2, int y2) {
+    m_pDC->line(x1, y1, x2, y2);
+}
 
 FontMetrics CDisplayTest::useFont(const FontSpec& font) {
     m_font = font;
@@ -106,8 +108,10 @@ void CDisplayTest::drawHeader(Page& pg, int T) {
     text(pg, c2, T + 4 * th, cformat("%13s: %-30s", "COMMENTS", r.comment.c_str()));
 
     std::string title;
-    if (pg.kind == kPagePlan) title = cformat("%13s  %-13s", " ", "TEST PLAN");
-    else if (pg.kind == kPageSummary) title = cformat("%13s  %-13s", " ", "SUMMARY REPORT");
+    if (pg.kind == kPagePlan)
+        title = cformat("%13s  %-13s", " ", "TEST PLAN");
+    else if (pg.kind == kPageSummary)
+        title = cformat("%13s  %-13s", " ", "SUMMARY REPORT");
     else
         title = cformat("%13s: %-13s", cformat("TEST # %d", pg.test + 1).c_str(),
                         tapName(t.nTapConnection).c_str());
@@ -165,7 +169,7 @@ void CDisplayTest::DrawPage(const Rect& R, int pageNumber) {
     const bool overlay = m_pDoc->overlayCount() > 0;
 
     SelectPaletteColor(kBlue, 0, 1);
-    if (!m_bPrinting) DrawBox(R, 1);  // the blue margin around the screen page
+    if (!m_bPrinting) DrawBox(R, 1); // the blue margin around the screen page
     m_pDC->setTextColour(paletteColour(kBlack));
     m_pDC->setBackgroundColour(paletteColour(kWhite));
     SelectPaletteColor(kBlack, 0, 1);
@@ -194,8 +198,8 @@ void CDisplayTest::DrawPage(const Rect& R, int pageNumber) {
     pg.cursor.top = m_bPrinting ? pg.I.top + pg.th / 3 : pg.I.top + 5;
 
     const int passes = pg.kind == kPageOverlayData ? 2 : 1;
-    int base = 0;       // graph base line
-    int noteBase = 0;   // note pad base line (summary)
+    int base = 0;     // graph base line
+    int noteBase = 0; // note pad base line (summary)
     int burdenTest = -1;
     for (int pass = 0; pass < passes; ++pass) {
         useFont(pg.F);
@@ -219,8 +223,8 @@ void CDisplayTest::DrawPage(const Rect& R, int pageNumber) {
                     burdenTest = j;
             if (burdenTest >= 0) {
                 const BlockPlace at = summaryBlockPlace(pg, burdenTest, graphSquare(pg, base));
-                noteBase = DrawBurdenInsulation(pg.F, at.x, base, pg.rowH, pg.W / 10,
-                                                at.sideBySide, burdenTest);
+                noteBase = DrawBurdenInsulation(pg.F, at.x, base, pg.rowH, pg.W / 10, at.sideBySide,
+                                                burdenTest);
             }
             break;
         }
@@ -252,7 +256,8 @@ void CDisplayTest::DrawPage(const Rect& R, int pageNumber) {
         if (square.width() > 0) {
             if (pg.kind == kPageSummary) {
                 const int n = std::clamp(m_Test.numtests, 0, kMaxTests);
-                for (int i = 0; i < n; ++i) DrawExcitationGraph(square, i, 1);
+                for (int i = 0; i < n; ++i)
+                    DrawExcitationGraph(square, i, 1);
             } else {
                 DrawExcitationGraph(square, pg.test, 0);
             }

@@ -3,9 +3,9 @@
 // overlay) onto a Canvas, every size derived from the target rectangle. The view, printing
 // and the page images use it; the page images only use its graph.
 
-#include "Canvas.h"
-#include "ReportSettings.h"
-#include "luTest.h"
+#include "records/luTest.h"
+#include "report/Canvas.h"
+#include "report/ReportSettings.h"
 
 #include <array>
 
@@ -60,8 +60,8 @@ class CDisplayTest {
         int th = 0, cw = 0;
         int rowH = 0, colW = 0;
         Rect cursor;
-        int S = 0;  // separator under the header
-        int B = 0;  // results box bottom
+        int S = 0; // separator under the header
+        int B = 0; // results box bottom
         int kind = 0, test = 0;
     };
 
@@ -94,9 +94,9 @@ class CDisplayTest {
     int m_nRows = 0;
     luTest m_Test;
     ReportSettings m_settings;
-    FontSpec m_font;           // the font selected last, restored after the graph's labels
-    Colour m_brushColour{};    // brush of the last colour selection, restored after hollow boxes
-    Page* m_page = nullptr;  // the page being drawn, for the blocks' frame-relative measures
+    FontSpec m_font;        // the font selected last, restored after the graph's labels
+    Colour m_brushColour{}; // brush of the last colour selection, restored after hollow boxes
+    Page* m_page = nullptr; // the page being drawn, for the blocks' frame-relative measures
 };
 
 } // namespace lumo

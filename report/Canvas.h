@@ -27,23 +27,23 @@ struct Rect {
 };
 
 struct FontSpec {
-    std::string face;       // "Courier New", "Arial"; the platform substitutes what it has
-    int cellHeight = 0;     // ascent plus descent, device units
-    int weight = 400;       // 400 normal, 700 bold, 800 extra bold
+    std::string face;   // "Courier New", "Arial"; the platform substitutes what it has
+    int cellHeight = 0; // ascent plus descent, device units
+    int weight = 400;   // 400 normal, 700 bold, 800 extra bold
     bool fixedPitch = false;
     bool operator==(const FontSpec&) const = default;
 };
 
 struct FontMetrics {
-    int cellHeight = 0;    // th: what the font really measures, within one unit of the request
-    int avgCharWidth = 0;  // cw
+    int cellHeight = 0;   // th: what the font really measures, within one unit of the request
+    int avgCharWidth = 0; // cw
 };
 
 // Text drawing options for drawText.
 enum TextFlags : unsigned {
     kTextLeft = 0,
-    kTextCenter = 1,     // every line centred in the rectangle
-    kTextWordBreak = 2,  // long lines wrap at blanks
+    kTextCenter = 1,    // every line centred in the rectangle
+    kTextWordBreak = 2, // long lines wrap at blanks
 };
 
 class Canvas {

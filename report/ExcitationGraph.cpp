@@ -2,10 +2,10 @@
 // four-decade logarithmic axes, with the curve through a test's data points and a square at
 // its knee point.
 
-#include "CDisplayTest.h"
-#include "GraphGeometry.h"
-#include "Palette.h"
-#include "ReportSource.h"
+#include "report/CDisplayTest.h"
+#include "report/GraphGeometry.h"
+#include "report/Palette.h"
+#include "report/ReportSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,14 +51,18 @@ void CDisplayTest::DrawExcitationGraph(const Rect& sq, int t, int summary) {
     if (frame) {
         m_pDC->drawText(sq, "CT Excitation Plot", kTextCenter);
         if (!m_bPrinting) {
-            if (summary) SelectPaletteColor(kWhite, 0, 2);
-            else SelectColor(kPlotShade, 0, 2);
+            if (summary)
+                SelectPaletteColor(kWhite, 0, 2);
+            else
+                SelectColor(kPlotShade, 0, 2);
             DrawBox(P, 1);
         }
         SelectPaletteColor(kBlack, 0, penWidth);
         DrawBox(P, 0);
-        for (int k = 1; k <= 3; ++k) DrawLine(P.left, P.bottom - k * D, P.right, P.bottom - k * D);
-        for (int k = 1; k <= 4; ++k) DrawLine(P.left + k * D, P.top, P.left + k * D, P.bottom);
+        for (int k = 1; k <= 3; ++k)
+            DrawLine(P.left, P.bottom - k * D, P.right, P.bottom - k * D);
+        for (int k = 1; k <= 4; ++k)
+            DrawLine(P.left + k * D, P.top, P.left + k * D, P.bottom);
 
         SelectPaletteColor(kBlack, 0, 1);
         for (int d = 0; d <= 4; ++d) {
@@ -87,8 +91,8 @@ void CDisplayTest::DrawExcitationGraph(const Rect& sq, int t, int summary) {
     const int records = overlayCount != 0 ? std::min(overlayCount, 2) : 1;
     for (int r = 0; r < records; ++r) {
         const luTest& rec = m_pDoc ? m_pDoc->record(r) : m_Test;
-        const int ti = std::clamp(summary ? m_nTapAtRow[static_cast<std::size_t>(t)] : t, 0,
-                                  kMaxTests - 1);
+        const int ti =
+            std::clamp(summary ? m_nTapAtRow[static_cast<std::size_t>(t)] : t, 0, kMaxTests - 1);
         const TestResult& test = rec.tests[static_cast<std::size_t>(ti)];
 
         if (overlayCount > 0)

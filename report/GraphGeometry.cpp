@@ -1,4 +1,4 @@
-#include "GraphGeometry.h"
+#include "report/GraphGeometry.h"
 
 #include <algorithm>
 #include <cmath>

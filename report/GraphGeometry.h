@@ -3,14 +3,14 @@
 // sub-decade offsets and the log-log mapping of current (0.001 A to 10 A) and voltage (1 V
 // to 10000 V). Pure functions, so the geometry is tested by the numbers.
 
-#include "Canvas.h"
+#include "report/Canvas.h"
 
 namespace lumo {
 
 struct GraphLayout {
-    int m = 0;   // margin unit: the larger of the label font's cell height and char width
-    Rect plot;   // P
-    int decade = 0;  // D
+    int m = 0;      // margin unit: the larger of the label font's cell height and char width
+    Rect plot;      // P
+    int decade = 0; // D
 };
 
 // Label font cell height: a 35th of the square's height on the screen and in page images,

@@ -1,4 +1,4 @@
-#include "GuiApplication.h"
+#include "report/GuiApplication.h"
 
 #include <QGuiApplication>
 

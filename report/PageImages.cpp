@@ -1,16 +1,16 @@
-#include "PageImages.h"
+#include "report/PageImages.h"
 
-#include "AtomicFile.h"
-#include "CDisplayTest.h"
-#include "CFormat.h"
-#include "PainterCanvas.h"
-#include "PathJoin.h"
-#include "luTest.h"
+#include "records/AtomicFile.h"
+#include "records/CFormat.h"
+#include "records/PathJoin.h"
+#include "records/luTest.h"
+#include "report/CDisplayTest.h"
+#include "report/PainterCanvas.h"
 
-#include <QImage>
-#include <QPainter>
 #include <QBuffer>
 #include <QByteArray>
+#include <QImage>
+#include <QPainter>
 
 #include <filesystem>
 
@@ -26,8 +26,9 @@ bool saveBmp(const QImage& image, const std::string& path) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP")) return false;
-    return writeFileAtomic(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                           /*durable=*/false);
+    return writeFileAtomic(
+        path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+        /*durable=*/false);
 }
 
 } // namespace
@@ -39,7 +40,7 @@ std::string pageImageBase(const std::string& recordPath) {
     if (const auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
     const std::string xmlFolder = joinPath(folder, "Xml");
     std::error_code ec;
-    std::filesystem::create_directories(xmlFolder, ec);  // failures show when the save fails
+    std::filesystem::create_directories(xmlFolder, ec); // failures show when the save fails
     return joinPath(xmlFolder, name);
 }
 
@@ -59,13 +60,17 @@ bool ExportPageImages(luTest& record, int printing, const ReportSettings& settin
             CDisplayTest renderer(settings);
             renderer.PrepareTest(&canvas, record, printing, nullptr);
             if (k == 0)
-                for (int i = 0; i < n; ++i) renderer.DrawExcitationGraph(square, i, 1);
+                for (int i = 0; i < n; ++i)
+                    renderer.DrawExcitationGraph(square, i, 1);
             else
                 renderer.DrawExcitationGraph(square, k - 1, 0);
         }
-        std::string path = k == 0 ? base + " - Test Summary.bmp" : base + cformat(" - Test%d.bmp", k);
-        if (k == 0) record.imagefile = path;
-        else record.tests[static_cast<std::size_t>(k - 1)].szTestImageFile = path;
+        std::string path =
+            k == 0 ? base + " - Test Summary.bmp" : base + cformat(" - Test%d.bmp", k);
+        if (k == 0)
+            record.imagefile = path;
+        else
+            record.tests[static_cast<std::size_t>(k - 1)].szTestImageFile = path;
         if (!saveBmp(image, path)) return false;
     }
     return true;

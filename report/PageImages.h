@@ -2,7 +2,7 @@
 // The page images that the XML and PDF export embeds: the summary graph and one graph per
 // test, each a 1024 x 1024 BMP in the "Xml" folder beside the record file.
 
-#include "ReportSettings.h"
+#include "report/ReportSettings.h"
 
 #include <string>
 

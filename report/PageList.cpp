@@ -1,6 +1,6 @@
-#include "PageList.h"
+#include "report/PageList.h"
 
-#include "luTest.h"
+#include "records/luTest.h"
 
 #include <algorithm>
 
@@ -30,13 +30,20 @@ std::vector<PageEntry> buildPageList(const luTest& record, int overlayCount) {
 
 const char* pageKindName(int kind) {
     switch (kind) {
-    case kPageTest: return "test";
-    case kPageErrorTable: return "error-table";
-    case kPageSummary: return "summary";
-    case kPageBurden: return "burden";
-    case kPageOverlayGraph: return "overlay-graph";
-    case kPageOverlayData: return "overlay-data";
-    case kPagePlan: return "plan";
+    case kPageTest:
+        return "test";
+    case kPageErrorTable:
+        return "error-table";
+    case kPageSummary:
+        return "summary";
+    case kPageBurden:
+        return "burden";
+    case kPageOverlayGraph:
+        return "overlay-graph";
+    case kPageOverlayData:
+        return "overlay-data";
+    case kPagePlan:
+        return "plan";
     }
     return "unknown";
 }

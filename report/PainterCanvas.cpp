@@ -1,4 +1,4 @@
-#include "PainterCanvas.h"
+#include "report/PainterCanvas.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -12,7 +12,9 @@
 namespace lumo {
 namespace {
 
-QColor toQColor(Colour c) { return QColor(c.r, c.g, c.b); }
+QColor toQColor(Colour c) {
+    return QColor(c.r, c.g, c.b);
+}
 
 QFont baseFont(const FontSpec& spec, int pixelSize) {
     QFont f(QString::fromStdString(spec.face));
@@ -40,7 +42,8 @@ std::vector<QString> splitLines(std::string_view text) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         start = i + 1;
     }
-    lines.push_back(QString::fromUtf8(text.data() + start, static_cast<qsizetype>(text.size() - start)));
+    lines.push_back(
+        QString::fromUtf8(text.data() + start, static_cast<qsizetype>(text.size() - start)));
     return lines;
 }
 
@@ -69,7 +72,7 @@ PainterCanvas::PainterCanvas(QPainter& painter) : p_(painter) {
     p_.setRenderHint(QPainter::Antialiasing, false);
     p_.setRenderHint(QPainter::TextAntialiasing, true);
     p_.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p_.setBackgroundMode(Qt::TransparentMode);  // we fill text backgrounds ourselves
+    p_.setBackgroundMode(Qt::TransparentMode); // we fill text backgrounds ourselves
     setPen({0, 0, 0}, 1);
     setNullBrush();
 }
@@ -85,8 +88,10 @@ QFont PainterCanvas::qtFont(const FontSpec& spec) {
 
     auto heightAt = [&](int px) { return QFontMetrics(baseFont(spec, px)).height(); };
     int px = std::max(1, static_cast<int>(std::lround(want * 0.88)));
-    while (px > 1 && heightAt(px) > want) --px;
-    while (heightAt(px + 1) <= want) ++px;
+    while (px > 1 && heightAt(px) > want)
+        --px;
+    while (heightAt(px + 1) <= want)
+        ++px;
     // px is now the largest size whose cell is not taller than wanted; the next size up may
     // be closer.
     if (std::abs(heightAt(px + 1) - want) < std::abs(heightAt(px) - want)) ++px;
@@ -103,9 +108,15 @@ void PainterCanvas::setPen(Colour colour, int width) {
     p_.setPen(pen);
 }
 
-void PainterCanvas::setNullPen() { p_.setPen(Qt::NoPen); }
-void PainterCanvas::setBrush(Colour colour) { p_.setBrush(toQColor(colour)); }
-void PainterCanvas::setNullBrush() { p_.setBrush(Qt::NoBrush); }
+void PainterCanvas::setNullPen() {
+    p_.setPen(Qt::NoPen);
+}
+void PainterCanvas::setBrush(Colour colour) {
+    p_.setBrush(toQColor(colour));
+}
+void PainterCanvas::setNullBrush() {
+    p_.setBrush(Qt::NoBrush);
+}
 
 void PainterCanvas::rectangle(const Rect& r) {
     if (r.right <= r.left || r.bottom <= r.top) return;
@@ -135,8 +146,12 @@ FontMetrics PainterCanvas::selectFont(const FontSpec& spec) {
     return metrics_;
 }
 
-void PainterCanvas::setTextColour(Colour colour) { text_ = toQColor(colour); }
-void PainterCanvas::setBackgroundColour(Colour colour) { background_ = toQColor(colour); }
+void PainterCanvas::setTextColour(Colour colour) {
+    text_ = toQColor(colour);
+}
+void PainterCanvas::setBackgroundColour(Colour colour) {
+    background_ = toQColor(colour);
+}
 
 void PainterCanvas::drawLine(int x, int y, int clipRight, const QString& s) {
     if (s.isEmpty()) return;
@@ -177,9 +192,9 @@ void PainterCanvas::textOut(int x, int y, std::string_view text) {
 
 void PainterCanvas::drawImage(const Rect& r, const QImage& image) {
     if (image.isNull() || r.width() <= 0 || r.height() <= 0) return;
-    p_.drawImage(QRect(r.left, r.top, r.width(), r.height()),
-                 image.scaled(r.width(), r.height(), Qt::IgnoreAspectRatio,
-                              Qt::SmoothTransformation));
+    p_.drawImage(
+        QRect(r.left, r.top, r.width(), r.height()),
+        image.scaled(r.width(), r.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 } // namespace lumo

@@ -2,7 +2,7 @@
 // Canvas over a QPainter: the screen widget, a printer, a QImage or a PDF writer. The
 // painter is not owned and must stay active while the canvas is used.
 
-#include "Canvas.h"
+#include "report/Canvas.h"
 
 #include <QColor>
 #include <QFont>

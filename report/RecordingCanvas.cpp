@@ -1,4 +1,4 @@
-#include "RecordingCanvas.h"
+#include "report/RecordingCanvas.h"
 
 namespace lumo {
 

@@ -4,7 +4,7 @@
 // metrics follow a fixed model close to the Liberation faces: the cell height is the one
 // asked for and the average character width is 53 % of it (52 % for proportional faces).
 
-#include "Canvas.h"
+#include "report/Canvas.h"
 
 #include <string>
 #include <vector>
@@ -13,8 +13,8 @@ namespace lumo {
 
 struct DrawOp {
     enum Kind { Font, Rectangle, Line, Text, TextOut, Image } kind = Text;
-    Rect rect;                 // Rectangle, Text, Image
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // Line; TextOut uses x1, y1
+    Rect rect;                          // Rectangle, Text, Image
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0; // Line; TextOut uses x1, y1
     std::string text;
     unsigned flags = 0;
     // State at the time of the call.

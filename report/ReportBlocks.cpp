@@ -1,12 +1,12 @@
 // The content blocks below a page's header: summary table, results box, point tables,
 // burden and insulation results, error table, plan list and the record's note pad.
 
-#include "CDisplayTest.h"
-#include "CFormat.h"
-#include "DerivedFigures.h"
-#include "Palette.h"
-#include "ReportFormat.h"
-#include "TapNames.h"
+#include "records/CFormat.h"
+#include "records/DerivedFigures.h"
+#include "records/TapNames.h"
+#include "report/CDisplayTest.h"
+#include "report/Palette.h"
+#include "report/ReportFormat.h"
 
 #include <algorithm>
 
@@ -18,9 +18,14 @@ std::string phaseSummaryText(double phase) {
     if (!phaseMeasured(phase)) return "N/A";
     const char* marker = "";
     switch (polarityClass(phase)) {
-    case Polarity::InPhase: marker = "[In \u00D8]"; break;
-    case Polarity::OutOfPhase: marker = "[Out \u00D8]"; break;
-    case Polarity::None: break;
+    case Polarity::InPhase:
+        marker = "[In \u00D8]";
+        break;
+    case Polarity::OutOfPhase:
+        marker = "[Out \u00D8]";
+        break;
+    case Polarity::None:
+        break;
     }
     return cformat("%3.2lf\u00B0 %s", phase, marker);
 }
@@ -42,8 +47,10 @@ std::string insulationText(const luTest& r) {
     std::string s = cformat("%dV INSULATION RES TEST RESULTS\r\r", truncToInt(r.X400fMeggerReqV));
     s += cformat("VOLTAGE:      %3.1lf V\r", r.X400fMeggerMeasV);
     s += cformat("CURRENT:      %3.2lf MICRO-AMPS\r", r.X400fMeggerL);
-    if (r.X400fMeggerOhms > 1000) s += "RESISTANCE:   >1,000 MEG-OHMS\r";
-    else s += cformat("RESISTANCE:   %3.2lf MEG-OHMS\r", r.X400fMeggerOhms);
+    if (r.X400fMeggerOhms > 1000)
+        s += "RESISTANCE:   >1,000 MEG-OHMS\r";
+    else
+        s += cformat("RESISTANCE:   %3.2lf MEG-OHMS\r", r.X400fMeggerOhms);
     return s;
 }
 
@@ -70,7 +77,8 @@ int CDisplayTest::drawSummaryTable(Page& pg) {
     int x[10];
     x[0] = pg.I.left + cw / 2;
     const int steps[9] = {5, 6, 16, 16, 16, 16, 9, 9, 19};
-    for (int c = 1; c < 10; ++c) x[c] = x[c - 1] + steps[c - 1] * cw;
+    for (int c = 1; c < 10; ++c)
+        x[c] = x[c - 1] + steps[c - 1] * cw;
 
     // The table has one row a test, at most the ten rows the summary has colours for.
     const int n = std::clamp(m_Test.numtests, 0, kMaxTests);
@@ -78,14 +86,15 @@ int CDisplayTest::drawSummaryTable(Page& pg) {
     for (int j = 1; j <= gridRows + 1; ++j)
         DrawLine(pg.I.left, pg.S + j * rowH, pg.I.right, pg.S + j * rowH);
     const int bottom = pg.S + (gridRows + 1) * rowH;
-    for (int c = 1; c <= 9; ++c) DrawLine(x[c] - cw / 2, pg.S, x[c] - cw / 2, bottom);
+    for (int c = 1; c <= 9; ++c)
+        DrawLine(x[c] - cw / 2, pg.S, x[c] - cw / 2, bottom);
 
-    static const char* const headings[10] = {"Test",        "Tap",      "IEEE30(V/I)",
-                                              "IEEE45(V/I)", "IEC 10/50(V/I)", "NP-Ratio",
-                                              "M-Ratio",     "% Error",  "Phase Angle",
-                                              "Test Note"};
+    static const char* const headings[10] = {
+        "Test",     "Tap",     "IEEE30(V/I)", "IEEE45(V/I)", "IEC 10/50(V/I)",
+        "NP-Ratio", "M-Ratio", "% Error",     "Phase Angle", "Test Note"};
     const int headTop = pg.S + th / 4;
-    for (int c = 0; c < 10; ++c) text(pg, x[c], headTop, headings[c]);
+    for (int c = 0; c < 10; ++c)
+        text(pg, x[c], headTop, headings[c]);
 
     const bool planOrder = m_Test.isLegacyText == 0 && m_Test.hasPlan != 0;
     int r = 0;
@@ -127,7 +136,8 @@ int CDisplayTest::drawSummaryTable(Page& pg) {
 
 void CDisplayTest::drawResultsBox(Page& pg) {
     const int rowH = pg.rowH, colW = pg.colW;
-    for (int k = 1; k <= 3; ++k) DrawLine(pg.I.left, pg.S + k * rowH, pg.I.right, pg.S + k * rowH);
+    for (int k = 1; k <= 3; ++k)
+        DrawLine(pg.I.left, pg.S + k * rowH, pg.I.right, pg.S + k * rowH);
     pg.B = pg.S + 3 * rowH;
     for (int k = 1; k <= 5; ++k)
         DrawLine(pg.I.left + k * colW, pg.S, pg.I.left + k * colW, k == 5 ? pg.B - rowH : pg.B);
@@ -157,8 +167,9 @@ void CDisplayTest::drawResultsBox(Page& pg) {
         const WindingResistance w = windingResistance(t.fWindingRes);
         at(4, 2, cformat("Winding Res: %3.2lf %s", w.value, w.unit));
     }
-    at(5, 0, phaseMeasured(t.fTestPhase) ? cformat("Phase Angle:%3.2lf", t.fTestPhase)
-                                         : std::string("Phase Angle: N/A"));
+    at(5, 0,
+       phaseMeasured(t.fTestPhase) ? cformat("Phase Angle:%3.2lf", t.fTestPhase)
+                                   : std::string("Phase Angle: N/A"));
     at(5, 1, polarityText(t.fTestPhase, "In Phase", "Out of Phase", "N/A"));
 }
 
@@ -174,8 +185,7 @@ void CDisplayTest::drawPointTables(Page& pg, bool overlayData) {
     auto row = [](int number, double amps, double volts) {
         const auto z = pointResistance(amps, volts);
         return cformat("%-6d %-7s %-7s %-7s", number, cformat("%2.4f", amps).c_str(),
-                       cformat("%3.2f", volts).c_str(),
-                       z ? cformat("%2.2f", *z).c_str() : "");
+                       cformat("%3.2f", volts).c_str(), z ? cformat("%2.2f", *z).c_str() : "");
     };
 
     int left = x + cw;

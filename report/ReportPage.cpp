@@ -1,8 +1,8 @@
-#include "ReportPage.h"
+#include "report/ReportPage.h"
 
-#include "CDisplayTest.h"
-#include "PainterCanvas.h"
-#include "ReportSource.h"
+#include "report/CDisplayTest.h"
+#include "report/PainterCanvas.h"
+#include "report/ReportSource.h"
 
 #include <QPainter>
 
@@ -11,7 +11,9 @@
 
 namespace lumo {
 
-int logoBandHeight(const Rect& printable) { return (printable.bottom - printable.top) * 7 / 100; }
+int logoBandHeight(const Rect& printable) {
+    return (printable.bottom - printable.top) * 7 / 100;
+}
 
 Rect logoDestination(int bw, int bh, int Bw, int Bh) {
     if (bw <= 0 || bh <= 0 || Bw <= 0 || Bh <= 0) return {};
@@ -27,7 +29,8 @@ void DrawReportPage(Canvas& canvas, const ReportSource& doc, Rect R, int page, b
     if (printing) {
         R.top += logoBandHeight(R);
         const int Bw = R.right, Bh = R.top;
-        const Rect dest = logo.isNull() ? Rect{} : logoDestination(logo.width(), logo.height(), Bw, Bh);
+        const Rect dest =
+            logo.isNull() ? Rect{} : logoDestination(logo.width(), logo.height(), Bw, Bh);
         // White goes straight to the canvas: the renderer's colour selection would turn it
         // black on paper.
         canvas.setNullPen();

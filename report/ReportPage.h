@@ -2,8 +2,8 @@
 // One report page as the view draws it: on the screen, or as a printed page with the logo
 // band across its top. Also renders a page into an image, for lumo-cli and the tests.
 
-#include "Canvas.h"
-#include "ReportSettings.h"
+#include "report/Canvas.h"
+#include "report/ReportSettings.h"
 
 #include <QImage>
 

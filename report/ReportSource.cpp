@@ -1,4 +1,4 @@
-#include "ReportSource.h"
+#include "report/ReportSource.h"
 
 namespace lumo {
 

@@ -3,8 +3,8 @@
 // records (record 0 is the one shown; records 0 and 1 are the two of an overlay). The
 // document implements it; RecordReport is a plain holder for tools, tests and benchmarks.
 
-#include "PageList.h"
-#include "luTest.h"
+#include "records/luTest.h"
+#include "report/PageList.h"
 
 #include <vector>
 

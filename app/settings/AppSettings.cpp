@@ -1,6 +1,6 @@
-#include "AppSettings.h"
+#include "app/settings/AppSettings.h"
 
-#include "PathJoin.h"
+#include "records/PathJoin.h"
 
 namespace lumo {
 namespace {

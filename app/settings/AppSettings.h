@@ -2,7 +2,7 @@
 // The application-level values of the profile section "Settings": the installation folder,
 // the automatic export switches and the values carried from start-up to exit.
 
-#include "SettingsStore.h"
+#include "app/settings/SettingsStore.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "CAppInfo.h"
+#include "app/settings/CAppInfo.h"
 
-#include "PathJoin.h"
-#include "RecordSettings.h"
-#include "TapNames.h"
+#include "records/PathJoin.h"
+#include "records/RecordSettings.h"
+#include "records/TapNames.h"
 
 #include <filesystem>
 

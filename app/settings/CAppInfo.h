@@ -2,7 +2,7 @@
 // The settings the Application Setup dialog edits, stored in the profile section
 // "Settings": port, print orientation, folders, frequency, date format, tap order, logo.
 
-#include "SettingsStore.h"
+#include "app/settings/SettingsStore.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "SettingsStore.h"
+#include "app/settings/SettingsStore.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "QSettingsStore.h"
+#include "app/settings/QSettingsStore.h"
 
 #include <QSettings>
 #include <QString>

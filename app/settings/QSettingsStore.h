@@ -2,7 +2,7 @@
 // The user's profile through QSettings("Corlith-inc", "LUMO"): an INI file under the user's
 // config folder on Linux, the registry on Windows. Sections map to QSettings groups.
 
-#include "SettingsStore.h"
+#include "app/settings/SettingsStore.h"
 
 #include <memory>
 

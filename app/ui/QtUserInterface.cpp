@@ -1,6 +1,6 @@
-#include "QtUserInterface.h"
+#include "app/ui/QtUserInterface.h"
 
-#include "PathJoin.h"
+#include "records/PathJoin.h"
 
 #include <QApplication>
 #include <QDialog>

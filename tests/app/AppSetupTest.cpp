@@ -1,21 +1,19 @@
-#include "AppSettings.h"
-#include "AppTestSupport.h"
-#include "CAppInfo.h"
-#include "CAppSetup.h"
-#include "CMainFrame.h"
-#include "COdoApp.h"
-#include "CSortListCtrl.h"
-#include "CommandIds.h"
-#include "DeviceSettings.h"
-#include "PrintJob.h"
-#include "RecordSettings.h"
-#include "ScriptedUserInterface.h"
-#include "SerialPortList.h"
-#include "SerialTransport.h"
-#include "SettingsStore.h"
-#include "TestSupport.h"
-#include "ZedDevice.h"
-#include "luTest.h"
+#include "app/CAppSetup.h"
+#include "app/CMainFrame.h"
+#include "app/COdoApp.h"
+#include "app/CSortListCtrl.h"
+#include "app/CommandIds.h"
+#include "app/PrintJob.h"
+#include "app/SerialPortList.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/CAppInfo.h"
+#include "app/settings/SettingsStore.h"
+#include "device/DeviceContext.h"
+#include "records/RecordSettings.h"
+#include "records/luTest.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -99,16 +97,12 @@ class AppSetupTest : public ::testing::Test {
         settings.autoExportPdf = 0;
         settings.autoExportExcel = 1;
         savedRecordSettings = recordSettings();
-        savedDevice = deviceSettings();
     }
-    void TearDown() override {
-        recordSettings() = savedRecordSettings;
-        deviceSettings() = savedDevice;
-        serialCom().Apply(savedDevice);
-    }
+    void TearDown() override { recordSettings() = savedRecordSettings; }
 
     std::unique_ptr<CAppSetup> dialog() {
-        auto d = std::make_unique<CAppSetup>(info, settings, store, nullptr, dev.path().string());
+        auto d = std::make_unique<CAppSetup>(info, settings, store, device, nullptr,
+                                             dev.path().string());
         d->setPrinterOrientation = [this](int landscape) { printerLandscape.push_back(landscape); };
         return d;
     }
@@ -121,7 +115,7 @@ class AppSetupTest : public ::testing::Test {
     AppSettings settings;
     MemorySettingsStore store;
     RecordSettings savedRecordSettings;
-    DeviceSettings savedDevice;
+    DeviceContext device;
     std::vector<int> printerLandscape;
 };
 
@@ -241,9 +235,10 @@ TEST_F(AppSetupTest, OkSavesAndAppliesEverything) {
 
     // Applied at once: the current folder, the device link, the records made from now on.
     EXPECT_TRUE(fs::equivalent(fs::current_path(), other.path()));
-    EXPECT_TRUE(deviceSettings().usbEnable);
-    EXPECT_EQ(deviceSettings().comDevice, port("ttyUSB0"));
-    EXPECT_EQ(deviceSettings().baudRate, 19200);
+    EXPECT_TRUE(device.settings().usbEnable);
+    EXPECT_EQ(device.settings().comDevice, port("ttyUSB0"));
+    EXPECT_EQ(device.serial().DevicePath(), port("ttyUSB0"));
+    EXPECT_EQ(device.settings().baudRate, 19200);
     EXPECT_EQ(recordSettings().tapOrder, order);
     EXPECT_EQ(recordSettings().frequency, 0);
     luTest fresh;
@@ -265,8 +260,8 @@ TEST_F(AppSetupTest, ChoosingTheSecondSerialPortStoresItsNumber) {
     EXPECT_EQ(info.comPort, 2);
     EXPECT_EQ(info.comDevice, "");
     EXPECT_EQ(store.getString("Settings", "ComDevice", "unset"), "");
-    EXPECT_EQ(deviceSettings().comPort, 2);
-    EXPECT_EQ(serialDevicePath(deviceSettings()), "/dev/ttyS1");
+    EXPECT_EQ(device.settings().comPort, 2);
+    EXPECT_EQ(device.serial().DevicePath(), "/dev/ttyS1");
 }
 
 TEST_F(AppSetupTest, PortNumberBeyondTheListedPortsIsKept) {

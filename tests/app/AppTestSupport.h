@@ -2,7 +2,7 @@
 // Helpers for the window tests: one widget application for the process, sample record files
 // in a temporary folder, and a guard that restores the current folder.
 
-#include "luTest.h"
+#include "records/luTest.h"
 
 #include <QApplication>
 

@@ -1,17 +1,17 @@
-#include "AboutDlg.h"
-#include "AppTestSupport.h"
-#include "CMainFrame.h"
-#include "COdoApp.h"
-#include "COdoView.h"
-#include "CSortListCtrl.h"
-#include "CommandIds.h"
-#include "QSettingsStore.h"
-#include "RecordSettings.h"
-#include "ScriptedUserInterface.h"
-#include "SharedRoutines.h"
-#include "TestSupport.h"
-#include "ZedOpenFileDlg.h"
-#include "ui/QtUserInterface.h"
+#include "app/AboutDlg.h"
+#include "app/CMainFrame.h"
+#include "app/COdoApp.h"
+#include "app/COdoView.h"
+#include "app/CSortListCtrl.h"
+#include "app/CommandIds.h"
+#include "app/SharedRoutines.h"
+#include "app/ZedOpenFileDlg.h"
+#include "app/settings/QSettingsStore.h"
+#include "app/ui/QtUserInterface.h"
+#include "records/RecordSettings.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -343,11 +343,12 @@ TEST_F(AppTest, EnableRulesOfTheCommandTable) {
     EXPECT_FALSE(enabled(frame(), cmd::SaveTest));
     EXPECT_FALSE(frame().accelerator(cmd::FileSave)->isEnabled());
     for (int id : {cmd::RecallTest, cmd::OverlayTest, cmd::FileNew, cmd::FileManipulation,
-                   cmd::ExportText, cmd::ReturnToPanel, cmd::RetrieveTest, cmd::About, cmd::Exit})
+                   cmd::ExportText, cmd::ReturnToPanel, cmd::About, cmd::Exit})
         EXPECT_TRUE(enabled(frame(), id)) << id;
     EXPECT_TRUE(frame().accelerator(cmd::RecallTest)->isEnabled());
-    // Commands whose dialogs are not there yet stay in the menu, disabled.
-    for (int id : {cmd::RunTest, cmd::CreatePlan})
+    // The device dialogs register their commands from their own layer; without them the
+    // items stay in the menu, disabled.
+    for (int id : {cmd::RunTest, cmd::CreatePlan, cmd::RetrieveTest})
         EXPECT_FALSE(enabled(frame(), id)) << id;
 
     app->OpenDocumentFile(sampleCopy("three-taps.tst-lumo"));

@@ -1,13 +1,13 @@
-#include "AppTestSupport.h"
-#include "CAppInfo.h"
-#include "CSortHeaderCtrl.h"
-#include "CSortListCtrl.h"
-#include "ExportTests.h"
-#include "ScriptedUserInterface.h"
-#include "SettingsStore.h"
-#include "SortCompare.h"
-#include "TestSupport.h"
-#include "ZedOpenFileDlg.h"
+#include "app/CSortHeaderCtrl.h"
+#include "app/CSortListCtrl.h"
+#include "app/ExportTests.h"
+#include "app/SortCompare.h"
+#include "app/ZedOpenFileDlg.h"
+#include "app/settings/CAppInfo.h"
+#include "app/settings/SettingsStore.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/TestSupport.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -1,15 +1,15 @@
 // Printing, preview and print setup through the main window's commands, printed to PDF files
 // (no printer needed): page counts, page ranges, orientation, the logo band, the header text.
 
-#include "AppTestSupport.h"
-#include "CMainFrame.h"
-#include "COdoApp.h"
-#include "CommandIds.h"
-#include "PrintJob.h"
-#include "RecordSettings.h"
-#include "ScriptedUserInterface.h"
-#include "SettingsStore.h"
-#include "TestSupport.h"
+#include "app/CMainFrame.h"
+#include "app/COdoApp.h"
+#include "app/CommandIds.h"
+#include "app/PrintJob.h"
+#include "app/settings/SettingsStore.h"
+#include "records/RecordSettings.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/TestSupport.h"
 
 #include <QImage>
 #include <QPrinter>
@@ -145,8 +145,11 @@ TEST_F(PrintTest, PrintedPagesCarryTheRecordHeaderAndTheFooter) {
     const std::string text = runTool("pdftotext", {QString::fromStdString(pdf), "-"});
     if (text.empty()) GTEST_SKIP() << "pdftotext is not installed";
     const luTest& r = app->document().records[0];
-    for (const std::string& field : {r.company, r.station, r.serialnumber, r.manufacturer})
-        if (!field.empty()) EXPECT_NE(text.find(field), std::string::npos) << field;
+    for (const std::string& field : {r.company, r.station, r.serialnumber, r.manufacturer}) {
+        if (!field.empty()) {
+            EXPECT_NE(text.find(field), std::string::npos) << field;
+        }
+    }
     EXPECT_EQ(text.find("Double click"), std::string::npos);
 }
 

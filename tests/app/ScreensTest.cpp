@@ -1,15 +1,15 @@
 // Pictures of the main window on every page kind and of the Open Test dialog, saved in the
 // build tree (screens/) for people to look at.
 
-#include "AppTestSupport.h"
-#include "CMainFrame.h"
-#include "COdoApp.h"
-#include "COdoView.h"
-#include "CSortListCtrl.h"
-#include "ScriptedUserInterface.h"
-#include "TestSupport.h"
-#include "ZedOpenFileDlg.h"
-#include "luTestPlan.h"
+#include "app/CMainFrame.h"
+#include "app/COdoApp.h"
+#include "app/COdoView.h"
+#include "app/CSortListCtrl.h"
+#include "app/ZedOpenFileDlg.h"
+#include "records/luTestPlan.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QHeaderView>

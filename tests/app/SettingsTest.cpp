@@ -1,9 +1,9 @@
-#include "AppSettings.h"
-#include "CAppInfo.h"
-#include "PathJoin.h"
-#include "RecordSettings.h"
-#include "TestSupport.h"
-#include "luTest.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/CAppInfo.h"
+#include "records/PathJoin.h"
+#include "records/RecordSettings.h"
+#include "records/luTest.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CTimer.h"
+#include "device/CTimer.h"
 
 #include <gtest/gtest.h>
 

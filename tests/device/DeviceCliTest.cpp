@@ -1,9 +1,9 @@
-#include "DeviceTestSupport.h"
+#include "tests/device/DeviceTestSupport.h"
 
-#include "Cli.h"
-#include "SimRecord.h"
-#include "luTest.h"
-#include "luTestPlan.h"
+#include "records/luTest.h"
+#include "records/luTestPlan.h"
+#include "tools/lumo-cli/Cli.h"
+#include "tools/lumo-devsim/SimRecord.h"
 
 #include <sstream>
 

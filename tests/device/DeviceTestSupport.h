@@ -2,14 +2,14 @@
 // Helpers for the device tests: a bare pseudo-terminal whose far end the test plays by
 // hand, and a serial link to the simulator with short time-outs.
 
-#include "DeviceEngine.h"
-#include "DeviceSettings.h"
-#include "PtyServer.h"
-#include "ScriptedUserInterface.h"
-#include "SerialTransport.h"
-#include "TestSupport.h"
-#include "UsbTransport.h"
-#include "ZedDevice.h"
+#include "device/DeviceSettings.h"
+#include "device/SerialTransport.h"
+#include "device/UsbTransport.h"
+#include "device/ZedDevice.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/TestSupport.h"
+#include "tools/lumo-devsim/DeviceEngine.h"
+#include "tools/lumo-devsim/PtyServer.h"
 
 #include <chrono>
 #include <fcntl.h>

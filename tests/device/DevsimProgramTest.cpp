@@ -1,9 +1,9 @@
 // The lumo-devsim program itself: options, the terminal link, record files and plan folder.
 
-#include "DeviceTestSupport.h"
+#include "tests/device/DeviceTestSupport.h"
 
-#include "SimRecord.h"
-#include "luTest.h"
+#include "records/luTest.h"
+#include "tools/lumo-devsim/SimRecord.h"
 
 #include <csignal>
 #include <cstdio>

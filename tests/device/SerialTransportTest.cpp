@@ -1,6 +1,6 @@
-#include "DeviceTestSupport.h"
+#include "tests/device/DeviceTestSupport.h"
 
-#include "AtomicFile.h"
+#include "records/AtomicFile.h"
 
 #include <filesystem>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 // The simulator's records: the text it sends reads back into the same record, and its own
 // records look like real current transformers.
 
-#include "SimRecord.h"
-#include "luTest.h"
+#include "tools/lumo-devsim/SimRecord.h"
+#include "records/luTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "DeviceTestSupport.h"
+#include "tests/device/DeviceTestSupport.h"
 
-#include "FakeHid.h"
-#include "HidReportDescriptor.h"
+#include "device/HidReportDescriptor.h"
+#include "tools/lumo-devsim/FakeHid.h"
 
 namespace lumo::test {
 namespace {

@@ -1,11 +1,11 @@
-#include "DeviceTestSupport.h"
+#include "tests/device/DeviceTestSupport.h"
 
-#include "AtomicFile.h"
-#include "FakeHid.h"
-#include "HexText.h"
-#include "SimRecord.h"
-#include "luTest.h"
-#include "luTestPlan.h"
+#include "device/HexText.h"
+#include "records/AtomicFile.h"
+#include "records/luTest.h"
+#include "records/luTestPlan.h"
+#include "tools/lumo-devsim/FakeHid.h"
+#include "tools/lumo-devsim/SimRecord.h"
 
 #include <filesystem>
 

@@ -1,20 +1,10 @@
 // The main window's plan transfer commands against the simulator: a plan file goes to a slot
 // the user picks, and chosen slots come back as plan files.
-#include "AppTestSupport.h"
-#include "CMainFrame.h"
-#include "COdoApp.h"
-#include "CXferDlg.h"
-#include "CommandIds.h"
-#include "DeviceEngine.h"
-#include "DeviceSettings.h"
-#include "PtyServer.h"
-#include "ScriptedUserInterface.h"
-#include "SerialTransport.h"
-#include "SettingsStore.h"
-#include "TestSupport.h"
-#include "ZedDevice.h"
-#include "dlgPlanDir.h"
-#include "luTestPlan.h"
+#include "app/CommandIds.h"
+#include "execution/CXferDlg.h"
+#include "execution/dlgPlanDir.h"
+#include "records/luTestPlan.h"
+#include "tests/support/AppOnSimulator.h"
 
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -52,44 +42,18 @@ std::string readFile(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class PlanTransferCommand : public ::testing::Test {
+class PlanTransferCommand : public AppOnSimulator {
   protected:
     void SetUp() override {
-        ensureWidgetApplication();
-        store.writeString("Settings", "FilePath", dir.path().string());
-        store.writeString("Settings", "InstallDir", std::string(LUMO_BIN_DIR) + "/");
-        savedDevice = deviceSettings();
-        savedTimeouts = zedDevice().timeouts;
-        std::string error;
-        ASSERT_TRUE(server.Start(error)) << error;
+        AppOnSimulator::SetUp();
         engine.SetPlan(5, imageOf(makePlan(kModelM400X, "FIVE CO")));
         engine.SetPlan(12, imageOf(makePlan(kModelM400X, "TWELVE CO")));
-
-        app = std::make_unique<COdoApp>(store);
-        app->versionQuery = [](std::string&) { return false; };
-        ASSERT_TRUE(app->InitInstance({}));
-        deviceSettings().usbEnable = false;
-        serialCom().ClosePort();
-        serialCom().SetDevicePath(server.Path());
-        serialCom().SetTraceFolder((dir.path() / "no-trace").string());
-        serialCom().SetDefaultTimeout(250);
-        zedDevice().timeouts.attentionMs = 250;
-        zedDevice().timeouts.uploadMs = 2000;
         folder = (dir.path() / "plans").string();
         fs::create_directories(folder);
-        app->mainFrame()->choosePlanFile = [this](const std::string& start) {
+        commands->choosePlanFile = [this](const std::string& start) {
             askedFolders.push_back(start);
             return planFile;
         };
-    }
-    void TearDown() override {
-        if (app) app->mainFrame()->hide();
-        app.reset();
-        serialCom().ClosePort();
-        deviceSettings() = savedDevice;
-        serialCom().Apply(savedDevice);
-        serialCom().SetDefaultTimeout(3000);
-        zedDevice().timeouts = savedTimeouts;
     }
 
     std::string writePlanFile(luTestPlan plan, const std::string& name) {
@@ -98,16 +62,6 @@ class PlanTransferCommand : public ::testing::Test {
         return path;
     }
 
-    RecordSettingsGuard recordSettings;
-    CurrentFolderGuard cwd;
-    TempDir dir;
-    MemorySettingsStore store;
-    ScriptedUserInterface ui;
-    sim::DeviceEngine engine{sim::Banner::M400X};
-    sim::PtyServer server{engine};
-    std::unique_ptr<COdoApp> app;
-    DeviceSettings savedDevice;
-    ProtocolTimeouts savedTimeouts;
     std::string folder;
     std::optional<std::string> planFile;
     std::vector<std::string> askedFolders;
@@ -118,7 +72,7 @@ TEST_F(PlanTransferCommand, SendsThePlanFileToTheFirstChosenSlot) {
     planFile = writePlanFile(plan, "sent.plan");
     std::vector<std::string> knee;
     int rows = -1;
-    app->mainFrame()->runPlanDirDialog = [&](dlgPlanDir& dlg) {
+    commands->runPlanDirDialog = [&](dlgPlanDir& dlg) {
         rows = dlg.list()->topLevelItemCount();
         for (int r = 0; r < rows; ++r)
             knee.push_back(dlg.list()->topLevelItem(r)->text(1).toStdString());
@@ -149,7 +103,7 @@ TEST_F(PlanTransferCommand, SendsThePlanFileToTheFirstChosenSlot) {
 
 TEST_F(PlanTransferCommand, SendingStopsWithItsMessageOnEveryFailure) {
     bool shown = false;
-    app->mainFrame()->runPlanDirDialog = [&](dlgPlanDir& dlg) {
+    commands->runPlanDirDialog = [&](dlgPlanDir& dlg) {
         shown = true;
         dlg.OnOK(); // nothing selected yet: the dialog stays open
         EXPECT_NE(dlg.result(), QDialog::Accepted);
@@ -201,7 +155,7 @@ TEST_F(PlanTransferCommand, RetrievesTheChosenPlansAsPlanFiles) {
     std::vector<int> selectRows{0, 1};
     int rows = -1;
     std::vector<std::string> numbers;
-    app->mainFrame()->runPlanDirDialog = [&](dlgPlanDir& dlg) {
+    commands->runPlanDirDialog = [&](dlgPlanDir& dlg) {
         rows = dlg.list()->topLevelItemCount();
         numbers.clear();
         for (int r = 0; r < rows; ++r)

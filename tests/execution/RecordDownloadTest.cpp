@@ -1,10 +1,10 @@
-#include "DeviceTestSupport.h"
+#include "tests/device/DeviceTestSupport.h"
 
-#include "AtomicFile.h"
-#include "CTestDlg.h"
-#include "CXferDlg.h"
-#include "SimRecord.h"
-#include "luTest.h"
+#include "execution/CTestDlg.h"
+#include "execution/CXferDlg.h"
+#include "records/AtomicFile.h"
+#include "records/luTest.h"
+#include "tools/lumo-devsim/SimRecord.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
-#include "AutoExport.h"
-#include "AtomicFile.h"
-#include "GuiApplication.h"
-#include "ScriptedUserInterface.h"
-#include "TestSupport.h"
-#include "luTest.h"
+#include "export/AutoExport.h"
+#include "records/AtomicFile.h"
+#include "records/luTest.h"
+#include "report/GuiApplication.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

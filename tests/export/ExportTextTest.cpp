@@ -1,8 +1,8 @@
-#include "ExportText.h"
-#include "AtomicFile.h"
-#include "CFormat.h"
-#include "TestSupport.h"
-#include "luTest.h"
+#include "export/ExportText.h"
+#include "records/AtomicFile.h"
+#include "records/CFormat.h"
+#include "records/luTest.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // lumo-cli export-xlsx, and the report workbook behind lumo-cli export --xlsx.
 
-#include "AtomicFile.h"
-#include "Cli.h"
-#include "ScriptedUserInterface.h"
-#include "TestSupport.h"
-#include "WorkbookReader.h"
+#include "records/AtomicFile.h"
+#include "tests/export/WorkbookReader.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/TestSupport.h"
+#include "tools/lumo-cli/Cli.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The manual and the report workbook, read back cell by cell.
 
-#include "WorkbookExport.h"
-#include "AtomicFile.h"
-#include "ScriptedUserInterface.h"
-#include "TestSupport.h"
-#include "WorkbookReader.h"
-#include "luTest.h"
+#include "export/WorkbookExport.h"
+#include "records/AtomicFile.h"
+#include "records/luTest.h"
+#include "tests/export/WorkbookReader.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

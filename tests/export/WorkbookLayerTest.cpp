@@ -1,13 +1,13 @@
 // The workbook layer: cells as text with their number format, pictures at a cell with a
 // scale, atomic saves, and the messages for what cannot be done.
 
-#include "AtomicFile.h"
-#include "ScriptedUserInterface.h"
-#include "SingleByteText.h"
-#include "TestSupport.h"
-#include "WorkbookReader.h"
-#include "XLAutomation.h"
-#include "XLEzAutomation.h"
+#include "export/SingleByteText.h"
+#include "export/XLAutomation.h"
+#include "export/XLEzAutomation.h"
+#include "records/AtomicFile.h"
+#include "tests/export/WorkbookReader.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

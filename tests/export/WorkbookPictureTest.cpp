@@ -1,8 +1,8 @@
 // BMP pictures are carried into the workbook as PNG: every uncompressed 24- and 32-bit layout
 // keeps its pixels, and everything else is left for the workbook to take as it is.
 
-#include "BmpToPng.h"
-#include "WorkbookReader.h"
+#include "export/BmpToPng.h"
+#include "tests/export/WorkbookReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "WorkbookReader.h"
+#include "tests/export/WorkbookReader.h"
 
-#include "AtomicFile.h"
+#include "records/AtomicFile.h"
 
 #include <libxml/parser.h>
 #include <libxml/xpath.h>

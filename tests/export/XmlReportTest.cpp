@@ -1,9 +1,9 @@
-#include "XmlReport.h"
-#include "AtomicFile.h"
-#include "TapNames.h"
-#include "TestSupport.h"
-#include "XmlWriter.h"
-#include "luTest.h"
+#include "export/XmlReport.h"
+#include "export/XmlWriter.h"
+#include "records/AtomicFile.h"
+#include "records/TapNames.h"
+#include "records/luTest.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "CFormat.h"
-#include "TestSupport.h"
+#include "records/CFormat.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "BlockBuilder.h"
-#include "TestSupport.h"
-#include "luTest.h"
+#include "records/luTest.h"
+#include "tests/support/BlockBuilder.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DerivedFigures.h"
+#include "records/DerivedFigures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "BlockBuilder.h"
-#include "CFormat.h"
-#include "luTest.h"
+#include "records/CFormat.h"
+#include "records/luTest.h"
+#include "tests/support/BlockBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "AtomicFile.h"
-#include "TestSupport.h"
-#include "luTest.h"
+#include "records/AtomicFile.h"
+#include "records/luTest.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "AtomicFile.h"
-#include "ByteIO.h"
-#include "TestSupport.h"
-#include "luTestPlan.h"
+#include "records/AtomicFile.h"
+#include "records/ByteIO.h"
+#include "records/luTestPlan.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

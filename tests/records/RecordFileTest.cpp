@@ -1,9 +1,9 @@
-#include "AtomicFile.h"
-#include "AutoExportHook.h"
-#include "BlockBuilder.h"
-#include "ByteReader.h"
-#include "TestSupport.h"
-#include "luTest.h"
+#include "records/AtomicFile.h"
+#include "records/AutoExportHook.h"
+#include "records/ByteReader.h"
+#include "records/luTest.h"
+#include "tests/support/BlockBuilder.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ReportOrder.h"
-#include "TapNames.h"
-#include "luTest.h"
+#include "records/ReportOrder.h"
+#include "records/TapNames.h"
+#include "records/luTest.h"
 
 #include <gtest/gtest.h>
 

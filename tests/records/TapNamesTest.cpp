@@ -1,5 +1,5 @@
-#include "TapNames.h"
-#include "luTest.h"
+#include "records/TapNames.h"
+#include "records/luTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ReportFixtures.h"
+#include "tests/report/ReportFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,8 @@ bool contains(const std::vector<std::string>& v, const std::string& s) {
 }
 
 bool anyStartsWith(const std::vector<std::string>& v, const std::string& s) {
-    return std::any_of(v.begin(), v.end(), [&](const std::string& t) { return t.rfind(s, 0) == 0; });
+    return std::any_of(v.begin(), v.end(),
+                       [&](const std::string& t) { return t.rfind(s, 0) == 0; });
 }
 
 TEST(ResultsBox, TextsForRatioPhaseAndWindingResistance) {
@@ -33,12 +34,67 @@ TEST(ResultsBox, TextsForRatioPhaseAndWindingResistance) {
         std::vector<std::string> present, absent;
         std::string summaryPhase;
     } cases[] = {
-        {"error", 1200, 5.0, 241.2, -5, 0, 0, {"NP-RATIO: 1200/5.0", "M-RATIO: 241.200", "% ERROR: 0.500", "Phase Angle:-5.00", "In Phase"}, {"Winding Res:"}, "-5.00\u00B0 [In \u00D8]"},
-        {"no denominator", 1200, 0.0, 241.2, 175, 0, 0, {"Out of Phase"}, {"% ERROR"}, "175.00\u00B0 [Out \u00D8]"},
-        {"no numerator", 0, 5.0, 241.2, 90, 0, 0, {"NP-RATIO: N/A", "% ERROR: N/A", "Phase Angle:90.00", "N/A"}, {}, "90.00\u00B0 "},
-        {"exact ratio", 1200, 5.0, 240.0, 361, 0, 0, {"% ERROR: N/A", "Phase Angle: N/A"}, {"In Phase", "Out of Phase"}, "N/A"},
-        {"ohms", 1200, 5.0, 241.2, 0, 1500, kTestWindingRes, {"Winding Res: 1.50 ohms"}, {}, "0.00\u00B0 [In \u00D8]"},
-        {"milliohms", 1200, 5.0, 241.2, 0, 500, kTestWindingRes, {"Winding Res: 500.00 mill-ohms"}, {}, ""},
+        {"error",
+         1200,
+         5.0,
+         241.2,
+         -5,
+         0,
+         0,
+         {"NP-RATIO: 1200/5.0", "M-RATIO: 241.200", "% ERROR: 0.500", "Phase Angle:-5.00",
+          "In Phase"},
+         {"Winding Res:"},
+         "-5.00\u00B0 [In \u00D8]"},
+        {"no denominator",
+         1200,
+         0.0,
+         241.2,
+         175,
+         0,
+         0,
+         {"Out of Phase"},
+         {"% ERROR"},
+         "175.00\u00B0 [Out \u00D8]"},
+        {"no numerator",
+         0,
+         5.0,
+         241.2,
+         90,
+         0,
+         0,
+         {"NP-RATIO: N/A", "% ERROR: N/A", "Phase Angle:90.00", "N/A"},
+         {},
+         "90.00\u00B0 "},
+        {"exact ratio",
+         1200,
+         5.0,
+         240.0,
+         361,
+         0,
+         0,
+         {"% ERROR: N/A", "Phase Angle: N/A"},
+         {"In Phase", "Out of Phase"},
+         "N/A"},
+        {"ohms",
+         1200,
+         5.0,
+         241.2,
+         0,
+         1500,
+         kTestWindingRes,
+         {"Winding Res: 1.50 ohms"},
+         {},
+         "0.00\u00B0 [In \u00D8]"},
+        {"milliohms",
+         1200,
+         5.0,
+         241.2,
+         0,
+         500,
+         kTestWindingRes,
+         {"Winding Res: 500.00 mill-ohms"},
+         {},
+         ""},
         {"no winding test", 1200, 5.0, 241.2, 0, 500, 0, {}, {"Winding Res:"}, ""},
     };
     for (const auto& c : cases) {
@@ -49,12 +105,16 @@ TEST(ResultsBox, TextsForRatioPhaseAndWindingResistance) {
         t.fTestPhase = c.phase, t.fWindingRes = c.winding, t.uTestType = c.type;
         const RecordReport doc(r);
         const auto all = texts(test::drawPage(doc, 0, kR, false));
-        for (const std::string& s : c.present) EXPECT_TRUE(contains(all, s)) << s;
-        for (const std::string& s : c.absent) EXPECT_FALSE(anyStartsWith(all, s)) << s;
+        for (const std::string& s : c.present)
+            EXPECT_TRUE(contains(all, s)) << s;
+        for (const std::string& s : c.absent)
+            EXPECT_FALSE(anyStartsWith(all, s)) << s;
         if (!c.summaryPhase.empty()) {
-            const auto summary = texts(test::drawPage(doc, test::pageOfKind(doc, kPageSummary), kR, false));
+            const auto summary =
+                texts(test::drawPage(doc, test::pageOfKind(doc, kPageSummary), kR, false));
             EXPECT_TRUE(contains(summary, c.summaryPhase)) << c.summaryPhase;
-            EXPECT_EQ(anyStartsWith(summary, "0.500 %"), c.den != 0 && c.ratio == 241.2 && c.num != 0);
+            EXPECT_EQ(anyStartsWith(summary, "0.500 %"),
+                      c.den != 0 && c.ratio == 241.2 && c.num != 0);
         }
     }
 }
@@ -63,8 +123,10 @@ TEST(ResultsBox, GridAndCellPositions) {
     const RecordReport doc(test::makeRecord(1));
     const RecordingCanvas c = test::drawPage(doc, 0, kR, false);
     const test::PageGeometry g = test::pageGeometry(c, kR, false);
-    for (int k = 1; k <= 3; ++k) EXPECT_TRUE(test::hasLine(c, g.I.left, g.S + k * g.rowH, g.I.right, g.S + k * g.rowH));
-    for (int k = 1; k <= 4; ++k) EXPECT_TRUE(test::hasLine(c, g.I.left + k * g.colW, g.S, g.I.left + k * g.colW, g.B));
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_TRUE(test::hasLine(c, g.I.left, g.S + k * g.rowH, g.I.right, g.S + k * g.rowH));
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_TRUE(test::hasLine(c, g.I.left + k * g.colW, g.S, g.I.left + k * g.colW, g.B));
     EXPECT_TRUE(test::hasLine(c, g.I.left + 5 * g.colW, g.S, g.I.left + 5 * g.colW, g.B - g.rowH));
     const DrawOp* ikp = c.firstTextStartingWith("Ikp[Amps]:");
     const DrawOp* exv = c.firstTextStartingWith("Ex V[Volts]:");
@@ -86,9 +148,11 @@ luTest pointRecord() {
         t.dpAmps[static_cast<std::size_t>(s)] = 0.01 * (s + 1);
         t.dpVolts[static_cast<std::size_t>(s)] = 10.0 * (s + 1);
     }
-    for (auto& gp : t.graphPoints) gp = {};
-    for (int s = 0; s < 14; ++s) t.graphPoints[static_cast<std::size_t>(s)] = {0.01 * (s + 1), 5.0 * (s + 1), 0};
-    t.graphPoints[3].gpAmps = 0;  // listed, with an empty impedance
+    for (auto& gp : t.graphPoints)
+        gp = {};
+    for (int s = 0; s < 14; ++s)
+        t.graphPoints[static_cast<std::size_t>(s)] = {0.01 * (s + 1), 5.0 * (s + 1), 0};
+    t.graphPoints[3].gpAmps = 0; // listed, with an empty impedance
     return r;
 }
 
@@ -117,16 +181,18 @@ TEST(PointTables, RowsNumberAcrossSkippedSlotsAndBreakIntoColumns) {
 
         const DrawOp* row6 = canvas.firstTextStartingWith("6      0.0700  70.00   1000.00");
         ASSERT_NE(row6, nullptr) << "slot 6 takes row 6 after the empty slot 5";
-        const DrawOp* lastInFirst = canvas.firstTextStartingWith(std::to_string(c.firstColumnRows) + " ");
-        const DrawOp* firstInSecond = canvas.firstTextStartingWith(std::to_string(c.firstColumnRows + 1) + " ");
+        const DrawOp* lastInFirst =
+            canvas.firstTextStartingWith(std::to_string(c.firstColumnRows) + " ");
+        const DrawOp* firstInSecond =
+            canvas.firstTextStartingWith(std::to_string(c.firstColumnRows + 1) + " ");
         ASSERT_TRUE(lastInFirst && firstInSecond);
         EXPECT_EQ(lastInFirst->rect.left, x + g.cw);
         EXPECT_EQ(lastInFirst->rect.top, Hy + c.firstColumnRows * g.th);
         EXPECT_EQ(firstInSecond->rect.left, x + g.cw + 36 * scw);
         EXPECT_EQ(firstInSecond->rect.top, Hy + g.th);
-        const std::size_t tables = overlayPage ? 2 : 1;  // the overlay page shows both records
-        EXPECT_EQ(canvas.textsContaining("POINT  CUR(A)").size(), 4 * tables);  // two a table
-        EXPECT_EQ(canvas.textsContaining("0.2100").size(), tables);  // slot 20, row 20
+        const std::size_t tables = overlayPage ? 2 : 1; // the overlay page shows both records
+        EXPECT_EQ(canvas.textsContaining("POINT  CUR(A)").size(), 4 * tables); // two a table
+        EXPECT_EQ(canvas.textsContaining("0.2100").size(), tables);            // slot 20, row 20
 
         const DrawOp* gtitle = canvas.firstTextStartingWith("GRAPH POINTS");
         ASSERT_NE(gtitle, nullptr);
@@ -155,8 +221,8 @@ TEST(PointTables, RowsNumberAcrossSkippedSlotsAndBreakIntoColumns) {
 }
 
 TEST(SummaryTable, RowsInPlanOrderWithRepeatsAndSkippedTaps) {
-    luTest r = test::makeRecord(3);  // X1-X2, X1-X3, X1-X4
-    r.tests[2].nTapConnection = 5;    // X2-X3: named by no tap order entry
+    luTest r = test::makeRecord(3); // X1-X2, X1-X3, X1-X4
+    r.tests[2].nTapConnection = 5;  // X2-X3: named by no tap order entry
     r.hasPlan = 1;
     r.taporder = "X1-X3,X1-X2,X1-X3,X4-X5";
     const RecordReport doc(r);
@@ -165,9 +231,11 @@ TEST(SummaryTable, RowsInPlanOrderWithRepeatsAndSkippedTaps) {
     const int x0 = g.I.left + g.cw / 2;
     const int headTop = g.S + g.th / 4;
     // Four grid lines for three tests, and the column rules.
-    for (int j = 1; j <= 4; ++j) EXPECT_TRUE(test::hasLine(c, g.I.left, g.S + j * g.rowH, g.I.right, g.S + j * g.rowH));
+    for (int j = 1; j <= 4; ++j)
+        EXPECT_TRUE(test::hasLine(c, g.I.left, g.S + j * g.rowH, g.I.right, g.S + j * g.rowH));
     EXPECT_FALSE(test::hasLine(c, g.I.left, g.S + 5 * g.rowH, g.I.right, g.S + 5 * g.rowH));
-    EXPECT_TRUE(test::hasLine(c, x0 + 5 * g.cw - g.cw / 2, g.S, x0 + 5 * g.cw - g.cw / 2, g.S + 4 * g.rowH));
+    EXPECT_TRUE(test::hasLine(c, x0 + 5 * g.cw - g.cw / 2, g.S, x0 + 5 * g.cw - g.cw / 2,
+                              g.S + 4 * g.rowH));
     // The texts of one column, top to bottom.
     auto column = [&g](const RecordingCanvas& rc, int left) {
         std::vector<std::pair<int, std::string>> out;
@@ -177,23 +245,30 @@ TEST(SummaryTable, RowsInPlanOrderWithRepeatsAndSkippedTaps) {
     };
     const int tapX = x0 + 5 * g.cw + g.cw / 2;
     using Column = std::vector<std::pair<int, std::string>>;
-    EXPECT_EQ(column(c, x0), (Column{{headTop, "Test"}, {headTop + g.rowH, "1"},
-                                     {headTop + 2 * g.rowH, "2"}, {headTop + 3 * g.rowH, "3"}}));
-    EXPECT_EQ(column(c, tapX), (Column{{headTop + g.rowH, "X1-X3"}, {headTop + 2 * g.rowH, "X1-X2"},
+    EXPECT_EQ(column(c, x0), (Column{{headTop, "Test"},
+                                     {headTop + g.rowH, "1"},
+                                     {headTop + 2 * g.rowH, "2"},
+                                     {headTop + 3 * g.rowH, "3"}}));
+    EXPECT_EQ(column(c, tapX), (Column{{headTop + g.rowH, "X1-X3"},
+                                       {headTop + 2 * g.rowH, "X1-X2"},
                                        {headTop + 3 * g.rowH, "X1-X3"}}));
 
-    r.isLegacyText = 1;  // stored order, no tap names
+    r.isLegacyText = 1; // stored order, no tap names
     const RecordReport legacy(r);
-    const RecordingCanvas lc = test::drawPage(legacy, test::pageOfKind(legacy, kPageSummary), kR, false);
-    EXPECT_EQ(column(lc, tapX), (Column{{headTop + g.rowH, ""}, {headTop + 2 * g.rowH, ""},
-                                        {headTop + 3 * g.rowH, ""}}));
+    const RecordingCanvas lc =
+        test::drawPage(legacy, test::pageOfKind(legacy, kPageSummary), kR, false);
+    EXPECT_EQ(
+        column(lc, tapX),
+        (Column{{headTop + g.rowH, ""}, {headTop + 2 * g.rowH, ""}, {headTop + 3 * g.rowH, ""}}));
 }
 
 TEST(ErrorTable, DeviceTextIsLaidOutCentredUnderItsTitle) {
     luTest r = test::makeRecord(1);
-    r.tests[0].szBurdenTable = "BURDEN TABLE #01\r\nVA/COS 0.8\r\n2.5 0.12*\r\nPHASE ERROR TABLE #01\r\n2.5 3.1\r\n";
+    r.tests[0].szBurdenTable =
+        "BURDEN TABLE #01\r\nVA/COS 0.8\r\n2.5 0.12*\r\nPHASE ERROR TABLE #01\r\n2.5 3.1\r\n";
     const RecordReport doc(r);
-    const RecordingCanvas c = test::drawPage(doc, test::pageOfKind(doc, kPageErrorTable), kR, false);
+    const RecordingCanvas c =
+        test::drawPage(doc, test::pageOfKind(doc, kPageErrorTable), kR, false);
     const test::PageGeometry g = test::pageGeometry(c, kR, false);
     const int x = g.I.right * 60 / 100;
     EXPECT_TRUE(test::hasLine(c, x, g.B, x, g.I.bottom));
@@ -203,8 +278,9 @@ TEST(ErrorTable, DeviceTextIsLaidOutCentredUnderItsTitle) {
     EXPECT_EQ(title->flags, kTextCenter);
     const DrawOp* table = c.firstTextStartingWith("BURDEN TABLE");
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->text, "BURDEN TABLE \r\n\rVA/COS 0.8\r\n2.5 0.12*\r\n\r\rPHASE ERROR TABLE \r\n2.5 3.1\r\n"
-                           "\rNote: \"*\" Estimated value");
+    EXPECT_EQ(table->text,
+              "BURDEN TABLE \r\n\rVA/COS 0.8\r\n2.5 0.12*\r\n\r\rPHASE ERROR TABLE \r\n2.5 3.1\r\n"
+              "\rNote: \"*\" Estimated value");
     EXPECT_EQ(table->rect.top, g.B + 5 * g.th);
     EXPECT_EQ(table->flags, kTextCenter);
 }
@@ -213,8 +289,10 @@ TEST(BurdenBlock, StackedFormLinesAndSeparators) {
     const struct {
         int bits;
         bool separator;
-        int textLines;  // lines from the block top to its bottom line, in th
-    } cases[] = {{kTestBurden, true, 12}, {kTestInsulation, false, 5}, {kTestBurden | kTestInsulation, true, 17}};
+        int textLines; // lines from the block top to its bottom line, in th
+    } cases[] = {{kTestBurden, true, 12},
+                 {kTestInsulation, false, 5},
+                 {kTestBurden | kTestInsulation, true, 17}};
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.bits);
         luTest r = test::makeRecord(1);
@@ -222,7 +300,8 @@ TEST(BurdenBlock, StackedFormLinesAndSeparators) {
         r.X400fBurdenReqCur = 5.7, r.X400fBurdenPhase = 12.5, r.X400fMeggerReqV = 1000;
         r.X400fMeggerOhms = 1000;
         const RecordReport doc(r);
-        const RecordingCanvas c = test::drawPage(doc, test::pageOfKind(doc, kPageBurden), kR, false);
+        const RecordingCanvas c =
+            test::drawPage(doc, test::pageOfKind(doc, kPageBurden), kR, false);
         const test::PageGeometry g = test::pageGeometry(c, kR, false);
         const int x = g.I.left + 4 * g.colW, top = g.B + g.rowH;
         const int Y = top + cs.textLines * g.th + g.th + g.th / 2;
@@ -230,7 +309,8 @@ TEST(BurdenBlock, StackedFormLinesAndSeparators) {
         EXPECT_TRUE(test::hasLine(c, x, Y, g.I.right, Y));
         const int Ysep = top + 8 * g.th + g.th / 2 + 2 * g.th;
         EXPECT_EQ(test::hasLine(c, x, Ysep, g.I.right, Ysep), cs.separator);
-        const DrawOp* block = c.firstTextStartingWith(cs.bits & kTestBurden ? "BURDEN TEST RESULTS" : "1000V INSULATION");
+        const DrawOp* block = c.firstTextStartingWith(cs.bits & kTestBurden ? "BURDEN TEST RESULTS"
+                                                                            : "1000V INSULATION");
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(block->rect.left, x + 2 * g.cw);
         EXPECT_EQ(block->rect.top, top);
@@ -249,13 +329,14 @@ TEST(BurdenBlock, OnTheSummaryBothResultsStayRightOfTheGraphInsideTheFrameWithou
     r.X400fBurdenTestVtg = 123.456, r.X400fBurdenPhase = 45.67, r.X400fMeggerReqV = 5000;
     r.X400fMeggerOhms = 25000;
     const RecordReport doc(r);
-    const int burdenChars = 39;      // "MEASURED VOLTAGE: 123.456 V,  45.67 DEG"
-    const int insulationChars = 33;  // "5000V INSULATION RES TEST RESULTS"
+    const int burdenChars = 39;     // "MEASURED VOLTAGE: 123.456 V,  45.67 DEG"
+    const int insulationChars = 33; // "5000V INSULATION RES TEST RESULTS"
     // Wide enough for the two columns side by side, and a usual window where they stack.
     for (const Rect R : {Rect{0, 0, 2400, 1000}, Rect{0, 0, 1400, 1000}}) {
         SCOPED_TRACE(R.right);
         const bool wide = R.right == 2400;
-        const RecordingCanvas c = test::drawPage(doc, test::pageOfKind(doc, kPageSummary), R, false);
+        const RecordingCanvas c =
+            test::drawPage(doc, test::pageOfKind(doc, kPageSummary), R, false);
         const test::PageGeometry g = test::pageGeometry(c, R, false);
         const int tableBottom = g.S + 4 * g.rowH;
         const int top = tableBottom + g.rowH;
@@ -278,10 +359,12 @@ TEST(BurdenBlock, OnTheSummaryBothResultsStayRightOfTheGraphInsideTheFrameWithou
             // Both rules come down from the table to the separator; the note pad follows.
             const int Ysep = top + 8 * g.th + g.th / 2 + 2 * g.th;
             for (const DrawOp* col : {burden, insulation})
-                EXPECT_TRUE(test::hasLine(c, col->rect.left - 2 * g.cw, tableBottom, col->rect.left - 2 * g.cw, Ysep));
+                EXPECT_TRUE(test::hasLine(c, col->rect.left - 2 * g.cw, tableBottom,
+                                          col->rect.left - 2 * g.cw, Ysep));
             EXPECT_EQ(note->rect.top, Ysep + 2 * g.th);
         } else {
-            EXPECT_NE(burden->text.find("\r5000V INSULATION RES TEST RESULTS\r"), std::string::npos);
+            EXPECT_NE(burden->text.find("\r5000V INSULATION RES TEST RESULTS\r"),
+                      std::string::npos);
             EXPECT_LE(burden->rect.left + burdenChars * g.cw, g.I.right);
             const int x = burden->rect.left - 2 * g.cw;
             const int Y = top + 17 * g.th + g.th + g.th / 2;
@@ -308,8 +391,11 @@ TEST(PlanList, KneeMarkerAndOneLinePerPlannedTest) {
     const DrawOp* row1 = c.firstTextStartingWith("Test:  1");
     const DrawOp* row2 = c.firstTextStartingWith("Test:  2");
     ASSERT_TRUE(row1 && row2);
-    EXPECT_EQ(row1->text, "Test:  1 X1-X2 1200 / 5.0  Type: Ratio,Excitation   Voltage: 800     Notes: PHASE A");
-    EXPECT_EQ(row2->text, "Test:  2 X4-X5 600 / 5.0  Type: Excitation         Voltage: 400     Notes: ");
+    EXPECT_EQ(
+        row1->text,
+        "Test:  1 X1-X2 1200 / 5.0  Type: Ratio,Excitation   Voltage: 800     Notes: PHASE A");
+    EXPECT_EQ(row2->text,
+              "Test:  2 X4-X5 600 / 5.0  Type: Excitation         Voltage: 400     Notes: ");
     EXPECT_EQ(row1->rect.top, g.S + 3 * g.th);
     EXPECT_EQ(row2->rect.top, g.S + 4 * g.th);
     EXPECT_TRUE(c.textsContaining("CT Excitation Plot").empty());

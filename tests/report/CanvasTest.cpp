@@ -1,5 +1,5 @@
-#include "GuiApplication.h"
-#include "PainterCanvas.h"
+#include "report/GuiApplication.h"
+#include "report/PainterCanvas.h"
 
 #include <QImage>
 #include <QPainter>
@@ -19,15 +19,17 @@ TEST_F(PainterCanvasTest, FontsComeInTheCellHeightAskedFor) {
     QPainter painter(&image);
     PainterCanvas canvas(painter);
     for (int h : {8, 12, 14, 16, 17, 19, 23, 29, 39, 67, 120}) {
-        for (const FontSpec& spec : {FontSpec{"Courier New", h, 700, true},
-                                     FontSpec{"Courier New", h, 800, true},
-                                     FontSpec{"Arial", h, 400, false}}) {
+        for (const FontSpec& spec :
+             {FontSpec{"Courier New", h, 700, true}, FontSpec{"Courier New", h, 800, true},
+              FontSpec{"Arial", h, 400, false}}) {
             const FontMetrics m = canvas.selectFont(spec);
             EXPECT_NEAR(m.cellHeight, h, 1) << spec.face << " " << h;
             EXPECT_EQ(canvas.metrics().cellHeight, m.cellHeight);
             // The average width is the face's own: about 0.53 of the cell for the fixed face.
-            if (spec.fixedPitch) EXPECT_NEAR(m.avgCharWidth, 0.53 * h, 1.0) << h;
-            else EXPECT_GT(m.avgCharWidth, 0);
+            if (spec.fixedPitch)
+                EXPECT_NEAR(m.avgCharWidth, 0.53 * h, 1.0) << h;
+            else
+                EXPECT_GT(m.avgCharWidth, 0);
         }
     }
 }
@@ -46,7 +48,7 @@ TEST_F(PainterCanvasTest, TextHasAnOpaqueBackgroundLineBreaksAndClipping) {
         EXPECT_EQ(image.pixelColor(10, 10 + 2 * m.cellHeight), Qt::white);
         canvas.drawText({200, 10, 390, 15}, "WWWW");
         painter.end();
-        EXPECT_EQ(image.pixelColor(10, 10), Qt::white);       // cell corner: background
+        EXPECT_EQ(image.pixelColor(10, 10), Qt::white); // cell corner: background
         EXPECT_EQ(image.pixelColor(10, 10 + m.cellHeight), Qt::white);
         EXPECT_EQ(image.pixelColor(10, 10 + 3 * m.cellHeight), QColor(0, 0, 255));
         EXPECT_EQ(image.pixelColor(200, 12), Qt::white);
@@ -69,8 +71,8 @@ TEST_F(PainterCanvasTest, RectanglesFillWithTheBrushAndOutlineWithThePen) {
     EXPECT_EQ(image.pixelColor(11, 30), Qt::black);
     EXPECT_EQ(image.pixelColor(12, 30), Qt::red);
     EXPECT_EQ(image.pixelColor(49, 30), Qt::black);
-    EXPECT_EQ(image.pixelColor(50, 30), Qt::white);  // right edge is outside
-    EXPECT_EQ(image.pixelColor(75, 75), Qt::white);  // hollow
+    EXPECT_EQ(image.pixelColor(50, 30), Qt::white); // right edge is outside
+    EXPECT_EQ(image.pixelColor(75, 75), Qt::white); // hollow
 }
 
 } // namespace

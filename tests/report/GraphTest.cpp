@@ -1,6 +1,6 @@
-#include "GraphGeometry.h"
-#include "Palette.h"
-#include "ReportFixtures.h"
+#include "report/GraphGeometry.h"
+#include "report/Palette.h"
+#include "tests/report/ReportFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,8 @@ TEST(GraphGeometry, DecadeOfNinetyMapsThePartsExamplePoint) {
     EXPECT_EQ(p.x, 100 + 152);
     EXPECT_EQ(p.y, 400 - 222);
     const int offsets[] = {27, 42, 54, 62, 70, 76, 81, 85};
-    for (int n = 2; n <= 9; ++n) EXPECT_EQ(subDecadeOffset(n, 90), offsets[n - 2]) << n;
+    for (int n = 2; n <= 9; ++n)
+        EXPECT_EQ(subDecadeOffset(n, 90), offsets[n - 2]) << n;
     // Curve points are raised to the plot's lower edges; damaged values do not overflow.
     EXPECT_EQ(mapCurvePoint(g, 0, 0.2).x, 100);
     EXPECT_EQ(mapCurvePoint(g, 0, 0.2).y, 400);
@@ -58,17 +59,17 @@ TEST(ExcitationGraph, FrameGridCurveAndKneeOnTheScreen) {
     const Rect P{136, 24, 496, 384};
     const auto rects = c.ofKind(DrawOp::Rectangle);
     ASSERT_GE(rects.size(), 2u);
-    EXPECT_EQ(rects[0].rect, P);  // the shaded plot area
+    EXPECT_EQ(rects[0].rect, P); // the shaded plot area
     EXPECT_EQ(rects[0].brush, kPlotShade);
     EXPECT_FALSE(rects[0].nullBrush);
-    EXPECT_EQ(rects[1].rect, P);  // its outline
+    EXPECT_EQ(rects[1].rect, P); // its outline
     EXPECT_TRUE(rects[1].nullBrush);
     EXPECT_EQ(rects[1].penWidth, 2);
     for (int n : {27, 42, 54, 62, 70, 76, 81, 85}) {
         EXPECT_TRUE(test::hasLine(c, P.left, P.bottom - n, P.right, P.bottom - n)) << n;
         EXPECT_TRUE(test::hasLine(c, P.left + 90 + n, P.top, P.left + 90 + n, P.bottom)) << n;
     }
-    EXPECT_TRUE(test::hasLine(c, 136 + 152, 384 - 222, 136 + 180, 384 - 234));  // the curve
+    EXPECT_TRUE(test::hasLine(c, 136 + 152, 384 - 222, 136 + 180, 384 - 234)); // the curve
     const auto knees = filledBoxes(c, 6);
     ASSERT_EQ(knees.size(), 1u);
     EXPECT_EQ(knees[0].rect, (Rect{288 - 3, 162 - 3, 288 + 3, 162 + 3}));
@@ -91,14 +92,14 @@ TEST(ExcitationGraph, ZeroSlotsInsideTheCurveDropToTheLeftEdgeAndOutsideAreNotJo
     luTest r;
     TestResult& t = r.tests[0];
     t.dpAmps[2] = 0.01, t.dpVolts[2] = 10;
-    t.dpAmps[4] = 0.1, t.dpVolts[4] = 100;  // slot 3 is empty
-    t.dpVolts[40] = 500, t.dpAmps[40] = 1;  // beyond slot 31: never drawn
+    t.dpAmps[4] = 0.1, t.dpVolts[4] = 100; // slot 3 is empty
+    t.dpVolts[40] = 500, t.dpAmps[40] = 1; // beyond slot 31: never drawn
     const RecordingCanvas c = drawGraph(r, 0, 0, false);
     std::vector<DrawOp> curve;
     for (const DrawOp& op : c.ofKind(DrawOp::Line))
         if (op.penWidth == 2 && op.y1 != op.y2 && op.x1 != op.x2) curve.push_back(op);
     ASSERT_EQ(curve.size(), 2u);
-    EXPECT_EQ(curve[0].x2, 136);  // slot 3 drawn as 0.001 A, 1 V: the plot's corner
+    EXPECT_EQ(curve[0].x2, 136); // slot 3 drawn as 0.001 A, 1 V: the plot's corner
     EXPECT_EQ(curve[0].y2, 384);
     EXPECT_EQ(curve[1].x1, 136);
 }
@@ -128,7 +129,8 @@ TEST(ExcitationGraph, SummaryPageDrawsOneFrameAndEachCurveInItsRowColour) {
     const RecordingCanvas c = test::drawPage(doc, page, {0, 0, 1400, 1000}, false);
     EXPECT_EQ(c.textsContaining("CT Excitation Plot").size(), 1u);
     std::vector<Colour> markers;
-    for (const DrawOp& op : filledBoxes(c, 6)) markers.push_back(op.brush);
+    for (const DrawOp& op : filledBoxes(c, 6))
+        markers.push_back(op.brush);
     EXPECT_EQ(markers, (std::vector<Colour>{paletteColour(0), paletteColour(1), paletteColour(2)}));
     int whitePlots = 0;
     for (const DrawOp& op : c.ofKind(DrawOp::Rectangle))
@@ -152,7 +154,8 @@ TEST(ExcitationGraph, OverlayDrawsRecordOneRedAndRecordTwoBlueWithRecordOnesKnee
     a.setKneeType(1);
     b.setKneeType(2);
     b.filename = "SECOND.tst-lumo";
-    for (TestResult& t : b.tests) t.fKneeVtg45 = 5000, t.fKneeCur45 = 5;
+    for (TestResult& t : b.tests)
+        t.fKneeVtg45 = 5000, t.fKneeCur45 = 5;
     const RecordReport doc(a, b);
     const RecordingCanvas c = test::drawPage(doc, 0, {0, 0, 1400, 1000}, false);
     const auto markers = filledBoxes(c, 6);

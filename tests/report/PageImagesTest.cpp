@@ -1,7 +1,7 @@
-#include "GuiApplication.h"
-#include "PageImages.h"
-#include "ReportFixtures.h"
-#include "TestSupport.h"
+#include "report/PageImages.h"
+#include "report/GuiApplication.h"
+#include "tests/report/ReportFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <QImage>
 
@@ -36,7 +36,8 @@ TEST_F(PageImagesTest, WritesTheSummaryAndOneImagePerTestAndStoresTheirNames) {
     const std::string base = (dir.path() / "Xml" / "T7").string();
     EXPECT_EQ(r.imagefile, base + " - Test Summary.bmp");
     for (int k = 1; k <= 3; ++k)
-        EXPECT_EQ(r.tests[static_cast<std::size_t>(k - 1)].szTestImageFile, base + " - Test" + std::to_string(k) + ".bmp");
+        EXPECT_EQ(r.tests[static_cast<std::size_t>(k - 1)].szTestImageFile,
+                  base + " - Test" + std::to_string(k) + ".bmp");
     EXPECT_TRUE(r.tests[3].szTestImageFile.empty());
 
     QImage summary(QString::fromStdString(r.imagefile), "BMP");
@@ -51,14 +52,15 @@ TEST_F(PageImagesTest, WritesTheSummaryAndOneImagePerTestAndStoresTheirNames) {
     EXPECT_FALSE(hasPixel(test1, QColor(0, 0, 128)));
     // Nothing but the four images (no temporary files left over).
     int files = 0;
-    for (const auto& e : fs::directory_iterator(dir.path() / "Xml")) files += e.is_regular_file();
+    for (const auto& e : fs::directory_iterator(dir.path() / "Xml"))
+        files += e.is_regular_file();
     EXPECT_EQ(files, 4);
 }
 
 TEST_F(PageImagesTest, StopsAtTheFirstFileThatCannotBeWritten) {
     luTest r = test::makeRecord(2);
     r.filePath = dir.file("T8.test");
-    fs::create_directories(dir.path() / "Xml" / "T8 - Test Summary.bmp");  // a folder in the way
+    fs::create_directories(dir.path() / "Xml" / "T8 - Test Summary.bmp"); // a folder in the way
     EXPECT_FALSE(ExportPageImages(r, 0));
     EXPECT_EQ(r.imagefile, (dir.path() / "Xml" / "T8 - Test Summary.bmp").string());
     EXPECT_TRUE(r.tests[0].szTestImageFile.empty());

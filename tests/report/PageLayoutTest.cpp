@@ -1,5 +1,5 @@
-#include "Palette.h"
-#include "ReportFixtures.h"
+#include "report/Palette.h"
+#include "tests/report/ReportFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +20,15 @@ luTest everyKindRecord() {
 
 std::vector<FontSpec> fonts(const RecordingCanvas& c) {
     std::vector<FontSpec> out;
-    for (const DrawOp& op : c.ofKind(DrawOp::Font)) out.push_back(op.font);
+    for (const DrawOp& op : c.ofKind(DrawOp::Font))
+        out.push_back(op.font);
     return out;
 }
 
 TEST(PageLayout, PageFontHeightsFollowTheFrameHeight) {
     const luTest r = test::makeRecord(2);
     const RecordReport single(r), overlay(r, r);
-    const Rect R{0, 0, 2800, 2000};  // H = 1960
+    const Rect R{0, 0, 2800, 2000}; // H = 1960
     const struct {
         const RecordReport* doc;
         bool printing;
@@ -47,7 +48,8 @@ TEST(PageLayout, PageFontHeightsFollowTheFrameHeight) {
     const auto f = fonts(c);
     EXPECT_EQ(f[0].cellHeight, 19);
     EXPECT_NE(std::find(f.begin(), f.end(), FontSpec{"Courier New", 17, 700, true}), f.end());
-    const auto labelFont = std::find_if(f.begin(), f.end(), [](const FontSpec& s) { return s.weight == 800; });
+    const auto labelFont =
+        std::find_if(f.begin(), f.end(), [](const FontSpec& s) { return s.weight == 800; });
     ASSERT_NE(labelFont, f.end());
     const DrawOp* title = c.firstTextStartingWith("CT Excitation Plot");
     ASSERT_NE(title, nullptr);
@@ -105,7 +107,8 @@ TEST(PageLayout, ScreenAndPrintedPagesDifferAsTheyShould) {
                 const bool margin = !rects.empty() && rects[0].rect == R && !rects[0].nullBrush &&
                                     rects[0].brush == paletteColour(kBlue);
                 EXPECT_EQ(margin, !printing);
-                const bool whitePage = rects.size() > 1 && rects[1].rect == I && !rects[1].nullBrush &&
+                const bool whitePage = rects.size() > 1 && rects[1].rect == I &&
+                                       !rects[1].nullBrush &&
                                        rects[1].brush == paletteColour(kWhite);
                 EXPECT_EQ(whitePage, !printing);
                 // The black frame is there on both.
@@ -118,7 +121,8 @@ TEST(PageLayout, ScreenAndPrintedPagesDifferAsTheyShould) {
                 EXPECT_EQ(!footer.empty(), printing && kind <= kPageOverlayGraph);
                 if (!footer.empty()) {
                     EXPECT_EQ(footer[0].font.face, "Arial");
-                    EXPECT_EQ(footer[0].text, std::string("LUMO Software Version: 5.8\r") + kDefaultFooterLine);
+                    EXPECT_EQ(footer[0].text,
+                              std::string("LUMO Software Version: 5.8\r") + kDefaultFooterLine);
                 }
                 if (printing) {
                     for (const DrawOp& op : c.ops()) {
@@ -154,16 +158,17 @@ TEST(PageLayout, PrintedPagesStartTheTextAThirdOfALineDownAndTurnSilverBlack) {
 }
 
 TEST(PageLayout, SummaryOrderFollowsTheTapOrderAndFallsBackToThePosition) {
-    luTest r = test::makeRecord(3);  // taps X1-X2, X1-X3, X1-X4
+    luTest r = test::makeRecord(3); // taps X1-X2, X1-X3, X1-X4
     r.taporder = "X1-X4,X4-X5,X1-X2";
     CDisplayTest renderer;
     RecordingCanvas c;
     renderer.PrepareTest(&c, r, 0, nullptr);
     EXPECT_EQ(renderer.tapAtRow()[0], 2);
-    EXPECT_EQ(renderer.tapAtRow()[1], 1);  // no test on X4-X5: position 1 shows test 1
+    EXPECT_EQ(renderer.tapAtRow()[1], 1); // no test on X4-X5: position 1 shows test 1
     EXPECT_EQ(renderer.tapAtRow()[2], 0);
     const int colours[10] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10};
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(renderer.rowColours()[static_cast<std::size_t>(i)], colours[i]);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(renderer.rowColours()[static_cast<std::size_t>(i)], colours[i]);
 }
 
 TEST(PageLayout, NotePadAndHintPlacement) {
@@ -188,7 +193,8 @@ TEST(PageLayout, NotePadAndHintPlacement) {
 
 TEST(PageLayout, PageNumbersOutsideTheListDrawNothing) {
     const RecordReport doc(test::makeRecord(1));
-    for (int page : {-1, 2, 40}) EXPECT_TRUE(test::drawPage(doc, page, {0, 0, 800, 600}, false).ops().empty());
+    for (int page : {-1, 2, 40})
+        EXPECT_TRUE(test::drawPage(doc, page, {0, 0, 800, 600}, false).ops().empty());
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "PageList.h"
-#include "ReportFixtures.h"
+#include "report/PageList.h"
+#include "tests/report/ReportFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,8 @@ TEST(PageList, FollowsTheRecordsTestsBurdenTablesResultsAndPlan) {
         {&mixed, 0, {{0, 1}, {1, 1}, {1, 2}, {1, 4}, {0, 3}, {0, 7}}},
         {&mixed, 2, {{0, 5}, {0, 6}, {1, 5}, {1, 6}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(buildPageList(*c.record, c.overlay), c.pages);
+    for (const auto& c : cases)
+        EXPECT_EQ(buildPageList(*c.record, c.overlay), c.pages);
 }
 
 TEST(PageList, GrowsPastFortyPagesForABigRecord) {
@@ -43,7 +44,7 @@ TEST(PageList, ARecordWithNoTestsStillHasItsSummary) {
     luTest r;
     r.numtests = 0;
     EXPECT_EQ(buildPageList(r, 0), (Pages{{0, 3}}));
-    r.numtests = 99;  // a damaged count never reads past the 20 tests
+    r.numtests = 99; // a damaged count never reads past the 20 tests
     EXPECT_EQ(buildPageList(r, 0).size(), 21u);
 }
 

@@ -1,7 +1,7 @@
-#include "BlockBuilder.h"
-#include "Cli.h"
-#include "ReportFixtures.h"
-#include "TestSupport.h"
+#include "tests/report/ReportFixtures.h"
+#include "tests/support/BlockBuilder.h"
+#include "tests/support/TestSupport.h"
+#include "tools/lumo-cli/Cli.h"
 
 #include <QImage>
 
@@ -39,9 +39,10 @@ class ReportCli : public ::testing::Test {
         for (int t = 0; t < 2; ++t)
             for (int slot = 0; slot < kDevicePoints; ++slot) {
                 const TestResult& f = fields.tests[static_cast<std::size_t>(t)];
-                b.point(t, kDevicePoints - 1 - slot,
-                        static_cast<std::uint16_t>(f.dpAmps[static_cast<std::size_t>(slot)] * 10000),
-                        static_cast<std::uint16_t>(f.dpVolts[static_cast<std::size_t>(slot)] * 10));
+                b.point(
+                    t, kDevicePoints - 1 - slot,
+                    static_cast<std::uint16_t>(f.dpAmps[static_cast<std::size_t>(slot)] * 10000),
+                    static_cast<std::uint16_t>(f.dpVolts[static_cast<std::size_t>(slot)] * 10));
             }
         r.decode();
         ASSERT_TRUE(r.save(record));
@@ -57,7 +58,8 @@ TEST_F(ReportCli, PagesListsIndexTestAndKind) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "0 0 1 test\n1 1 1 test\n2 0 3 summary\n");
     r = run({"pages", record, "--overlay", second});
-    EXPECT_EQ(r.out, "0 0 5 overlay-graph\n1 0 6 overlay-data\n2 1 5 overlay-graph\n3 1 6 overlay-data\n");
+    EXPECT_EQ(r.out,
+              "0 0 5 overlay-graph\n1 0 6 overlay-data\n2 1 5 overlay-graph\n3 1 6 overlay-data\n");
 }
 
 TEST_F(ReportCli, RenderDrawsThePageAtTheAskedSize) {
@@ -66,13 +68,13 @@ TEST_F(ReportCli, RenderDrawsThePageAtTheAskedSize) {
     ASSERT_EQ(r.code, 0) << r.err;
     QImage screen(QString::fromStdString(png));
     EXPECT_EQ(screen.size(), QSize(1400, 1000));
-    EXPECT_EQ(screen.pixelColor(5, 5), QColor(0, 0, 255));  // the screen's blue margin
+    EXPECT_EQ(screen.pixelColor(5, 5), QColor(0, 0, 255)); // the screen's blue margin
 
     r = run({"render", record, "--page", "0", "-o", png, "--size", "1100x850", "--print"});
     ASSERT_EQ(r.code, 0) << r.err;
     QImage printed(QString::fromStdString(png));
     EXPECT_EQ(printed.size(), QSize(1100, 850));
-    EXPECT_EQ(printed.pixelColor(5, 5), Qt::white);  // paper and logo band, no margin
+    EXPECT_EQ(printed.pixelColor(5, 5), Qt::white); // paper and logo band, no margin
 
     r = run({"render", record, "--page", "1", "-o", png, "--overlay", second});
     EXPECT_EQ(r.code, 0) << r.err;
@@ -86,12 +88,20 @@ TEST_F(ReportCli, RenderRefusesBadArgumentsWithAMessage) {
         const char* message;
     } cases[] = {
         {{"render", record, "-o", png}, kExitUsage, "usage:"},
-        {{"render", record, "--page", "9", "-o", png}, kExitUsage, "outside the report (pages 0 to 2)"},
+        {{"render", record, "--page", "9", "-o", png},
+         kExitUsage,
+         "outside the report (pages 0 to 2)"},
         {{"render", record, "--page", "x", "-o", png}, kExitUsage, "--page needs"},
-        {{"render", record, "--page", "0", "-o", png, "--size", "0x10"}, kExitUsage, "--size needs"},
+        {{"render", record, "--page", "0", "-o", png, "--size", "0x10"},
+         kExitUsage,
+         "--size needs"},
         {{"render", record, "--page", "0", "-o", dir.file("x.nope")}, kExitUsage, "picture format"},
-        {{"render", dir.file("missing.tst-lumo"), "--page", "0", "-o", png}, kExitBadInput, "cannot read"},
-        {{"render", record, "--page", "0", "-o", dir.file("no/such/dir/x.png")}, kExitFailed, "cannot write"},
+        {{"render", dir.file("missing.tst-lumo"), "--page", "0", "-o", png},
+         kExitBadInput,
+         "cannot read"},
+        {{"render", record, "--page", "0", "-o", dir.file("no/such/dir/x.png")},
+         kExitFailed,
+         "cannot write"},
     };
     for (const auto& c : cases) {
         const CliRun r = run(c.args);
@@ -105,7 +115,8 @@ TEST_F(ReportCli, ImagesWritesAndListsThePageImages) {
     CliRun r = run({"images", record});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string base = (dir.path() / "Xml" / "T7").string();
-    EXPECT_EQ(r.out, base + " - Test Summary.bmp\n" + base + " - Test1.bmp\n" + base + " - Test2.bmp\n");
+    EXPECT_EQ(r.out,
+              base + " - Test Summary.bmp\n" + base + " - Test1.bmp\n" + base + " - Test2.bmp\n");
     std::filesystem::remove_all(dir.path() / "Xml");
     { std::ofstream(dir.file("Xml")) << "a file where the folder belongs"; }
     r = run({"images", record});

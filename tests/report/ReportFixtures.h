@@ -2,9 +2,9 @@
 // Records for the report tests, benchmarks and sample renders: realistic excitation curves
 // of a multi-ratio CT, header texts, ratios and phases.
 
-#include "ExcitationAnalysis.h"
-#include "TapNames.h"
-#include "luTest.h"
+#include "records/ExcitationAnalysis.h"
+#include "records/TapNames.h"
+#include "records/luTest.h"
 
 #include <cmath>
 #include <string>
@@ -41,7 +41,7 @@ inline luTest makeRecord(int tests) {
     r.setKneeType(1);
     r.numtests = tests;
     r.testnote = "Bushing CT phase B. Terminals cleaned before the test.";
-    static const int num[] = {100, 200, 300, 400, 500, 600, 800, 900, 1000, 1200,
+    static const int num[] = {100,  200,  300,  400,  500,  600,  800,  900,  1000, 1200,
                               1500, 1600, 2000, 2400, 3000, 3200, 4000, 5000, 6000, 8000};
     for (int i = 0; i < tests; ++i) {
         TestResult& t = r.tests[static_cast<std::size_t>(i)];
@@ -60,9 +60,9 @@ inline luTest makeRecord(int tests) {
 
 } // namespace lumo::test
 
-#include "CDisplayTest.h"
-#include "RecordingCanvas.h"
-#include "ReportSource.h"
+#include "report/CDisplayTest.h"
+#include "report/RecordingCanvas.h"
+#include "report/ReportSource.h"
 
 namespace lumo::test {
 
@@ -71,9 +71,9 @@ namespace lumo::test {
 struct PageGeometry {
     Rect R, I;
     int W = 0, H = 0, th = 0, cw = 0, rowH = 0, colW = 0;
-    int T = 0;  // header top
-    int S = 0;  // separator under the header
-    int B = 0;  // results box bottom
+    int T = 0; // header top
+    int S = 0; // separator under the header
+    int B = 0; // results box bottom
 };
 
 inline PageGeometry pageGeometry(const RecordingCanvas& c, const Rect& R, bool printing) {
@@ -109,7 +109,8 @@ inline RecordingCanvas drawPage(const ReportSource& doc, int page, const Rect& R
 inline int pageOfKind(const ReportSource& doc, int kind, int test = -1) {
     const auto& pages = doc.pageList();
     for (std::size_t i = 0; i < pages.size(); ++i)
-        if (pages[i].kind == kind && (test < 0 || pages[i].test == test)) return static_cast<int>(i);
+        if (pages[i].kind == kind && (test < 0 || pages[i].test == test))
+            return static_cast<int>(i);
     return -1;
 }
 

@@ -1,10 +1,10 @@
 // Renders every page kind of realistic records into PNG files in the build tree
 // (tests/report/renders), for people to look at, and checks the pictures are drawn.
 
-#include "GuiApplication.h"
-#include "Palette.h"
-#include "ReportFixtures.h"
-#include "ReportPage.h"
+#include "report/GuiApplication.h"
+#include "report/Palette.h"
+#include "report/ReportPage.h"
+#include "tests/report/ReportFixtures.h"
 
 #include <QImage>
 
@@ -31,7 +31,8 @@ luTest sampleRecord(int tests) {
     r.plan.nKneeType = 1;
     r.plan.nTests = std::min(tests, 10);
     for (int i = 0; i < r.plan.nTests; ++i)
-        r.plan.rows[static_cast<std::size_t>(i)] = {100.0 * (i + 1), 5, i, kTestRatio | kTestExcitation, 500, 5, "TAP"};
+        r.plan.rows[static_cast<std::size_t>(i)] = {
+            100.0 * (i + 1), 5, i, kTestRatio | kTestExcitation, 500, 5, "TAP"};
     return r;
 }
 
@@ -43,12 +44,14 @@ TEST(SampleRenders, EveryPageKindOfThreeAndTenTestRecords) {
     luTest second = sampleRecord(3);
     second.filename = "SUB7-CT2-005.tst-lumo";
     for (TestResult& t : second.tests) {
-        for (double& v : t.dpVolts) v *= 0.8;
+        for (double& v : t.dpVolts)
+            v *= 0.8;
         t.fKneeVtg30 = t.fKneeCur30 = t.fKneeVtg45 = t.fKneeCur45 = t.fKneeVtg10 = t.fKneeCur10 = 0;
         computeKneePoints(t);
         computeGraphGrid(t);
     }
-    const RecordReport docs[] = {RecordReport(three), RecordReport(ten), RecordReport(three, second)};
+    const RecordReport docs[] = {RecordReport(three), RecordReport(ten),
+                                 RecordReport(three, second)};
     const char* names[] = {"three", "ten", "overlay"};
     int written = 0;
     for (int d = 0; d < 3; ++d) {
@@ -63,7 +66,8 @@ TEST(SampleRenders, EveryPageKindOfThreeAndTenTestRecords) {
                 // A drawn page has white paper, black ink and (on the screen) the blue margin.
                 EXPECT_EQ(img.pixelColor(img.width() / 2, img.height() - 25), Qt::white);
                 if (!printing) EXPECT_EQ(img.pixelColor(5, 5), QColor(0, 0, 255));
-                const std::string file = std::string(names[d]) + "-page" + std::to_string(p) + "-kind" +
+                const std::string file = std::string(names[d]) + "-page" + std::to_string(p) +
+                                         "-kind" +
                                          std::to_string(pages[static_cast<std::size_t>(p)].kind) +
                                          (printing ? "-print" : "-screen") + ".png";
                 EXPECT_TRUE(img.save(QString::fromStdString((out / file).string()), "PNG"));

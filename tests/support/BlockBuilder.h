@@ -1,8 +1,8 @@
 #pragma once
 // Builds device blocks byte by byte for tests, by the block layout of the device.
 
-#include "ByteIO.h"
-#include "luTest.h"
+#include "records/ByteIO.h"
+#include "records/luTest.h"
 
 #include <cstring>
 #include <string_view>

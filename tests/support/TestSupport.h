@@ -2,7 +2,7 @@
 // Shared test helpers: a temporary folder, restoring the record settings, a decimal-comma
 // locale.
 
-#include "RecordSettings.h"
+#include "records/RecordSettings.h"
 
 #include <clocale>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "Cli.h"
-#include "AtomicFile.h"
-#include "TestSupport.h"
+#include "tools/lumo-cli/Cli.h"
+#include "records/AtomicFile.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "AtomicFile.h"
-#include "TestSupport.h"
-#include "XmlReport.h"
-#include "luTest.h"
+#include "export/XmlReport.h"
+#include "records/AtomicFile.h"
+#include "records/luTest.h"
+#include "tests/support/TestSupport.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "PdfReport.h"
+#include "tools/clReportExport/PdfReport.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 // and the summary graph, one section per test (results, graph, point tables, error tables),
 // the note pad, and a footer on every page.
 
-#include "ReportData.h"
-#include "ReportTemplate.h"
+#include "tools/clReportExport/ReportData.h"
+#include "tools/clReportExport/ReportTemplate.h"
 
 #include <string>
 

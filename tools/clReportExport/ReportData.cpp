@@ -1,4 +1,4 @@
-#include "ReportData.h"
+#include "tools/clReportExport/ReportData.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

@@ -1,7 +1,7 @@
-#include "ReportTemplate.h"
+#include "tools/clReportExport/ReportTemplate.h"
 
-#include "AtomicFile.h"
-#include "CFormat.h"
+#include "records/AtomicFile.h"
+#include "records/CFormat.h"
 
 #include <regex>
 

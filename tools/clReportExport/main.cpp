@@ -2,9 +2,9 @@
 // against the schema, lays it out by the template and writes the PDF. Exit status 0 only
 // when the PDF was written.
 
-#include "PdfReport.h"
-#include "ReportData.h"
-#include "ReportTemplate.h"
+#include "tools/clReportExport/PdfReport.h"
+#include "tools/clReportExport/ReportData.h"
+#include "tools/clReportExport/ReportTemplate.h"
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
-#include "Cli.h"
+#include "tools/lumo-cli/Cli.h"
 
-#include "AtomicFile.h"
+#include "records/AtomicFile.h"
 
 #include <iostream>
 #include <iterator>

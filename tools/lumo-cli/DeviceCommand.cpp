@@ -1,14 +1,14 @@
 // lumo-cli device: the device operations without a window, over a serial path or USB.
 // What the application would show in a message box goes to standard error with its caption.
 
-#include "CFormat.h"
-#include "Cli.h"
-#include "DeviceSettings.h"
-#include "SerialTransport.h"
-#include "UsbTransport.h"
-#include "UserInterface.h"
-#include "ZedDevice.h"
-#include "luTestPlan.h"
+#include "device/DeviceContext.h"
+#include "device/SerialTransport.h"
+#include "device/UsbTransport.h"
+#include "device/ZedDevice.h"
+#include "records/CFormat.h"
+#include "records/UserInterface.h"
+#include "records/luTestPlan.h"
+#include "tools/lumo-cli/Cli.h"
 
 #include <ostream>
 
@@ -124,12 +124,12 @@ int runDevice(const Args& args, Io& io) {
     };
 
     StreamUserInterface messages(io.err);
-    DeviceSettings& settings = deviceSettings();
+    DeviceSettings settings;
     settings.usbEnable = serialPath.empty();
     settings.comDevice = serialPath;
     settings.baudRate = baud;
-    serialCom().Apply(settings);
-    ZedDevice& zed = zedDevice();
+    DeviceContext device(settings);
+    ZedDevice& zed = device.zed();
 
     bool ok = false;
     if (cmd == "version" && want(1, false)) {
@@ -170,8 +170,7 @@ int runDevice(const Args& args, Io& io) {
     } else {
         return badArgs(io, "unknown command or wrong arguments: " + cmd);
     }
-    serialCom().ClosePort();
-    usbCom().ClosePort();
+    device.Close();
     return ok ? kDeviceOk : kDeviceFailed;
 }
 

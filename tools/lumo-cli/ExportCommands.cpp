@@ -1,13 +1,13 @@
 // lumo-cli export-xml and export: the page images, the XML report data and the automatic
 // export (XML, PDF, workbook) of a record file, without a window.
 
-#include "AutoExport.h"
-#include "Cli.h"
-#include "GuiApplication.h"
-#include "PageImages.h"
-#include "UserInterface.h"
-#include "XmlReport.h"
-#include "luTest.h"
+#include "export/AutoExport.h"
+#include "export/XmlReport.h"
+#include "records/UserInterface.h"
+#include "records/luTest.h"
+#include "report/GuiApplication.h"
+#include "report/PageImages.h"
+#include "tools/lumo-cli/Cli.h"
 
 #include <filesystem>
 #include <ostream>

@@ -1,6 +1,6 @@
-#include "Json.h"
+#include "tools/lumo-cli/Json.h"
 
-#include "CFormat.h"
+#include "records/CFormat.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 // lumo-cli knee: the knee points and graph grid of a measured excitation curve, computed by
 // the record's own analysis on a test that holds the points.
 
-#include "CFormat.h"
-#include "Cli.h"
-#include "ExcitationAnalysis.h"
-#include "Json.h"
-#include "luTest.h"
+#include "records/CFormat.h"
+#include "records/ExcitationAnalysis.h"
+#include "records/luTest.h"
+#include "tools/lumo-cli/Cli.h"
+#include "tools/lumo-cli/Json.h"
 
 #include <charconv>
 #include <cmath>

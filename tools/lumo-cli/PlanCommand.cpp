@@ -1,13 +1,13 @@
 // lumo-cli plan show: a plan file's header and its planned tests.
 
-#include "AtomicFile.h"
-#include "ByteIO.h"
-#include "CFormat.h"
-#include "Cli.h"
-#include "Json.h"
-#include "TapNames.h"
-#include "luTest.h"
-#include "luTestPlan.h"
+#include "records/AtomicFile.h"
+#include "records/ByteIO.h"
+#include "records/CFormat.h"
+#include "records/TapNames.h"
+#include "records/luTest.h"
+#include "records/luTestPlan.h"
+#include "tools/lumo-cli/Cli.h"
+#include "tools/lumo-cli/Json.h"
 
 #include <algorithm>
 #include <ostream>

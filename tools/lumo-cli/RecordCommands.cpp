@@ -1,13 +1,13 @@
 // lumo-cli info, export-text and import-device-text: records from files and device text.
 
-#include "AtomicFile.h"
-#include "CFormat.h"
-#include "Cli.h"
-#include "DerivedFigures.h"
-#include "ExportText.h"
-#include "Json.h"
-#include "TapNames.h"
-#include "luTest.h"
+#include "export/ExportText.h"
+#include "records/AtomicFile.h"
+#include "records/CFormat.h"
+#include "records/DerivedFigures.h"
+#include "records/TapNames.h"
+#include "records/luTest.h"
+#include "tools/lumo-cli/Cli.h"
+#include "tools/lumo-cli/Json.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,14 +1,14 @@
 // lumo-cli pages, render and images: the report's page list, one page drawn into a picture
 // as the screen or a printer shows it, and the page images of the XML export.
 
-#include "CFormat.h"
-#include "Cli.h"
-#include "GuiApplication.h"
-#include "PageImages.h"
-#include "PageList.h"
-#include "ReportPage.h"
-#include "ReportSource.h"
-#include "luTest.h"
+#include "records/CFormat.h"
+#include "records/luTest.h"
+#include "report/GuiApplication.h"
+#include "report/PageImages.h"
+#include "report/PageList.h"
+#include "report/ReportPage.h"
+#include "report/ReportSource.h"
+#include "tools/lumo-cli/Cli.h"
 
 #include <QFileInfo>
 #include <QImageWriter>

@@ -1,9 +1,9 @@
 // lumo-cli export-xlsx: the manual workbook or the report workbook of a record file; and the
 // report workbook writer the automatic export (lumo-cli export --xlsx) calls.
 
-#include "Cli.h"
-#include "WorkbookExport.h"
-#include "luTest.h"
+#include "export/WorkbookExport.h"
+#include "records/luTest.h"
+#include "tools/lumo-cli/Cli.h"
 
 #include <filesystem>
 #include <ostream>

@@ -1,10 +1,10 @@
 // lumo-cli: the work of the application without a window, for batch use and for tests.
 
-#include "CAppInfo.h"
-#include "Cli.h"
+#include "app/settings/CAppInfo.h"
+#include "tools/lumo-cli/Cli.h"
 
 #ifdef LUMO_HAVE_QT_SETTINGS
-#include "QSettingsStore.h"
+#include "app/settings/QSettingsStore.h"
 #endif
 
 #include <iostream>

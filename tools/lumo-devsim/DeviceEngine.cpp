@@ -1,9 +1,9 @@
-#include "DeviceEngine.h"
+#include "tools/lumo-devsim/DeviceEngine.h"
 
-#include "ByteIO.h"
-#include "CFormat.h"
-#include "HexText.h"
-#include "luTestPlan.h"
+#include "device/HexText.h"
+#include "records/ByteIO.h"
+#include "records/CFormat.h"
+#include "records/luTestPlan.h"
 
 #include <cctype>
 

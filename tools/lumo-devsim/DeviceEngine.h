@@ -4,7 +4,7 @@
 // in front of it (pseudo-terminal or fake HID device) applies timing and faults.
 // Thread-safe: the link's thread feeds it while a test inspects it.
 
-#include "SimRecord.h"
+#include "tools/lumo-devsim/SimRecord.h"
 
 #include <functional>
 #include <map>

@@ -1,4 +1,4 @@
-#include "FakeHid.h"
+#include "tools/lumo-devsim/FakeHid.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,9 +3,9 @@
 // device either serves a DeviceEngine (the simulator's USB side) or is driven by hand: a
 // test queues the input reports it should return and looks at the output reports written.
 
-#include "DeviceEngine.h"
-#include "Faults.h"
-#include "HidBackend.h"
+#include "device/HidBackend.h"
+#include "tools/lumo-devsim/DeviceEngine.h"
+#include "tools/lumo-devsim/Faults.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "Faults.h"
+#include "tools/lumo-devsim/Faults.h"
 
 namespace lumo::sim {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Faults the simulated device can be asked to show on its replies.
 
-#include "DeviceEngine.h"
+#include "tools/lumo-devsim/DeviceEngine.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "PtyServer.h"
+#include "tools/lumo-devsim/PtyServer.h"
 
 #include <cerrno>
 #include <chrono>

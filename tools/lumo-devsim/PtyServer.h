@@ -3,8 +3,8 @@
 // serial port. A thread of its own reads the commands and writes the replies, with the
 // delay, pace and other faults that are asked for.
 
-#include "DeviceEngine.h"
-#include "Faults.h"
+#include "tools/lumo-devsim/DeviceEngine.h"
+#include "tools/lumo-devsim/Faults.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "SimRecord.h"
+#include "tools/lumo-devsim/SimRecord.h"
 
-#include "ByteIO.h"
-#include "CFormat.h"
-#include "HexText.h"
+#include "device/HexText.h"
+#include "records/ByteIO.h"
+#include "records/CFormat.h"
 
 #include <algorithm>
 #include <cmath>

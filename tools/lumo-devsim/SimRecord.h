@@ -3,7 +3,7 @@
 // 8192-byte block in hexadecimal lines, a GRAPH section per test with the device's graph
 // points, a BURDEN TABLE section per test, and DONE.
 
-#include "luTest.h"
+#include "records/luTest.h"
 
 #include <array>
 #include <cstdint>

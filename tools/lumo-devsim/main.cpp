@@ -1,14 +1,14 @@
 // lumo-devsim: a simulated test set on a pseudo-terminal. It prints the terminal's path
 // (and links it at --link PATH), then answers the device protocol until interrupted.
 
-#include "DeviceEngine.h"
-#include "Faults.h"
-#include "PtyServer.h"
-#include "SimRecord.h"
-#include "luTest.h"
-#include "luTestPlan.h"
+#include "records/luTest.h"
+#include "records/luTestPlan.h"
+#include "tools/lumo-devsim/DeviceEngine.h"
+#include "tools/lumo-devsim/Faults.h"
+#include "tools/lumo-devsim/PtyServer.h"
+#include "tools/lumo-devsim/SimRecord.h"
 
-#include "CFormat.h"
+#include "records/CFormat.h"
 
 #include <algorithm>
 #include <csignal>

@@ -1,8 +1,9 @@
 // lumo: the desktop application. `lumo [FILE]` opens the record file named, if any.
 
-#include "COdoApp.h"
-#include "QSettingsStore.h"
-#include "ui/QtUserInterface.h"
+#include "app/COdoApp.h"
+#include "app/settings/QSettingsStore.h"
+#include "app/ui/QtUserInterface.h"
+#include "execution/DeviceCommands.h"
 
 #include <QApplication>
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
     lumo::QtUserInterface userInterface;
     lumo::QSettingsStore store;
     lumo::COdoApp theApp(store);
+    // The device dialogs' commands join the main window's before it is built.
+    lumo::DeviceCommands deviceCommands(theApp);
 
     std::vector<std::string> args;
     const QStringList arguments = QApplication::arguments();

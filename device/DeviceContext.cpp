@@ -1,0 +1,22 @@
+#include "device/DeviceContext.h"
+
+#include "device/HidBackend.h"
+
+namespace lumo {
+
+DeviceContext::DeviceContext(const DeviceSettings& initial, std::unique_ptr<HidBackend> usbBackend)
+    : settings_(initial), usb_(std::move(usbBackend)), zed_(serial_, usb_, settings_) {
+    serial_.Apply(settings_);
+}
+
+void DeviceContext::Apply(const DeviceSettings& s) {
+    settings_ = s;
+    serial_.Apply(settings_);
+}
+
+void DeviceContext::Close() {
+    serial_.ClosePort();
+    usb_.ClosePort();
+}
+
+} // namespace lumo

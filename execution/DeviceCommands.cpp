@@ -1,0 +1,73 @@
+#include "execution/DeviceCommands.h"
+
+#include "app/CMainFrame.h"
+#include "app/COdoApp.h"
+#include "app/CommandIds.h"
+#include "device/ZedDevice.h"
+#include "execution/CTestDlg.h"
+#include "execution/dlgPlanDir.h"
+#include "records/UserInterface.h"
+#include "records/luTestPlan.h"
+
+#include <QFileDialog>
+
+namespace lumo {
+
+DeviceCommands::DeviceCommands(COdoApp& app) : app_(app) {
+    runDirectoryDialog = [](CTestDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
+    runPlanDirDialog = [](dlgPlanDir& dlg) { return dlg.exec() == QDialog::Accepted; };
+    choosePlanFile = [this](const std::string& folder) -> std::optional<std::string> {
+        // The Qt file dialog leaves the process's current folder as it was.
+        const QString file = QFileDialog::getOpenFileName(app_.mainFrame(), QString(),
+                                                          QString::fromStdString(folder),
+                                                          QStringLiteral("Test Plan (*.plan)"));
+        if (file.isEmpty()) return std::nullopt;
+        return file.toStdString();
+    };
+    CommandRegistry& r = app_.commands();
+    r.add(cmd::RetrieveTest, [this] { OnRetrieveTest(); });
+    r.add(cmd::TransferPlan, [this] { OnTransferPlan(); });
+    r.add(cmd::RetrievePlan, [this] { OnRetrievePlan(); });
+}
+
+DeviceCommands::~DeviceCommands() {
+    CommandRegistry& r = app_.commands();
+    for (const int id : {cmd::RetrieveTest, cmd::TransferPlan, cmd::RetrievePlan})
+        r.remove(id);
+}
+
+void DeviceCommands::OnRetrieveTest() {
+    // A failed directory read has said why (or stopped silently before its end).
+    ZedDevice& zed = app_.device().zed();
+    if (!zed.ReadDirectory(false)) return;
+    CTestDlg dlg(zed, app_.mainFrame());
+    if (!runDirectoryDialog(dlg)) return;
+    // A transfer that saved nothing (folder browser cancelled) leaves no file to open.
+    if (!dlg.resultFile().empty()) app_.OpenDocumentFile(dlg.resultFile());
+}
+
+void DeviceCommands::OnTransferPlan() {
+    ZedDevice& zed = app_.device().zed();
+    if (!zed.ReadDirectory(true)) return;
+    const auto file = choosePlanFile(app_.appInfo.planPath);
+    if (!file) return;
+    luTestPlan plan;
+    if (!plan.load(*file)) {
+        ui().ShowMessage("Unable to load test plan file");
+        return;
+    }
+    dlgPlanDir dlg(zed, true, app_.mainFrame());
+    if (!runPlanDirDialog(dlg)) return;
+    // The upload shows its own failures.
+    zed.TransferPlan(plan, dlg.chosenSlot());
+}
+
+void DeviceCommands::OnRetrievePlan() {
+    ZedDevice& zed = app_.device().zed();
+    if (!zed.ReadDirectory(true)) return;
+    // The dialog's OK fetches the chosen plans.
+    dlgPlanDir dlg(zed, false, app_.mainFrame());
+    runPlanDirDialog(dlg);
+}
+
+} // namespace lumo

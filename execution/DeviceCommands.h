@@ -1,0 +1,39 @@
+#pragma once
+// The main window's device commands, registered with the application's command registry:
+// Retrieve Test Record From Device, Transfer Test Plan to device and Retrieve Test Plan from
+// device. They talk to the device through the application's DeviceContext.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace lumo {
+
+class COdoApp;
+class CTestDlg;
+class dlgPlanDir;
+
+class DeviceCommands {
+  public:
+    // Registers the commands with app's registry; they stay registered while this lives.
+    explicit DeviceCommands(COdoApp& app);
+    ~DeviceCommands();
+    DeviceCommands(const DeviceCommands&) = delete;
+    DeviceCommands& operator=(const DeviceCommands&) = delete;
+
+    void OnRetrieveTest();
+    void OnTransferPlan();
+    void OnRetrievePlan();
+
+    // Runs the Device Directory dialog modally; true for OK. Tests drive the dialog instead.
+    std::function<bool(CTestDlg&)> runDirectoryDialog;
+    // Runs the Test Plan Directory dialog modally; true for OK. Tests drive the dialog instead.
+    std::function<bool(dlgPlanDir&)> runPlanDirDialog;
+    // Asks for a plan file to open, starting in the given folder; nothing when cancelled.
+    std::function<std::optional<std::string>(const std::string& folder)> choosePlanFile;
+
+  private:
+    COdoApp& app_;
+};
+
+} // namespace lumo

@@ -1,0 +1,70 @@
+#pragma once
+// An application on the simulator: the main window with the device commands registered, its
+// settings in memory with the record folder in a temporary folder, and its DeviceContext on
+// the serial link to a simulated device served on a pseudo-terminal, with short time-outs.
+// The process's current folder and record settings are restored afterwards.
+
+#include "app/CMainFrame.h"
+#include "app/COdoApp.h"
+#include "app/settings/SettingsStore.h"
+#include "device/DeviceContext.h"
+#include "execution/DeviceCommands.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/TestSupport.h"
+#include "tools/lumo-devsim/DeviceEngine.h"
+#include "tools/lumo-devsim/PtyServer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace lumo::test {
+
+class AppOnSimulator : public ::testing::Test {
+  protected:
+    static constexpr int kShortMs = 250;
+
+    void SetUp() override {
+        ensureWidgetApplication();
+        store.writeString("Settings", "FilePath", dir.path().string());
+        store.writeString("Settings", "InstallDir", std::string(LUMO_BIN_DIR) + "/");
+        // The serial link to the simulator, as Application Setup would have stored it.
+        store.writeInt("Settings", "USBEnable", 0);
+        std::string error;
+        ASSERT_TRUE(server.Start(error)) << error;
+        store.writeString("Settings", "ComDevice", server.Path());
+
+        app = std::make_unique<COdoApp>(store);
+        app->versionQuery = [](std::string&) { return false; };
+        commands = std::make_unique<DeviceCommands>(*app);
+        ASSERT_TRUE(app->InitInstance({}));
+        DeviceContext& device = app->device();
+        device.serial().SetTraceFolder((dir.path() / "no-trace").string());
+        device.serial().SetDefaultTimeout(kShortMs);
+        device.zed().timeouts.attentionMs = kShortMs;
+        device.zed().timeouts.uploadMs = 2000;
+        device.zed().timeouts.recordPauseMs = 20;
+    }
+    void TearDown() override {
+        if (app) app->mainFrame()->hide();
+        commands.reset();
+        app.reset();
+    }
+
+    ZedDevice& zed() { return app->device().zed(); }
+    CMainFrame& frame() { return *app->mainFrame(); }
+
+    RecordSettingsGuard recordSettings;
+    CurrentFolderGuard cwd;
+    TempDir dir;
+    MemorySettingsStore store;
+    ScriptedUserInterface ui;
+    sim::DeviceEngine engine{sim::Banner::M400X};
+    sim::PtyServer server{engine};
+    std::unique_ptr<COdoApp> app;
+    std::unique_ptr<DeviceCommands> commands;
+};
+
+} // namespace lumo::test
