@@ -1,6 +1,7 @@
 #include "export/AutoExport.h"
 
 #include "export/XmlReport.h"
+#include "records/CFormat.h"
 #include "records/PathJoin.h"
 #include "records/UserInterface.h"
 #include "records/luTest.h"
@@ -31,6 +32,36 @@ bool newer(const std::optional<long long>& a, const std::optional<long long>& b)
 }
 
 } // namespace
+
+bool AutoExportResult::ok() const {
+    for (const ExportOutput& o : outputs)
+        if (!o.written) return false;
+    return true;
+}
+
+const ExportOutput* AutoExportResult::find(ExportOutput::Kind kind) const {
+    for (const ExportOutput& o : outputs)
+        if (o.kind == kind) return &o;
+    return nullptr;
+}
+
+void AutoExportResult::add(ExportOutput::Kind kind, std::string path, bool written) {
+    outputs.push_back({kind, std::move(path), written});
+}
+
+const char* exportKindName(ExportOutput::Kind kind) {
+    switch (kind) {
+    case ExportOutput::Kind::Images:
+        return "page images";
+    case ExportOutput::Kind::Xml:
+        return "XML";
+    case ExportOutput::Kind::Pdf:
+        return "PDF";
+    case ExportOutput::Kind::Workbook:
+        return "workbook";
+    }
+    return "";
+}
 
 std::string reportGeneratorPath(const std::string& installDir) {
     return joinPath(installDir, "clReportExport");
@@ -99,34 +130,55 @@ bool RunReportGenerator(const std::string& templateName, const std::string& sche
     return true;
 }
 
-bool ExportXmlAndPdf(luTest& record, bool pdf, const AutoExportSettings& settings) {
+bool ExportXmlAndPdf(luTest& record, bool pdf, const AutoExportSettings& settings,
+                     AutoExportResult* result) {
+    AutoExportResult local;
+    AutoExportResult& out = result ? *result : local;
     const std::string xmlPath = BuildExportPath(record.filePath, ".xml", "Xml");
     const std::string pdfPath = BuildExportPath(record.filePath, ".pdf", "pdf");
-    if (!ExportPageImages(record, 0)) {
+    const bool images = ExportPageImages(record, 0);
+    out.add(ExportOutput::Kind::Images, fs::path(xmlPath).parent_path().string(), images);
+    if (!images) {
         ui().ShowWarning("Unable to export images");
         return false;
     }
-    WriteXmlReport(record, xmlPath, XmlReportOptions{settings.installDir, 0});
-    if (pdf &&
-        !RunReportGenerator(kReportTemplateName, kReportSchemaName, xmlPath, pdfPath, settings)) {
-        ui().ShowWarning("Unable to generate report for test");
+    // The report generator reads the XML: without it there is no PDF either.
+    const bool xmlWritten =
+        WriteXmlReport(record, xmlPath, XmlReportOptions{settings.installDir, 0});
+    out.add(ExportOutput::Kind::Xml, xmlPath, xmlWritten);
+    if (!xmlWritten) {
+        ui().ShowWarning(cformat("Unable to write %s", xmlPath.c_str()));
+        if (pdf) out.add(ExportOutput::Kind::Pdf, pdfPath, false);
         return false;
+    }
+    if (pdf) {
+        const bool made =
+            RunReportGenerator(kReportTemplateName, kReportSchemaName, xmlPath, pdfPath, settings);
+        out.add(ExportOutput::Kind::Pdf, pdfPath, made);
+        if (!made) {
+            ui().ShowWarning("Unable to generate report for test");
+            return false;
+        }
     }
     return true;
 }
 
-void ExportRecord(luTest& record, bool xml, bool pdf, bool spreadsheet,
-                  const AutoExportSettings& settings) {
-    if (xml || pdf) ExportXmlAndPdf(record, pdf, settings);
-    if (spreadsheet && settings.writeWorkbookReport)
-        settings.writeWorkbookReport(record, BuildExportPath(record.filePath, ".xlsx", "Excel"));
+AutoExportResult ExportRecord(luTest& record, bool xml, bool pdf, bool spreadsheet,
+                              const AutoExportSettings& settings) {
+    AutoExportResult result;
+    if (xml || pdf) ExportXmlAndPdf(record, pdf, settings, &result);
+    if (spreadsheet && settings.writeWorkbookReport) {
+        const std::string path = BuildExportPath(record.filePath, ".xlsx", "Excel");
+        result.add(ExportOutput::Kind::Workbook, path, settings.writeWorkbookReport(record, path));
+    }
+    return result;
 }
 
-void AutoExport(luTest& record, bool force, const AutoExportSettings& settings) {
+AutoExportResult AutoExport(luTest& record, bool force, const AutoExportSettings& settings) {
     bool xml = settings.autoExportXml || settings.autoExportPdf;
     bool pdf = settings.autoExportPdf != 0;
     bool spreadsheet = settings.autoExportExcel != 0;
-    if (!xml && !pdf && !spreadsheet) return;
+    if (!xml && !pdf && !spreadsheet) return {};
 
     const std::string xmlPath = BuildExportPath(record.filePath, ".xml", "Xml");
     const std::string pdfPath = BuildExportPath(record.filePath, ".pdf", "pdf");
@@ -142,9 +194,11 @@ void AutoExport(luTest& record, bool force, const AutoExportSettings& settings) 
         if (newer(fileSeconds(xlsxPath), recordTime)) spreadsheet = false;
     }
     if (pdf) xml = true; // the PDF is made from the XML
-    if (!xml && !pdf && !spreadsheet) return;
+    if (!xml && !pdf && !spreadsheet) return {};
+    AutoExportResult result;
     ui().RunWithWaitDialog("Please Wait ...", "Performing Auto Export, please wait.",
-                           [&] { ExportRecord(record, xml, pdf, spreadsheet, settings); });
+                           [&] { result = ExportRecord(record, xml, pdf, spreadsheet, settings); });
+    return result;
 }
 
 } // namespace lumo

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace lumo {
 
@@ -25,15 +26,38 @@ struct AutoExportSettings {
 inline constexpr const char* kReportTemplateName = "lumoreport.mrt";
 inline constexpr const char* kReportSchemaName = "lumotest.xsd";
 
+// One output of an export run: what it is, where it went, and whether it was written.
+struct ExportOutput {
+    enum class Kind { Images, Xml, Pdf, Workbook };
+    Kind kind;
+    std::string path; // the file (for the page images: the record's image folder)
+    bool written = false;
+};
+
+// What an export run wrote and what failed; the messages the user saw went through the UI
+// seam as each part failed.
+struct AutoExportResult {
+    std::vector<ExportOutput> outputs;
+    // False when no output was attempted (nothing wanted, or everything fresh).
+    bool attempted() const { return !outputs.empty(); }
+    bool ok() const;
+    const ExportOutput* find(ExportOutput::Kind kind) const;
+    void add(ExportOutput::Kind kind, std::string path, bool written);
+};
+
+const char* exportKindName(ExportOutput::Kind kind);
+
 // The entry point: decides what is wanted (and fresh), then runs ExportRecord behind the
 // please-wait box.
-void AutoExport(luTest& record, bool force, const AutoExportSettings& settings);
+AutoExportResult AutoExport(luTest& record, bool force, const AutoExportSettings& settings);
 
-void ExportRecord(luTest& record, bool xml, bool pdf, bool spreadsheet,
-                  const AutoExportSettings& settings);
+AutoExportResult ExportRecord(luTest& record, bool xml, bool pdf, bool spreadsheet,
+                              const AutoExportSettings& settings);
 
-// Page images, XML and, when asked, the PDF. False when the images or the PDF failed.
-bool ExportXmlAndPdf(luTest& record, bool pdf, const AutoExportSettings& settings);
+// Page images, XML and, when asked, the PDF. False when the images, the XML or the PDF
+// failed; result (when given) receives each output.
+bool ExportXmlAndPdf(luTest& record, bool pdf, const AutoExportSettings& settings,
+                     AutoExportResult* result = nullptr);
 
 // Runs the generator with the template, schema, XML and PDF paths as four arguments (no
 // shell), keeping the user interface alive while it runs. True for exit status 0.

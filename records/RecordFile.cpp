@@ -42,6 +42,9 @@ bool luTest::save(const std::string& path) {
     // A legacy text record keeps the name it was read under.
     if (!isLegacyText) filename = limitText(fileNamePart(path), kFileNameChars);
     if (!writeFileAtomic(path, fileBytes())) return false;
+    // The record now lives at path: its exports go beside it. (A record made in memory, as a
+    // download's, has no path of its own before its first save.)
+    filePath = path;
     runAutoExportHook(*this, false);
     return true;
 }

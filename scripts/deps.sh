@@ -12,7 +12,7 @@ LUMO_DEPS=(
   fonts-liberation
   poppler-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
   locales
 )
 

@@ -76,5 +76,41 @@ TEST_F(RetrieveCommand, NothingOpensWhenNoFileWasSaved) {
     EXPECT_FALSE(ui.messages.empty());
 }
 
+// With the automatic export on, every downloaded record exports under its own name as it is
+// saved: its XML and its report workbook beside it, nothing without a name.
+class RetrieveWithExport : public RetrieveCommand {
+  protected:
+    void configure() override {
+        store.writeInt("Settings", "AutoExportXml", 1);
+        store.writeInt("Settings", "AutoExportExcel", 1);
+    }
+};
+
+TEST_F(RetrieveWithExport, EachDownloadedRecordExportsUnderItsOwnName) {
+    commands->runDirectoryDialog = [&](CTestDlg& dlg) {
+        for (int i = 0; i < dlg.list()->topLevelItemCount(); ++i)
+            dlg.list()->topLevelItem(i)->setSelected(true);
+        dlg.runXferDialog = [](CXferDlg& x) {
+            x.itemPauseMs = 0;
+            return x.exec() == QDialog::Accepted;
+        };
+        dlg.OnDownload();
+        return dlg.result() == QDialog::Accepted;
+    };
+    ui.folders.push_back(folder);
+    frame().OnCommand(cmd::RetrieveTest);
+
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = recordFileName("", zed().directory[i]);
+        const std::string stem = name.substr(0, name.rfind('.'));
+        EXPECT_TRUE(fs::is_regular_file(fs::path(folder) / "Xml" / (stem + ".xml"))) << stem;
+        EXPECT_TRUE(fs::is_regular_file(fs::path(folder) / "Excel" / (stem + ".xlsx"))) << stem;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(folder) / "Excel" / ".xlsx"));
+    EXPECT_FALSE(fs::exists(fs::path(folder) / "Xml" / ".xml"));
+    for (const auto& m : ui.messages)
+        ADD_FAILURE() << m.caption << ": " << m.text;
+}
+
 } // namespace
 } // namespace lumo::test

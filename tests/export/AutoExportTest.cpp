@@ -64,7 +64,17 @@ class AutoExportTest : public ::testing::Test {
 
 TEST_F(AutoExportTest, EverythingOnWritesEveryOutputIntoItsSubFolder) {
     settings.autoExportXml = settings.autoExportPdf = settings.autoExportExcel = 1;
-    AutoExport(record, false, settings);
+    const AutoExportResult result = AutoExport(record, false, settings);
+    EXPECT_TRUE(result.ok());
+    using Kind = ExportOutput::Kind;
+    for (const auto& [kind, path] : {std::pair{Kind::Images, dir.file("data/Xml")},
+                                     std::pair{Kind::Xml, dir.file("data/Xml/T7.xml")},
+                                     std::pair{Kind::Pdf, dir.file("data/pdf/T7.pdf")},
+                                     std::pair{Kind::Workbook, dir.file("data/Excel/T7.xlsx")}}) {
+        ASSERT_NE(result.find(kind), nullptr) << exportKindName(kind);
+        EXPECT_EQ(result.find(kind)->path, path);
+        EXPECT_TRUE(result.find(kind)->written);
+    }
     for (const char* f :
          {"data/Xml/T7.xml", "data/Xml/T7 - Test Summary.bmp", "data/Xml/T7 - Test1.bmp",
           "data/Xml/T7 - Test2.bmp", "data/pdf/T7.pdf", "data/Excel/T7.xlsx"})
@@ -87,7 +97,7 @@ TEST_F(AutoExportTest, OnlyPdfStillMakesImagesAndXmlButNoWorkbook) {
 }
 
 TEST_F(AutoExportTest, AllSwitchesOffDoNothingEvenWhenForced) {
-    AutoExport(record, true, settings);
+    EXPECT_FALSE(AutoExport(record, true, settings).attempted());
     EXPECT_FALSE(exists("data/Xml"));
     EXPECT_TRUE(ui.waitDialogs.empty());
 }
@@ -100,7 +110,7 @@ TEST_F(AutoExportTest, FreshOutputsAreNotMadeAgainUnlessForced) {
     age(install + "/lumoreport.mrt", -5);
     ui.waitDialogs.clear();
     workbooks.clear();
-    AutoExport(record, false, settings);
+    EXPECT_FALSE(AutoExport(record, false, settings).attempted());
     EXPECT_TRUE(ui.waitDialogs.empty()); // all newer: no dialog at all
 
     // A touched template remakes the PDF, and with it the XML, but not the workbook.
@@ -126,7 +136,11 @@ TEST_F(AutoExportTest, FreshOutputsAreNotMadeAgainUnlessForced) {
 TEST_F(AutoExportTest, GeneratorFailuresAreReportedAndTheOtherPartsStillRun) {
     generator(3);
     settings.autoExportPdf = settings.autoExportExcel = 1;
-    AutoExport(record, true, settings);
+    const AutoExportResult result = AutoExport(record, true, settings);
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.find(ExportOutput::Kind::Pdf)->written);
+    EXPECT_TRUE(result.find(ExportOutput::Kind::Xml)->written);
+    EXPECT_TRUE(result.find(ExportOutput::Kind::Workbook)->written);
     EXPECT_EQ(ui.messages,
               (std::vector<Message>{{"LUMO", "Error generating report, error=3"},
                                     {"Warning", "Unable to generate report for test"}}));
@@ -143,7 +157,9 @@ TEST_F(AutoExportTest, GeneratorFailuresAreReportedAndTheOtherPartsStillRun) {
 TEST_F(AutoExportTest, ImagesThatCannotBeWrittenStopXmlAndPdf) {
     settings.autoExportPdf = settings.autoExportExcel = 1;
     fs::create_directories(dir.file("data/Xml/T7 - Test Summary.bmp")); // a folder in the way
-    AutoExport(record, true, settings);
+    const AutoExportResult result = AutoExport(record, true, settings);
+    EXPECT_FALSE(result.find(ExportOutput::Kind::Images)->written);
+    EXPECT_EQ(result.find(ExportOutput::Kind::Xml), nullptr);
     EXPECT_EQ(ui.messages, (std::vector<Message>{{"Warning", "Unable to export images"}}));
     EXPECT_FALSE(exists("data/Xml/T7.xml"));
     EXPECT_FALSE(exists("data/pdf/T7.pdf"));

@@ -35,6 +35,7 @@ class AppOnSimulator : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(server.Start(error)) << error;
         store.writeString("Settings", "ComDevice", server.Path());
+        configure();
 
         app = std::make_unique<COdoApp>(store);
         app->versionQuery = [](std::string&) { return false; };
@@ -52,6 +53,9 @@ class AppOnSimulator : public ::testing::Test {
         commands.reset();
         app.reset();
     }
+
+    // Runs before the application starts: settings of a test's own go into the store here.
+    virtual void configure() {}
 
     ZedDevice& zed() { return app->device().zed(); }
     CMainFrame& frame() { return *app->mainFrame(); }
