@@ -1,0 +1,570 @@
+#include "execution/EditModel.h"
+
+#include "records/CFormat.h"
+#include "records/luTest.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace lumo::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Three tests (X1-X5, X2-X5, X3-X5) from an embedded plan, with notes and 500/500/300 V.
+luTest plannedRecord() {
+    luTest r;
+    EXPECT_TRUE(r.load(std::string(LUMO_SAMPLES_DIR) + "/feeder4-planned.tst-lumo", false));
+    return r;
+}
+
+// The same three curves without a plan: no tap codes.
+luTest planlessRecord() {
+    luTest r;
+    EXPECT_TRUE(r.load(std::string(LUMO_SAMPLES_DIR) + "/three-taps.tst-lumo", false));
+    return r;
+}
+
+Strings tapList(const EditForm& f) {
+    return Strings(f.tapOrder.begin(), f.tapOrder.end());
+}
+
+TEST(EditForm, OpensWithTheRecordsHeaderAndOneRowPerTest) {
+    luTest record = plannedRecord();
+    record.frequency = 1;
+    record.setKneeType(3);
+    EditForm form;
+    form.load(record, false);
+    EXPECT_EQ(form.company, "Northfield Utility");
+    EXPECT_EQ(form.circuit, "Feeder 4 Bkr 52");
+    EXPECT_EQ(form.serialnumber, "SN 48213-7");
+    EXPECT_EQ(form.operatorname, "R. Alvarez");
+    EXPECT_EQ(form.kneeMarker, 2);
+    EXPECT_EQ(form.frequencyIndex, 1);
+
+    struct Shown {
+        std::string label, primary, secondary, volts, note;
+        Strings entries;
+    };
+    const std::vector<Shown> shown = {
+        {"X1-X5", "600", "5.0", "500", record.tests[0].szTestNote, {"50", "200", "1200", "500"}},
+        {"X2-X5", "400", "5.0", "500", record.tests[1].szTestNote, {"50", "200", "1200", "500"}},
+        {"X3-X5", "300", "5.0", "300", record.tests[2].szTestNote, {"50", "200", "1200", "300"}},
+    };
+    ASSERT_EQ(form.rowCount(), 3);
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        SCOPED_TRACE(k);
+        const EditFormRow& row = form.rows[k];
+        EXPECT_TRUE(row.visible);
+        EXPECT_EQ(row.tapLabel, shown[k].label);
+        EXPECT_EQ(row.primary, shown[k].primary);
+        EXPECT_EQ(row.secondary, shown[k].secondary);
+        EXPECT_EQ(row.voltage.selectedText(), shown[k].volts);
+        EXPECT_EQ(row.voltage.entries, shown[k].entries);
+        EXPECT_EQ(row.note, shown[k].note);
+        EXPECT_TRUE(row.ratio);
+        EXPECT_TRUE(row.excitation);
+    }
+    EXPECT_FALSE(form.rows[0].note.empty());
+}
+
+TEST(EditForm, ShowsTheRecordsTestsUpToTen) {
+    struct Case {
+        int numtests, rows;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{3, 3}, Case{10, 10}, Case{12, 10}}) {
+        SCOPED_TRACE(c.numtests);
+        luTest record = planlessRecord();
+        record.numtests = c.numtests;
+        EditForm form;
+        form.load(record, true);
+        EXPECT_EQ(form.rowCount(), c.rows);
+        for (int k = 0; k < kEditFormRows; ++k)
+            EXPECT_EQ(form.rows[static_cast<std::size_t>(k)].visible, k < c.rows) << k;
+    }
+}
+
+TEST(EditForm, SplitsTheTapOrderAtCommas) {
+    struct Case {
+        const char* text;
+        Strings list;
+    };
+    const std::string x = "X1-X2";
+    const Case cases[] = {
+        {"X4-X5,X1-X2", {"X4-X5", x, x, x, x, x, x, x, x, x}}, // the last entry repeats
+        {"X1-X2,X1-X3,X1-X4,X1-X5,X2-X3,X2-X4,X2-X5,X3-X4,X3-X5,X4-X5",
+         {"X1-X2", "X1-X3", "X1-X4", "X1-X5", "X2-X3", "X2-X4", "X2-X5", "X3-X4", "X3-X5",
+          "X4-X5"}},
+        {"X1-X5,X1-X4,", {"X1-X5", "X1-X4", "", "", "", "", "", "", "", ""}},
+        {"", Strings(10, "")},
+        {"X1-X5", Strings(10, "X1-X5")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto list = splitTapOrder(c.text);
+        EXPECT_EQ(Strings(list.begin(), list.end()), c.list);
+        luTest record = planlessRecord();
+        record.taporder = c.text;
+        EditForm form;
+        form.load(record, false);
+        EXPECT_EQ(tapList(form), c.list);
+        EXPECT_TRUE(form.tapOrderEnabled);
+    }
+}
+
+TEST(EditForm, MovesTheSelectedTapOneStep) {
+    struct Case {
+        const char* name;
+        int selected, step;
+        bool moved;
+        int selectedAfter;
+        Strings firstThree, lastTwo;
+    };
+    const Case cases[] = {
+        {"first row up: nothing", 0, -1, false, 0, {"A", "B", "C"}, {"I", "J"}},
+        {"first row down", 0, 1, true, 1, {"B", "A", "C"}, {"I", "J"}},
+        {"third row up", 2, -1, true, 1, {"A", "C", "B"}, {"I", "J"}},
+        {"last row down: nothing", 9, 1, false, 9, {"A", "B", "C"}, {"I", "J"}},
+        {"last row up", 9, -1, true, 8, {"A", "B", "C"}, {"J", "I"}},
+        {"no selection: nothing", -1, 1, false, -1, {"A", "B", "C"}, {"I", "J"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditForm form;
+        form.tapOrder = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
+        form.selectedTap = c.selected;
+        EXPECT_EQ(form.moveSelectedTap(c.step), c.moved);
+        EXPECT_EQ(form.selectedTap, c.selectedAfter);
+        EXPECT_EQ(Strings(form.tapOrder.begin(), form.tapOrder.begin() + 3), c.firstThree);
+        EXPECT_EQ(Strings(form.tapOrder.begin() + 8, form.tapOrder.end()), c.lastTwo);
+    }
+}
+
+TEST(EditForm, LegacyTextRecordKeepsItsTapOrderList) {
+    luTest record = planlessRecord();
+    record.isLegacyText = 1;
+    EditForm form;
+    form.load(record, true);
+    EXPECT_FALSE(form.tapOrderEnabled);
+    for (const EditFormRow& row : form.rows)
+        EXPECT_FALSE(row.repeatEnabled);
+}
+
+TEST(EditForm, CollectsTheFormIntoTheRecord) {
+    luTest record = plannedRecord();
+    EditForm form;
+    form.load(record, false);
+    form.company = std::string(50, 'C');
+    form.operatorname = "J. Doe";
+    form.comment = std::string(100, 'm');
+    form.rows[0].primary = "600.7";
+    form.rows[1].secondary = "2.5";
+    form.rows[2].voltage.selected = 2; // "1200"
+    form.rows[2].note = std::string(100, 'n');
+    form.kneeMarker = 1;
+    form.frequencyIndex = 1;
+    form.tapOrder = splitTapOrder("X1-X5,X2-X5,X3-X5");
+    form.selectedTap = 1;
+    form.moveSelectedTap(-1);
+    form.collect(record);
+
+    EXPECT_EQ(record.company, std::string(39, 'C'));
+    EXPECT_EQ(record.operatorname, "J. Doe");
+    EXPECT_EQ(record.comment, std::string(79, 'm'));
+    EXPECT_EQ(record.tests[0].nNamePlateNum, 600);
+    EXPECT_DOUBLE_EQ(record.plan.rows[0].nNamePlateNum, 600.7);
+    EXPECT_DOUBLE_EQ(record.tests[1].fNamePlateDen, 2.5);
+    EXPECT_DOUBLE_EQ(record.plan.rows[1].fNamePlateDen, 2.5);
+    EXPECT_DOUBLE_EQ(record.tests[2].fVoltageRange, 1200);
+    EXPECT_DOUBLE_EQ(record.plan.rows[2].fVoltageRange, 1200);
+    EXPECT_DOUBLE_EQ(record.tests[0].fVoltageRange, 500); // unchanged rows keep theirs
+    EXPECT_EQ(record.tests[2].szTestNote, std::string(79, 'n'));
+    EXPECT_EQ(record.plan.rows[2].szTestNote, std::string(79, 'n'));
+    EXPECT_EQ(record.kneetype, 2);
+    EXPECT_EQ(record.kneetypestr, "IEEE 45 Deg");
+    EXPECT_EQ(record.frequency, 1);
+    EXPECT_EQ(record.taporder, "X2-X5,X1-X5,X3-X5,X3-X5,X3-X5,X3-X5,X3-X5,X3-X5,X3-X5,X3-X5");
+}
+
+// After OK the edits go into the device block, so a save and a load show them: the header
+// (20 characters in the block), the nameplates and the chosen knee method.
+TEST(EditForm, CommittedEditsSurviveSaveAndLoad) {
+    TempDir dir;
+    for (luTest record : {planlessRecord(), plannedRecord()}) {
+        SCOPED_TRACE(record.hasPlan);
+        EditForm form;
+        form.load(record, false);
+        form.company = "Eastgate Power and Light Co";
+        form.rows[1].primary = "1200";
+        form.rows[1].secondary = "2.5";
+        form.kneeMarker = 1;
+        form.commit(record);
+        ASSERT_TRUE(record.save(dir.file("edited.tst-lumo")));
+        luTest back;
+        ASSERT_TRUE(back.load(dir.file("edited.tst-lumo"), false));
+        EXPECT_EQ(back.company, "Eastgate Power and L");
+        EXPECT_EQ(back.tests[1].nNamePlateNum, 1200);
+        EXPECT_DOUBLE_EQ(back.tests[1].fNamePlateDen, 2.5);
+        EXPECT_EQ(back.tests[0].nNamePlateNum, 600);
+        EXPECT_EQ(back.kneetype, 2);
+        EXPECT_EQ(back.kneetypestr, "IEEE 45 Deg");
+    }
+}
+
+TEST(EditForm, RepeatRuleFollowsTheRepeatBoxes) {
+    struct Case {
+        const char* name;
+        bool deviceAnswered;
+        bool planned; // tests with taps
+        std::function<void(EditForm&)> click;
+        std::vector<bool> repeatEnabled, testBoxes;
+        bool button;
+    };
+    const std::vector<Case> cases = {
+        {"opening with the device",
+         true,
+         true,
+         [](EditForm&) {},
+         {true, true, true},
+         {false, false, false},
+         false},
+        {"checking a row",
+         true,
+         true,
+         [](EditForm& f) { f.rows[1].repeat = true; },
+         {true, true, true},
+         {false, true, false},
+         true},
+        {"checking and clearing a row",
+         true,
+         true,
+         [](EditForm& f) {
+             f.rows[1].repeat = true;
+             f.applyRepeatRule();
+             f.rows[1].repeat = false;
+         },
+         {true, true, true},
+         {false, false, false},
+         false},
+        {"without the device nothing repeats",
+         false,
+         true,
+         [](EditForm& f) { f.rows[0].repeat = true; },
+         {false, false, false},
+         {false, false, false},
+         false},
+        {"tests without a tap cannot repeat",
+         true,
+         false,
+         [](EditForm& f) { f.rows[0].repeat = true; },
+         {false, false, false},
+         {false, false, false},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const luTest record = c.planned ? plannedRecord() : planlessRecord();
+        EditForm form;
+        form.load(record, c.deviceAnswered);
+        c.click(form);
+        form.applyRepeatRule();
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(form.rows[k].repeatEnabled, c.repeatEnabled[k]) << k;
+            EXPECT_EQ(form.rows[k].testBoxesEnabled, c.testBoxes[k]) << k;
+        }
+        EXPECT_FALSE(form.rows[3].repeatEnabled); // hidden rows never
+        EXPECT_EQ(form.repeatTestsEnabled, c.button);
+    }
+}
+
+TEST(EditForm, RepeatTestsPlanHoldsTheCheckedRows) {
+    luTest record = plannedRecord();
+    record.tests[2].bDoBurdenTest = 1;
+    record.tests[2].fBurdenVA = 12.5;
+    EditForm form;
+    form.load(record, true);
+    form.kneeMarker = 2;
+    form.rows[0].repeat = true;
+    form.rows[2].repeat = true;
+    form.rows[2].excitation = false;
+    form.rows[2].primary = "250";
+    form.rows[2].voltage.selected = 0;
+    form.applyRepeatRule();
+    const auto req = form.repeatRequest(record);
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->items, (std::vector<int>{0, 2}));
+    const luTestPlan& p = req->plan;
+    EXPECT_EQ(p.nKneeType, 3);
+    ASSERT_EQ(p.nTests, 2);
+    EXPECT_EQ(p.rows[0].nTapConnection, 3);
+    EXPECT_EQ(p.rows[0].uTestType, 5);
+    EXPECT_DOUBLE_EQ(p.rows[0].nNamePlateNum, 600);
+    EXPECT_DOUBLE_EQ(p.rows[0].fVoltageRange, 500);
+    EXPECT_DOUBLE_EQ(p.rows[0].fCurrentRange, 0);
+    EXPECT_EQ(p.rows[0].szTestNote, record.tests[0].szTestNote);
+    EXPECT_EQ(p.rows[1].nTapConnection, 8);
+    EXPECT_EQ(p.rows[1].uTestType, 1);
+    EXPECT_DOUBLE_EQ(p.rows[1].nNamePlateNum, 250);
+    EXPECT_DOUBLE_EQ(p.rows[1].fVoltageRange, 50);
+    EXPECT_EQ(p.rows[1].bDoBurdenTest, 1);
+    EXPECT_DOUBLE_EQ(p.rows[1].fBurdenVA, 12.5);
+    EXPECT_EQ(p.image[0], 2); // the image is built for the run
+    EXPECT_EQ(p.image[128 + 64 + 4], 8);
+}
+
+TEST(EditForm, RepeatTestsWithNothingToRun) {
+    struct Case {
+        const char* name;
+        int numtests;
+        std::function<void(EditForm&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"no row checked", 3, [](EditForm&) {}},
+        {"repeat checked without a test box", 3,
+         [](EditForm& f) {
+             f.rows[1].repeat = true;
+             f.rows[1].ratio = f.rows[1].excitation = false;
+         }},
+        {"a record without tests", 0, [](EditForm& f) { f.rows[0].repeat = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        luTest record = plannedRecord();
+        EditForm form;
+        form.load(record, true);
+        c.edit(form);
+        record.numtests = c.numtests;
+        EXPECT_FALSE(form.repeatRequest(record));
+    }
+}
+
+// A run's entry replaces the repeated test's entry; the knees come from the new points and
+// the edits made in the same dialog stay.
+TEST(EditForm, RepeatedTestReplacesItsEntry) {
+    luTest record = plannedRecord();
+    const TestResult first = record.tests[0];
+    const TestResult second = record.tests[1];
+    ASSERT_NE(first.fKneeVtg30, record.tests[2].fKneeVtg30);
+
+    EditForm form;
+    form.load(record, true);
+    form.company = "Retested";
+    form.kneeMarker = 2;
+    form.rows[2].repeat = true;
+    form.applyRepeatRule();
+    const auto req = form.repeatRequest(record);
+    ASSERT_TRUE(req);
+
+    // The run measured X1-X5's curve on the repeated tap (its entry 0).
+    std::array<std::uint8_t, kDeviceBlockSize> run{};
+    std::copy_n(record.deviceBlock.begin() + kTestEntryBase, kTestEntrySize,
+                run.begin() + kTestEntryBase);
+    ASSERT_TRUE(form.replaceRepeatedTests(record, *req, run));
+
+    const TestResult& t = record.tests[2];
+    EXPECT_EQ(t.dpAmps, first.dpAmps);
+    EXPECT_EQ(t.dpVolts, first.dpVolts);
+    EXPECT_DOUBLE_EQ(t.fKneeVtg30, first.fKneeVtg30);
+    EXPECT_DOUBLE_EQ(t.fKneeVtg45, first.fKneeVtg45);
+    EXPECT_DOUBLE_EQ(t.fKneeCur10, first.fKneeCur10);
+    EXPECT_DOUBLE_EQ(t.fTestRatio, first.fTestRatio);
+    EXPECT_EQ(t.nTapConnection, 9); // still X3-X5
+    EXPECT_EQ(t.nNamePlateNum, 300);
+    EXPECT_EQ(record.tests[1].dpAmps, second.dpAmps);
+    EXPECT_DOUBLE_EQ(record.tests[1].fKneeVtg30, second.fKneeVtg30);
+    EXPECT_EQ(record.company, "Retested");
+    EXPECT_EQ(record.kneetype, 3);
+}
+
+TEST(EditForm, RepeatWithAnUnknownTestChangesNothing) {
+    luTest record = plannedRecord();
+    const auto block = record.deviceBlock;
+    EditForm form;
+    form.load(record, true);
+    form.company = "Changed";
+    RepeatRequest req;
+    req.items = {5};
+    std::array<std::uint8_t, kDeviceBlockSize> run{};
+    EXPECT_FALSE(form.replaceRepeatedTests(record, req, run));
+    EXPECT_EQ(record.deviceBlock, block);
+    EXPECT_EQ(record.company, "Northfield Utility");
+}
+
+// Settings of the command-line editor, applied to a loaded record and committed.
+TEST(EditSettings, AppliesEachSetting) {
+    struct Case {
+        Strings settings;
+        std::function<void(const luTest&)> check;
+    };
+    const std::vector<Case> cases = {
+        {{"company=Eastgate", "station=North", "circuit=F7", "manufacturer=Volta", "model=CT-9",
+          "serialnumber=77", "operatorname=Kim", "comment=Rechecked"},
+         [](const luTest& r) {
+             EXPECT_EQ(r.company, "Eastgate");
+             EXPECT_EQ(r.station, "North");
+             EXPECT_EQ(r.circuit, "F7");
+             EXPECT_EQ(r.manufacturer, "Volta");
+             EXPECT_EQ(r.model, "CT-9");
+             EXPECT_EQ(r.serialnumber, "77");
+             EXPECT_EQ(r.operatorname, "Kim");
+             EXPECT_EQ(r.comment, "Rechecked");
+         }},
+        {{"company="}, [](const luTest& r) { EXPECT_EQ(r.company, ""); }},
+        {{"kneetype=2", "frequency=50"},
+         [](const luTest& r) {
+             EXPECT_EQ(r.kneetype, 2);
+             EXPECT_EQ(r.frequency, 1);
+         }},
+        {{"kneetype=3", "frequency=60"},
+         [](const luTest& r) {
+             EXPECT_EQ(r.kneetypestr, "IEC 10/50");
+             EXPECT_EQ(r.frequency, 0);
+         }},
+        {{"taporder=X1-X5,X1-X4"},
+         [](const luTest& r) {
+             EXPECT_EQ(r.taporder, "X1-X5,X1-X4,X1-X4,X1-X4,X1-X4,X1-X4,X1-X4,X1-X4,X1-X4,X1-X4");
+         }},
+        {{"testnote.2=RETEST B"},
+         [](const luTest& r) {
+             EXPECT_EQ(r.tests[1].szTestNote, "RETEST B");
+             EXPECT_EQ(r.plan.rows[1].szTestNote, "RETEST B");
+         }},
+        {{"nameplate.1=600.7/5", "nameplate.3=1200/2.5"},
+         [](const luTest& r) {
+             EXPECT_EQ(r.tests[0].nNamePlateNum, 600);
+             EXPECT_DOUBLE_EQ(r.plan.rows[0].nNamePlateNum, 600.7);
+             EXPECT_DOUBLE_EQ(r.tests[0].fNamePlateDen, 5);
+             EXPECT_EQ(r.tests[2].nNamePlateNum, 1200);
+             EXPECT_DOUBLE_EQ(r.tests[2].fNamePlateDen, 2.5);
+         }},
+        {{"voltage.3=200", "voltage.1=800"},
+         [](const luTest& r) {
+             EXPECT_DOUBLE_EQ(r.tests[2].fVoltageRange, 200);
+             EXPECT_DOUBLE_EQ(r.plan.rows[2].fVoltageRange, 200);
+             EXPECT_DOUBLE_EQ(r.tests[0].fVoltageRange, 800);
+         }},
+        {{"company=Late", "override.2=32:4.5:330"},
+         [](const luTest& r) {
+             // Point 32 is the top of the curve, in slot 31.
+             EXPECT_DOUBLE_EQ(r.tests[1].dpAmps[31], 4.5);
+             EXPECT_DOUBLE_EQ(r.tests[1].dpVolts[31], 330);
+             EXPECT_EQ(r.company, "Late"); // the override's decode keeps the form's edits
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings.front());
+        luTest record = plannedRecord();
+        EditForm form;
+        form.load(record, false);
+        for (const std::string& s : c.settings)
+            EXPECT_EQ(applyEditSetting(record, form, s), std::nullopt) << s;
+        form.commit(record);
+        c.check(record);
+    }
+}
+
+// An override moves a point of the curve, and the knees are computed from it again.
+TEST(EditSettings, OverrideRecomputesTheKnees) {
+    luTest record = plannedRecord();
+    const TestResult before = record.tests[0];
+    // Flatten the curve below its IEC knee: the knee must move.
+    EditForm form;
+    form.load(record, false);
+    for (int point = 1; point <= 32; ++point) {
+        const double amps = before.dpAmps[static_cast<std::size_t>(point - 1)];
+        if (amps >= before.fKneeCur10 || amps == 0) continue;
+        const std::string setting = "override.1=" + std::to_string(point) + ":" +
+                                    cformat("%.4f", amps) + ":" +
+                                    cformat("%.1f", before.dpVolts[point - 1] * 0.5);
+        ASSERT_EQ(applyEditSetting(record, form, setting), std::nullopt) << setting;
+    }
+    form.commit(record);
+    EXPECT_LT(record.tests[0].fKneeVtg10, before.fKneeVtg10 * 0.95);
+    EXPECT_DOUBLE_EQ(record.tests[1].fKneeVtg10, plannedRecord().tests[1].fKneeVtg10);
+}
+
+TEST(EditSettings, RefusesBadSettingsAndChangesNothing) {
+    struct Case {
+        std::string setting;
+        std::string message;
+        bool legacy = false;
+        int rangeCode = 10; // of the first test
+    };
+    const std::vector<Case> cases = {
+        {"colour=red", "unknown setting \"colour=red\""},
+        {"company", "unknown setting \"company\""},
+        {"testnote=x", "unknown setting \"testnote=x\""},
+        {"Company=x", "unknown setting \"Company=x\""},
+        {"note.1=x", "unknown setting \"note.1=x\""},
+        {"voltage.4=200", "voltage.4: test 4 is out of range (1 to 3)"},
+        {"testnote.0=x", "testnote.0: test 0 is out of range (1 to 3)"},
+        {"override.9=1:1:1", "override.9: test 9 is out of range (1 to 3)"},
+        {"voltage.x=200", "voltage.x: \"x\" is not a test number"},
+        {"nameplate.=600/5", "nameplate.: \"\" is not a test number"},
+        {"kneetype=4", "kneetype: \"4\" is not 1, 2 or 3"},
+        {"kneetype=", "kneetype: \"\" is not 1, 2 or 3"},
+        {"frequency=55", "frequency: \"55\" is not 60 or 50"},
+        {"nameplate.1=600",
+         "nameplate.1: \"600\" is not a nameplate ratio PRIMARY/SECONDARY such as 600/5"},
+        {"nameplate.1=abc/5", "nameplate.1: primary \"abc\" is not a number from 0 to 65535"},
+        {"nameplate.1=70000/5", "nameplate.1: primary \"70000\" is not a number from 0 to 65535"},
+        {"nameplate.1=600/-5", "nameplate.1: secondary \"-5\" is not a number from 0 to 6553.5"},
+        {"nameplate.1=600/5/1", "nameplate.1: secondary \"5/1\" is not a number from 0 to 6553.5"},
+        {"voltage.1=2e2", "voltage.1: \"2e2\" is not a whole number of volts from 0 to 2550"},
+        {"voltage.1=3000", "voltage.1: \"3000\" is not a whole number of volts from 0 to 2550"},
+        {"voltage.1=", "voltage.1: \"\" is not a whole number of volts from 0 to 2550"},
+        {"override.1=1:1", "override.1: \"1:1\" is not POINT:AMPS:VOLTS such as 5:0.25:120"},
+        {"override.1=1:1:1:1",
+         "override.1: \"1:1:1:1\" is not POINT:AMPS:VOLTS such as 5:0.25:120"},
+        {"override.1=33:1:1", "override.1: point \"33\" is not a number from 1 to 32"},
+        {"override.1=0:1:1", "override.1: point \"0\" is not a number from 1 to 32"},
+        // The sample's tests count 5000 per ampere, so 13.107 A is the most a point holds.
+        {"override.1=1:abc:1", "override.1: current \"abc\" is not a number from 0 to 13.107 A"},
+        {"override.1=1:14:1", "override.1: current \"14\" is not a number from 0 to 13.107 A"},
+        {"override.1=1:7:1", "override.1: current \"7\" is not a number from 0 to 6.5535 A", false,
+         0},
+        {"override.1=1:1:7000", "override.1: voltage \"7000\" is not a number from 0 to 6553.5 V"},
+        {"taporder=X1-X5,X9-X9", "taporder: \"X9-X9\" is not a tap name (X1-X2 ... X4-X5)"},
+        {"taporder=X1-X5,", "taporder: \"\" is not a tap name (X1-X2 ... X4-X5)"},
+        {"taporder=x1-x5", "taporder: \"x1-x5\" is not a tap name (X1-X2 ... X4-X5)"},
+        {"taporder=X1-X5", "taporder: a record read from a legacy text file keeps its tap order",
+         true},
+        {"override.1=1:1:1",
+         "override.1: a record read from a legacy text file has no device data to override", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        luTest record = plannedRecord();
+        record.isLegacyText = c.legacy ? 1 : 0;
+        if (record.deviceBlock[kTestEntryBase + 147] != c.rangeCode) {
+            record.deviceBlock[kTestEntryBase + 147] = static_cast<std::uint8_t>(c.rangeCode);
+            record.decode();
+        }
+        EditForm form;
+        form.load(record, false);
+        const luTest recordBefore = record;
+        const EditForm formBefore = form;
+        EXPECT_EQ(applyEditSetting(record, form, c.setting), c.message);
+        EXPECT_EQ(record.deviceBlock, recordBefore.deviceBlock);
+        EXPECT_EQ(record.tests[0].dpAmps, recordBefore.tests[0].dpAmps);
+        // The form is unchanged: committing both gives the same record.
+        luTest a = recordBefore, b = recordBefore;
+        form.commit(a);
+        formBefore.commit(b);
+        EXPECT_EQ(a.deviceBlock, b.deviceBlock);
+        EXPECT_EQ(a.taporder, b.taporder);
+        EXPECT_EQ(a.kneetype, b.kneetype);
+        EXPECT_EQ(a.frequency, b.frequency);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(a.tests[k].szTestNote, b.tests[k].szTestNote);
+            EXPECT_DOUBLE_EQ(a.plan.rows[k].nNamePlateNum, b.plan.rows[k].nNamePlateNum);
+            EXPECT_DOUBLE_EQ(a.tests[k].fVoltageRange, b.tests[k].fVoltageRange);
+        }
+    }
+}
+
+} // namespace
+} // namespace lumo::test
