@@ -1,0 +1,569 @@
+#include "records/Assessment.h"
+
+#include "records/CFormat.h"
+#include "records/DerivedFigures.h"
+#include "records/TapNames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumo {
+namespace {
+
+// C57.13: a C or K class holds 10 % ratio error at 20 x rated current into its standard burden,
+// and a K class's knee is at least 70 % of its voltage rating.
+constexpr double kRelayingOvercurrent = 20.0;
+constexpr double kRelayingErrorFraction = 0.1;
+constexpr double kKClassKneeFraction = 0.7;
+// IEC 61869-2: ratio error limits at rated current of 5P, 10P and PX.
+constexpr double kRatioLimit5P = 1.0;
+constexpr double kRatioLimit10P = 3.0;
+constexpr double kRatioLimitPx = 0.25;
+
+constexpr const char* kRctNotKnown = "Rct not known";
+
+CheckFigure figure(std::string name, std::optional<double> value, bool upperBound = false) {
+    return {std::move(name), value, upperBound};
+}
+
+// The part of a check that compares Ie(E) with a limit in amps.
+struct IePart {
+    CheckResult result;
+    std::string reason;
+    CheckFigure ie;
+};
+
+IePart judgeIe(const TestResult& t, double e, double limitAmps, std::string name = "Ie") {
+    const CurveReading r = excitingCurrentAt(t, e);
+    switch (r.kind) {
+    case CurveReading::Kind::NoCurve:
+        return {CheckResult::Inconclusive, "no excitation curve", figure(name, std::nullopt)};
+    case CurveReading::Kind::AboveCurve:
+        return {CheckResult::Inconclusive, "the curve does not reach E",
+                figure(name, std::nullopt)};
+    case CurveReading::Kind::Value:
+        if (r.amps <= limitAmps)
+            return {CheckResult::Pass, "Ie within the limit", figure(name, r.amps)};
+        return {CheckResult::Fail, "Ie above the limit", figure(name, r.amps)};
+    case CurveReading::Kind::UpperBound:
+        break;
+    }
+    // Below the lowest point only a bound is known: it proves a pass, never a fail.
+    if (r.amps <= limitAmps)
+        return {CheckResult::Pass, "Ie within the limit", figure(name, r.amps, true)};
+    return {CheckResult::Inconclusive,
+            "E is below the curve, whose lowest current is above the limit",
+            figure(name, r.amps, true)};
+}
+
+// Rct unknown means E was computed with Rct = 0. A real Rct only raises E and with it Ie, so a
+// FAIL stands; a PASS proves nothing.
+void applyRctUnknown(CheckResult& result, std::string& reason, bool rctKnown) {
+    if (rctKnown || result != CheckResult::Pass) return;
+    result = CheckResult::Inconclusive;
+    reason = kRctNotKnown;
+}
+
+// Several conditions of one class check: any FAIL fails it, then any INCONCLUSIVE leaves it
+// open; the reasons of the deciding parts are kept.
+struct Parts {
+    std::vector<std::pair<CheckResult, std::string>> parts;
+
+    void add(CheckResult r, std::string reason) { parts.emplace_back(r, std::move(reason)); }
+    void into(CheckOutcome& c) const {
+        for (const CheckResult decisive : {CheckResult::Fail, CheckResult::Inconclusive}) {
+            std::string reasons;
+            for (const auto& [r, why] : parts) {
+                if (r != decisive) continue;
+                if (!reasons.empty()) reasons += "; ";
+                reasons += why;
+            }
+            if (!reasons.empty()) {
+                c.result = decisive;
+                c.reason = reasons;
+                return;
+            }
+        }
+        c.result = CheckResult::Pass;
+        c.reason = "every condition holds";
+    }
+};
+
+void ratioPart(Parts& parts, std::optional<double> error, double limit) {
+    if (!error)
+        parts.add(CheckResult::Inconclusive, "ratio not measured");
+    else if (std::fabs(*error) <= limit)
+        parts.add(CheckResult::Pass, "ratio within the limit");
+    else
+        parts.add(CheckResult::Fail, "ratio error beyond " + cformat("%g", limit) + " %");
+}
+
+// What the class checks of one test start from.
+struct TapInputs {
+    const TestResult& t;
+    std::string tap;
+    std::optional<double> kn;    // nameplate ratio, when above 0
+    std::optional<double> error; // ratio error in percent, when measured
+    std::optional<double> rct;   // ohms, when known
+    std::optional<double> isn;   // amps, when known
+    bool isFullTap = false;
+};
+
+struct FullWinding {
+    std::string tap;
+    std::optional<double> k;
+    int primary = 0;
+    double secondary = 0;
+    std::string problem; // why k is missing
+};
+
+std::optional<double> positiveRatio(const TestResult& t) {
+    const auto n = nameplateRatio(t);
+    if (!n || !(*n > 0)) return std::nullopt;
+    return n;
+}
+
+FullWinding findFullWinding(const luTest& record, int count, const CtRating& rating) {
+    FullWinding full;
+    for (int i = 0; i < count; ++i) {
+        const TestResult& t = record.tests[static_cast<std::size_t>(i)];
+        const auto k = positiveRatio(t);
+        if (!k) continue;
+        const std::string name = tapName(t.nTapConnection);
+        if (rating.fullTap.empty() ? (!full.k || *k > *full.k) : name == rating.fullTap) {
+            full.tap = name;
+            full.k = k;
+            full.primary = t.nNamePlateNum;
+            full.secondary = t.fNamePlateDen;
+            if (!rating.fullTap.empty()) break;
+        }
+    }
+    if (!full.k)
+        full.problem = rating.fullTap.empty()
+                           ? "no tap has a nameplate ratio"
+                           : "the full-winding tap " + rating.fullTap + " is not in the record";
+    return full;
+}
+
+CheckOutcome polarityCheck(const TestResult& t) {
+    CheckOutcome c{std::string(kCheckPolarity), CheckResult::Inconclusive, {}, {}};
+    // The polarity comes with the ratio test: without a measured ratio the phase is no reading.
+    if (!(t.fTestRatio > 0) || !phaseMeasured(t.fTestPhase)) {
+        c.figures.push_back(figure("phase", std::nullopt));
+        c.reason = "not measured";
+        return c;
+    }
+    c.figures.push_back(figure("phase", t.fTestPhase));
+    switch (polarityClass(t.fTestPhase)) {
+    case Polarity::InPhase:
+        c.result = CheckResult::Pass;
+        c.reason = "in phase";
+        break;
+    case Polarity::OutOfPhase:
+        c.result = CheckResult::Fail;
+        c.reason = "out of phase";
+        break;
+    case Polarity::None:
+        c.reason = "undetermined";
+        break;
+    }
+    return c;
+}
+
+CheckOutcome ratioCheck(const TapInputs& in, double tolerance) {
+    CheckOutcome c{std::string(kCheckRatio), CheckResult::Inconclusive, {}, {}};
+    const double measured = in.t.fTestRatio;
+    c.figures = {figure("Kmeas", measured > 0 ? std::optional(measured) : std::nullopt),
+                 figure("Kn", in.kn), figure("error", in.error), figure("tolerance", tolerance)};
+    if (!(measured > 0))
+        c.reason = "ratio not measured";
+    else if (!in.kn)
+        c.reason = "no nameplate ratio";
+    else if (std::fabs(*in.error) <= tolerance)
+        c.result = CheckResult::Pass, c.reason = "within the ratio tolerance";
+    else
+        c.result = CheckResult::Fail, c.reason = "beyond the ratio tolerance";
+    return c;
+}
+
+std::optional<double> voltsPerTurn(const TestResult& t) {
+    const auto k = positiveRatio(t);
+    if (!k || !(t.fKneeVtg45 > 0)) return std::nullopt;
+    return t.fKneeVtg45 / *k;
+}
+
+CheckOutcome kneePerTurnCheck(const TestResult& t, std::optional<double> median, double tolerance) {
+    CheckOutcome c{std::string(kCheckKneePerTurn), CheckResult::Inconclusive, {}, {}};
+    const auto perTurn = voltsPerTurn(t);
+    std::optional<double> deviation;
+    if (perTurn && median) deviation = (*perTurn - *median) / *median * 100;
+    c.figures = {figure("Vk45", t.fKneeVtg45 > 0 ? std::optional(t.fKneeVtg45) : std::nullopt),
+                 figure("K", positiveRatio(t)),
+                 figure("perTurn", perTurn),
+                 figure("median", median),
+                 figure("deviation", deviation),
+                 figure("tolerance", tolerance)};
+    if (!(t.fKneeVtg45 > 0))
+        c.reason = "no IEEE 45 deg knee";
+    else if (!perTurn)
+        c.reason = "no nameplate ratio";
+    else if (!median)
+        c.result = CheckResult::NotApplicable, c.reason = "no other tap with a knee to compare";
+    else if (std::fabs(*deviation) <= tolerance)
+        c.result = CheckResult::Pass, c.reason = "within the knee-per-turn tolerance";
+    else
+        c.result = CheckResult::Fail, c.reason = "beyond the knee-per-turn tolerance";
+    return c;
+}
+
+// The turns of a tap against the full winding; nullopt with a reason when either ratio is
+// missing.
+std::optional<double> turnsFraction(const TapInputs& in, const FullWinding& full,
+                                    std::string& why) {
+    if (!in.kn) {
+        why = "no nameplate ratio";
+        return std::nullopt;
+    }
+    if (!full.k) {
+        why = full.problem;
+        return std::nullopt;
+    }
+    return *in.kn / *full.k;
+}
+
+void relayingChecks(const TapInputs& in, const FullWinding& full, const CtClass& cls,
+                    std::vector<CheckOutcome>& out) {
+    CheckOutcome c{std::string(kCheckClass), CheckResult::Inconclusive, {}, {}};
+    std::string why;
+    const auto turns = turnsFraction(in, full, why);
+    std::optional<double> v, e, limit;
+    if (turns) v = cls.voltage * *turns;
+    if (v && in.isn) {
+        e = *v + kRelayingOvercurrent * *in.isn * in.rct.value_or(0);
+        limit = kRelayingErrorFraction * kRelayingOvercurrent * *in.isn;
+    }
+    c.figures = {figure("v", cls.voltage), figure("Ktap", in.kn),      figure("Kfull", full.k),
+                 figure("Isn", in.isn),    figure("Rct", in.rct),      figure("V", v),
+                 figure("E", e),           figure("Ie", std::nullopt), figure("limit", limit)};
+    if (!turns) {
+        c.reason = why;
+    } else if (!in.isn) {
+        c.reason = "rated secondary current not known";
+    } else {
+        IePart ie = judgeIe(in.t, *e, *limit);
+        c.figures[7] = ie.ie;
+        c.result = ie.result;
+        c.reason = ie.reason;
+        applyRctUnknown(c.result, c.reason, in.rct.has_value());
+    }
+    out.push_back(std::move(c));
+
+    if (cls.kind != CtClassKind::K) return;
+    CheckOutcome k{std::string(kCheckKneeClass), CheckResult::Inconclusive, {}, {}};
+    const double vk = in.t.fKneeVtg45;
+    k.figures = {figure("Vk45", vk > 0 ? std::optional(vk) : std::nullopt), figure("V", v),
+                 figure("limit", v ? std::optional(kKClassKneeFraction * *v) : std::nullopt)};
+    if (!v)
+        k.reason = why;
+    else if (!(vk > 0))
+        k.reason = "no IEEE 45 deg knee";
+    else if (vk >= kKClassKneeFraction * *v)
+        k.result = CheckResult::Pass, k.reason = "knee at or above 0.7 x V";
+    else
+        k.result = CheckResult::Fail, k.reason = "knee below 0.7 x V";
+    out.push_back(std::move(k));
+}
+
+CheckOutcome protectiveCheck(const TapInputs& in, const FullWinding& full, const CtClass& cls) {
+    CheckOutcome c{std::string(kCheckClass), CheckResult::Inconclusive, {}, {}};
+    std::string why;
+    const auto turns = turnsFraction(in, full, why);
+    const double ratioLimit = cls.compositePercent == 5 ? kRatioLimit5P : kRatioLimit10P;
+    std::optional<double> rb, e;
+    // The rated burden belongs to the full winding; a tap with fewer turns drives
+    // proportionally less burden voltage at the same secondary current.
+    if (turns && in.isn) {
+        rb = cls.va / (*in.isn * *in.isn) * *turns;
+        e = cls.alf * *in.isn * (in.rct.value_or(0) + *rb);
+    }
+    c.figures = {figure("ALF", cls.alf),
+                 figure("VA", cls.va),
+                 figure("Isn", in.isn),
+                 figure("Ktap", in.kn),
+                 figure("Kfull", full.k),
+                 figure("Rb", rb),
+                 figure("Rct", in.rct),
+                 figure("E", e),
+                 figure("Ie", std::nullopt),
+                 figure("composite", std::nullopt),
+                 figure("limit", cls.compositePercent),
+                 figure("error", in.error),
+                 figure("ratioLimit", ratioLimit)};
+    Parts parts;
+    if (!turns) {
+        parts.add(CheckResult::Inconclusive, why);
+    } else if (!in.isn) {
+        parts.add(CheckResult::Inconclusive, "rated secondary current not known");
+    } else {
+        const double accuracyLimitAmps = cls.alf * *in.isn;
+        IePart ie = judgeIe(in.t, *e, cls.compositePercent / 100.0 * accuracyLimitAmps);
+        c.figures[8] = ie.ie;
+        if (ie.ie.value)
+            c.figures[9] =
+                figure("composite", *ie.ie.value / accuracyLimitAmps * 100, ie.ie.upperBound);
+        if (ie.result == CheckResult::Fail) ie.reason = "composite error above the limit";
+        applyRctUnknown(ie.result, ie.reason, in.rct.has_value());
+        parts.add(ie.result, ie.reason);
+    }
+    ratioPart(parts, in.error, ratioLimit);
+    parts.into(c);
+    return c;
+}
+
+CheckOutcome pxCheck(const TapInputs& in, const FullWinding& full, const CtClass& cls) {
+    CheckOutcome c{std::string(kCheckClass), CheckResult::Inconclusive, {}, {}};
+    std::string why;
+    const auto turns = turnsFraction(in, full, why);
+    // Ek scales with the turns; the exciting current at the same flux with their inverse
+    // (the same ampere-turns magnetise the core).
+    std::optional<double> ek, ieLimit;
+    if (turns) {
+        ek = cls.ek * *turns;
+        ieLimit = cls.ie / *turns;
+    }
+    const double vk = in.t.fKneeVtg10;
+    // The rated Rct is the full winding's.
+    const std::optional<double> rctLimit = in.isFullTap ? cls.ratedRct : std::nullopt;
+    c.figures = {
+        figure("Ktap", in.kn),      figure("Kfull", full.k),
+        figure("Ek", ek),           figure("Vk", vk > 0 ? std::optional(vk) : std::nullopt),
+        figure("Ie", std::nullopt), figure("IeLimit", ieLimit),
+        figure("Rct", in.rct),      figure("RctLimit", rctLimit),
+        figure("error", in.error),  figure("ratioLimit", kRatioLimitPx)};
+    Parts parts;
+    if (!turns) {
+        parts.add(CheckResult::Inconclusive, why);
+    } else {
+        if (!(vk > 0))
+            parts.add(CheckResult::Inconclusive, "no IEC 10/50 knee");
+        else if (vk >= *ek)
+            parts.add(CheckResult::Pass, "knee at or above Ek");
+        else
+            parts.add(CheckResult::Fail, "knee below Ek");
+        IePart ie = judgeIe(in.t, *ek, *ieLimit);
+        if (ie.result == CheckResult::Fail) ie.reason = "Ie(Ek) above the rated Ie";
+        c.figures[4] = ie.ie;
+        parts.add(ie.result, ie.reason);
+    }
+    if (rctLimit) {
+        if (!in.rct)
+            parts.add(CheckResult::Inconclusive, kRctNotKnown);
+        else if (*in.rct <= *rctLimit)
+            parts.add(CheckResult::Pass, "Rct within the rated Rct");
+        else
+            parts.add(CheckResult::Fail, "Rct above the rated Rct");
+    }
+    ratioPart(parts, in.error, kRatioLimitPx);
+    parts.into(c);
+    return c;
+}
+
+CheckOutcome meteringCheck(const TapInputs& in, const CtClass& cls) {
+    CheckOutcome c{std::string(kCheckClass), CheckResult::Inconclusive, {}, {}};
+    // The exciting current flows at the e.m.f. behind the winding's own resistance too, so
+    // Rct belongs in E; leaving it out would understate the bound.
+    std::optional<double> e, bound;
+    if (in.isn) e = *in.isn * (cls.burdenOhms + in.rct.value_or(0));
+    c.figures = {figure("Isn", in.isn),         figure("Zb", cls.burdenOhms),
+                 figure("Rct", in.rct),         figure("E", e),
+                 figure("Ie", std::nullopt),    figure("error", in.error),
+                 figure("bound", std::nullopt), figure("limit", cls.accuracyPercent)};
+    if (!in.isn) {
+        c.reason = "rated secondary current not known";
+        return c;
+    }
+    const CurveReading r = excitingCurrentAt(in.t, *e);
+    if (r.hasAmps()) c.figures[4] = figure("Ie", r.amps, r.kind == CurveReading::Kind::UpperBound);
+    if (!in.error) {
+        c.reason = "ratio not measured";
+    } else if (r.kind == CurveReading::Kind::NoCurve) {
+        c.reason = "no excitation curve";
+    } else if (r.kind == CurveReading::Kind::AboveCurve) {
+        c.reason = "the curve does not reach E";
+    } else {
+        // The record holds magnitudes only: the bound can show the class is met, never that
+        // it is not.
+        const double b = std::fabs(*in.error) + r.amps / *in.isn * 100;
+        c.figures[6] = figure("bound", b, true);
+        if (b <= cls.accuracyPercent) {
+            c.result = CheckResult::Pass;
+            c.reason = "the error bound is within the class";
+            applyRctUnknown(c.result, c.reason, in.rct.has_value());
+        } else {
+            c.reason = "needs a current-injection test";
+        }
+    }
+    return c;
+}
+
+std::string tapLabel(const TapAssessment& tap) {
+    return tap.tap.empty() ? cformat("test %d", tap.test) : tap.tap;
+}
+
+} // namespace
+
+CurveReading excitingCurrentAt(const TestResult& test, double volts) {
+    // The curve's points in slot order; a point with a zero figure is an unused slot.
+    std::vector<std::pair<double, double>> pts; // volts, amps
+    for (std::size_t s = 0; s < test.dpAmps.size(); ++s)
+        if (test.dpAmps[s] > 0 && test.dpVolts[s] > 0)
+            pts.emplace_back(test.dpVolts[s], test.dpAmps[s]);
+    if (pts.empty()) return {CurveReading::Kind::NoCurve, 0};
+    const auto lowest = std::min_element(pts.begin(), pts.end());
+    if (volts < lowest->first) return {CurveReading::Kind::UpperBound, lowest->second};
+    for (std::size_t k = 0; k < pts.size(); ++k) {
+        const auto [v, i] = pts[k];
+        if (v == volts) return {CurveReading::Kind::Value, i};
+        if (k == 0) continue;
+        // The first pair of neighbours whose voltages bracket E; a curve that is not
+        // ascending everywhere is read where it first crosses E.
+        const auto [pv, pi] = pts[k - 1];
+        if ((pv < volts && volts < v) || (v < volts && volts < pv)) {
+            const double f = (std::log(volts) - std::log(pv)) / (std::log(v) - std::log(pv));
+            return {CurveReading::Kind::Value,
+                    std::exp(std::log(pi) + f * (std::log(i) - std::log(pi)))};
+        }
+    }
+    // Above the highest point (a NaN E ends here too): never extrapolated.
+    return {CurveReading::Kind::AboveCurve, 0};
+}
+
+const char* checkResultText(CheckResult result) {
+    switch (result) {
+    case CheckResult::Pass:
+        return "PASS";
+    case CheckResult::Fail:
+        return "FAIL";
+    case CheckResult::Inconclusive:
+        return "INCONCLUSIVE";
+    case CheckResult::NotApplicable:
+        break;
+    }
+    return "N/A";
+}
+
+const char* verdictText(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Ok:
+        return "OK";
+    case Verdict::NotOk:
+        return "NOT OK";
+    case Verdict::Incomplete:
+        break;
+    }
+    return "INCOMPLETE";
+}
+
+const CheckFigure* CheckOutcome::figure(std::string_view name) const {
+    for (const CheckFigure& f : figures)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+std::optional<double> CheckOutcome::value(std::string_view name) const {
+    const CheckFigure* f = figure(name);
+    return f ? f->value : std::nullopt;
+}
+
+Assessment assess(const luTest& record, const CtRating& rating) {
+    Assessment a;
+    a.ctClass = rating.ctClass;
+    const int count = std::clamp(record.numtests, 0, kMaxTests);
+    const FullWinding full = findFullWinding(record, count, rating);
+    if (full.k) {
+        a.fullTap = full.tap;
+        a.fullPrimary = full.primary;
+        a.fullSecondary = full.secondary;
+    }
+
+    // Knee per turn is judged against the median over the record's taps with a knee.
+    std::vector<double> perTurn;
+    for (int i = 0; i < count; ++i)
+        if (const auto v = voltsPerTurn(record.tests[static_cast<std::size_t>(i)]))
+            perTurn.push_back(*v);
+    std::optional<double> median;
+    if (perTurn.size() >= 2) {
+        std::sort(perTurn.begin(), perTurn.end());
+        const std::size_t n = perTurn.size();
+        median = n % 2 ? perTurn[n / 2] : (perTurn[n / 2 - 1] + perTurn[n / 2]) / 2;
+    }
+
+    for (int i = 0; i < count; ++i) {
+        const TestResult& t = record.tests[static_cast<std::size_t>(i)];
+        TapInputs in{t, tapName(t.nTapConnection), positiveRatio(t), {}, {}, {}, false};
+        if (in.kn && t.fTestRatio > 0) in.error = (t.fTestRatio - *in.kn) / *in.kn * 100;
+        if (const auto it = rating.rctOhms.find(in.tap); it != rating.rctOhms.end())
+            in.rct = it->second;
+        else if (showsWindingResistance(t) && t.fWindingRes > 0)
+            in.rct = t.fWindingRes / 1000; // the record keeps milliohms
+        if (rating.ratedSecondaryAmps)
+            in.isn = rating.ratedSecondaryAmps;
+        else if (t.fNamePlateDen > 0)
+            in.isn = t.fNamePlateDen;
+        in.isFullTap = full.k && !in.tap.empty() && in.tap == full.tap;
+
+        TapAssessment tap;
+        tap.test = i + 1;
+        tap.tap = in.tap;
+        tap.primary = t.nNamePlateNum;
+        tap.secondary = t.fNamePlateDen;
+        tap.checks.push_back(polarityCheck(t));
+        tap.checks.push_back(ratioCheck(in, rating.ratioTolerance()));
+        tap.checks.push_back(kneePerTurnCheck(t, median, rating.kneeTolerance()));
+        const CtClass& cls = rating.ctClass;
+        switch (cls.kind) {
+        case CtClassKind::C:
+        case CtClassKind::K:
+            relayingChecks(in, full, cls, tap.checks);
+            break;
+        case CtClassKind::T:
+            tap.checks.push_back({std::string(kCheckClass),
+                                  CheckResult::NotApplicable,
+                                  "ratio by test only",
+                                  {figure("v", cls.voltage)}});
+            break;
+        case CtClassKind::P:
+            tap.checks.push_back(protectiveCheck(in, full, cls));
+            break;
+        case CtClassKind::PX:
+            tap.checks.push_back(pxCheck(in, full, cls));
+            break;
+        case CtClassKind::Metering:
+            tap.checks.push_back(meteringCheck(in, cls));
+            break;
+        }
+        a.taps.push_back(std::move(tap));
+    }
+
+    bool anyFail = false, anyOpen = false, anyPass = false;
+    for (const TapAssessment& tap : a.taps) {
+        for (const CheckOutcome& c : tap.checks) {
+            anyFail = anyFail || c.result == CheckResult::Fail;
+            anyPass = anyPass || c.result == CheckResult::Pass;
+            if (c.result == CheckResult::Inconclusive) {
+                anyOpen = true;
+                a.missing.push_back(tapLabel(tap) + " " + c.check + ": " + c.reason);
+            }
+        }
+    }
+    if (a.taps.empty()) a.missing.push_back("the record has no tests");
+    if (anyFail)
+        a.overall = Verdict::NotOk;
+    else if (anyOpen || !anyPass)
+        a.overall = Verdict::Incomplete;
+    else
+        a.overall = Verdict::Ok;
+    return a;
+}
+
+} // namespace lumo

@@ -1,0 +1,96 @@
+#pragma once
+// The nameplate rating of one CT, which no record carries: its accuracy class, the
+// full-winding tap, the rated secondary current, the winding resistance per tap and the
+// tolerances that are our own choice rather than a standard's. The assessment
+// (records/Assessment.h) reads a record against it.
+//
+// Units throughout: volts, amps, ohms; tolerances in percent.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumo {
+
+enum class CtClassKind {
+    C,       // IEEE relaying class, performance calculated: "C400"
+    K,       // as C, with a knee-point requirement: "K400"
+    T,       // IEEE relaying class, performance by test only: "T200"
+    P,       // IEC protective class: "5P20 15VA", "10P10 30VA"
+    PX,      // IEC class PX: "PX Ek=400 Ie=0.05 Rct=0.6"
+    Metering // IEEE metering class with its standard burden: "0.3B0.5"
+};
+
+// An accuracy class read from its text. Only the fields of its kind are set.
+struct CtClass {
+    CtClassKind kind = CtClassKind::C;
+    std::string text; // as written, trimmed: the name every output shows
+
+    double voltage = 0; // C, K, T: secondary terminal voltage rating at 20 x Isn
+
+    int compositePercent = 0; // P: 5 or 10, the composite error limit at ALF x Isn
+    double alf = 0;           // P: accuracy limit factor
+    double va = 0;            // P: rated burden, volt-amperes
+
+    double ek = 0;                  // PX: rated knee-point e.m.f.
+    double ie = 0;                  // PX: highest exciting current at Ek
+    std::optional<double> ratedRct; // PX: rated secondary winding resistance, when given
+
+    double accuracyPercent = 0; // Metering: 0.15, 0.3, 0.6 or 1.2
+    std::string burden;         // Metering: the burden's name as written, "B0.5"
+    double burdenOhms = 0;      // Metering: the burden's impedance Zb
+};
+
+// Either a class or, when the text is not one, a message that names the text.
+struct CtClassParse {
+    std::optional<CtClass> ctClass;
+    std::string error;
+};
+
+// Reads a class text. Letters may be in either case and the text is trimmed; forms:
+// "C400" "K400" "T200" (a positive voltage), "5P20 15VA" "10P10 30VA" (5 or 10, a positive
+// ALF, a positive VA, "VA" may stand apart), "PX Ek=400 Ie=0.05 [Rct=0.6]" (keys in any
+// order), "0.3B0.5" (class 0.15, 0.15S, 0.3, 0.6 or 1.2; burden B or E with its impedance in
+// ohms, "0.3 B-0.5" also reads). Anything else is refused.
+CtClassParse parseCtClass(std::string_view text);
+
+// Defaults of the thresholds that are our own choice.
+inline constexpr double kDefaultRatioTolerancePercent = 1.0;
+inline constexpr double kDefaultPxRatioTolerancePercent = 0.25;
+inline constexpr double kDefaultKneeTolerancePercent = 10.0;
+
+struct CtRating {
+    CtClass ctClass;
+    // Tap name ("X1-X5") of the full winding, to which the class applies; empty: the record's
+    // tap with the largest nameplate ratio.
+    std::string fullTap;
+    // Isn; unset: the secondary of each tap's nameplate ratio.
+    std::optional<double> ratedSecondaryAmps;
+    // Winding resistance by tap name. A tap not listed takes the record's winding resistance
+    // when it was measured; otherwise its Rct is not known.
+    std::map<std::string, double> rctOhms;
+    // Unset: the defaults above (the ratio default depends on the class).
+    std::optional<double> ratioTolerancePercent;
+    std::optional<double> kneeTolerancePercent;
+
+    // The tolerances in force.
+    double ratioTolerance() const;
+    double kneeTolerance() const;
+};
+
+// Empty when every field is usable; otherwise a message naming the first bad field: a tap
+// name that is not one of the ten, an Rct below 0, an Isn or tolerance that is not positive.
+std::string ratingProblem(const CtRating& rating);
+
+// Sets one field from the "key=value" words a user types: class=C400, fulltap=X1-X5,
+// isn=5, rct.X1-X5=0.30, ratiotol=1, kneetol=10. An empty value unsets an optional field
+// (fulltap=, isn=, ratiotol=, kneetol=, rct.X1-X5=). Returns an empty string when done, else
+// a message naming the word; the rating is unchanged then.
+std::string setRatingField(CtRating& rating, std::string_view keyValue);
+
+// A number written in the "C" form ("0.30", "1e3"), nothing around it but blanks; nullopt
+// when the text is anything else or not finite.
+std::optional<double> parseRatingNumber(std::string_view text);
+
+} // namespace lumo

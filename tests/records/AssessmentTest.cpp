@@ -1,0 +1,518 @@
+#include "records/Assessment.h"
+#include "records/TapNames.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace lumo {
+namespace {
+
+struct Pt {
+    double volts, amps;
+};
+
+// One test on a tap with nameplate primary/secondary, the measured ratio on the nameplate, in
+// phase, and the curve's points from slot 0 up.
+TestResult tapTest(const char* tap, int primary, const std::vector<Pt>& curve,
+                   double secondary = 5) {
+    TestResult t;
+    t.nTapConnection = tapCode(tap);
+    t.nNamePlateNum = primary;
+    t.fNamePlateDen = secondary;
+    t.fTestRatio = primary / secondary;
+    t.fTestPhase = 0.5;
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+        t.dpVolts[i] = curve[i].volts;
+        t.dpAmps[i] = curve[i].amps;
+    }
+    return t;
+}
+
+luTest recordOf(const std::vector<TestResult>& tests) {
+    luTest r;
+    r.numtests = static_cast<int>(tests.size());
+    for (std::size_t i = 0; i < tests.size(); ++i)
+        r.tests[i] = tests[i];
+    return r;
+}
+
+CtRating ratingOf(const char* cls, std::map<std::string, double> rct = {}) {
+    CtRating r;
+    const CtClassParse p = parseCtClass(cls);
+    EXPECT_TRUE(p.ctClass) << p.error;
+    if (p.ctClass) r.ctClass = *p.ctClass;
+    r.rctOhms = std::move(rct);
+    return r;
+}
+
+// The check of that name on test n (from 1).
+const CheckOutcome& checkOf(const Assessment& a, int test, std::string_view name) {
+    static const CheckOutcome none{"none", CheckResult::Inconclusive, "no such check", {}};
+    for (const TapAssessment& t : a.taps)
+        if (t.test == test)
+            for (const CheckOutcome& c : t.checks)
+                if (c.check == name) return c;
+    ADD_FAILURE() << "no " << name << " check on test " << test;
+    return none;
+}
+
+std::string lineOf(const Assessment& a, int test, std::string_view name) {
+    return formatCheckLine(a, a.taps.at(static_cast<std::size_t>(test - 1)),
+                           checkOf(a, test, name));
+}
+
+// A 600/5 full winding and its 300/5 half: half the turns carry half the volts at twice the
+// amps for the same flux.
+const std::vector<Pt> kFull = {{50, 0.005}, {200, 0.02}, {430, 0.2},
+                               {480, 2},    {530, 12},   {600, 60}};
+const std::vector<Pt> kHalf = {{25, 0.01}, {100, 0.04}, {215, 0.4},
+                               {240, 4},   {265, 24},   {300, 120}};
+
+TEST(ExcitingCurrent, ReadsPointsAndLogLogSpansWithoutExtrapolating) {
+    const TestResult t = tapTest("X1-X5", 600, kFull);
+    CurveReading r = excitingCurrentAt(t, 430);
+    EXPECT_EQ(r.kind, CurveReading::Kind::Value);
+    EXPECT_EQ(r.amps, 0.2);
+    // 100 V is the geometric middle of 50 V and 200 V, so Ie is that of 0.005 A and 0.02 A.
+    r = excitingCurrentAt(t, 100);
+    EXPECT_EQ(r.kind, CurveReading::Kind::Value);
+    EXPECT_NEAR(r.amps, 0.01, 1e-12);
+    // 300 V: f = ln(300/200) / ln(430/200) = 0.405465 / 0.765468 = 0.529696;
+    // Ie = 0.02 x 10^0.529696 = 0.067721 A.
+    EXPECT_NEAR(excitingCurrentAt(t, 300).amps, 0.067721, 1e-6);
+    // Above the highest point: no value. Below the lowest: the lowest point's current bounds it.
+    r = excitingCurrentAt(t, 600.5);
+    EXPECT_EQ(r.kind, CurveReading::Kind::AboveCurve);
+    EXPECT_FALSE(r.hasAmps());
+    r = excitingCurrentAt(t, 10);
+    EXPECT_EQ(r.kind, CurveReading::Kind::UpperBound);
+    EXPECT_EQ(r.amps, 0.005);
+    EXPECT_EQ(excitingCurrentAt(TestResult{}, 100).kind, CurveReading::Kind::NoCurve);
+}
+
+TEST(ExcitingCurrent, SkipsUnusedSlots) {
+    // Slot 1 empty: the span runs from slot 0 to slot 2.
+    TestResult t = tapTest("X1-X5", 600, {{50, 0.005}, {0, 0}, {200, 0.02}});
+    EXPECT_NEAR(excitingCurrentAt(t, 100).amps, 0.01, 1e-12);
+}
+
+TEST(RelayingClass, FullWindingPassesWithTheExampleLine) {
+    // C400 at 600/5, Rct 0.30: E = 400 + 20 x 5 x 0.30 = 430 V; Ie(430) = 0.2 A <= 10 A.
+    const Assessment a =
+        assess(recordOf({tapTest("X1-X5", 600, kFull)}), ratingOf("C400", {{"X1-X5", 0.30}}));
+    const CheckOutcome& c = checkOf(a, 1, kCheckClass);
+    EXPECT_EQ(c.result, CheckResult::Pass);
+    EXPECT_EQ(c.value("V"), 400.0);
+    EXPECT_DOUBLE_EQ(*c.value("E"), 430.0);
+    EXPECT_EQ(c.value("Ie"), 0.2);
+    EXPECT_EQ(c.value("limit"), 10.0);
+    EXPECT_EQ(lineOf(a, 1, kCheckClass), "C400 at X1-X5 (600/5, Rct 0.30 ohm): E = 400 + 100 x "
+                                         "0.30 = 430 V; Ie(430 V) = 0.2 A <= 10 A: PASS");
+}
+
+TEST(RelayingClass, LowerTapScalesTheVoltageByItsTurns) {
+    // Listed first, X1-X3 is still not the full winding: X1-X5 has the larger ratio.
+    // V = 400 x 60/120 = 200 V; E = 200 + 100 x 0.15 = 215 V; Ie(215) = 0.4 A on the half curve.
+    const Assessment a =
+        assess(recordOf({tapTest("X1-X3", 300, kHalf), tapTest("X1-X5", 600, kFull)}),
+               ratingOf("C400", {{"X1-X5", 0.30}, {"X1-X3", 0.15}}));
+    EXPECT_EQ(a.fullTap, "X1-X5");
+    const CheckOutcome& c = checkOf(a, 1, kCheckClass);
+    EXPECT_EQ(c.result, CheckResult::Pass);
+    EXPECT_DOUBLE_EQ(*c.value("V"), 200.0);
+    EXPECT_DOUBLE_EQ(*c.value("E"), 215.0);
+    EXPECT_EQ(lineOf(a, 1, kCheckClass),
+              "C400 at X1-X3 (300/5, Rct 0.15 ohm): V = 400 x 300/600 = 200 V; E = 200 + 100 x "
+              "0.15 = 215 V; Ie(215 V) = 0.4 A <= 10 A: PASS");
+}
+
+TEST(RelayingClass, FailsAboveTenAmpsAndStaysOpenWhereTheCurveEnds) {
+    const luTest rec = recordOf({tapTest("X1-X5", 600, kFull)});
+    // C500: E = 500 + 100 x 0.30 = 530 V; Ie(530) = 12 A > 10 A.
+    Assessment a = assess(rec, ratingOf("C500", {{"X1-X5", 0.30}}));
+    EXPECT_EQ(checkOf(a, 1, kCheckClass).result, CheckResult::Fail);
+    EXPECT_EQ(lineOf(a, 1, kCheckClass), "C500 at X1-X5 (600/5, Rct 0.30 ohm): E = 500 + 100 x "
+                                         "0.30 = 530 V; Ie(530 V) = 12 A > 10 A: FAIL");
+    EXPECT_EQ(a.overall, Verdict::NotOk);
+    // C600: E = 630 V, above the highest point (600 V): no value.
+    a = assess(rec, ratingOf("C600", {{"X1-X5", 0.30}}));
+    const CheckOutcome& c = checkOf(a, 1, kCheckClass);
+    EXPECT_EQ(c.result, CheckResult::Inconclusive);
+    EXPECT_EQ(c.reason, "the curve does not reach E");
+    ASSERT_TRUE(c.figure("Ie"));
+    EXPECT_FALSE(c.figure("Ie")->value);
+    EXPECT_EQ(lineOf(a, 1, kCheckClass),
+              "C600 at X1-X5 (600/5, Rct 0.30 ohm): E = 600 + 100 x 0.30 = 630 V; Ie(630 V) = no "
+              "value, limit 10 A: INCONCLUSIVE (the curve does not reach E)");
+}
+
+TEST(RelayingClass, UnknownRctLetsAFailStandAndOpensAPass) {
+    const luTest rec = recordOf({tapTest("X1-X5", 600, kFull)});
+    // Rct = 0: C400 gives E = 400 V, Ie below 0.2 A: a pass that a real Rct could undo.
+    Assessment a = assess(rec, ratingOf("C400"));
+    const CheckOutcome& open = checkOf(a, 1, kCheckClass);
+    EXPECT_EQ(open.result, CheckResult::Inconclusive);
+    EXPECT_EQ(open.reason, "Rct not known");
+    EXPECT_FALSE(open.value("Rct"));
+    EXPECT_DOUBLE_EQ(*open.value("E"), 400.0);
+    EXPECT_EQ(a.overall, Verdict::Incomplete);
+    // C530 with Rct = 0: E = 530 V, Ie = 12 A > 10 A; a real Rct only raises E.
+    a = assess(rec, ratingOf("C530"));
+    EXPECT_EQ(checkOf(a, 1, kCheckClass).result, CheckResult::Fail);
+    EXPECT_EQ(lineOf(a, 1, kCheckClass), "C530 at X1-X5 (600/5, Rct not known): E = 530 + 100 x "
+                                         "0 = 530 V; Ie(530 V) = 12 A > 10 A: FAIL");
+}
+
+TEST(RelayingClass, RctComesFromTheRatingElseTheMeasuredWindingResistance) {
+    TestResult t = tapTest("X1-X5", 600, kFull);
+    t.uTestType = kTestWindingRes;
+    t.fWindingRes = 300; // milliohms
+    // The record's 0.30 ohm: E = 430 V.
+    Assessment a = assess(recordOf({t}), ratingOf("C400"));
+    EXPECT_EQ(checkOf(a, 1, kCheckClass).value("Rct"), 0.3);
+    EXPECT_EQ(checkOf(a, 1, kCheckClass).result, CheckResult::Pass);
+    // The rating's 0.5 ohm wins: E = 450 V.
+    a = assess(recordOf({t}), ratingOf("C400", {{"X1-X5", 0.5}}));
+    EXPECT_DOUBLE_EQ(*checkOf(a, 1, kCheckClass).value("E"), 450.0);
+    // Not measured (no winding resistance test): not known.
+    t.uTestType = 0;
+    a = assess(recordOf({t}), ratingOf("C400"));
+    EXPECT_FALSE(checkOf(a, 1, kCheckClass).value("Rct"));
+}
+
+TEST(RelayingClass, OneAmpSecondaryTakesIsnFromTheNameplate) {
+    // 600/1: limit = 0.1 x 20 x 1 = 2 A; E = 400 + 20 x 1 x 0.30 = 406 V.
+    const Assessment a =
+        assess(recordOf({tapTest("X1-X5", 600, kFull, 1)}), ratingOf("C400", {{"X1-X5", 0.30}}));
+    const CheckOutcome& c = checkOf(a, 1, kCheckClass);
+    EXPECT_EQ(c.value("limit"), 2.0);
+    EXPECT_DOUBLE_EQ(*c.value("E"), 406.0);
+    EXPECT_EQ(c.result, CheckResult::Pass);
+}
+
+TEST(RelayingClass, KClassKneeAgainstSeventyPercentOfTheTapVoltage) {
+    TestResult full = tapTest("X1-X5", 600, kFull), half = tapTest("X1-X3", 300, kHalf);
+    full.fKneeVtg45 = 300; // >= 0.7 x 400 = 280 V
+    half.fKneeVtg45 = 130; // <  0.7 x 200 = 140 V
+    const Assessment a =
+        assess(recordOf({full, half}), ratingOf("K400", {{"X1-X5", 0.30}, {"X1-X3", 0.15}}));
+    EXPECT_EQ(checkOf(a, 1, kCheckKneeClass).result, CheckResult::Pass);
+    EXPECT_EQ(checkOf(a, 2, kCheckKneeClass).result, CheckResult::Fail);
+    EXPECT_DOUBLE_EQ(*checkOf(a, 2, kCheckKneeClass).value("limit"), 140.0);
+    EXPECT_EQ(lineOf(a, 2, kCheckKneeClass),
+              "K400 knee at X1-X3: Vk45 = 130 V < 0.7 x 200 V = 140 V: FAIL");
+    // A K class is a C class too.
+    EXPECT_EQ(checkOf(a, 1, kCheckClass).result, CheckResult::Pass);
+    // A C class has no knee check.
+    const Assessment c = assess(recordOf({full, half}), ratingOf("C400"));
+    for (const CheckOutcome& k : c.taps[0].checks)
+        EXPECT_NE(k.check, kCheckKneeClass);
+}
+
+TEST(TClass, IsNotApplicableAndLeavesTheVerdictToTheOtherChecks) {
+    TestResult full = tapTest("X1-X5", 600, kFull), half = tapTest("X1-X3", 300, kHalf);
+    full.fKneeVtg45 = 360; // 360 / 120 = 3 V per turn
+    half.fKneeVtg45 = 180; // 180 / 60 = 3 V per turn
+    const Assessment a = assess(recordOf({full, half}), ratingOf("T200"));
+    EXPECT_EQ(checkOf(a, 1, kCheckClass).result, CheckResult::NotApplicable);
+    EXPECT_EQ(lineOf(a, 1, kCheckClass), "T200 at X1-X5: N/A (ratio by test only)");
+    EXPECT_EQ(a.overall, Verdict::Ok);
+}
+
+// A protective-class curve for a 600/5 winding.
+const std::vector<Pt> kProtective = {{30, 0.01}, {90, 2}, {150, 8}, {200, 50}};
+
+TEST(ProtectiveClass, CompositeErrorAndRatioAtTheAccuracyLimit) {
+    // 5P20 15VA, Rct 0.30: Rb = 15 / 5^2 = 0.6 ohm; E = 20 x 5 x (0.30 + 0.6) = 90 V;
+    // Ie(90) = 2 A; composite 2 / 100 = 2 % <= 5 %; ratio 120.24 against 120: +0.2 % <= 1 %.
+    TestResult t = tapTest("X1-X5", 600, kProtective);
+    t.fTestRatio = 120.24;
+    const Assessment a = assess(recordOf({t}), ratingOf("5P20 15VA", {{"X1-X5", 0.30}}));
+    const CheckOutcome& c = checkOf(a, 1, kCheckClass);
+    EXPECT_EQ(c.result, CheckResult::Pass);
+    EXPECT_DOUBLE_EQ(*c.value("Rb"), 0.6);
+    EXPECT_DOUBLE_EQ(*c.value("E"), 90.0);
+    EXPECT_DOUBLE_EQ(*c.value("composite"), 2.0);
+    EXPECT_EQ(lineOf(a, 1, kCheckClass),
+              "5P20 15VA at X1-X5 (600/5, Rct 0.30 ohm): Rb = 15 / 5^2 = 0.6 ohm; E = 20 x 5 x "
+              "(0.30 + 0.6) = 90 V; Ie(90 V) = 2 A; composite = 2 / 100 = 2 % <= 5 %; ratio "
+              "+0.20 % within 1 %: PASS");
+
+    const struct {
+        const char* cls;
+        double ratio;
+        const char* rct; // "" for not known
+        CheckResult result;
+        const char* reason;
+    } cases[] = {
+        // Rb = 30 / 25 = 1.2; E = 100 x 1.5 = 150 V; Ie = 8 A: composite 8 %.
+        {"5P20 30VA", 120.24, "0.30", CheckResult::Fail, "composite error above the limit"},
+        {"10P20 30VA", 120.24, "0.30", CheckResult::Pass, "every condition holds"},
+        // Ratio +2 %: beyond 1 % (5P), within 3 % (10P).
+        {"5P20 15VA", 122.4, "0.30", CheckResult::Fail, "ratio error beyond 1 %"},
+        {"10P20 15VA", 122.4, "0.30", CheckResult::Pass, "every condition holds"},
+        // Rct = 0: E = 100 x 0.6 = 60 V; Ie below 2 A passes, but proves nothing.
+        {"5P20 15VA", 120.24, "", CheckResult::Inconclusive, "Rct not known"},
+        // Rct = 0 and 30VA: E = 120 V, Ie = 2 x 4^(ln(120/90)/ln(150/90)) = 4.4 A: 4.4 %.
+        {"5P20 30VA", 120.24, "", CheckResult::Inconclusive, "Rct not known"},
+        {"5P20 30VA", 0, "0.30", CheckResult::Fail, "composite error above the limit"},
+        {"5P20 15VA", 0, "0.30", CheckResult::Inconclusive, "ratio not measured"},
+    };
+    for (const auto& k : cases) {
+        t.fTestRatio = k.ratio;
+        std::map<std::string, double> rct;
+        if (*k.rct) rct["X1-X5"] = std::stod(k.rct);
+        const Assessment b = assess(recordOf({t}), ratingOf(k.cls, rct));
+        const CheckOutcome& c = checkOf(b, 1, kCheckClass);
+        EXPECT_EQ(c.result, k.result) << k.cls << " ratio " << k.ratio << " Rct " << k.rct;
+        EXPECT_EQ(c.reason, k.reason) << k.cls << " ratio " << k.ratio << " Rct " << k.rct;
+    }
+}
+
+// A PX curve for a 600/5 winding and the same core seen from its 300/5 tap.
+const std::vector<Pt> kPxFull = {{100, 0.005}, {400, 0.04}, {440, 0.5}, {480, 5}};
+const std::vector<Pt> kPxHalf = {{50, 0.01}, {200, 0.08}, {220, 1}, {240, 10}};
+
+TEST(PxClass, KneeExcitingCurrentRctAndRatio) {
+    // Knee 420 V >= Ek 400 V; Ie(400) = 0.04 A <= 0.05 A; Rct 0.55 <= 0.6; ratio 120.12
+    // against 120: +0.1 % <= 0.25 %.
+    TestResult t = tapTest("X1-X5", 600, kPxFull);
+    t.fKneeVtg10 = 420;
+    t.fTestRatio = 120.12;
+    const char* cls = "PX Ek=400 Ie=0.05 Rct=0.6";
+    Assessment a = assess(recordOf({t}), ratingOf(cls, {{"X1-X5", 0.55}}));
+    EXPECT_EQ(checkOf(a, 1, kCheckClass).result, CheckResult::Pass);
+    EXPECT_EQ(lineOf(a, 1, kCheckClass),
+              "PX Ek=400 Ie=0.05 Rct=0.6 at X1-X5 (600/5, Rct 0.55 ohm): knee 420 V >= Ek 400 V; "
+              "Ie(400 V) = 0.04 A <= 0.05 A; Rct 0.55 <= 0.60 ohm; ratio +0.10 % within 0.25 %: "
+              "PASS");
+    // The ratio check of a PX class defaults to 0.25 %.
+    EXPECT_EQ(checkOf(a, 1, kCheckRatio).value("tolerance"), 0.25);
+
+    const struct {
+        const char* cls;
+        double knee, ratio;
+        std::optional<double> rct;
+        CheckResult result;
+        const char* reason;
+    } cases[] = {
+        {cls, 380, 120.12, 0.55, CheckResult::Fail, "knee below Ek"},
+        {"PX Ek=400 Ie=0.03 Rct=0.6", 420, 120.12, 0.55, CheckResult::Fail,
+         "Ie(Ek) above the rated Ie"},
+        {cls, 420, 120.12, 0.7, CheckResult::Fail, "Rct above the rated Rct"},
+        {cls, 420, 120.12, std::nullopt, CheckResult::Inconclusive, "Rct not known"},
+        // Without a rated Rct there is nothing to compare the winding with.
+        {"PX Ek=400 Ie=0.05", 420, 120.12, std::nullopt, CheckResult::Pass,
+         "every condition holds"},
+        {cls, 420, 120.36, 0.55, CheckResult::Fail, "ratio error beyond 0.25 %"}, // +0.3 %
+        {cls, 0, 120.12, 0.55, CheckResult::Inconclusive, "no IEC 10/50 knee"},
+        {cls, 380, 120.12, std::nullopt, CheckResult::Fail, "knee below Ek"},
+    };
+    for (const auto& k : cases) {
+        t.fKneeVtg10 = k.knee;
+        t.fTestRatio = k.ratio;
+        std::map<std::string, double> rct;
+        if (k.rct) rct["X1-X5"] = *k.rct;
+        a = assess(recordOf({t}), ratingOf(k.cls, rct));
+        const CheckOutcome& c = checkOf(a, 1, kCheckClass);
+        EXPECT_EQ(c.result, k.result) << k.cls << " knee " << k.knee << " ratio " << k.ratio;
+        EXPECT_EQ(c.reason, k.reason) << k.cls << " knee " << k.knee << " ratio " << k.ratio;
+    }
+}
+
+TEST(ProtectiveClasses, TapsScaleTheRatingByTheirTurns) {
+    // X1-X3 has half the turns of X1-X5: Ek = 400 x 300/600 = 200 V; the rated Ie at the same
+    // flux doubles to 0.1 A; Ie(200) = 0.08 A on the half curve. The rated Rct is the full
+    // winding's and is not compared at the tap.
+    TestResult full = tapTest("X1-X5", 600, kPxFull), half = tapTest("X1-X3", 300, kPxHalf);
+    full.fKneeVtg10 = 420;
+    half.fKneeVtg10 = 210;
+    Assessment a =
+        assess(recordOf({full, half}), ratingOf("PX Ek=400 Ie=0.05 Rct=0.6", {{"X1-X5", 0.55}}));
+    const CheckOutcome& px = checkOf(a, 2, kCheckClass);
+    EXPECT_EQ(px.result, CheckResult::Pass) << px.reason;
+    EXPECT_DOUBLE_EQ(*px.value("Ek"), 200.0);
+    EXPECT_DOUBLE_EQ(*px.value("IeLimit"), 0.1);
+    EXPECT_FALSE(px.value("RctLimit"));
+    EXPECT_EQ(lineOf(a, 2, kCheckClass),
+              "PX Ek=400 Ie=0.05 Rct=0.6 at X1-X3 (300/5, Rct not known): Ek = 400 x 300/600 = "
+              "200 V; Ie limit = 0.05 x 600/300 = 0.1 A; knee 210 V >= Ek 200 V; Ie(200 V) = "
+              "0.08 A <= 0.1 A; ratio +0.00 % within 0.25 %: PASS");
+    // 5P20 15VA at the half tap: its burden voltage halves, Rb = 0.6 x 300/600 = 0.3 ohm.
+    a = assess(recordOf({full, half}), ratingOf("5P20 15VA", {{"X1-X3", 0.2}}));
+    EXPECT_DOUBLE_EQ(*checkOf(a, 2, kCheckClass).value("Rb"), 0.3);
+    EXPECT_DOUBLE_EQ(*checkOf(a, 2, kCheckClass).value("E"), 50.0); // 20 x 5 x (0.2 + 0.3)
+}
+
+TEST(MeteringClass, ABoundThatPassesOrAsksForInjectionButNeverFails) {
+    // 0.3B0.5, Rct 0.5: E = 5 x (0.5 + 0.5) = 5 V, below the lowest point (10 V, 0.005 A):
+    // Ie <= 0.005 A, adding 0.005 / 5 x 100 = 0.1 % to |ratio error|.
+    TestResult t = tapTest("X1-X5", 600, {{10, 0.005}, {100, 0.05}});
+    t.fTestRatio = 120.12; // +0.1 %: bound 0.2 % <= 0.3 %
+    Assessment a = assess(recordOf({t}), ratingOf("0.3B0.5", {{"X1-X5", 0.5}}));
+    EXPECT_EQ(checkOf(a, 1, kCheckClass).result, CheckResult::Pass);
+    EXPECT_NEAR(*checkOf(a, 1, kCheckClass).value("bound"), 0.2, 1e-9);
+    EXPECT_EQ(lineOf(a, 1, kCheckClass),
+              "0.3B0.5 at X1-X5 (600/5, Rct 0.50 ohm): E = 5 x (0.5 + 0.50) = 5 V; Ie(5 V) <= "
+              "0.005 A (below the curve); bound = 0.10 + 0.005 / 5 x 100 = 0.2 % <= 0.3 %: PASS");
+
+    const struct {
+        double ratio;
+        std::optional<double> rct;
+        const char* reason;
+    } open[] = {
+        {120.30, 0.5, "needs a current-injection test"}, // 0.25 + 0.1 = 0.35 % > 0.3 %
+        {114.0, 0.5, "needs a current-injection test"},  // -5 %: far out, still not a FAIL
+        {120.12, std::nullopt, "Rct not known"},         // E = 2.5 V, bound 0.2 %
+        {0, 0.5, "ratio not measured"},
+    };
+    for (const auto& k : open) {
+        t.fTestRatio = k.ratio;
+        std::map<std::string, double> rct;
+        if (k.rct) rct["X1-X5"] = *k.rct;
+        a = assess(recordOf({t}), ratingOf("0.3B0.5", rct));
+        EXPECT_EQ(checkOf(a, 1, kCheckClass).result, CheckResult::Inconclusive) << k.ratio;
+        EXPECT_EQ(checkOf(a, 1, kCheckClass).reason, k.reason) << k.ratio;
+    }
+}
+
+TEST(KneePerTurn, EachTapAgainstTheMedianOfTheRecord) {
+    // Volts per turn: 360 / 120 = 3, 180 / 60 = 3, 75 / 20 = 3.75; median 3.
+    // X1-X2 deviates by +25 %: beyond 10 %, within 30 %.
+    TestResult a5 = tapTest("X1-X5", 600, kFull), a3 = tapTest("X1-X3", 300, kHalf),
+               a2 = tapTest("X1-X2", 100, {});
+    a5.fKneeVtg45 = 360;
+    a3.fKneeVtg45 = 180;
+    a2.fKneeVtg45 = 75;
+    const luTest rec = recordOf({a5, a3, a2});
+    CtRating r = ratingOf("C400");
+    Assessment a = assess(rec, r);
+    EXPECT_EQ(checkOf(a, 1, kCheckKneePerTurn).result, CheckResult::Pass);
+    EXPECT_EQ(checkOf(a, 2, kCheckKneePerTurn).result, CheckResult::Pass);
+    EXPECT_EQ(checkOf(a, 3, kCheckKneePerTurn).result, CheckResult::Fail);
+    EXPECT_DOUBLE_EQ(*checkOf(a, 3, kCheckKneePerTurn).value("median"), 3.0);
+    EXPECT_DOUBLE_EQ(*checkOf(a, 3, kCheckKneePerTurn).value("deviation"), 25.0);
+    EXPECT_EQ(lineOf(a, 3, kCheckKneePerTurn),
+              "Knee per turn X1-X2: 75 V / 20.00 = 3.75 V against the median 3 V (+25.0 %) beyond "
+              "10 %: FAIL");
+    r.kneeTolerancePercent = 30;
+    a = assess(rec, r);
+    EXPECT_EQ(checkOf(a, 3, kCheckKneePerTurn).result, CheckResult::Pass);
+
+    // Two taps: the median is their mean, 3.375; each is 11.1 % off it.
+    a = assess(recordOf({a5, a2}), ratingOf("C400"));
+    EXPECT_DOUBLE_EQ(*checkOf(a, 1, kCheckKneePerTurn).value("median"), 3.375);
+    EXPECT_EQ(checkOf(a, 1, kCheckKneePerTurn).result, CheckResult::Fail);
+
+    // One tap has nothing to compare with; a tap without a knee cannot be judged.
+    a2.fKneeVtg45 = 0;
+    a = assess(recordOf({a5, a2}), ratingOf("C400"));
+    EXPECT_EQ(checkOf(a, 1, kCheckKneePerTurn).result, CheckResult::NotApplicable);
+    EXPECT_EQ(checkOf(a, 2, kCheckKneePerTurn).result, CheckResult::Inconclusive);
+    EXPECT_EQ(checkOf(a, 2, kCheckKneePerTurn).reason, "no IEEE 45 deg knee");
+}
+
+TEST(PolarityAndRatio, ReadTheRatioTest) {
+    const struct {
+        double phase, ratio;
+        CheckResult polarity;
+        const char* polarityLine;
+        CheckResult ratioResult;
+        const char* ratioLine;
+    } cases[] = {
+        {0.5, 60.12, CheckResult::Pass, "Polarity: in phase: PASS", CheckResult::Pass,
+         "Ratio X1-X3: 60.12 against 60.00 (+0.20 %): PASS"},
+        {180, 61, CheckResult::Fail, "Polarity: out of phase: FAIL", CheckResult::Fail,
+         "Ratio X1-X3: 61.00 against 60.00 (+1.67 %) beyond 1 %: FAIL"},
+        {90, 59.7, CheckResult::Inconclusive, "Polarity: undetermined: INCONCLUSIVE",
+         CheckResult::Pass, "Ratio X1-X3: 59.70 against 60.00 (-0.50 %): PASS"},
+        {6553.5, 60, CheckResult::Inconclusive, "Polarity: not measured: INCONCLUSIVE",
+         CheckResult::Pass, "Ratio X1-X3: 60.00 against 60.00 (+0.00 %): PASS"},
+        // No ratio test: the phase beside it is no reading either.
+        {0, 0, CheckResult::Inconclusive, "Polarity: not measured: INCONCLUSIVE",
+         CheckResult::Inconclusive, "Ratio X1-X3: INCONCLUSIVE (ratio not measured)"},
+    };
+    for (const auto& c : cases) {
+        TestResult t = tapTest("X1-X3", 300, kHalf);
+        t.fTestPhase = c.phase;
+        t.fTestRatio = c.ratio;
+        const Assessment a = assess(recordOf({t}), ratingOf("C400"));
+        EXPECT_EQ(checkOf(a, 1, kCheckPolarity).result, c.polarity) << c.phase;
+        EXPECT_EQ(lineOf(a, 1, kCheckPolarity), c.polarityLine);
+        EXPECT_EQ(checkOf(a, 1, kCheckRatio).result, c.ratioResult) << c.ratio;
+        EXPECT_EQ(lineOf(a, 1, kCheckRatio), c.ratioLine);
+    }
+    // The ratio tolerance is a setting: +1.67 % passes at 2 %.
+    TestResult t = tapTest("X1-X3", 300, kHalf);
+    t.fTestRatio = 61;
+    CtRating r = ratingOf("C400");
+    r.ratioTolerancePercent = 2;
+    EXPECT_EQ(checkOf(assess(recordOf({t}), r), 1, kCheckRatio).result, CheckResult::Pass);
+}
+
+TEST(Verdict, OkNotOkOrIncompleteWithWhatIsMissing) {
+    TestResult full = tapTest("X1-X5", 600, kFull), half = tapTest("X1-X3", 300, kHalf);
+    full.fKneeVtg45 = 360;
+    half.fKneeVtg45 = 180;
+    const CtRating known = ratingOf("C400", {{"X1-X5", 0.30}, {"X1-X3", 0.15}});
+    Assessment a = assess(recordOf({full, half}), known);
+    EXPECT_EQ(a.overall, Verdict::Ok);
+    EXPECT_TRUE(a.missing.empty());
+    EXPECT_EQ(formatVerdictLine(a), "Overall Assessment: OK");
+    EXPECT_EQ(a.ctClass.text, "C400");
+    ASSERT_EQ(a.taps.size(), 2u);
+    EXPECT_EQ(a.taps[1].test, 2);
+    EXPECT_EQ(a.taps[1].tap, "X1-X3");
+
+    // Rct of X1-X3 unknown: its class check stays open.
+    a = assess(recordOf({full, half}), ratingOf("C400", {{"X1-X5", 0.30}}));
+    EXPECT_EQ(a.overall, Verdict::Incomplete);
+    EXPECT_EQ(a.missing, std::vector<std::string>{"X1-X3 class: Rct not known"});
+    EXPECT_EQ(formatVerdictLine(a), "Overall Assessment: INCOMPLETE");
+
+    // Any FAIL decides, whatever else is open.
+    half.fTestPhase = 180;
+    a = assess(recordOf({full, half}), ratingOf("C400", {{"X1-X5", 0.30}}));
+    EXPECT_EQ(a.overall, Verdict::NotOk);
+    EXPECT_EQ(formatVerdictLine(a), "Overall Assessment: NOT OK");
+
+    a = assess(recordOf({}), known);
+    EXPECT_EQ(a.overall, Verdict::Incomplete);
+    EXPECT_EQ(a.missing, std::vector<std::string>{"the record has no tests"});
+}
+
+TEST(Verdict, ANamedFullWindingMustBeInTheRecord) {
+    CtRating r = ratingOf("C400", {{"X1-X5", 0.30}});
+    r.fullTap = "X2-X5";
+    const Assessment a = assess(recordOf({tapTest("X1-X5", 600, kFull)}), r);
+    EXPECT_EQ(a.fullTap, "");
+    EXPECT_EQ(checkOf(a, 1, kCheckClass).result, CheckResult::Inconclusive);
+    EXPECT_EQ(checkOf(a, 1, kCheckClass).reason, "the full-winding tap X2-X5 is not in the record");
+    EXPECT_EQ(lineOf(a, 1, kCheckClass),
+              "C400 at X1-X5: INCONCLUSIVE (the full-winding tap X2-X5 is not in the record)");
+    // Named, it is the full winding even where another tap has a larger ratio.
+    r.fullTap = "X1-X3";
+    const Assessment b =
+        assess(recordOf({tapTest("X1-X5", 600, kFull), tapTest("X1-X3", 300, kHalf)}), r);
+    EXPECT_EQ(b.fullTap, "X1-X3");
+    EXPECT_DOUBLE_EQ(*checkOf(b, 1, kCheckClass).value("V"), 800.0);
+}
+
+TEST(AssessmentText, NumbersKeepTheirPointUnderADecimalCommaLocale) {
+    test::DecimalCommaLocale locale;
+    if (!locale.available()) GTEST_SKIP() << "no decimal-comma locale on this machine";
+    TestResult t = tapTest("X1-X3", 300, kHalf);
+    t.fTestRatio = 60.12;
+    const Assessment a = assess(recordOf({tapTest("X1-X5", 600, kFull), t}),
+                                ratingOf("C400", {{"X1-X5", 0.30}, {"X1-X3", 0.15}}));
+    EXPECT_EQ(lineOf(a, 2, kCheckRatio), "Ratio X1-X3: 60.12 against 60.00 (+0.20 %): PASS");
+    EXPECT_EQ(lineOf(a, 2, kCheckClass),
+              "C400 at X1-X3 (300/5, Rct 0.15 ohm): V = 400 x 300/600 = 200 V; E = 200 + 100 x "
+              "0.15 = 215 V; Ie(215 V) = 0.4 A <= 10 A: PASS");
+}
+
+} // namespace
+} // namespace lumo
