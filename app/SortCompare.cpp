@@ -49,7 +49,9 @@ std::optional<long long> parseRecordDate(const QString& text, int dateFormat) {
     int first = m.captured(1).toInt(), second = m.captured(2).toInt();
     const int month = dateFormat == 1 ? second : first;
     const int day = dateFormat == 1 ? first : second;
-    const QDate date(2000 + m.captured(3).toInt(), month, day);
+    // Two-digit years pivot at 70: 70 to 99 are 1970 to 1999, 00 to 69 are 2000 to 2069.
+    const int yy = m.captured(3).toInt();
+    const QDate date(yy >= 70 ? 1900 + yy : 2000 + yy, month, day);
     if (!date.isValid()) return std::nullopt;
     const int h = m.captured(4).toInt(), min = m.captured(5).toInt(), sec = m.captured(6).toInt();
     if (h > 23 || min > 59 || sec > 59) return std::nullopt;

@@ -266,7 +266,9 @@ bool ZedDevice::RetrieveRecord(int number, const std::string& file) {
     luTest record;
     record.parseDeviceText(text, false);
     // The record writer replaces the file atomically, and runs the automatic export.
-    return record.save(file);
+    if (record.save(file)) return true;
+    show(cformat("Unable to save test file %s", file.c_str()));
+    return false;
 }
 
 bool ZedDevice::RetrievePlan(int number, const std::string& file) {
@@ -292,7 +294,9 @@ bool ZedDevice::RetrievePlan(int number, const std::string& file) {
     const std::vector<std::uint8_t> bytes = hexDecodePairs(hex);
     std::array<std::uint8_t, kPlanImageMax> image{};
     std::copy_n(bytes.begin(), std::min(bytes.size(), plan.imageSize()), image.begin());
-    return plan.saveImage(file, std::span(image.data(), plan.imageSize()));
+    if (plan.saveImage(file, std::span(image.data(), plan.imageSize()))) return true;
+    show(cformat("Unable to save test plan file %s", file.c_str()));
+    return false;
 }
 
 } // namespace lumo

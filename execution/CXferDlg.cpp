@@ -1,5 +1,6 @@
 #include "execution/CXferDlg.h"
 
+#include "app/SharedRoutines.h"
 #include "device/ZedDevice.h"
 #include "execution/DlgPrompt.h"
 #include "records/CFormat.h"
@@ -12,19 +13,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <thread>
 
 namespace lumo {
-namespace {
-
-bool fileExists(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return in.good();
-}
-
-} // namespace
 
 CXferDlg::CXferDlg(ZedDevice& zed, QWidget* parent) : QDialog(parent), zed_(zed) {
     setWindowTitle(QStringLiteral("Transferring Test"));
@@ -81,7 +73,8 @@ bool CXferDlg::Transfer() {
                                     : (i < itemFileNames.size() ? itemFileNames[i] : "");
         if (itemPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(itemPauseMs));
 
-        if (!overwriteAll && fileExists(name)) {
+        // A folder of that name is no file to overwrite: the save that follows fails and says so.
+        if (!overwriteAll && FileExists(name)) {
             overwriteAll = true;
             const Answer a = ui().AskYesNoCancel("LUMO", "Overwrite file " + name);
             if (a == Answer::Cancel) break;

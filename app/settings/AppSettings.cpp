@@ -1,5 +1,6 @@
 #include "app/settings/AppSettings.h"
 
+#include "app/settings/CAppInfo.h"
 #include "records/PathJoin.h"
 
 namespace lumo {
@@ -16,7 +17,7 @@ void AppSettings::read(const SettingsStore& store, const std::string& executable
     autoExportXml = store.getInt(kSection, "AutoExportXml", 0);
     autoExportPdf = store.getInt(kSection, "AutoExportPdf", 0);
     appLogo = store.getString(kSection, "AppLogo", joinPath(installDir, "report_logo.bmp"));
-    comPort = store.getInt(kSection, "ComPort", 0);
+    comPort = storedPort(store);
     usbEnabled = store.getInt(kSection, "USBEnabled", 1);
     testFolder = store.getString(kSection, "TestFolder", joinPath(installDir, "Tests"));
     testPlanFolder = store.getString(kSection, "TestPlanFolder", joinPath(installDir, "TestPlans"));

@@ -21,7 +21,7 @@ class AppSettings {
     int autoExportXml = 0;
     int autoExportPdf = 0;
     std::string appLogo;
-    int comPort = 0;
+    int comPort = 1;
     int usbEnabled = 1;
     // Read and written back; no other use.
     std::string testFolder, testPlanFolder, testPlanDefault, autoExportFolder;

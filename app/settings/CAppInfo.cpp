@@ -8,19 +8,28 @@
 
 namespace lumo {
 
+int storedPort(const SettingsStore& store) {
+    // Port 0 or below names no port ("/dev/ttyS-1"): it reads as the first one.
+    const int port = store.getInt(CAppInfo::kSection, "ComPort", 1);
+    return port < 1 ? 1 : port;
+}
+
 void CAppInfo::load(const SettingsStore& store, bool changeFolder) {
-    usbEnable = store.getInt(kSection, "USBEnable", 1);
-    comPort = store.getInt(kSection, "ComPort", 1);
+    usbEnable = store.getInt(kSection, "USBEnable", 1) != 0 ? 1 : 0;
+    comPort = storedPort(store);
     comDevice = store.getString(kSection, "ComDevice");
     // The stored speed is written back on save but a session always starts at 19200 baud.
     comSpeed = 0;
     baudRate = baudRateFor(comSpeed);
-    orientation = store.getInt(kSection, "Orientation", 0);
+    // Values outside their ranges read as the application uses them (any other orientation
+    // prints portrait, any other frequency is 50 Hz, any other date format is US), so the
+    // Setup dialog shows and saves what is in force.
+    orientation = store.getInt(kSection, "Orientation", 0) != 0 ? 1 : 0;
     filePath = store.getString(kSection, "FilePath");
     planPath = store.getString(kSection, "PlanPath");
     deviceType = store.getInt(kSection, "DeviceType", 1);
-    frequency = store.getInt(kSection, "Frequency", 0);
-    dateFormat = store.getInt(kSection, "DateFormat", 0);
+    frequency = store.getInt(kSection, "Frequency", 0) != 0 ? 1 : 0;
+    dateFormat = store.getInt(kSection, "DateFormat", 0) == 1 ? 1 : 0;
     tapOrder = store.getString(kSection, "TapOrder");
     logoFile = store.getString(kSection, "LogoFile");
 

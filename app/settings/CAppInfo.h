@@ -50,4 +50,8 @@ class CAppInfo {
     static int baudRateFor(int speedIndex) { return speedIndex == 0 ? 19200 : 115200; }
 };
 
+// The stored "ComPort", 1 when none is stored or the stored number is below 1. The settings
+// record and the application object both read it so, and so both write the same number back.
+int storedPort(const SettingsStore& store);
+
 } // namespace lumo

@@ -1,5 +1,6 @@
 #include "app/ui/QtUserInterface.h"
 
+#include "app/ui/DisplayText.h"
 #include "records/PathJoin.h"
 
 #include <QApplication>
@@ -14,7 +15,7 @@
 namespace lumo {
 namespace {
 QString q(const std::string& s) {
-    return QString::fromStdString(s);
+    return displayText(s);
 }
 
 // The work closes the box, not the user: Escape is ignored.
@@ -64,8 +65,8 @@ Answer QtUserInterface::AskYesNoCancel(const std::string& caption, const std::st
 
 std::optional<std::string> QtUserInterface::BrowseForFolder(const std::string& title,
                                                             const std::string& startFolder) {
-    const QString chosen = QFileDialog::getExistingDirectory(mainWindow_, q(title), q(startFolder),
-                                                             QFileDialog::ShowDirsOnly);
+    const QString chosen = QFileDialog::getExistingDirectory(
+        mainWindow_, q(title), QString::fromStdString(startFolder), QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty()) return std::nullopt;
     return chosen.toStdString();
 }
@@ -97,7 +98,8 @@ void QtUserInterface::RunWithWaitDialog(const std::string& caption, const std::s
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
 
-    auto* movie = new QMovie(q(joinPath(installDir_, "progress.gif")), QByteArray(), &dialog);
+    auto* movie = new QMovie(QString::fromStdString(joinPath(installDir_, "progress.gif")),
+                             QByteArray(), &dialog);
     if (movie->isValid()) {
         auto* picture = new QLabel(&dialog);
         picture->setAlignment(Qt::AlignCenter);

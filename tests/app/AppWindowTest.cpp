@@ -7,6 +7,7 @@
 #include "app/SharedRoutines.h"
 #include "app/ZedOpenFileDlg.h"
 #include "app/settings/QSettingsStore.h"
+#include "app/ui/DisplayText.h"
 #include "app/ui/QtUserInterface.h"
 #include "records/RecordSettings.h"
 #include "tests/app/AppTestSupport.h"
@@ -595,6 +596,19 @@ TEST(QtUserInterface, CaptionIsTheMainWindowsTitleAndTheWaitBoxRunsItsWork) {
     EXPECT_EQ(shownTitle, "Please Wait ...");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     ui().PumpMessages(12); // returns at once with nothing pending
+}
+
+TEST(QtUserInterface, CarriageReturnsBreakLinesInWhatTheWindowShows) {
+    test::ensureWidgetApplication();
+    EXPECT_EQ(displayText("Sending plan\r\rPlease wait."), "Sending plan\n\nPlease wait.");
+    EXPECT_EQ(displayText("a\r\nb\nc\r"), "a\nb\nc\n");
+    QtUserInterface qtUi;
+    QString label;
+    ui().RunWithWaitDialog("Please Wait ...", "Transferring plan\r\rPlease wait.", [&] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            if (auto* l = w->findChild<QLabel*>()) label = l->text();
+    });
+    EXPECT_EQ(label, "Transferring plan\n\nPlease wait.");
 }
 
 } // namespace

@@ -126,7 +126,7 @@ TEST(AppSettings, DefaultsComeFromTheInstallationFolder) {
     EXPECT_EQ(app.installDir, "/opt/lumo/bin/");
     EXPECT_EQ(app.autoExportExcel + app.autoExportXml + app.autoExportPdf, 0);
     EXPECT_EQ(app.appLogo, "/opt/lumo/bin/report_logo.bmp");
-    EXPECT_EQ(app.comPort, 0);
+    EXPECT_EQ(app.comPort, 1); // the same port the settings record uses
     EXPECT_EQ(app.usbEnabled, 1);
     EXPECT_EQ(app.testFolder, "/opt/lumo/bin/Tests");
     EXPECT_EQ(app.testPlanFolder, "/opt/lumo/bin/TestPlans");
@@ -144,6 +144,53 @@ TEST(AppSettings, DefaultsComeFromTheInstallationFolder) {
     back.read(store, "/elsewhere");
     EXPECT_EQ(back.installDir, "/opt/lumo/bin/");
     EXPECT_EQ(back.autoExportPdf, 1);
+}
+
+TEST(CAppInfo, StoredValuesOutOfRangeReadAsTheApplicationUsesThem) {
+    struct Case {
+        const char* key;
+        int stored;
+        int CAppInfo::*field;
+        int read;
+    };
+    const Case cases[] = {
+        {"ComPort", 0, &CAppInfo::comPort, 1},
+        {"ComPort", -3, &CAppInfo::comPort, 1},
+        {"ComPort", 15, &CAppInfo::comPort, 15},
+        {"Orientation", 2, &CAppInfo::orientation, 1},
+        {"Orientation", 1, &CAppInfo::orientation, 1},
+        {"Frequency", 2, &CAppInfo::frequency, 1},
+        {"Frequency", -1, &CAppInfo::frequency, 1},
+        {"DateFormat", 5, &CAppInfo::dateFormat, 0},
+        {"DateFormat", 1, &CAppInfo::dateFormat, 1},
+    };
+    for (const Case& c : cases) {
+        test::RecordSettingsGuard rs;
+        MemorySettingsStore store;
+        store.writeInt("Settings", c.key, c.stored);
+        CAppInfo info;
+        info.load(store, false);
+        EXPECT_EQ(info.*c.field, c.read) << c.key << "=" << c.stored;
+        // What is saved back is what was in force.
+        info.save(store);
+        EXPECT_EQ(store.getInt("Settings", c.key, -99), c.read) << c.key << "=" << c.stored;
+    }
+}
+
+TEST(AppSettings, PortZeroFromAnEmptyProfileIsNeverWritten) {
+    // Both objects write "ComPort": from an empty profile, and from a stored 0, both write 1.
+    for (const bool storedZero : {false, true}) {
+        MemorySettingsStore store;
+        if (storedZero) store.writeInt("Settings", "ComPort", 0);
+        AppSettings app;
+        app.read(store, "/opt/lumo");
+        app.write(store);
+        EXPECT_EQ(store.getInt("Settings", "ComPort", -99), 1);
+        CAppInfo info;
+        test::RecordSettingsGuard rs;
+        info.load(store, false);
+        EXPECT_EQ(info.comPort, 1);
+    }
 }
 
 TEST(PathJoin, OneSeparatorAndAbsolutePartsReplaceTheFolder) {

@@ -158,6 +158,20 @@ TEST_F(Download, CancelledFolderBrowserEndsWithNoFile) {
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
+TEST_F(Download, AFolderInTheWayIsNoFileToOverwrite) {
+    fs::create_directories(out(name4));
+    auto dlg = directory();
+    selectAll(*dlg);
+    dlg->prefixEdit()->setText("SUB1");
+    ui.folders.push_back(folder);
+    dlg->OnDownload();
+    // No question for the folder; its save fails and says so, the next record still comes.
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_EQ(texts(ui), Strings{"LUMO: Unable to save test file " + name4});
+    EXPECT_TRUE(fs::is_directory(out(name4)));
+    EXPECT_EQ(savedBlock(name7), sim::makeRecord(7, 4).block);
+}
+
 TEST_F(Download, OverwriteQuestion) {
     struct Case {
         const char* what;
