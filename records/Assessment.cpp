@@ -26,6 +26,11 @@ CheckFigure figure(std::string name, std::optional<double> value, bool upperBoun
     return {std::move(name), value, upperBound};
 }
 
+void decide(CheckOutcome& c, CheckResult result, std::string reason) {
+    c.result = result;
+    c.reason = std::move(reason);
+}
+
 // The part of a check that compares Ie(E) with a limit in amps.
 struct IePart {
     CheckResult result;
@@ -176,13 +181,13 @@ CheckOutcome ratioCheck(const TapInputs& in, double tolerance) {
     c.figures = {figure("Kmeas", measured > 0 ? std::optional(measured) : std::nullopt),
                  figure("Kn", in.kn), figure("error", in.error), figure("tolerance", tolerance)};
     if (!(measured > 0))
-        c.reason = "ratio not measured";
+        decide(c, CheckResult::Inconclusive, "ratio not measured");
     else if (!in.kn)
-        c.reason = "no nameplate ratio";
+        decide(c, CheckResult::Inconclusive, "no nameplate ratio");
     else if (std::fabs(*in.error) <= tolerance)
-        c.result = CheckResult::Pass, c.reason = "within the ratio tolerance";
+        decide(c, CheckResult::Pass, "within the ratio tolerance");
     else
-        c.result = CheckResult::Fail, c.reason = "beyond the ratio tolerance";
+        decide(c, CheckResult::Fail, "beyond the ratio tolerance");
     return c;
 }
 
@@ -204,15 +209,15 @@ CheckOutcome kneePerTurnCheck(const TestResult& t, std::optional<double> median,
                  figure("deviation", deviation),
                  figure("tolerance", tolerance)};
     if (!(t.fKneeVtg45 > 0))
-        c.reason = "no IEEE 45 deg knee";
+        decide(c, CheckResult::Inconclusive, "no IEEE 45 deg knee");
     else if (!perTurn)
-        c.reason = "no nameplate ratio";
+        decide(c, CheckResult::Inconclusive, "no nameplate ratio");
     else if (!median)
-        c.result = CheckResult::NotApplicable, c.reason = "no other tap with a knee to compare";
+        decide(c, CheckResult::NotApplicable, "no other tap with a knee to compare");
     else if (std::fabs(*deviation) <= tolerance)
-        c.result = CheckResult::Pass, c.reason = "within the knee-per-turn tolerance";
+        decide(c, CheckResult::Pass, "within the knee-per-turn tolerance");
     else
-        c.result = CheckResult::Fail, c.reason = "beyond the knee-per-turn tolerance";
+        decide(c, CheckResult::Fail, "beyond the knee-per-turn tolerance");
     return c;
 }
 
@@ -266,11 +271,11 @@ void relayingChecks(const TapInputs& in, const FullWinding& full, const CtClass&
     if (!v)
         k.reason = why;
     else if (!(vk > 0))
-        k.reason = "no IEEE 45 deg knee";
+        decide(k, CheckResult::Inconclusive, "no IEEE 45 deg knee");
     else if (vk >= kKClassKneeFraction * *v)
-        k.result = CheckResult::Pass, k.reason = "knee at or above 0.7 x V";
+        decide(k, CheckResult::Pass, "knee at or above 0.7 x V");
     else
-        k.result = CheckResult::Fail, k.reason = "knee below 0.7 x V";
+        decide(k, CheckResult::Fail, "knee below 0.7 x V");
     out.push_back(std::move(k));
 }
 
