@@ -51,8 +51,9 @@ inline constexpr std::string_view kCheckClass = "class";
 inline constexpr std::string_view kCheckKneeClass = "knee-class"; // K classes only
 
 // One number a check used. No value: the input is not known (Rct) or the curve gave none
-// (Ie above the curve). upperBound: the value is a bound, Ie(E) <= value, because E lies
-// below the curve's lowest point.
+// (Ie above the curve). upperBound: the true figure is at most this value; so is Ie(E) when
+// E lies below the curve's lowest point, and so is every figure computed from that Ie (and
+// the metering error bound, always).
 struct CheckFigure {
     std::string name;
     std::optional<double> value;
@@ -106,7 +107,8 @@ struct Assessment {
     int fullPrimary = 0;
     double fullSecondary = 0;
     std::vector<TapAssessment> taps; // one per test, in test order
-    // When INCOMPLETE: what is missing, one text each ("X1-X3 class: Rct not known").
+    // Every INCONCLUSIVE check as "<tap> <check>: <reason>" ("X1-X3 class: Rct not known"),
+    // whatever the verdict: what is missing for an INCOMPLETE one.
     std::vector<std::string> missing;
 };
 
