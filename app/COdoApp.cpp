@@ -19,9 +19,24 @@
 #include <QFileDialog>
 #include <QScreen>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 namespace lumo {
+
+namespace {
+
+// ".plan" of "a/b.PLAN", and of ".plan" itself.
+std::string lowerExtension(const std::string& name) {
+    const std::filesystem::path p(name);
+    std::string ext = p.extension().empty() ? p.filename().string() : p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+} // namespace
 
 COdoApp::COdoApp(SettingsStore& store) : store_(store), doc_(*this) {
     versionQuery = [this](std::string& line) { return device_.zed().GetVersion(line); };
@@ -70,7 +85,12 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
         AutoExport(record, forced, s);
     });
 
+    FileOpener opener;
     if (!file.empty()) {
+        const auto it = fileOpeners_.find(lowerExtension(file));
+        if (it != fileOpeners_.end()) opener = it->second;
+    }
+    if (!file.empty() && !opener) {
         if (!OpenDocumentFile(file)) {
             ui().ShowMessage(cformat("Unable to open test file %s", file.c_str()));
             return false;
@@ -82,7 +102,16 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     if (QScreen* screen = frame_->screen()) frame_->setGeometry(screen->availableGeometry());
     frame_->showMaximized();
     frame_->view()->setFocus();
+    if (opener) return opener(file);
     return true;
+}
+
+void COdoApp::addFileOpener(const std::string& extension, FileOpener open) {
+    fileOpeners_[lowerExtension(extension)] = std::move(open);
+}
+
+void COdoApp::removeFileOpener(const std::string& extension) {
+    fileOpeners_.erase(lowerExtension(extension));
 }
 
 void COdoApp::ExitInstance() {

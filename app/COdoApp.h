@@ -5,8 +5,8 @@
 // close of the document, the About box, and writing the settings back at exit.
 
 #include "app/COdoDoc.h"
-#include "app/DocumentHost.h"
 #include "app/CommandRegistry.h"
+#include "app/DocumentHost.h"
 #include "app/RecentFileList.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/CAppInfo.h"
@@ -14,6 +14,7 @@
 #include "report/ReportSettings.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,16 @@ class COdoApp : public DocumentHost {
     DeviceContext& device() { return device_; }
     // The main window's commands; each layer registers its own before InitInstance.
     CommandRegistry& commands() { return commands_; }
+
+    // A file named on the command line whose extension has an opener is not a record: the
+    // layer that owns the type opens it over the shown main window (a ".plan" opens the plan
+    // editor) and registers the opener, as it does its commands. The opener tells the user
+    // itself when the file cannot be opened and returns false; start-up then fails.
+    using FileOpener = std::function<bool(const std::string& path)>;
+    // extension: with its dot; matched without regard to case.
+    void addFileOpener(const std::string& extension, FileOpener open);
+    void removeFileOpener(const std::string& extension);
+
     COdoDoc& document() { return doc_; }
     CMainFrame* mainFrame() { return frame_.get(); }
 
@@ -86,9 +97,9 @@ class COdoApp : public DocumentHost {
     SettingsStore& store_;
     DeviceContext device_;
     CommandRegistry commands_;
+    std::map<std::string, FileOpener> fileOpeners_;
     COdoDoc doc_;
     std::unique_ptr<CMainFrame> frame_;
 };
-
 
 } // namespace lumo

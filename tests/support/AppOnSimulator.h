@@ -1,14 +1,15 @@
 #pragma once
-// An application on the simulator: the main window with the device commands registered, its
-// settings in memory with the record folder in a temporary folder, and its DeviceContext on
-// the serial link to a simulated device served on a pseudo-terminal, with short time-outs.
-// The process's current folder and record settings are restored afterwards.
+// An application on the simulator: the main window with the device and plan commands
+// registered, its settings in memory with the record folder in a temporary folder, and its
+// DeviceContext on the serial link to a simulated device served on a pseudo-terminal, with
+// short time-outs. The process's current folder and record settings are restored afterwards.
 
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
 #include "app/settings/SettingsStore.h"
 #include "device/DeviceContext.h"
 #include "execution/DeviceCommands.h"
+#include "execution/PlanCommands.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
@@ -40,6 +41,7 @@ class AppOnSimulator : public ::testing::Test {
         app = std::make_unique<COdoApp>(store);
         app->versionQuery = [](std::string&) { return false; };
         commands = std::make_unique<DeviceCommands>(*app);
+        planCommands = std::make_unique<PlanCommands>(*app);
         ASSERT_TRUE(app->InitInstance({}));
         DeviceContext& device = app->device();
         device.serial().SetTraceFolder((dir.path() / "no-trace").string());
@@ -50,6 +52,7 @@ class AppOnSimulator : public ::testing::Test {
     }
     void TearDown() override {
         if (app) app->mainFrame()->hide();
+        planCommands.reset();
         commands.reset();
         app.reset();
     }
@@ -69,6 +72,7 @@ class AppOnSimulator : public ::testing::Test {
     sim::PtyServer server{engine};
     std::unique_ptr<COdoApp> app;
     std::unique_ptr<DeviceCommands> commands;
+    std::unique_ptr<PlanCommands> planCommands;
 };
 
 } // namespace lumo::test

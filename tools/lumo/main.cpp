@@ -1,9 +1,11 @@
-// lumo: the desktop application. `lumo [FILE]` opens the record file named, if any.
+// lumo: the desktop application. `lumo [FILE]` opens the record file named, if any; a plan
+// file opens in the plan editor.
 
 #include "app/COdoApp.h"
 #include "app/settings/QSettingsStore.h"
 #include "app/ui/QtUserInterface.h"
 #include "execution/DeviceCommands.h"
+#include "execution/PlanCommands.h"
 
 #include <QApplication>
 
@@ -12,8 +14,9 @@ int main(int argc, char** argv) {
     lumo::QtUserInterface userInterface;
     lumo::QSettingsStore store;
     lumo::COdoApp theApp(store);
-    // The device dialogs' commands join the main window's before it is built.
+    // The device and plan editor commands join the main window's before it is built.
     lumo::DeviceCommands deviceCommands(theApp);
+    lumo::PlanCommands planCommands(theApp);
 
     std::vector<std::string> args;
     const QStringList arguments = QApplication::arguments();

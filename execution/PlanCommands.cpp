@@ -1,0 +1,78 @@
+#include "execution/PlanCommands.h"
+
+#include "app/CMainFrame.h"
+#include "app/COdoApp.h"
+#include "app/CommandIds.h"
+#include "execution/dlgTestPlan.h"
+#include "records/UserInterface.h"
+#include "records/luTestPlan.h"
+
+#include <QFileDialog>
+
+namespace lumo {
+
+namespace {
+
+constexpr const char* kPlanExtension = ".plan";
+
+} // namespace
+
+PlanCommands::PlanCommands(COdoApp& app) : app_(app) {
+    runPlanDialog = [](dlgTestPlan& dlg) { dlg.exec(); };
+    choosePlanFile = [this](const std::string& folder) -> std::optional<std::string> {
+        // The Qt file dialog leaves the process's current folder as it was.
+        const QString file = QFileDialog::getOpenFileName(app_.mainFrame(), QString(),
+                                                          QString::fromStdString(folder),
+                                                          QStringLiteral("Test Plan (*.plan)"));
+        if (file.isEmpty()) return std::nullopt;
+        return file.toStdString();
+    };
+    CommandRegistry& r = app_.commands();
+    r.add(cmd::CreatePlan, [this] { OnCreatePlan(); });
+    r.add(cmd::ModifyPlan, [this] { OnModifyPlan(); });
+    app_.addFileOpener(kPlanExtension,
+                       [this](const std::string& path) { return OpenPlanFile(path); });
+}
+
+PlanCommands::~PlanCommands() {
+    CommandRegistry& r = app_.commands();
+    for (const int id : {cmd::CreatePlan, cmd::ModifyPlan})
+        r.remove(id);
+    app_.removeFileOpener(kPlanExtension);
+}
+
+void PlanCommands::OnCreatePlan() {
+    luTestPlan plan;
+    editPlan(plan, {});
+}
+
+void PlanCommands::OnModifyPlan() {
+    const auto file = choosePlanFile(app_.appInfo.planPath);
+    if (!file) return;
+    luTestPlan plan;
+    if (!plan.load(*file)) {
+        ui().ShowMessage("Unable to load test plan");
+        return;
+    }
+    // Save starts in the plan folder, as for a new plan.
+    editPlan(plan, {});
+}
+
+bool PlanCommands::OpenPlanFile(const std::string& path) {
+    luTestPlan plan;
+    if (!plan.load(path)) {
+        ui().ShowMessage("Unable to load test plan");
+        return false;
+    }
+    editPlan(plan, path);
+    return true;
+}
+
+void PlanCommands::editPlan(luTestPlan& plan, const std::string& file) {
+    dlgTestPlan dlg(plan, app_.appInfo.planPath, app_.mainFrame());
+    dlg.planFile = file;
+    // Saving happens inside the dialog; its result changes nothing here.
+    runPlanDialog(dlg);
+}
+
+} // namespace lumo
