@@ -262,11 +262,23 @@ std::string DeviceEngine::planDirectory() const {
     return out + "DONE\r\n";
 }
 
+void DeviceEngine::SetPcTestOptions(const PcTestOptions& options) {
+    std::lock_guard l(m_);
+    pcTest_ = options;
+}
+
+std::vector<std::array<std::uint8_t, kTestEntrySize>> DeviceEngine::PcTestEntries() const {
+    std::lock_guard l(m_);
+    return pcEntries_;
+}
+
 void DeviceEngine::startTest(bool excitation, std::vector<Reply>& out) {
     const int primaries[] = {1200, 900, 500, 200};
     const int primary = primaries[testsRun_ % 4];
-    const auto entry = makeTestEntry(primary, excitation, testsRun_ + 1);
+    const bool reversed = testsRun_ % 2 == 1; // every second CT is wired the other way round
+    const auto entry = makeTestEntry(primary, excitation, testsRun_ + 1, reversed);
     ++testsRun_;
+    pcEntries_.push_back(entry);
     const double turns = primary / 5.0;
     const double ratio = readU32(entry, 136) / 10000.0;
     steps_.clear();
@@ -275,9 +287,11 @@ void DeviceEngine::startTest(bool excitation, std::vector<Reply>& out) {
     steps_.push_back(
         {cformat("MESSAGE=RATIO TEST, 100V MAX (%d TURNS)\r\n", static_cast<int>(turns)), true});
     std::string readings;
-    for (double v : {20.0, 45.6, 80.0})
+    for (double v : {20.0, 45.6, pcTest_.voltageTooHigh ? 112.0 : 80.0})
         readings += cformat("I=%.4f A V=%.1f V\r\n", v / 2000.0, v);
-    readings += cformat("RATIO=%.2f :1\r\nPOLARITY=+\r\n", ratio);
+    if (pcTest_.voltageTooHigh)
+        readings += cformat("MESSAGE=VOLTAGE TOO HIGH!\r\nI=%.4f A V=%.1f V\r\n", 0.04, 80.0);
+    readings += cformat("RATIO=%.2f :1\r\nPOLARITY=%c\r\n", ratio, reversed ? '-' : '+');
     steps_.push_back({readings, false});
     if (excitation) {
         steps_.push_back({"MESSAGE=TURN VOLTAGE CONTROL UP TO SATURATE THE CT\r\n"
@@ -291,7 +305,11 @@ void DeviceEngine::startTest(bool excitation, std::vector<Reply>& out) {
         steps_.push_back(
             {"MESSAGE=LOWER CURRENT NOW\r\nLOWER CURRENT NOW\r\nI=0.0010 A V=2.0 V\r\n", false});
     }
-    steps_.push_back({"DATA\r\n" + hexLines(entry, 76) + "DONE\r\n", false});
+    std::vector<std::uint8_t> data(entry.begin(), entry.end());
+    for (std::size_t i = 0; i < pcTest_.extraDataBytes; ++i)
+        data.push_back(i % 2 == 0 ? 0xA5 : 0x5A);
+    // "data" in lower case is not the start of the data; only "DATA" is.
+    steps_.push_back({"data\r\nDATA\r\n" + hexLines(data, 76) + "DONE\r\n", false});
     runTestSteps(out);
 }
 

@@ -19,6 +19,15 @@ namespace lumo::sim {
 // The version banners a device may report.
 enum class Banner { M400, M400Q5, M400X, TK5200 };
 
+// Lines of the PC-driven test ("T", "t") that a device sends only in some runs.
+struct PcTestOptions {
+    // The ratio test overshoots its 100 V once: a reading above it, then the line
+    // "MESSAGE=VOLTAGE TOO HIGH!", then the readings go on lower.
+    bool voltageTooHigh = false;
+    // Bytes the DATA hex carries after the 152-byte test entry (0xA5 0x5A ...).
+    std::size_t extraDataBytes = 0;
+};
+
 // One reply, with the command letter that asked for it (faults may target one command).
 struct Reply {
     char command = 0;
@@ -53,6 +62,12 @@ class DeviceEngine {
     // Every command letter received, in order ("B", "W", "L", ...).
     std::string CommandLog() const;
     bool InPanelMode() const;
+    // The PC-driven test. Every test sends readings with their units ("I=0.0100 A V=20.0 V"),
+    // a line "data" before "DATA", and every second test is wired the other way round: its
+    // entry's phase is near 180 degrees and it reports "POLARITY=-".
+    void SetPcTestOptions(const PcTestOptions& options);
+    // The test entries the PC-driven tests have sent, in order (what a run must store).
+    std::vector<std::array<std::uint8_t, kTestEntrySize>> PcTestEntries() const;
     // Called (on the link's thread) after a plan upload has stored a slot.
     std::function<void(int slot, const std::vector<std::uint8_t>& image)> onPlanStored;
 
@@ -91,6 +106,8 @@ class DeviceEngine {
     std::vector<Step> steps_;
     std::size_t nextStep_ = 0;
     unsigned testsRun_ = 0;
+    PcTestOptions pcTest_;
+    std::vector<std::array<std::uint8_t, kTestEntrySize>> pcEntries_;
 };
 
 } // namespace lumo::sim

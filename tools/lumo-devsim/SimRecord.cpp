@@ -38,7 +38,8 @@ double excitationAmps(double v, double kneeVolts) {
     return 0.04 * std::pow(x, 0.7) + 0.03 * std::pow(x, 14.0);
 }
 
-void fillEntry(std::span<std::uint8_t> e, int primary, bool excitation, Lcg& rnd) {
+void fillEntry(std::span<std::uint8_t> e, int primary, bool excitation, Lcg& rnd,
+               bool reversed = false) {
     const double turns = primary / 5.0;
     const double knee = 1.25 * turns * (1 + rnd.around(0.05)); // volts
     if (excitation) {
@@ -55,7 +56,7 @@ void fillEntry(std::span<std::uint8_t> e, int primary, bool excitation, Lcg& rnd
     writeU16(e, 132, truncToU16(excitationAmps(ratioVolts, knee) * 10000));
     writeU16(e, 134, truncToU16(ratioVolts * 10));
     writeU32(e, 136, static_cast<std::uint32_t>(turns * (1 - 0.0015 + rnd.around(0.0008)) * 10000));
-    const double phase = rnd.around(0.3); // degrees
+    const double phase = rnd.around(0.3) + (reversed ? 180.0 : 0.0); // degrees
     writeU16(e, 140, truncToU16(std::lround((phase < 0 ? phase + 360 : phase) * 10)));
     writeU16(e, 142, static_cast<std::uint16_t>(primary));
     writeU16(e, 144, 50);
@@ -190,11 +191,11 @@ SimRecord makeRecord(int number, int taps) {
     return r;
 }
 
-std::array<std::uint8_t, kTestEntrySize> makeTestEntry(int primary, bool excitation,
-                                                       unsigned seed) {
+std::array<std::uint8_t, kTestEntrySize> makeTestEntry(int primary, bool excitation, unsigned seed,
+                                                       bool reversed) {
     std::array<std::uint8_t, kTestEntrySize> e{};
     Lcg rnd{seed * 2654435761u + 5u};
-    fillEntry(e, primary, excitation, rnd);
+    fillEntry(e, primary, excitation, rnd, reversed);
     return e;
 }
 

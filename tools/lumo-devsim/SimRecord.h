@@ -38,6 +38,8 @@ SimRecord fromRecord(const luTest& record);
 SimRecord makeRecord(int number, int taps);
 
 // The 152 bytes of one test entry for a tap of `primary`:5 amps, for the PC-driven test.
-std::array<std::uint8_t, kTestEntrySize> makeTestEntry(int primary, bool excitation, unsigned seed);
+// reversed: the CT is wired the other way round, so the phase lies near 180 degrees.
+std::array<std::uint8_t, kTestEntrySize> makeTestEntry(int primary, bool excitation, unsigned seed,
+                                                       bool reversed = false);
 
 } // namespace lumo::sim

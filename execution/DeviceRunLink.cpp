@@ -1,0 +1,32 @@
+#include "execution/DeviceRunLink.h"
+
+#include "device/ZedDevice.h"
+
+namespace lumo {
+namespace {
+
+constexpr std::size_t kRunLineCapacity = 256;
+
+} // namespace
+
+bool DeviceRunLink::Attention() {
+    return zed_.Attention(true);
+}
+
+bool DeviceRunLink::Send(std::string_view bytes) {
+    return zed_.SendCommand(bytes);
+}
+
+bool DeviceRunLink::ReadLine(std::string& line) {
+    reading_ = true;
+    const bool ok = zed_.ReadReplyLine(line, kRunLineCapacity, -1);
+    reading_ = false;
+    zed_.SetAbort(false); // an interrupted read leaves nothing behind
+    return ok;
+}
+
+void DeviceRunLink::InterruptRead() {
+    if (reading_) zed_.SetAbort(true);
+}
+
+} // namespace lumo
