@@ -8,6 +8,7 @@ LUMO_DEPS=(
   libhidapi-dev
   libxlsxwriter-dev
   libxml2-dev
+  libcli11-dev
   nlohmann-json3-dev
   zlib1g-dev
   fonts-liberation

@@ -82,16 +82,30 @@ TEST_F(DeviceCli, BadArgumentsExitWithTwo) {
         {"--baud", "9600", "version"},
         {"retrieve", "1"},
         {"retrieve", "x1", "-o", "f"},
+        {"retrieve", "0x10", "-o", "f"},
+        {"retrieve", "1e1", "-o", "f"},
         {"send-plan", "p.plan", "129"},
         {"version", "extra"},
         {"reboot"},
     };
     for (const cli::Args& a : cases) {
         EXPECT_EQ(run(a), 2) << (a.empty() ? "" : a[0]);
-        EXPECT_NE(err.str().find("usage: lumo-cli device"), std::string::npos);
+        EXPECT_NE(err.str().find("usage: lumo-cli device"), std::string::npos) << err.str();
     }
     EXPECT_EQ(run(serial({"send-plan", dir.file("missing.plan"), "1"})), 2);
     EXPECT_EQ(err.str(), "LUMO: Unable to load test plan file\n");
+}
+
+TEST_F(DeviceCli, NumbersAreDecimalAndTheLinkOptionsMayFollowTheCommand) {
+    // "0010" as the directory writes it is record ten, not octal eight.
+    engine.AddRecord(8, sim::makeRecord(8, 2));
+    engine.AddRecord(10, sim::makeRecord(10, 2));
+    const std::string file = dir.file("ten.tst-lumo");
+    EXPECT_EQ(run({"retrieve", "0010", "--output", file, "--serial", server.Path()}), 0)
+        << err.str();
+    luTest record;
+    ASSERT_TRUE(record.load(file, false));
+    EXPECT_EQ(record.deviceBlock, sim::makeRecord(10, 2).block);
 }
 
 TEST_F(DeviceCli, PanelAndAMissingPort) {

@@ -113,10 +113,29 @@ TEST(DevsimProgram, ServesRecordFilesOwnRecordsAndKeepsPlansInItsFolder) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST(DevsimProgram, RefusesBadArguments) {
-    Devsim sim({"--model", "M500"});
-    EXPECT_TRUE(sim.path.empty());
-    EXPECT_EQ(sim.stop(), 2);
+TEST(DevsimProgram, RefusesBadArgumentsWithTwoAndHelpsWithZero) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--model", "M500"}, {"--records", "x"},  {"--taps", "0"},  {"--delay", "-5"},
+        {"--cut", "0x10"},   {"--only", "ab"},    {"--frobnicate"}, {"--link"},
+        {"--baud", "0"},     {"--garbage", "1.5"}};
+    for (const auto& args : cases) {
+        Devsim sim(args);
+        EXPECT_TRUE(sim.path.empty()) << args[0];
+        EXPECT_EQ(sim.stop(), 2) << args[0];
+    }
+    // The help, read to its end (the program exits at once).
+    std::FILE* help = ::popen(LUMO_DEVSIM_PATH " --help", "r");
+    ASSERT_NE(help, nullptr);
+    std::string text;
+    char buffer[512];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, help))
+        text.append(buffer, n);
+    const int status = ::pclose(help);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const char* option :
+         {"--model", "--link", "--folder", "--records", "--taps", "--baud", "--silent", "--delay",
+          "--cut", "--garbage", "--only", "RECORD_FILE"})
+        EXPECT_NE(text.find(option), std::string::npos) << option << " missing in:\n" << text;
 }
 
 } // namespace

@@ -1,13 +1,14 @@
-// lumo-cli export-xlsx, and the report workbook behind lumo-cli export --xlsx.
+// lumo-cli export-xlsx, and lumo-cli export: the report workbook behind --xlsx, and what the
+// export prints and exits with for each output it wrote or failed to write.
 
 #include "records/AtomicFile.h"
 #include "tests/export/WorkbookReader.h"
-#include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 #include "tools/lumo-cli/Cli.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
@@ -32,9 +33,11 @@ class WorkbookCli : public ::testing::Test {
     void SetUp() override {
         record = dir.file("three-taps.tst-lumo");
         std::filesystem::copy_file(LUMO_RESOURCES_DIR "/samples/three-taps.tst-lumo", record);
+        // An hour old, so that outputs made now count as newer than the record.
+        std::filesystem::last_write_time(record, std::filesystem::file_time_type::clock::now() -
+                                                     std::chrono::hours(1));
     }
     test::TempDir dir;
-    test::ScriptedUserInterface ui;
     std::string record;
 };
 
@@ -48,7 +51,7 @@ TEST_F(WorkbookCli, ManualWorkbookBesideTheRecord) {
     EXPECT_EQ(wb.text(4, 2), "3");
     EXPECT_EQ(wb.text(16, 1), "TEST #");
     EXPECT_EQ(wb.cell(16, 1)->numFormat, "General");
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
 TEST_F(WorkbookCli, ReportWorkbookWithTheInstalledSwatches) {
@@ -62,16 +65,17 @@ TEST_F(WorkbookCli, ReportWorkbookWithTheInstalledSwatches) {
     ASSERT_EQ(wb.pictures().size(), 3u); // one swatch per test; the record names no images
     for (const auto& p : wb.pictures())
         EXPECT_EQ(p.column, 2);
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
 TEST_F(WorkbookCli, AutomaticExportWritesTheReportWorkbook) {
     const CliRun r = run({"export", record, "--xlsx"});
     const std::string xlsx = dir.file("Excel/three-taps.xlsx");
     // The swatches are not installed beside the test program: each is reported, the cells are
-    // written all the same.
-    EXPECT_NE(r.err.find("Cannot place the picture"), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find(xlsx), std::string::npos) << r.out;
+    // written all the same, so the workbook counts as written.
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("Failed: Cannot place the picture"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, xlsx + "\n");
     test::WorkbookReader wb(xlsx);
     ASSERT_TRUE(wb.ok()) << wb.error();
     EXPECT_EQ(wb.text(16, 1), "TEST #");
@@ -81,25 +85,63 @@ TEST_F(WorkbookCli, BadCommandLinesAndFailures) {
     ASSERT_TRUE(writeFileAtomic(dir.file("notes.txt"), "no record"));
     const struct {
         Args args;
-        int code;
+        ExitStatus code;
         std::string err;
     } cases[] = {
-        {{"export-xlsx"}, kExitUsage, "usage: lumo-cli export-xlsx"},
-        {{"export-xlsx", "--frobnicate", "x"}, kExitUsage, "usage: lumo-cli export-xlsx"},
-        {{"export-xlsx", record, "-o", record}, kExitUsage, "would overwrite the record"},
-        {{"export-xlsx", dir.file("notes.txt")}, kExitBadInput, "is not a test record"},
-        {{"export-xlsx", dir.file("none.tst-lumo")}, kExitBadInput, "cannot read"},
-        {{"export-xlsx", record, "-o", dir.file("no/such/folder.xls")},
-         kExitFailed,
-         "cannot write"},
+        {{"export-xlsx"}, ExitStatus::BadInput, "usage: lumo-cli export-xlsx"},
+        {{"export-xlsx", "--frobnicate", "x"}, ExitStatus::BadInput, "usage: lumo-cli export-xlsx"},
+        {{"export-xlsx", record, "-o", record}, ExitStatus::BadInput, "would overwrite the record"},
+        {{"export-xlsx", dir.file("notes.txt")}, ExitStatus::BadInput, "is not a test record"},
+        {{"export-xlsx", dir.file("none.tst-lumo")}, ExitStatus::BadInput, "cannot read"},
+        {{"export-xlsx", record, "--output", dir.file("no/such/folder.xls")},
+         ExitStatus::Failed,
+         "Failed: Cannot save the workbook"},
     };
     for (const auto& c : cases) {
         const CliRun r = run(c.args);
-        EXPECT_EQ(r.code, c.code) << c.args.back();
+        EXPECT_EQ(r.code, static_cast<int>(c.code)) << c.args.back();
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
-    ASSERT_EQ(ui.messages.size(), 1u); // the failed save
-    EXPECT_EQ(ui.messages[0].caption, "Failed");
+}
+
+TEST_F(WorkbookCli, ExportPrintsEveryOutputItWroteAndSkipsFreshOnesUnlessForced) {
+    const std::string written = dir.file("Xml") + "\n" + dir.file("Xml/three-taps.xml") + "\n";
+    CliRun r = run({"export", record, "--xml"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, written);
+    r = run({"export", record, "--xml"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("newer than the record; --force"), std::string::npos) << r.err;
+    r = run({"export", record, "--xml", "--force"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, written);
+    r = run({"export", record});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("at least one of --xml, --pdf and --xlsx"), std::string::npos);
+}
+
+TEST_F(WorkbookCli, ExportNamesEachFailedOutputWithItsKindAndExitsWithOne) {
+    // An installation without the report generator: the XML is written, the PDF is not.
+    test::TempDir install;
+    CliRun r = run({"export", record, "--pdf", "--install-dir", install.path().string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, dir.file("Xml") + "\n" + dir.file("Xml/three-taps.xml") + "\n");
+    EXPECT_NE(r.err.find("LUMO: Unable to generate report\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("lumo-cli: PDF failed: " + dir.file("pdf/three-taps.pdf") + "\n"),
+              std::string::npos)
+        << r.err;
+
+    // A file where the Xml folder belongs: no page images (so no XML either); the workbook is
+    // made all the same.
+    std::filesystem::remove_all(dir.path() / "Xml");
+    ASSERT_TRUE(writeFileAtomic(dir.file("Xml"), "a file where the folder belongs"));
+    r = run({"export", record, "--xml", "--xlsx", "--force"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("lumo-cli: page images failed: " + dir.file("Xml") + "\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, dir.file("Excel/three-taps.xlsx") + "\n");
 }
 
 } // namespace

@@ -84,28 +84,32 @@ TEST_F(ReportCli, RenderRefusesBadArgumentsWithAMessage) {
     const std::string png = dir.file("x.png");
     const struct {
         Args args;
-        int code;
+        ExitStatus code;
         const char* message;
     } cases[] = {
-        {{"render", record, "-o", png}, kExitUsage, "usage:"},
+        {{"render", record, "-o", png}, ExitStatus::BadInput, "usage: lumo-cli render"},
         {{"render", record, "--page", "9", "-o", png},
-         kExitUsage,
+         ExitStatus::BadInput,
          "outside the report (pages 0 to 2)"},
-        {{"render", record, "--page", "x", "-o", png}, kExitUsage, "--page needs"},
+        {{"render", record, "--page", "x", "-o", png},
+         ExitStatus::BadInput,
+         "--page: x is not a whole number"},
         {{"render", record, "--page", "0", "-o", png, "--size", "0x10"},
-         kExitUsage,
-         "--size needs"},
-        {{"render", record, "--page", "0", "-o", dir.file("x.nope")}, kExitUsage, "picture format"},
+         ExitStatus::BadInput,
+         "--size: 0x10 is not WIDTHxHEIGHT"},
+        {{"render", record, "--page", "0", "-o", dir.file("x.nope")},
+         ExitStatus::BadInput,
+         "picture format"},
         {{"render", dir.file("missing.tst-lumo"), "--page", "0", "-o", png},
-         kExitBadInput,
+         ExitStatus::BadInput,
          "cannot read"},
         {{"render", record, "--page", "0", "-o", dir.file("no/such/dir/x.png")},
-         kExitFailed,
+         ExitStatus::Failed,
          "cannot write"},
     };
     for (const auto& c : cases) {
         const CliRun r = run(c.args);
-        EXPECT_EQ(r.code, c.code) << c.message;
+        EXPECT_EQ(r.code, static_cast<int>(c.code)) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(png));
@@ -120,7 +124,7 @@ TEST_F(ReportCli, ImagesWritesAndListsThePageImages) {
     std::filesystem::remove_all(dir.path() / "Xml");
     { std::ofstream(dir.file("Xml")) << "a file where the folder belongs"; }
     r = run({"images", record});
-    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_EQ(r.code, static_cast<int>(ExitStatus::Failed));
     EXPECT_NE(r.err.find("Unable to export images"), std::string::npos);
 }
 

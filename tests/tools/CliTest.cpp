@@ -1,9 +1,11 @@
 #include "tools/lumo-cli/Cli.h"
 #include "records/AtomicFile.h"
 #include "tests/support/TestSupport.h"
+#include "tools/lumo-cli/Console.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -96,12 +98,142 @@ TEST(CliPlan, OtherFilesAreRefusedWithAClearMessage) {
     EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
 }
 
-TEST(Cli, UnknownCommandsAndMissingArgumentsAreUsageErrors) {
-    EXPECT_EQ(run({}).code, 1);
-    EXPECT_EQ(run({"frobnicate"}).code, 1);
-    EXPECT_EQ(run({"knee"}).code, 1);
-    EXPECT_EQ(run({"plan", "list"}).code, 1);
-    EXPECT_EQ(run({"--help"}).code, 0);
+TEST(Cli, NoCommandOrAnUnknownOneIsAUsageError) {
+    CliRun r = run({});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("usage: lumo-cli COMMAND"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("export-xlsx"), std::string::npos); // the command list
+    r = run({"frobnicate", "x"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("unknown command 'frobnicate'"), std::string::npos) << r.err;
+    r = run({"device", "--serial", "/dev/null", "reboot"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("lumo-cli device: unknown command 'reboot'"), std::string::npos) << r.err;
+    r = run({"--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("Exit status: 0 done"), std::string::npos) << r.out;
+    EXPECT_EQ(run({"help", "knee"}).out, run({"knee", "--help"}).out);
+}
+
+// Every command: its help (exit 0, on standard output, naming its options), and a command line
+// it refuses (exit 2, with its usage line on standard error).
+struct CommandCase {
+    Args words;                    // the command
+    std::vector<std::string> help; // what its help must mention
+    Args refused;                  // a usage error of it
+};
+
+const std::vector<CommandCase>& commandCases() {
+    static const std::vector<CommandCase> cases = {
+        {{"knee"}, {"--json", "FILE"}, {"knee"}},
+        {{"plan"}, {"show"}, {"plan", "list"}},
+        {{"plan", "show"}, {"--json", "FILE"}, {"plan", "show", "a", "b"}},
+        {{"info"}, {"--json", "FILE"}, {"info", "--frobnicate", "x"}},
+        {{"export-text"}, {"-o,--output", "FILE"}, {"export-text", "a", "-o"}},
+        {{"export-xlsx"},
+         {"-o,--output", "--report", "--install-dir"},
+         {"export-xlsx", "--report"}},
+        {{"import-device-text"}, {"-o,--output", "TEXT"}, {"import-device-text", "t"}},
+        {{"device"}, {"--serial", "--usb", "--baud", "retrieve-plan"}, {"device"}},
+        {{"device", "version"}, {"usage: lumo-cli device"}, {"device", "version", "extra"}},
+        {{"device", "dir"}, {"usage: lumo-cli device"}, {"device", "--baud", "9600", "dir"}},
+        {{"device", "plans"}, {"usage: lumo-cli device"}, {"device", "plans", "1"}},
+        {{"device", "retrieve"},
+         {"-o,--output", "N:from 0 to 999"},
+         {"device", "retrieve", "x1", "-o", "f"}},
+        {{"device", "retrieve-plan"},
+         {"-o,--output", "N:from 0 to 999"},
+         {"device", "retrieve-plan", "1000", "-o", "f"}},
+        {{"device", "send-plan"},
+         {"FILE", "SLOT:from 1 to 128"},
+         {"device", "send-plan", "p.plan", "129"}},
+        {{"device", "panel"},
+         {"usage: lumo-cli device"},
+         {"device", "--usb", "--serial", "/dev/null", "panel"}},
+        {{"pages"}, {"--overlay", "FILE"}, {"pages", "f", "--overlay"}},
+        {{"render"},
+         {"--page", "-o,--output", "--size", "--print", "--overlay", "--logo"},
+         {"render", "f", "--page", "0", "-o", "x.png", "--size", "0x10"}},
+        {{"images"}, {"FILE"}, {"images"}},
+        {{"export-xml"}, {"-o,--output", "FILE"}, {"export-xml", "a", "b"}},
+        {{"export"}, {"--xml", "--pdf", "--xlsx", "--force", "--install-dir"}, {"export", "--pdf"}},
+    };
+    return cases;
+}
+
+std::string joined(const Args& words) {
+    std::string s;
+    for (const std::string& w : words)
+        s += (s.empty() ? "" : " ") + w;
+    return s;
+}
+
+TEST(Cli, EveryCommandHasHelpAndRefusesABadCommandLineWithTwo) {
+    for (const CommandCase& c : commandCases()) {
+        const std::string name = joined(c.words);
+        Args helpArgs = c.words;
+        helpArgs.push_back("--help");
+        const CliRun help = run(helpArgs);
+        EXPECT_EQ(help.code, 0) << name;
+        EXPECT_TRUE(help.err.empty()) << name << ": " << help.err;
+        EXPECT_NE(help.out.find("usage: lumo-cli " + c.words.front()), std::string::npos)
+            << name << ": " << help.out;
+        for (const std::string& mention : c.help)
+            EXPECT_NE(help.out.find(mention), std::string::npos)
+                << name << " --help does not mention " << mention << ":\n"
+                << help.out;
+
+        const CliRun refused = run(c.refused);
+        EXPECT_EQ(refused.code, 2) << joined(c.refused);
+        EXPECT_TRUE(refused.out.empty()) << joined(c.refused);
+        EXPECT_NE(refused.err.find("usage: lumo-cli " + c.words.front()), std::string::npos)
+            << joined(c.refused) << ": " << refused.err;
+    }
+}
+
+// The command names a help lists under "Commands:".
+std::vector<std::string> listedCommands(const std::string& help) {
+    std::vector<std::string> names;
+    std::istringstream lines(help.substr(help.find("Commands:") + 1));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.rfind("  ", 0) == 0)
+        names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    return names;
+}
+
+TEST(Cli, TheCommandTableAboveCoversEveryCommand) {
+    std::vector<std::string> tested;
+    for (const CommandCase& c : commandCases())
+        tested.push_back(joined(c.words));
+    std::vector<std::string> listed;
+    for (const std::string& name : listedCommands(run({"--help"}).out)) {
+        listed.push_back(name);
+        const CliRun group = run({name, "--help"});
+        if (group.out.find("Commands:") == std::string::npos) continue;
+        for (const std::string& sub : listedCommands(group.out))
+            listed.push_back(name + " " + sub);
+    }
+    EXPECT_GE(listed.size(), 19u);
+    for (const std::string& name : listed)
+        EXPECT_NE(std::find(tested.begin(), tested.end(), name), tested.end())
+            << "no help and usage-error case for lumo-cli " << name;
+}
+
+TEST(CliConsole, ShowsMessagesWithTheirCaptionCountsThemAndStepsAsideAfterwards) {
+    std::ostringstream err;
+    UserInterface* before = &ui();
+    {
+        Console console(err);
+        ui().ShowWarning("Unable to export images");
+        ui().ShowCaptioned("Failed", "Cannot save the workbook");
+        EXPECT_EQ(ui().AskYesNoCancel("LUMO", "Overwrite?"), Answer::Cancel);
+        EXPECT_FALSE(ui().BrowseForFolder("Folder", "/tmp"));
+        EXPECT_EQ(console.shown(), 2); // the question is no failure
+    }
+    EXPECT_EQ(&ui(), before);
+    EXPECT_EQ(err.str(), "Warning: Unable to export images\nFailed: Cannot save the workbook\n"
+                         "LUMO: Overwrite? [answered Cancel]\n");
 }
 
 } // namespace

@@ -1,12 +1,164 @@
 #include "tools/lumo-cli/Cli.h"
 
 #include "records/AtomicFile.h"
+#include "tools/lumo-cli/CommandSet.h"
+#include "tools/lumo-cli/Console.h"
 
+#include <algorithm>
 #include <iostream>
 #include <iterator>
-#include <sstream>
+#include <optional>
 
 namespace lumo::cli {
+
+// Each command's declaration, in the file named.
+void addKneeCommand(CommandSet& commands);             // KneeCommand.cpp
+void addPlanShowCommand(CommandSet& commands);         // PlanCommand.cpp
+void addInfoCommand(CommandSet& commands);             // RecordCommands.cpp
+void addExportTextCommand(CommandSet& commands);       // RecordCommands.cpp
+void addExportXlsxCommand(CommandSet& commands);       // WorkbookCommand.cpp
+void addImportDeviceTextCommand(CommandSet& commands); // RecordCommands.cpp
+void addDeviceCommands(CommandSet& commands);          // DeviceCommand.cpp
+void addPagesCommand(CommandSet& commands);            // ReportCommands.cpp
+void addRenderCommand(CommandSet& commands);           // ReportCommands.cpp
+void addImagesCommand(CommandSet& commands);           // ReportCommands.cpp
+void addExportXmlCommand(CommandSet& commands);        // ExportCommands.cpp
+void addExportCommand(CommandSet& commands);           // ExportCommands.cpp
+
+namespace {
+
+// Every command, in the order the program's help lists them.
+//
+// To add a command, write a file (KneeCommand.cpp is a small example) with a function
+// `void addXCommand(CommandSet& commands)` that binds the options to commands.keep<Options>(),
+// declares the command with commands.add(name, description, routine) and adds the options to
+// the app that returns; the routine gives an ExitStatus. Then declare the function above, list it
+// here and add the file to CMakeLists.txt. A command under a group word ("plan make",
+// "rating set") declares itself on commands.group("plan", ...). A device command goes in the
+// list of DeviceCommand.cpp instead, where its routine gets the opened device.
+// clang-format off
+void (*const kCommands[])(CommandSet&) = {
+    addKneeCommand,
+    addPlanShowCommand,
+    addInfoCommand,
+    addExportTextCommand,
+    addExportXlsxCommand,
+    addImportDeviceTextCommand,
+    addDeviceCommands,
+    addPagesCommand,
+    addRenderCommand,
+    addImagesCommand,
+    addExportXmlCommand,
+    addExportCommand,
+};
+// clang-format on
+
+const char* const kExitStatusHelp =
+    "Exit status: 0 done, 1 the operation failed, 2 a usage error or bad input (README.md "
+    "lists every status).";
+
+// The commands the parse selected, from the program down.
+std::vector<const CLI::App*> selectedPath(const CLI::App& program) {
+    std::vector<const CLI::App*> path{&program};
+    while (!path.back()->get_subcommands().empty())
+        path.push_back(path.back()->get_subcommands().front());
+    return path;
+}
+
+// The name of a selected command as typed ("lumo-cli device version").
+std::string fullName(const std::vector<const CLI::App*>& path) {
+    std::string name;
+    for (const CLI::App* app : path)
+        name += (name.empty() ? "" : " ") + app->get_name();
+    return name;
+}
+
+// The word that stood where a group (or the program) expects one of its commands: the first
+// after the group's own word that is neither an option nor an option's value.
+std::optional<std::string> commandWord(const std::vector<const CLI::App*>& path, const Args& args) {
+    std::size_t i = 0;
+    for (std::size_t level = 1; level < path.size(); ++level) {
+        while (i < args.size() && args[i] != path[level]->get_name())
+            ++i;
+        ++i;
+    }
+    for (; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (word == "--") return i + 1 < args.size() ? std::optional(args[i + 1]) : std::nullopt;
+        if (word.empty() || word[0] != '-' || word == "-") return word;
+        if (word.find('=') != std::string::npos) continue;
+        for (auto at = path.rbegin(); at != path.rend(); ++at) {
+            const CLI::Option* option = (*at)->get_option_no_throw(word);
+            if (!option) continue;
+            if (!valueName(*option).empty()) ++i; // its value
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+// A command line CLI11 refused: what is wrong, the usage of the command it got to, and where
+// to read more.
+void reportUsageError(const CLI::App& program, const Args& args, const CLI::ParseError& e,
+                      std::ostream& err) {
+    if (args.empty()) {
+        err << program.help();
+        return;
+    }
+    const auto path = selectedPath(program);
+    const CLI::App& at = *path.back();
+    const std::string name = fullName(path);
+    std::string why = e.what();
+    const auto commands = at.get_subcommands([](const CLI::App*) { return true; });
+    if (!commands.empty() && dynamic_cast<const CLI::RequiredError*>(&e)) {
+        // A group word (or the program) without a known command after it.
+        const auto word = commandWord(path, args);
+        why = word ? "unknown command '" + *word + "'; one of:" : "a command is missing; one of:";
+        for (const CLI::App* c : commands)
+            why += " " + c->get_name();
+    }
+    err << name << ": " << why << "\n"
+        << usageLine(at) << "\n"
+        << "(" << name << " --help tells more)\n";
+}
+
+} // namespace
+
+int runCli(const Args& args, Io& io) {
+    CLI::App program;
+    configureProgram(program);
+    CommandTable table;
+    CommandSet commands(program, table);
+    for (auto add : kCommands)
+        add(commands);
+    program.footer(kExitStatusHelp); // set last: commands would inherit it
+
+    // "help" and "help COMMAND ..." ask for the help too.
+    std::vector<std::string> words = args;
+    if (!words.empty() && words.front() == "help") {
+        words.erase(words.begin());
+        words.push_back("--help");
+    }
+    std::reverse(words.begin(), words.end()); // CLI11 takes the words last first
+    try {
+        program.parse(words);
+    } catch (const CLI::CallForHelp&) {
+        io.out << program.help();
+        return static_cast<int>(ExitStatus::Done);
+    } catch (const CLI::ParseError& e) {
+        reportUsageError(program, args, e, io.err);
+        return static_cast<int>(ExitStatus::BadInput);
+    }
+    const auto path = selectedPath(program);
+    const auto run = table.runs.find(path.back());
+    if (run == table.runs.end()) { // groups require a command: the parse refuses them
+        io.err << fullName(path) << ": no command\n";
+        return static_cast<int>(ExitStatus::BadInput);
+    }
+    // Messages of the routines go to the command's error stream.
+    Console console(io.err);
+    return static_cast<int>(run->second(io));
+}
 
 bool readInput(const std::string& path, Io& io, std::string& text) {
     if (path == "-") {
@@ -20,64 +172,6 @@ bool readInput(const std::string& path, Io& io, std::string& text) {
     }
     text = *data;
     return true;
-}
-
-const std::vector<Command>& commands() {
-    static const std::vector<Command> list = {
-        {"knee", "knee [--json] FILE        knee points and graph grid of a measured curve",
-         runKnee},
-        {"plan", "plan show [--json] FILE   header and rows of a plan file", runPlan},
-        {"info", "info [--json] FILE        summary (or every field) of a test record", runInfo},
-        {"export-text", "export-text FILE [-o OUT] text export of a test record", runExportText},
-        {"export-xlsx",
-         "export-xlsx FILE [-o OUT] [--report] [--install-dir DIR]  manual (or report) workbook of "
-         "a record",
-         runExportXlsx},
-        {"import-device-text",
-         "import-device-text TEXT -o OUT  save a device's record text as a record file",
-         runImportDeviceText},
-        {"device", "device [--serial PATH | --usb] [--baud N] COMMAND  talk to the device",
-         runDevice},
-        {"pages", "pages FILE [--overlay SECOND]  the report's page list: index, test, kind",
-         runPages},
-        {"render",
-         "render FILE --page N -o OUT.png [--size WxH] [--print] [--overlay SECOND]  draw a report "
-         "page",
-         runRender},
-        {"images", "images FILE               write the page images (BMP) of a record", runImages},
-#ifdef LUMO_HAVE_AUTO_EXPORT
-        {"export-xml", "export-xml FILE [-o OUT]  page images and XML report data of a record",
-         runExportXml},
-        {"export",
-         "export FILE [--xml] [--pdf] [--xlsx] [--force]  the automatic export of a record",
-         runExport},
-#endif
-    };
-    return list;
-}
-
-namespace {
-void printHelp(std::ostream& os) {
-    os << "usage: lumo-cli COMMAND [ARGS]\n\ncommands:\n";
-    for (const Command& c : commands())
-        os << "  " << c.usage << "\n";
-}
-} // namespace
-
-int runCli(const Args& args, Io& io) {
-    if (args.empty()) {
-        printHelp(io.err);
-        return kExitUsage;
-    }
-    if (args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
-        printHelp(io.out);
-        return kExitOk;
-    }
-    for (const Command& c : commands())
-        if (args[0] == c.name) return c.run(Args(args.begin() + 1, args.end()), io);
-    io.err << "lumo-cli: unknown command '" << args[0] << "'\n";
-    printHelp(io.err);
-    return kExitUsage;
 }
 
 } // namespace lumo::cli

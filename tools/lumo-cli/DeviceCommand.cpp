@@ -1,69 +1,49 @@
-// lumo-cli device: the device operations without a window, over a serial path or USB.
-// What the application would show in a message box goes to standard error with its caption.
+// lumo-cli device: the device operations without a window, over a serial path or USB. What the
+// application would show in a message box goes to standard error with its caption.
+
+#include "tools/lumo-cli/DeviceCommand.h"
 
 #include "device/DeviceContext.h"
-#include "device/SerialTransport.h"
-#include "device/UsbTransport.h"
-#include "device/ZedDevice.h"
 #include "records/CFormat.h"
 #include "records/UserInterface.h"
 #include "records/luTestPlan.h"
-#include "tools/lumo-cli/Cli.h"
+#include "tools/lumo-cli/OptionChecks.h"
 
 #include <ostream>
 
 namespace lumo::cli {
-namespace {
 
-// The device command's own exit codes.
-constexpr int kDeviceOk = 0;
-constexpr int kDeviceFailed = 1;
-constexpr int kDeviceBadArgs = 2;
-
-const char* kDeviceUsage =
-    "usage: lumo-cli device [--serial PATH | --usb] [--baud N] COMMAND\n"
-    "  COMMAND: version | dir | plans | retrieve N -o FILE | retrieve-plan N -o FILE\n"
-    "           | send-plan FILE SLOT | panel\n"
-    "  USB is the default link; --baud takes 19200 or 115200.\n"
-    "  exit status: 0 done, 1 the device operation failed, 2 bad arguments\n";
-
-// Message boxes become lines on the command's error stream; questions are not asked.
-class StreamUserInterface : public UserInterface {
-  public:
-    explicit StreamUserInterface(std::ostream& err)
-        : err_(err), previous_(setUserInterface(this)) {}
-    ~StreamUserInterface() override { setUserInterface(previous_); }
-    void ShowCaptioned(const std::string& caption, const std::string& text) override {
-        err_ << caption << ": " << text << "\n";
-    }
-    Answer AskYesNo(const std::string&, const std::string&) override { return Answer::No; }
-    Answer AskYesNoCancel(const std::string&, const std::string&) override {
-        return Answer::Cancel;
-    }
-    std::optional<std::string> BrowseForFolder(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    std::string MainCaption() override { return caption_; }
-    void SetMainCaption(const std::string& c) override { caption_ = c; }
-    void PumpMessages(int) override {}
-
-  private:
-    std::ostream& err_;
-    UserInterface* previous_;
-    std::string caption_ = "LUMO";
-};
-
-bool parseNumber(const std::string& s, int low, int high, int& out) {
-    if (s.empty() || s.size() > 6) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    out = parseLeadingInt(s);
-    return out >= low && out <= high;
+DeviceCommands::DeviceCommands(CommandSet& commands)
+    : group_(commands.group("device", "talk to the device over a serial path or USB")),
+      link_(group_.keep<Link>()) {
+    CLI::App& device = group_.app();
+    CLI::Option* serial =
+        device.add_option("--serial", link_.serialPath, "the device's serial port (a tty path)")
+            ->type_name("PATH");
+    device.add_flag("--usb", link_.usb, "the device on USB (the default)")->excludes(serial);
+    device.add_option("--baud", link_.baud, "the serial port's speed: 19200 or 115200")
+        ->type_name("N")
+        ->check(CLI::IsMember({19200, 115200}));
 }
 
-int badArgs(Io& io, const std::string& why) {
-    io.err << "lumo-cli device: " << why << "\n" << kDeviceUsage;
-    return kDeviceBadArgs;
+CLI::App& DeviceCommands::add(const std::string& name, const std::string& description,
+                              DeviceRun run) {
+    return group_.add(name, description, [&link = link_, run = std::move(run)](Io& io) {
+        DeviceSettings settings;
+        settings.usbEnable = link.serialPath.empty();
+        settings.comDevice = link.serialPath;
+        settings.baudRate = link.baud;
+        DeviceContext device(settings);
+        const ExitStatus status = run(device, io);
+        device.Close();
+        return status;
+    });
+}
+
+namespace {
+
+ExitStatus result(bool ok) {
+    return ok ? ExitStatus::Done : ExitStatus::Failed;
 }
 
 void printDirectory(const ZedDevice& zed, bool plans, bool withType, std::ostream& out) {
@@ -84,94 +64,111 @@ void printDirectory(const ZedDevice& zed, bool plans, bool withType, std::ostrea
     }
 }
 
+void addVersionCommand(DeviceCommands& device) {
+    device.add("version", "the device's version line and model", [](DeviceContext& d, Io& io) {
+        ZedDevice& zed = d.zed();
+        std::string line;
+        if (!zed.GetVersion(line)) return ExitStatus::Failed;
+        io.out << line << "\n"
+               << "model: " << ZedDevice::ModelName(zed.modelType) << "\n";
+        return ExitStatus::Done;
+    });
+}
+
+void addDirCommand(DeviceCommands& device) {
+    device.add("dir", "the records stored on the device", [](DeviceContext& d, Io& io) {
+        ZedDevice& zed = d.zed();
+        // The sibling model's records carry a test type, shown as its own column.
+        std::string line;
+        if (!zed.GetVersion(line)) return ExitStatus::Failed;
+        const bool withType = line.find("TK5200") != std::string::npos;
+        if (!zed.ReadDirectory(false)) return ExitStatus::Failed;
+        printDirectory(zed, false, withType, io.out);
+        return ExitStatus::Done;
+    });
+}
+
+void addPlansCommand(DeviceCommands& device) {
+    device.add("plans", "the test plans stored on the device", [](DeviceContext& d, Io& io) {
+        ZedDevice& zed = d.zed();
+        if (!zed.ReadDirectory(true)) return ExitStatus::Failed;
+        printDirectory(zed, true, false, io.out);
+        return ExitStatus::Done;
+    });
+}
+
+struct RetrieveOptions {
+    int number = 0;
+    std::string out;
+};
+
+// retrieve and retrieve-plan: a stored record or plan into a file.
+void addRetrieveCommand(DeviceCommands& device, const std::string& name, bool plan) {
+    auto& o = device.keep<RetrieveOptions>();
+    CLI::App& command = device.add(name,
+                                   plan ? "a plan from the device into a plan file"
+                                        : "a record from the device into a record file",
+                                   [&o, plan](DeviceContext& d, Io& io) {
+                                       ZedDevice& zed = d.zed();
+                                       const bool ok = plan ? zed.RetrievePlan(o.number, o.out)
+                                                            : zed.RetrieveRecord(o.number, o.out);
+                                       if (ok) io.out << o.out << "\n";
+                                       return result(ok);
+                                   });
+    command.add_option("N", o.number, plan ? "the plan's number" : "the record's number (see dir)")
+        ->required()
+        ->type_name("N")
+        ->transform(wholeNumber(0, 999));
+    addOutput(command, o.out, plan ? "the plan file to write" : "the record file to write")
+        ->required();
+}
+
+struct SendPlanOptions {
+    std::string file;
+    int slot = 0;
+};
+
+void addSendPlanCommand(DeviceCommands& device) {
+    auto& o = device.keep<SendPlanOptions>();
+    CLI::App& command =
+        device.add("send-plan", "a plan file into one of the device's plan slots",
+                   [&o](DeviceContext& d, Io&) {
+                       luTestPlan plan;
+                       if (!plan.load(o.file)) {
+                           ui().ShowMessage("Unable to load test plan file");
+                           return ExitStatus::BadInput;
+                       }
+                       return result(d.zed().UploadPlan(plan, cformat("r%03d", o.slot)));
+                   });
+    addFileArgument(command, "FILE", o.file, "the plan file");
+    command.add_option("SLOT", o.slot, "the plan slot")
+        ->required()
+        ->type_name("SLOT")
+        ->transform(wholeNumber(1, 128));
+}
+
+void addPanelCommand(DeviceCommands& device) {
+    device.add("panel", "send the device back to its front panel", [](DeviceContext& d, Io&) {
+        const bool ok = d.zed().ReturnToPanel();
+        if (!ok) ui().ShowMessage("Can't send data to device");
+        return result(ok);
+    });
+}
+
 } // namespace
 
-int runDevice(const Args& args, Io& io) {
-    std::string serialPath;
-    bool usb = false;
-    int baud = 19200;
-    Args rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--serial" && i + 1 < args.size())
-            serialPath = args[++i];
-        else if (a == "--usb")
-            usb = true;
-        else if (a == "--baud" && i + 1 < args.size()) {
-            if (!parseNumber(args[++i], 0, 1000000, baud) || (baud != 19200 && baud != 115200))
-                return badArgs(io, "the baud rate is 19200 or 115200");
-        } else if (a == "-h" || a == "--help") {
-            io.out << kDeviceUsage;
-            return kDeviceOk;
-        } else
-            rest.push_back(a);
-    }
-    if (usb && !serialPath.empty()) return badArgs(io, "--serial and --usb exclude each other");
-    if (rest.empty()) return badArgs(io, "no command");
-
-    // Take "-o FILE" out of the command's words.
-    std::string output;
-    Args words;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == "-o" && i + 1 < rest.size())
-            output = rest[++i];
-        else
-            words.push_back(rest[i]);
-    }
-    const std::string& cmd = words[0];
-    auto want = [&](std::size_t n, bool needsOutput) {
-        return words.size() == n && needsOutput == !output.empty();
-    };
-
-    StreamUserInterface messages(io.err);
-    DeviceSettings settings;
-    settings.usbEnable = serialPath.empty();
-    settings.comDevice = serialPath;
-    settings.baudRate = baud;
-    DeviceContext device(settings);
-    ZedDevice& zed = device.zed();
-
-    bool ok = false;
-    if (cmd == "version" && want(1, false)) {
-        std::string line;
-        ok = zed.GetVersion(line);
-        if (ok)
-            io.out << line << "\n"
-                   << "model: " << ZedDevice::ModelName(zed.modelType) << "\n";
-    } else if ((cmd == "dir" || cmd == "plans") && want(1, false)) {
-        const bool plans = cmd == "plans";
-        bool withType = false;
-        if (!plans) {
-            // The sibling model's records carry a test type, shown as its own column.
-            std::string line;
-            if (!zed.GetVersion(line)) return kDeviceFailed;
-            withType = line.find("TK5200") != std::string::npos;
-        }
-        ok = zed.ReadDirectory(plans);
-        if (ok) printDirectory(zed, plans, withType, io.out);
-    } else if ((cmd == "retrieve" || cmd == "retrieve-plan") && want(2, true)) {
-        int number = 0;
-        if (!parseNumber(words[1], 0, 999, number)) return badArgs(io, "the number is 0 to 999");
-        ok = cmd == "retrieve" ? zed.RetrieveRecord(number, output)
-                               : zed.RetrievePlan(number, output);
-        if (ok) io.out << output << "\n";
-    } else if (cmd == "send-plan" && want(3, false)) {
-        int slot = 0;
-        if (!parseNumber(words[2], 1, 128, slot)) return badArgs(io, "the slot is 1 to 128");
-        luTestPlan plan;
-        if (!plan.load(words[1])) {
-            ui().ShowMessage("Unable to load test plan file");
-            return kDeviceBadArgs;
-        }
-        ok = zed.UploadPlan(plan, cformat("r%03d", slot));
-    } else if (cmd == "panel" && want(1, false)) {
-        ok = zed.ReturnToPanel();
-        if (!ok) ui().ShowMessage("Can't send data to device");
-    } else {
-        return badArgs(io, "unknown command or wrong arguments: " + cmd);
-    }
-    device.Close();
-    return ok ? kDeviceOk : kDeviceFailed;
+void addDeviceCommands(CommandSet& commands) {
+    DeviceCommands device(commands);
+    // The device's commands, in the order its help lists them. To add one, write a function
+    // that declares it with device.add(...) (in a file of its own when it is more than a few
+    // lines, declared in DeviceCommand.h) and call it here.
+    addVersionCommand(device);
+    addDirCommand(device);
+    addPlansCommand(device);
+    addRetrieveCommand(device, "retrieve", false);
+    addRetrieveCommand(device, "retrieve-plan", true);
+    addSendPlanCommand(device);
+    addPanelCommand(device);
 }
 
 } // namespace lumo::cli

@@ -4,7 +4,7 @@
 #include "records/CFormat.h"
 #include "records/ExcitationAnalysis.h"
 #include "records/luTest.h"
-#include "tools/lumo-cli/Cli.h"
+#include "tools/lumo-cli/CommandSet.h"
 #include "tools/lumo-cli/Json.h"
 
 #include <charconv>
@@ -78,29 +78,18 @@ struct KneeRow {
     double volts, amps;
 };
 
-} // namespace
-
-int runKnee(const Args& args, Io& io) {
+struct KneeOptions {
     bool json = false;
     std::string file;
-    for (const std::string& a : args) {
-        if (a == "--json")
-            json = true;
-        else if (file.empty())
-            file = a;
-        else {
-            io.err << "usage: lumo-cli knee [--json] FILE\n";
-            return kExitUsage;
-        }
-    }
-    if (file.empty()) {
-        io.err << "usage: lumo-cli knee [--json] FILE\n";
-        return kExitUsage;
-    }
+};
+
+ExitStatus runKnee(const KneeOptions& o, Io& io) {
+    const std::string& file = o.file;
     std::string text;
-    if (!readInput(file, io, text)) return kExitBadInput;
+    if (!readInput(file, io, text)) return ExitStatus::BadInput;
     Curve curve;
-    if (!parseCurve(file == "-" ? "<stdin>" : file, text, curve, io.err)) return kExitBadInput;
+    if (!parseCurve(file == "-" ? "<stdin>" : file, text, curve, io.err))
+        return ExitStatus::BadInput;
 
     luTest record;
     record.numtests = 1;
@@ -117,7 +106,7 @@ int runKnee(const Args& args, Io& io) {
                              {"iec1050", "IEC 10/50", t.fKneeVtg10, t.fKneeCur10}};
     auto found = [](const KneeRow& k) { return k.volts != 0 || k.amps != 0; };
 
-    if (json) {
+    if (o.json) {
         JsonWriter w;
         w.beginObject();
         for (const KneeRow& k : knees) {
@@ -137,7 +126,7 @@ int runKnee(const Args& args, Io& io) {
         w.endArray();
         w.endObject();
         io.out << w.str() << "\n";
-        return kExitOk;
+        return ExitStatus::Done;
     }
 
     io.out << cformat("%zu measured points\n\n", curve.amps.size());
@@ -154,7 +143,19 @@ int runKnee(const Args& args, Io& io) {
         io.out << "  " << cformat("%10.4f  %10.2f\n", g.gpAmps, g.gpVolts);
     }
     if (gridCount == 0) io.out << "  (no grid current lies within the measured range)\n";
-    return kExitOk;
+    return ExitStatus::Done;
+}
+
+} // namespace
+
+void addKneeCommand(CommandSet& commands) {
+    auto& o = commands.keep<KneeOptions>();
+    CLI::App& knee = commands.add("knee", "knee points and graph grid of a measured curve",
+                                  [&o](Io& io) { return runKnee(o, io); });
+    knee.add_flag("--json", o.json, "write the knee points and the grid as JSON");
+    addFileArgument(knee, "FILE", o.file,
+                    "the curve: \"amps,volts\" a line, ascending in current, at most 64 points; "
+                    "- reads standard input");
 }
 
 } // namespace lumo::cli

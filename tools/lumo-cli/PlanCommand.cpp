@@ -6,7 +6,7 @@
 #include "records/TapNames.h"
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
-#include "tools/lumo-cli/Cli.h"
+#include "tools/lumo-cli/CommandSet.h"
 #include "tools/lumo-cli/Json.h"
 
 #include <algorithm>
@@ -115,30 +115,17 @@ void writePlanFields(JsonWriter& w, const luTestPlan& plan) {
     w.endArray();
 }
 
-int runPlan(const Args& args, Io& io) {
-    const char* usage = "usage: lumo-cli plan show [--json] FILE\n";
-    if (args.empty() || args[0] != "show") {
-        io.err << usage;
-        return kExitUsage;
-    }
+namespace {
+
+struct PlanShowOptions {
     bool json = false;
     std::string file;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--json")
-            json = true;
-        else if (file.empty())
-            file = args[i];
-        else {
-            io.err << usage;
-            return kExitUsage;
-        }
-    }
-    if (file.empty()) {
-        io.err << usage;
-        return kExitUsage;
-    }
+};
+
+ExitStatus runPlanShow(const PlanShowOptions& o, Io& io) {
+    const std::string& file = o.file;
     std::string bytes;
-    if (!readInput(file, io, bytes)) return kExitBadInput;
+    if (!readInput(file, io, bytes)) return ExitStatus::BadInput;
     luTestPlan plan;
     if (!plan.loadFromBytes(bytes)) {
         const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -147,13 +134,24 @@ int runPlan(const Args& args, Io& io) {
                    << ": the plan file is damaged (it ends before its plan)\n";
         else
             io.err << "lumo-cli: " << file << " is not a plan file\n";
-        return kExitBadInput;
+        return ExitStatus::BadInput;
     }
-    if (json)
+    if (o.json)
         writeJson(file, plan, io.out);
     else
         writeText(file, plan, io.out);
-    return kExitOk;
+    return ExitStatus::Done;
+}
+
+} // namespace
+
+void addPlanShowCommand(CommandSet& commands) {
+    CommandSet plan = commands.group("plan", "test plan files");
+    auto& o = plan.keep<PlanShowOptions>();
+    CLI::App& show = plan.add("show", "header and planned tests of a plan file",
+                              [&o](Io& io) { return runPlanShow(o, io); });
+    show.add_flag("--json", o.json, "write every field of the plan as JSON");
+    addFileArgument(show, "FILE", o.file, "the plan file; - reads standard input");
 }
 
 } // namespace lumo::cli

@@ -6,7 +6,7 @@
 #include "records/DerivedFigures.h"
 #include "records/TapNames.h"
 #include "records/luTest.h"
-#include "tools/lumo-cli/Cli.h"
+#include "tools/lumo-cli/CommandSet.h"
 #include "tools/lumo-cli/Json.h"
 
 #include <algorithm>
@@ -31,29 +31,6 @@ bool loadRecord(const std::string& path, Io& io, luTest& record) {
 }
 
 namespace {
-
-// Options of the form [--flag] FILE [-o OUT]; false on anything else.
-struct Parsed {
-    bool json = false;
-    std::string file, out;
-};
-
-bool parseArgs(const Args& args, bool allowJson, bool allowOut, Parsed& p) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (allowJson && a == "--json")
-            p.json = true;
-        else if (allowOut && (a == "-o" || a == "--output") && i + 1 < args.size())
-            p.out = args[++i];
-        else if (!a.empty() && a[0] == '-' && a != "-")
-            return false;
-        else if (p.file.empty())
-            p.file = a;
-        else
-            return false;
-    }
-    return !p.file.empty();
-}
 
 void arrayOf(JsonWriter& w, std::string_view name, const double* v, std::size_t n) {
     w.key(name);
@@ -187,66 +164,82 @@ void writeSummary(const luTest& r, std::ostream& out) {
     }
 }
 
-} // namespace
+struct RecordOptions {
+    bool json = false;
+    std::string file, out;
+};
 
-int runInfo(const Args& args, Io& io) {
-    Parsed p;
-    if (!parseArgs(args, true, false, p)) {
-        io.err << "usage: lumo-cli info [--json] FILE\n";
-        return kExitUsage;
-    }
+ExitStatus runInfo(const RecordOptions& p, Io& io) {
     luTest record;
-    if (!loadRecord(p.file, io, record)) return kExitBadInput;
+    if (!loadRecord(p.file, io, record)) return ExitStatus::BadInput;
     if (p.json)
         io.out << recordJson(record) << "\n";
     else
         writeSummary(record, io.out);
-    return kExitOk;
+    return ExitStatus::Done;
 }
 
-int runExportText(const Args& args, Io& io) {
-    Parsed p;
-    if (!parseArgs(args, false, true, p)) {
-        io.err << "usage: lumo-cli export-text FILE [-o OUT]\n";
-        return kExitUsage;
-    }
+ExitStatus runExportText(const RecordOptions& p, Io& io) {
     luTest record;
-    if (!loadRecord(p.file, io, record)) return kExitBadInput;
+    if (!loadRecord(p.file, io, record)) return ExitStatus::BadInput;
     const std::string out =
         p.out.empty() ? std::filesystem::path(p.file).replace_extension(".txt").string() : p.out;
     if (out == p.file) {
         io.err << "lumo-cli: the export would overwrite the record " << p.file << "\n";
-        return kExitUsage;
+        return ExitStatus::BadInput;
     }
     if (!ExportText(record, out)) {
         io.err << "lumo-cli: cannot write " << out << "\n";
-        return kExitFailed;
+        return ExitStatus::Failed;
     }
     io.out << out << "\n";
-    return kExitOk;
+    return ExitStatus::Done;
 }
 
-int runImportDeviceText(const Args& args, Io& io) {
-    Parsed p;
-    if (!parseArgs(args, false, true, p) || p.out.empty()) {
-        io.err << "usage: lumo-cli import-device-text TEXT -o OUT\n";
-        return kExitUsage;
-    }
+ExitStatus runImportDeviceText(const RecordOptions& p, Io& io) {
     std::string text;
-    if (!readInput(p.file, io, text)) return kExitBadInput;
+    if (!readInput(p.file, io, text)) return ExitStatus::BadInput;
     if (text.find("GRAPH") == std::string::npos && text.find("DONE") == std::string::npos) {
         io.err << "lumo-cli: " << p.file
                << " does not look like a device record (no GRAPH or DONE line)\n";
-        return kExitBadInput;
+        return ExitStatus::BadInput;
     }
     luTest record;
     record.parseDeviceText(text, false);
     if (!record.save(p.out)) {
         io.err << "lumo-cli: cannot write " << p.out << "\n";
-        return kExitFailed;
+        return ExitStatus::Failed;
     }
     io.out << p.out << cformat(": %d test%s\n", record.numtests, record.numtests == 1 ? "" : "s");
-    return kExitOk;
+    return ExitStatus::Done;
+}
+
+} // namespace
+
+void addInfoCommand(CommandSet& commands) {
+    auto& o = commands.keep<RecordOptions>();
+    CLI::App& info = commands.add("info", "summary (or every field) of a test record",
+                                  [&o](Io& io) { return runInfo(o, io); });
+    info.add_flag("--json", o.json, "write every field of the record as JSON");
+    addFileArgument(info, "FILE", o.file, "the record file (.tst-lumo, .test)");
+}
+
+void addExportTextCommand(CommandSet& commands) {
+    auto& o = commands.keep<RecordOptions>();
+    CLI::App& command = commands.add("export-text", "text export of a test record",
+                                     [&o](Io& io) { return runExportText(o, io); });
+    addFileArgument(command, "FILE", o.file, "the record file");
+    addOutput(command, o.out, "the text file (default: FILE with the extension .txt)");
+}
+
+void addImportDeviceTextCommand(CommandSet& commands) {
+    auto& o = commands.keep<RecordOptions>();
+    CLI::App& command =
+        commands.add("import-device-text", "save a device's record text as a record file",
+                     [&o](Io& io) { return runImportDeviceText(o, io); });
+    addFileArgument(command, "TEXT", o.file,
+                    "the record text as the device sends it; - reads standard input");
+    addOutput(command, o.out, "the record file to write")->required();
 }
 
 } // namespace lumo::cli

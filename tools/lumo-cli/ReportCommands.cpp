@@ -8,7 +8,8 @@
 #include "report/PageList.h"
 #include "report/ReportPage.h"
 #include "report/ReportSource.h"
-#include "tools/lumo-cli/Cli.h"
+#include "tools/lumo-cli/CommandSet.h"
+#include "tools/lumo-cli/OptionChecks.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
@@ -23,30 +24,19 @@ namespace {
 
 constexpr int kMaxImageSide = 16384;
 
-bool parseInt(const std::string& s, int& value) {
-    std::size_t used = 0;
-    if (s.empty()) return false;
-    try {
-        value = std::stoi(s, &used);
-    } catch (...) {
-        return false;
-    }
-    return used == s.size();
-}
-
-// "WxH" with both sides from 1 to kMaxImageSide.
+// "WxH" with both sides from 1 to kMaxImageSide, in decimal digits.
 bool parseSize(const std::string& s, int& w, int& h) {
     const auto x = s.find('x');
     if (x == std::string::npos) return false;
-    return parseInt(s.substr(0, x), w) && parseInt(s.substr(x + 1), h) && w > 0 && h > 0 &&
-           w <= kMaxImageSide && h <= kMaxImageSide;
+    auto side = [](const std::string& digits, int& value) {
+        if (digits.empty() || digits.size() > 5) return false;
+        for (char c : digits)
+            if (c < '0' || c > '9') return false;
+        value = std::stoi(digits);
+        return value >= 1 && value <= kMaxImageSide;
+    };
+    return side(s.substr(0, x), w) && side(s.substr(x + 1), h);
 }
-
-const char* const kPagesUsage = "usage: lumo-cli pages FILE [--overlay SECOND]\n";
-const char* const kRenderUsage =
-    "usage: lumo-cli render FILE --page N -o OUT.png [--size WxH] [--print] [--overlay SECOND] "
-    "[--logo BMP]\n";
-const char* const kImagesUsage = "usage: lumo-cli images FILE\n";
 
 // The report of FILE, or of FILE overlaid with SECOND.
 std::unique_ptr<RecordReport> loadReport(const std::string& file, const std::string& second,
@@ -59,117 +49,119 @@ std::unique_ptr<RecordReport> loadReport(const std::string& file, const std::str
     return std::make_unique<RecordReport>(first, other);
 }
 
-} // namespace
+struct PagesOptions {
+    std::string file, overlay;
+};
 
-int runPages(const Args& args, Io& io) {
-    std::string file, second;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--overlay" && i + 1 < args.size())
-            second = args[++i];
-        else if (file.empty() && !args[i].empty() && args[i][0] != '-')
-            file = args[i];
-        else {
-            io.err << kPagesUsage;
-            return kExitUsage;
-        }
-    }
-    if (file.empty()) {
-        io.err << kPagesUsage;
-        return kExitUsage;
-    }
-    const auto report = loadReport(file, second, io);
-    if (!report) return kExitBadInput;
+ExitStatus runPages(const PagesOptions& o, Io& io) {
+    const auto report = loadReport(o.file, o.overlay, io);
+    if (!report) return ExitStatus::BadInput;
     const auto& pages = report->pageList();
     for (std::size_t i = 0; i < pages.size(); ++i)
         io.out << cformat("%zu %d %d %s\n", i, pages[i].test, pages[i].kind,
                           pageKindName(pages[i].kind));
-    return kExitOk;
+    return ExitStatus::Done;
 }
 
-int runRender(const Args& args, Io& io) {
-    std::string file, second, out, logo;
-    int page = -1, width = 1400, height = 1000;
-    bool printing = false, havePage = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--page" && hasValue) {
-            if (!parseInt(args[++i], page) || page < 0) {
-                io.err << "lumo-cli: --page needs a page number from 0 (see lumo-cli pages)\n";
-                return kExitUsage;
-            }
-            havePage = true;
-        } else if (a == "-o" && hasValue) {
-            out = args[++i];
-        } else if (a == "--size" && hasValue) {
-            if (!parseSize(args[++i], width, height)) {
-                io.err << "lumo-cli: --size needs WIDTHxHEIGHT, each from 1 to " << kMaxImageSide
-                       << "\n";
-                return kExitUsage;
-            }
-        } else if (a == "--overlay" && hasValue) {
-            second = args[++i];
-        } else if (a == "--logo" && hasValue) {
-            logo = args[++i];
-        } else if (a == "--print") {
-            printing = true;
-        } else if (file.empty() && !a.empty() && a[0] != '-') {
-            file = a;
-        } else {
-            io.err << kRenderUsage;
-            return kExitUsage;
-        }
-    }
-    if (file.empty() || out.empty() || !havePage) {
-        io.err << kRenderUsage;
-        return kExitUsage;
-    }
-    const QString outPath = QString::fromStdString(out);
+struct RenderOptions {
+    std::string file, overlay, out, logo;
+    std::string size = "1400x1000";
+    int page = 0;
+    bool print = false;
+};
+
+ExitStatus runRender(const RenderOptions& o, Io& io) {
+    int width = 0, height = 0;
+    parseSize(o.size, width, height); // checked while parsing
+    const QString outPath = QString::fromStdString(o.out);
     const QByteArray format = QFileInfo(outPath).suffix().toLower().toLatin1();
     if (!QImageWriter::supportedImageFormats().contains(format)) {
-        io.err << "lumo-cli: cannot tell the picture format from " << out
+        io.err << "lumo-cli: cannot tell the picture format from " << o.out
                << " (use a name ending in .png, .bmp or .jpg)\n";
-        return kExitUsage;
+        return ExitStatus::BadInput;
     }
 
-    const auto report = loadReport(file, second, io);
-    if (!report) return kExitBadInput;
+    const auto report = loadReport(o.file, o.overlay, io);
+    if (!report) return ExitStatus::BadInput;
     const int count = static_cast<int>(report->pageList().size());
-    if (page >= count) {
-        io.err << "lumo-cli: page " << page << " is outside the report (pages 0 to " << count - 1
+    if (o.page >= count) {
+        io.err << "lumo-cli: page " << o.page << " is outside the report (pages 0 to " << count - 1
                << ")\n";
-        return kExitUsage;
+        return ExitStatus::BadInput;
     }
 
     ensureGuiApplication();
     ReportSettings settings;
-    settings.logoFile = logo;
-    const QImage image = renderReportPage(*report, page, width, height, printing, settings);
+    settings.logoFile = o.logo;
+    const QImage image = renderReportPage(*report, o.page, width, height, o.print, settings);
     QSaveFile saved(outPath);
     if (image.isNull() || !saved.open(QIODevice::WriteOnly) ||
         !image.save(&saved, format.constData()) || !saved.commit()) {
-        io.err << "lumo-cli: cannot write " << out << "\n";
-        return kExitFailed;
+        io.err << "lumo-cli: cannot write " << o.out << "\n";
+        return ExitStatus::Failed;
     }
-    return kExitOk;
+    return ExitStatus::Done;
 }
 
-int runImages(const Args& args, Io& io) {
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-        io.err << kImagesUsage;
-        return kExitUsage;
-    }
+ExitStatus runImages(const std::string& file, Io& io) {
     luTest record;
-    if (!loadRecord(args[0], io, record)) return kExitBadInput;
+    if (!loadRecord(file, io, record)) return ExitStatus::BadInput;
     ensureGuiApplication();
     if (!ExportPageImages(record, 0)) {
         io.err << "lumo-cli: Unable to export images\n";
-        return kExitFailed;
+        return ExitStatus::Failed;
     }
     io.out << record.imagefile << "\n";
     for (int i = 0; i < std::clamp(record.numtests, 0, kMaxTests); ++i)
         io.out << record.tests[static_cast<std::size_t>(i)].szTestImageFile << "\n";
-    return kExitOk;
+    return ExitStatus::Done;
+}
+
+} // namespace
+
+void addPagesCommand(CommandSet& commands) {
+    auto& o = commands.keep<PagesOptions>();
+    CLI::App& pages = commands.add("pages", "the report's page list: index, test, kind",
+                                   [&o](Io& io) { return runPages(o, io); });
+    addFileArgument(pages, "FILE", o.file, "the record file");
+    pages.add_option("--overlay", o.overlay, "a second record drawn over the first")
+        ->type_name("SECOND");
+}
+
+void addRenderCommand(CommandSet& commands) {
+    auto& o = commands.keep<RenderOptions>();
+    CLI::App& render = commands.add(
+        "render", "draw a report page into a picture, as the screen or a printer shows it",
+        [&o](Io& io) { return runRender(o, io); });
+    addFileArgument(render, "FILE", o.file, "the record file");
+    render.add_option("--page", o.page, "the page, from 0 (see lumo-cli pages)")
+        ->required()
+        ->type_name("N")
+        ->transform(wholeNumber(0));
+    addOutput(render, o.out, "the picture; its extension (.png, .bmp, .jpg) chooses the format")
+        ->required();
+    render.add_option("--size", o.size, "the picture's size in pixels, each side from 1 to 16384")
+        ->type_name("WxH")
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                int w = 0, h = 0;
+                return parseSize(value, w, h) ? std::string()
+                                              : value + " is not WIDTHxHEIGHT, each from 1 to " +
+                                                    std::to_string(kMaxImageSide);
+            },
+            ""));
+    render.add_flag("--print", o.print, "draw the page as printed (paper, no screen margin)");
+    render.add_option("--overlay", o.overlay, "a second record drawn over the first")
+        ->type_name("SECOND");
+    render.add_option("--logo", o.logo, "the logo picture of the page header")->type_name("BMP");
+}
+
+void addImagesCommand(CommandSet& commands) {
+    auto& file = commands.keep<std::string>();
+    CLI::App& images = commands.add("images", "write the page images (BMP) of a record",
+                                    [&file](Io& io) { return runImages(file, io); });
+    addFileArgument(images, "FILE", file, "the record file; the images go to its Xml folder");
 }
 
 } // namespace lumo::cli

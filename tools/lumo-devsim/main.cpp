@@ -9,6 +9,9 @@
 #include "tools/lumo-devsim/SimRecord.h"
 
 #include "records/CFormat.h"
+#include "tools/lumo-cli/OptionChecks.h"
+
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <csignal>
@@ -32,88 +35,106 @@ void onSignal(int) {
     stopRequested = 1;
 }
 
-const char* kUsage =
-    "usage: lumo-devsim [OPTIONS] [RECORD_FILE...]\n"
-    "  --model M400|M400Q5|M400X|TK5200  version banner and plan size (default M400X)\n"
-    "  --link PATH        make PATH a symbolic link to the terminal\n"
-    "  --folder DIR       keep plan slots in DIR (plan%03d.plan), load them at start,\n"
-    "                     and serve the record files found there\n"
-    "  --records N        own simulated records 1..N after the given ones (default 3)\n"
-    "  --taps N           taps per own record (default 4)\n"
-    "  --baud N           pace replies like a line of N baud (10 bits a byte)\n"
-    "  --silent           send no replies\n"
-    "  --delay MS         wait MS before every reply\n"
-    "  --cut N            send only the first N bytes of every reply\n"
-    "  --garbage N        N lines of noise before every reply\n"
-    "  --only C           apply the faults above only to the replies of command C\n"
-    "Record files are numbered 1, 2, ... in the order given.\n";
+// The simulator's options; the help and the errors come from their declarations.
+struct Options {
+    std::string model = "M400X";
+    std::string link, folder;
+    int records = 3, taps = 4, baud = 0;
+    bool silent = false;
+    int delayMs = 0, cut = -1, garbage = 0;
+    std::string only;
+    std::vector<std::string> files;
+};
 
-bool parseInt(const std::string& s, int& out) {
-    std::size_t used = 0;
-    try {
-        out = std::stoi(s, &used);
-    } catch (...) {
+void declare(CLI::App& app, Options& o) {
+    app.description("A simulated test set on a pseudo-terminal: prints the terminal's path, then "
+                    "answers the device protocol until interrupted.");
+    app.footer("Record files are numbered 1, 2, ... in the order given.");
+    app.add_option("--model", o.model, "version banner and plan size")
+        ->type_name("MODEL")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"M400", "M400Q5", "M400 Q5", "M400X", "TK5200"}));
+    app.add_option("--link", o.link, "make PATH a symbolic link to the terminal")
+        ->type_name("PATH");
+    app.add_option("--folder", o.folder,
+                   "keep plan slots in DIR (plan%03d.plan), load them at start, and serve the "
+                   "record files found there")
+        ->type_name("DIR");
+    app.add_option("--records", o.records, "own simulated records 1..N after the given ones")
+        ->type_name("N")
+        ->capture_default_str()
+        ->transform(cli::wholeNumber(0));
+    app.add_option("--taps", o.taps, "taps per own record")
+        ->type_name("N")
+        ->capture_default_str()
+        ->transform(cli::wholeNumber(1));
+    app.add_option("--baud", o.baud, "pace replies like a line of N baud (10 bits a byte)")
+        ->type_name("N")
+        ->transform(cli::wholeNumber(1));
+    app.add_flag("--silent", o.silent, "send no replies");
+    app.add_option("--delay", o.delayMs, "wait MS before every reply")
+        ->type_name("MS")
+        ->transform(cli::wholeNumber(0));
+    app.add_option("--cut", o.cut, "send only the first N bytes of every reply")
+        ->type_name("N")
+        ->transform(cli::wholeNumber(0));
+    app.add_option("--garbage", o.garbage, "N lines of noise before every reply")
+        ->type_name("N")
+        ->transform(cli::wholeNumber(0));
+    app.add_option("--only", o.only, "apply the faults above only to the replies of command C")
+        ->type_name("C")
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                return v.size() == 1 ? std::string() : v + " is not one command letter";
+            },
+            ""));
+    app.add_option("RECORD_FILE", o.files, "record files the device holds")->type_name("FILE");
+}
+
+// The slot of a stored plan file's name, plan<NNN>.plan.
+bool slotNumber(const std::string& digits, int& slot) {
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
-    }
-    return used == s.size();
+    slot = std::stoi(digits);
+    return true;
+}
+
+Banner bannerOf(const std::string& model) {
+    if (model == "M400") return Banner::M400;
+    if (model == "M400Q5" || model == "M400 Q5") return Banner::M400Q5;
+    if (model == "TK5200") return Banner::TK5200;
+    return Banner::M400X;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    Banner banner = Banner::M400X;
-    std::string link, folder;
-    int ownRecords = 3, taps = 4;
-    Faults faults;
-    std::vector<std::string> files;
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) return false;
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        int n = 0;
-        if (a == "-h" || a == "--help") {
-            std::cout << kUsage;
-            return 0;
-        } else if (a == "--model" && value(v)) {
-            if (v == "M400")
-                banner = Banner::M400;
-            else if (v == "M400Q5" || v == "M400 Q5")
-                banner = Banner::M400Q5;
-            else if (v == "M400X")
-                banner = Banner::M400X;
-            else if (v == "TK5200")
-                banner = Banner::TK5200;
-            else {
-                std::cerr << "lumo-devsim: unknown model " << v << "\n";
-                return 2;
-            }
-        } else if (a == "--link" && value(link)) {
-        } else if (a == "--folder" && value(folder)) {
-        } else if (a == "--records" && value(v) && parseInt(v, ownRecords) && ownRecords >= 0) {
-        } else if (a == "--taps" && value(v) && parseInt(v, taps) && taps > 0) {
-        } else if (a == "--baud" && value(v) && parseInt(v, n) && n > 0) {
-            faults.bytesPerSecond = std::max(1, n / 10);
-        } else if (a == "--silent") {
-            faults.silent = true;
-        } else if (a == "--delay" && value(v) && parseInt(v, faults.delayMs) &&
-                   faults.delayMs >= 0) {
-        } else if (a == "--cut" && value(v) && parseInt(v, n) && n >= 0) {
-            faults.cutAfter = n;
-        } else if (a == "--garbage" && value(v) && parseInt(v, faults.garbageLines)) {
-        } else if (a == "--only" && value(v) && v.size() == 1) {
-            faults.onlyFor = v[0];
-        } else if (!a.empty() && a[0] != '-') {
-            files.push_back(a);
-        } else {
-            std::cerr << "lumo-devsim: bad argument " << a << "\n" << kUsage;
-            return 2;
-        }
+    CLI::App app("", "lumo-devsim");
+    Options o;
+    declare(app, o);
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return "lumo-devsim: " + std::string(e.what()) +
+               "\n(lumo-devsim --help lists the options)\n";
+    });
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help exits 0; every refused command line 2.
+        return app.exit(e) == 0 ? 0 : 2;
     }
+    const Banner banner = bannerOf(o.model);
+    const std::string& link = o.link;
+    const std::string& folder = o.folder;
+    const int ownRecords = o.records, taps = o.taps;
+    Faults faults;
+    if (o.baud > 0) faults.bytesPerSecond = std::max(1, o.baud / 10);
+    faults.silent = o.silent;
+    faults.delayMs = o.delayMs;
+    faults.cutAfter = o.cut;
+    faults.garbageLines = o.garbage;
+    if (!o.only.empty()) faults.onlyFor = o.only[0];
+    const std::vector<std::string>& files = o.files;
 
     DeviceEngine engine(banner);
     int number = 1;
@@ -139,7 +160,7 @@ int main(int argc, char** argv) {
             const std::string name = p.filename().string();
             int slot = 0;
             if (name.size() == 12 && name.rfind("plan", 0) == 0 && p.extension() == ".plan" &&
-                parseInt(name.substr(4, 3), slot)) {
+                slotNumber(name.substr(4, 3), slot)) {
                 luTestPlan plan;
                 if (plan.load(p.string())) {
                     const auto img = plan.image;

@@ -1,0 +1,38 @@
+#include "tools/lumo-cli/Console.h"
+
+#include <ostream>
+
+namespace lumo::cli {
+
+Console::Console(std::ostream& err) : err_(err), previous_(setUserInterface(this)) {}
+
+Console::~Console() {
+    setUserInterface(previous_);
+}
+
+void Console::ShowCaptioned(const std::string& caption, const std::string& text) {
+    err_ << caption << ": " << text << "\n";
+    ++shown_;
+}
+
+Answer Console::AskYesNo(const std::string& caption, const std::string& text) {
+    err_ << caption << ": " << text << " [answered No]\n";
+    return Answer::No;
+}
+
+Answer Console::AskYesNoCancel(const std::string& caption, const std::string& text) {
+    err_ << caption << ": " << text << " [answered Cancel]\n";
+    return Answer::Cancel;
+}
+
+std::optional<std::string> Console::BrowseForFolder(const std::string&, const std::string&) {
+    return std::nullopt;
+}
+
+void Console::RunWithWaitDialog(const std::string&, const std::string& text,
+                                const std::function<void()>& work) {
+    err_ << text << "\n";
+    work();
+}
+
+} // namespace lumo::cli
