@@ -1,5 +1,6 @@
 // Speed of the report: a summary page and a test page of a 10-test record drawn into a
-// 1920 x 1080 image, and the eleven page images of that record.
+// 1920 x 1080 image, a test page in a tall window (where the page font is chosen by the
+// width, trying one size after another), and the eleven page images of that record.
 
 #include "report/GuiApplication.h"
 #include "report/PageImages.h"
@@ -15,12 +16,12 @@ namespace {
 
 using namespace lumo;
 
-void drawPageOfKind(benchmark::State& state, int kind) {
+void drawPageOfKind(benchmark::State& state, int kind, int width = 1920, int height = 1080) {
     ensureGuiApplication();
     const RecordReport doc(test::makeRecord(10));
     const int page = test::pageOfKind(doc, kind);
     for (auto _ : state) {
-        QImage img = renderReportPage(doc, page, 1920, 1080, false, {});
+        QImage img = renderReportPage(doc, page, width, height, false, {});
         benchmark::DoNotOptimize(img.constBits());
     }
 }
@@ -30,6 +31,10 @@ void BM_SummaryPage1920x1080(benchmark::State& state) {
 }
 void BM_TestPage1920x1080(benchmark::State& state) {
     drawPageOfKind(state, kPageTest);
+}
+
+void BM_TestPage1080x2160(benchmark::State& state) {
+    drawPageOfKind(state, kPageTest, 1080, 2160);
 }
 
 void BM_PageImagesOfTenTests(benchmark::State& state) {
@@ -44,6 +49,7 @@ void BM_PageImagesOfTenTests(benchmark::State& state) {
 
 BENCHMARK(BM_SummaryPage1920x1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TestPage1920x1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TestPage1080x2160)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageImagesOfTenTests)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "report/CDisplayTest.h"
 
-#include "records/CFormat.h"
-#include "records/TapNames.h"
+#include "report/PageFit.h"
+#include "report/PageTexts.h"
 #include "report/Palette.h"
 #include "report/ReportSource.h"
 
@@ -72,61 +72,27 @@ void CDisplayTest::text(Page& pg, int left, int top, const std::string& s, unsig
 }
 
 void CDisplayTest::drawOverlayHeader(Page& pg, int T) {
-    const luTest& r1 = m_pDoc->record(0);
-    const luTest& r2 = m_pDoc->record(1);
-    const auto tap = [&](const luTest& r) {
-        return tapName(r.tests[static_cast<std::size_t>(pg.test)].nTapConnection);
-    };
+    const OverlayHeaderTexts h = overlayHeaderTexts(m_pDoc->record(0), m_pDoc->record(1), pg.test);
     m_pDC->setTextColour(m_settings.record1Colour);
-    text(pg, pg.cursor.left, T,
-         cformat("%13s: %-20s Type: %s", "TEST #1", r1.filename.c_str(), tap(r1).c_str()));
+    text(pg, pg.cursor.left, T, h.first);
     m_pDC->setTextColour(m_settings.record2Colour);
-    text(pg, pg.cursor.left, T + pg.th,
-         cformat("%13s: %-20s Type: %s", "TEST #2", r2.filename.c_str(), tap(r2).c_str()));
+    text(pg, pg.cursor.left, T + pg.th, h.second);
     m_pDC->setTextColour(paletteColour(kBlack));
-    text(pg, pg.cursor.left + 55 * pg.cw, T, cformat("TEST # %d", pg.test + 1));
+    text(pg, pg.cursor.left + 55 * pg.cw, T, h.number);
 }
 
 void CDisplayTest::drawHeader(Page& pg, int T) {
-    const luTest& r = m_Test;
-    const TestResult& t = r.tests[static_cast<std::size_t>(pg.test)];
-    const int th = pg.th;
+    const HeaderTexts h = headerTexts(m_Test, pg.kind, pg.test);
     const int c1 = pg.I.left + 5;
-    const int c2 = c1 + 40 * pg.cw;
-    const int c3 = c2 + 50 * pg.cw;
-
-    text(pg, c1, T, cformat("%13s: %-20s", "FILENAME", r.filename.c_str()));
-    text(pg, c1, T + th, cformat("%13s: %-20s ", "DATE", r.testdatetime.c_str()));
-    text(pg, c1, T + 2 * th, cformat("%13s: %-30s", "COMPANY", r.company.c_str()));
-    text(pg, c1, T + 3 * th, cformat("%13s: %-30s", "STATION", r.station.c_str()));
-    text(pg, c1, T + 4 * th, cformat("%13s: %-30s", "CIRCUIT", r.circuit.c_str()));
-
-    text(pg, c2, T, cformat("%13s: %-30s", "MFR", r.manufacturer.c_str()));
-    text(pg, c2, T + th, cformat("%13s: %-30s", "MODEL", r.model.c_str()));
-    text(pg, c2, T + 2 * th, cformat("%13s: %-30s", "SN", r.serialnumber.c_str()));
-    text(pg, c2, T + 3 * th, cformat("%13s: %-30s", "OPERATOR", r.operatorname.c_str()));
-    text(pg, c2, T + 4 * th, cformat("%13s: %-30s", "COMMENTS", r.comment.c_str()));
-
-    std::string title;
-    if (pg.kind == kPagePlan)
-        title = cformat("%13s  %-13s", " ", "TEST PLAN");
-    else if (pg.kind == kPageSummary)
-        title = cformat("%13s  %-13s", " ", "SUMMARY REPORT");
-    else
-        title = cformat("%13s: %-13s", cformat("TEST # %d", pg.test + 1).c_str(),
-                        tapName(t.nTapConnection).c_str());
-    int y = T;
-    text(pg, c3, y, title);
-    if (pg.kind != kPageSummary) {
-        y += th;
-        text(pg, c3, y, cformat("%13s: %-20s", "TEST NOTES", t.szTestNote.c_str()));
+    const int lefts[3] = {c1, c1 + 40 * pg.cw, c1 + 90 * pg.cw};
+    for (std::size_t c = 0; c < 3; ++c) {
+        int y = T;
+        for (const std::string& line : h.columns[c]) {
+            text(pg, lefts[c], y, line);
+            y += pg.th;
+        }
     }
-    y += th;
-    text(pg, c3, y, cformat("%13s: %-13s", "KNEE TYPE", r.kneetypestr.c_str()));
-    y += th;
-    text(pg, c3, y, cformat("%13s: %-13s", "FREQUENCY", r.frequency ? "50 Hz" : "60 Hz"));
-
-    pg.S = T + 5 * th;
+    pg.S = T + 5 * pg.th;
     DrawLine(pg.I.left, pg.S, pg.I.right, pg.S);
 }
 
@@ -144,7 +110,7 @@ void CDisplayTest::drawHint(const Page& pg) {
     // The hint sits in the strip above the frame's bottom edge; on tall windows the page
     // font no longer fits that strip, so its top moves up to show the whole line.
     const int top = std::min(pg.H - 4, pg.I.bottom - pg.th);
-    m_pDC->drawText({pg.W / 4, top, pg.I.right, pg.I.bottom}, "(Double click to edit file)");
+    m_pDC->drawText({pg.W / 4, top, pg.I.right, pg.I.bottom}, kEditHint);
 }
 
 void CDisplayTest::drawFooter(const Page& pg) {
@@ -152,8 +118,7 @@ void CDisplayTest::drawFooter(const Page& pg) {
     useFont(footer);
     const Rect r{pg.I.left + 8 * pg.cw, pg.I.bottom - 4 * pg.th, pg.I.right - 8 * pg.cw,
                  pg.I.bottom};
-    m_pDC->drawText(r, cformat("LUMO Software Version: %s\r%s", m_settings.versionText.c_str(),
-                               m_settings.footerLine.c_str()));
+    m_pDC->drawText(r, footerText(m_settings.versionText, m_settings.footerLine));
 }
 
 void CDisplayTest::DrawPage(const Rect& R, int pageNumber) {
@@ -177,15 +142,12 @@ void CDisplayTest::DrawPage(const Rect& R, int pageNumber) {
     pg.I = {R.left + 20, R.top + 20, R.right - 20, R.bottom - 20};
     pg.W = pg.I.right - pg.I.left;
     pg.H = pg.I.bottom - pg.I.top;
+    // The height gives the page font its share of the page; a page too narrow for the texts
+    // at that size takes the largest size whose texts fit across.
     const int divisor = m_bPrinting ? (overlay ? 68 : 66) : (overlay ? 60 : 50);
-    const int h = pg.H / divisor;
-    pg.F = {"Courier New", h, 700, true};
-    pg.f = {"Courier New", h * 90 / 100, 700, true};
-    const FontMetrics fm = useFont(pg.F);
-    pg.th = fm.cellHeight;
-    pg.cw = fm.avgCharWidth;
-    pg.rowH = pg.th * 3 / 2;
-    pg.colW = pg.W / 6;
+    const int h = fitFontHeight(pg.H / divisor, [&](int c) { return pageFitsWidth(pg, c); });
+    setPageFonts(pg, h);
+    useFont(pg.F);
 
     if (!m_bPrinting) {
         SelectPaletteColor(kWhite, 0, 1);
@@ -195,12 +157,11 @@ void CDisplayTest::DrawPage(const Rect& R, int pageNumber) {
     DrawBox(pg.I, 0);
 
     pg.cursor = pg.I;
-    pg.cursor.top = m_bPrinting ? pg.I.top + pg.th / 3 : pg.I.top + 5;
+    pg.cursor.top = headerTop(pg);
 
     const int passes = pg.kind == kPageOverlayData ? 2 : 1;
     int base = 0;     // graph base line
     int noteBase = 0; // note pad base line (summary)
-    int burdenTest = -1;
     for (int pass = 0; pass < passes; ++pass) {
         useFont(pg.F);
         pg.cursor.left = pg.I.left + 5;
@@ -216,12 +177,7 @@ void CDisplayTest::DrawPage(const Rect& R, int pageNumber) {
         switch (pg.kind) {
         case kPageSummary: {
             base = noteBase = drawSummaryTable(pg);
-            const int n = std::clamp(m_Test.numtests, 0, kMaxTests);
-            for (int j = 0; j < n && burdenTest < 0; ++j)
-                if (m_Test.tests[static_cast<std::size_t>(j)].uTestType &
-                    (kTestBurden | kTestInsulation))
-                    burdenTest = j;
-            if (burdenTest >= 0) {
+            if (const int burdenTest = summaryBurdenTest(); burdenTest >= 0) {
                 const BlockPlace at = summaryBlockPlace(pg, burdenTest, graphSquare(pg, base));
                 noteBase = DrawBurdenInsulation(pg.F, at.x, base, pg.rowH, pg.W / 10, at.sideBySide,
                                                 burdenTest);

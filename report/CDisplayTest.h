@@ -8,6 +8,7 @@
 #include "report/ReportSettings.h"
 
 #include <array>
+#include <vector>
 
 namespace lumo {
 
@@ -58,12 +59,33 @@ class CDisplayTest {
         int W = 0, H = 0;
         FontSpec F, f;
         int th = 0, cw = 0;
+        int scw = 0; // the small font's average character width
         int rowH = 0, colW = 0;
         Rect cursor;
         int S = 0; // separator under the header
         int B = 0; // results box bottom
         int kind = 0, test = 0;
     };
+
+    // Where the point tables of a page go.
+    struct PointTablesPlace {
+        int x = 0;         // the split line
+        int dataLeft = 0;  // first data point column
+        int dataStep = 0;  // from one data point column to the next
+        int graphLeft = 0; // graph points title and first column
+        int graphTop = 0;  // graph points title
+        int graphStep = 0; // to the second graph point column
+    };
+
+    // Page fonts (PageFit.cpp). The page font is the largest, up to the page height's share,
+    // whose texts all fit the page's width.
+    void setPageFonts(Page& pg, int h) const;
+    bool pageFitsWidth(const Page& pg, int h) const;
+    int inkWidth(const FontSpec& font, const std::string& text) const;
+    int headerTop(const Page& pg) const;
+    PointTablesPlace pointTablesPlace(const Page& pg, const std::vector<const TestResult*>& tests,
+                                      bool overlayData) const;
+    int summaryTableBottom(const Page& pg) const;
 
     FontMetrics useFont(const FontSpec& font);
     void drawHeader(Page& pg, int T);
@@ -84,7 +106,14 @@ class CDisplayTest {
         int x;
         int sideBySide;
     };
-    BlockPlace summaryBlockPlace(const Page& pg, int test, const Rect& square);
+    BlockPlace summaryBlockPlace(const Page& pg, int test, const Rect& square) const;
+    // The first test with a burden or insulation result, shown on the summary; -1 when none.
+    int summaryBurdenTest() const;
+    // The tests of the summary table's rows, top to bottom.
+    std::vector<int> summaryRowTests() const;
+    // The tests whose point tables a page shows: the page's test, of both records on an
+    // overlay data page.
+    std::vector<const TestResult*> pageTests(const Page& pg) const;
 
     Canvas* m_pDC = nullptr;
     int m_bPrinting = 0;

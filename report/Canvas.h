@@ -65,6 +65,13 @@ class Canvas {
     virtual FontMetrics selectFont(const FontSpec& font) = 0;
     virtual FontMetrics metrics() const = 0;
 
+    // Measuring without selecting or drawing, so a layout can try font sizes: the metrics a
+    // font would have, and the advance of one line of text in it. The advance is what the
+    // text really takes; it can differ from length x average width by a fraction of a unit
+    // per character.
+    virtual FontMetrics measureFont(const FontSpec& font) const = 0;
+    virtual int textWidth(const FontSpec& font, std::string_view line) const = 0;
+
     virtual void setTextColour(Colour colour) = 0;
     virtual void setBackgroundColour(Colour colour) = 0;
 

@@ -146,6 +146,16 @@ FontMetrics PainterCanvas::selectFont(const FontSpec& spec) {
     return metrics_;
 }
 
+FontMetrics PainterCanvas::measureFont(const FontSpec& spec) const {
+    const QFontMetrics fm(qtFont(spec));
+    return {fm.height(), fm.averageCharWidth()};
+}
+
+int PainterCanvas::textWidth(const FontSpec& spec, std::string_view line) const {
+    return QFontMetrics(qtFont(spec))
+        .horizontalAdvance(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+}
+
 void PainterCanvas::setTextColour(Colour colour) {
     text_ = toQColor(colour);
 }
@@ -154,10 +164,20 @@ void PainterCanvas::setBackgroundColour(Colour colour) {
 }
 
 void PainterCanvas::drawLine(int x, int y, int clipRight, const QString& s) {
-    if (s.isEmpty()) return;
+    // The opaque background goes under the characters, not under the blanks that pad or
+    // align a fixed-width field: the faces advance by fractions of a unit more than their
+    // average width at some sizes, and a field's padding would erase the end of the text
+    // beside it.
+    qsizetype first = 0, last = s.size() - 1;
+    while (first < s.size() && s[first] == u' ')
+        ++first;
+    while (last >= first && s[last] == u' ')
+        --last;
+    if (first > last) return;
     const QFontMetrics fm(font_);
-    const int w = fm.horizontalAdvance(s);
-    QRect cell(x, y, w, metrics_.cellHeight);
+    const int from = x + fm.horizontalAdvance(s.left(first));
+    const int to = x + fm.horizontalAdvance(s.left(last + 1));
+    QRect cell(from, y, to - from, metrics_.cellHeight);
     if (clipRight >= 0) cell.setRight(std::min(cell.right(), clipRight - 1));
     if (cell.width() > 0) p_.fillRect(cell, background_);
     const QPen saved = p_.pen();

@@ -23,6 +23,8 @@ class PainterCanvas : public Canvas {
     void line(int x1, int y1, int x2, int y2) override;
     FontMetrics selectFont(const FontSpec& font) override;
     FontMetrics metrics() const override { return metrics_; }
+    FontMetrics measureFont(const FontSpec& font) const override;
+    int textWidth(const FontSpec& font, std::string_view line) const override;
     void setTextColour(Colour colour) override;
     void setBackgroundColour(Colour colour) override;
     void drawText(const Rect& r, std::string_view text, unsigned flags = kTextLeft) override;

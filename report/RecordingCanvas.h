@@ -2,7 +2,10 @@
 // A canvas that draws nothing and keeps every call with the state it ran under (pen, brush,
 // font, colours), so that tests can check the renderer's geometry by the numbers. Font
 // metrics follow a fixed model close to the Liberation faces: the cell height is the one
-// asked for and the average character width is 53 % of it (52 % for proportional faces).
+// asked for, the average character width is 53 % of it (52 % for proportional faces) rounded
+// to a unit, and a line's advance is that fraction of the height for every character, rounded
+// once for the whole line (as a real font's fractional advances add up). Given a measuring
+// canvas, metrics and advances come from it instead (real fonts through a PainterCanvas).
 
 #include "report/Canvas.h"
 
@@ -13,10 +16,14 @@ namespace lumo {
 
 struct DrawOp {
     enum Kind { Font, Rectangle, Line, Text, TextOut, Image } kind = Text;
-    Rect rect;                          // Rectangle, Text, Image
+    Rect rect;                          // Rectangle, Image; Text: the clip rectangle
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0; // Line; TextOut uses x1, y1
     std::string text;
     unsigned flags = 0;
+    // Text, TextOut: where the characters of each line go (wrapped lines included), before any
+    // clipping: from the first to the last non-blank, one cell high (empty for a blank line).
+    // That is also all the opaque background a line paints.
+    std::vector<Rect> lines;
     // State at the time of the call.
     Colour pen;
     int penWidth = 1;
@@ -31,7 +38,12 @@ struct DrawOp {
 
 class RecordingCanvas : public Canvas {
   public:
+    // `measure`, when given, supplies font metrics and text advances; it is not drawn on and
+    // must outlive this canvas.
+    explicit RecordingCanvas(const Canvas* measure = nullptr) : measure_(measure) {}
+
     static FontMetrics modelMetrics(const FontSpec& font);
+    static int modelTextWidth(const FontSpec& font, std::string_view line);
 
     void setPen(Colour colour, int width) override;
     void setNullPen() override { state_.nullPen = true; }
@@ -41,6 +53,8 @@ class RecordingCanvas : public Canvas {
     void line(int x1, int y1, int x2, int y2) override;
     FontMetrics selectFont(const FontSpec& font) override;
     FontMetrics metrics() const override { return state_.metrics; }
+    FontMetrics measureFont(const FontSpec& font) const override;
+    int textWidth(const FontSpec& font, std::string_view line) const override;
     void setTextColour(Colour colour) override { state_.textColour = colour; }
     void setBackgroundColour(Colour colour) override { state_.background = colour; }
     void drawText(const Rect& r, std::string_view text, unsigned flags = kTextLeft) override;
@@ -56,6 +70,9 @@ class RecordingCanvas : public Canvas {
     void clear() { ops_.clear(); }
 
   private:
+    Rect placeLine(int x, int y, std::string_view line) const;
+
+    const Canvas* measure_ = nullptr;
     DrawOp state_;
     std::vector<DrawOp> ops_;
 };

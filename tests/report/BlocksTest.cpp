@@ -197,10 +197,10 @@ TEST(PointTables, RowsNumberAcrossSkippedSlotsAndBreakIntoColumns) {
         const DrawOp* gtitle = canvas.firstTextStartingWith("GRAPH POINTS");
         ASSERT_NE(gtitle, nullptr);
         if (overlayPage) {
-            // 69 % of the frame, moved left so that its second column ends inside the frame.
-            const int need = 29 * g.cw + 30 * scw + g.cw;
-            EXPECT_EQ(gtitle->rect.left, std::min(g.I.right * 69 / 100, g.I.right - need));
-            EXPECT_LT(gtitle->rect.left, g.I.right * 69 / 100);
+            // At 69 % of the frame, in a page font small enough for its second column to end
+            // inside the frame.
+            EXPECT_EQ(gtitle->rect.left, g.I.right * 69 / 100);
+            EXPECT_LT(g.th, 960 / 60);
             EXPECT_EQ(gtitle->rect.top, g.B + g.th / 2);
         } else {
             EXPECT_EQ(gtitle->rect.left, x + g.cw);
@@ -217,6 +217,7 @@ TEST(PointTables, RowsNumberAcrossSkippedSlotsAndBreakIntoColumns) {
         EXPECT_EQ(g11->rect.top, Hy2 + 11 * g.th);
         EXPECT_EQ(g12->rect.left, gtitle->rect.left + 29 * g.cw);
         EXPECT_EQ(g12->rect.top, Hy2 + g.th);
+        EXPECT_LE(g12->lines[0].right, g.I.right);
     }
 }
 

@@ -184,11 +184,76 @@ TEST(PageLayout, NotePadAndHintPlacement) {
     const auto hint = c.textsContaining("(Double click to edit file)");
     ASSERT_EQ(hint.size(), 1u);
     EXPECT_EQ(hint[0].rect, (Rect{1360 / 4, 960 - 4, 1380, 980}));
-    // On a tall window the page font no longer fits under H - 4: the hint moves up to show.
-    const RecordingCanvas tall = test::drawPage(doc, 0, {0, 0, 1400, 2000}, false);
+    // On a large window the page font no longer fits under H - 4: the hint moves up to show.
+    const RecordingCanvas tall = test::drawPage(doc, 0, {0, 0, 2800, 2000}, false);
     const auto tallHint = tall.textsContaining("(Double click");
     ASSERT_EQ(tallHint.size(), 1u);
     EXPECT_EQ(tallHint[0].rect.top, 1980 - 1960 / 50);
+}
+
+TEST(PageLayout, OverlayPagesAsTheRulesPlaceThem) {
+    // Two records of 32 points each, on a window wide enough for the rules' positions.
+    luTest first = test::makeRecord(1), second = test::makeRecord(1);
+    for (luTest* r : {&first, &second})
+        for (int s = 0; s < kDevicePoints; ++s) {
+            r->tests[0].dpAmps[static_cast<std::size_t>(s)] = 0.002 * (s + 1);
+            r->tests[0].dpVolts[static_cast<std::size_t>(s)] = 10.0 * (s + 1);
+        }
+    second.filename = "SECOND.tst-lumo";
+    const RecordReport doc(first, second);
+    const Rect R{0, 0, 1920, 1080};
+
+    // Data page: each half lists 15 points in its first column and 16 in its second (a new
+    // column after every row n where n + 1 is a multiple of 16); point 32 goes alone into a
+    // third column under its own heading. The graph points stand at 69 % of the frame.
+    const RecordingCanvas c = test::drawPage(doc, 1, R, false);
+    const test::PageGeometry g = test::pageGeometry(c, R, false);
+    EXPECT_EQ(g.th, g.H / 60);
+    const int scw = c.measureFont({"Courier New", g.th * 90 / 100, 700, true}).avgCharWidth;
+    const int half = g.I.top + g.H / 2;
+    EXPECT_TRUE(test::hasLine(c, g.I.left, half - g.th / 2, g.I.right, half - g.th / 2));
+    const int left = g.I.left + g.cw;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const int B = (pass == 0 ? g.T : half) + 5 * g.th + 3 * g.rowH;
+        const int Hy = B + g.th / 2 + g.th;
+        const struct {
+            const char* row;
+            int left, top;
+        } rows[] = {{"15     0.0300", left, Hy + 15 * g.th},
+                    {"16     0.0320", left + 36 * scw, Hy + g.th},
+                    {"31     0.0620", left + 36 * scw, Hy + 16 * g.th},
+                    {"32     0.0640", left + 72 * scw, Hy + g.th},
+                    {"12     ", g.I.right * 69 / 100 + 29 * g.cw, Hy + g.th}};
+        for (const auto& r : rows) {
+            std::vector<DrawOp> found = c.textsContaining(r.row);
+            found.erase(std::remove_if(found.begin(), found.end(),
+                                       [&](const DrawOp& op) {
+                                           return op.text.rfind(r.row, 0) != 0 ||
+                                                  (op.rect.top < half) != (pass == 0) ||
+                                                  (op.rect.left >= g.I.right * 69 / 100) !=
+                                                      (r.left >= g.I.right * 69 / 100);
+                                       }),
+                        found.end());
+            ASSERT_EQ(found.size(), 1u) << r.row;
+            EXPECT_EQ(found[0].rect.left, r.left) << r.row;
+            EXPECT_EQ(found[0].rect.top, r.top) << r.row;
+        }
+    }
+    EXPECT_EQ(c.textsContaining("POINT  CUR(A)").size(), 2u * (3 + 2));
+    for (const DrawOp& op : c.textsContaining("GRAPH POINTS"))
+        EXPECT_EQ(op.rect.left, g.I.right * 69 / 100);
+
+    // Graph page: the square graph at the frame's left under the three header lines, as tall
+    // as the frame leaves; on a landscape page the rest of the width stays empty.
+    const RecordingCanvas gc = test::drawPage(doc, 0, R, false);
+    const test::PageGeometry gg = test::pageGeometry(gc, R, false);
+    const DrawOp* plot = gc.firstTextStartingWith("CT Excitation Plot");
+    ASSERT_NE(plot, nullptr);
+    const int top = gg.T + 3 * gg.th + 2 * gg.th;
+    const int side = gg.I.bottom - top + 1;
+    EXPECT_EQ(plot->rect, (Rect{gg.I.left, top, gg.I.left + side, top + side}));
+    EXPECT_LT(plot->rect.right, gg.I.left + gg.W * 2 / 3);
 }
 
 TEST(PageLayout, PageNumbersOutsideTheListDrawNothing) {

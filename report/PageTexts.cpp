@@ -1,0 +1,242 @@
+#include "report/PageTexts.h"
+
+#include "records/CFormat.h"
+#include "records/DerivedFigures.h"
+#include "records/TapNames.h"
+#include "report/PageList.h"
+#include "report/ReportFormat.h"
+
+#include <algorithm>
+
+namespace lumo {
+
+HeaderTexts headerTexts(const luTest& r, int kind, int test) {
+    const TestResult& t = r.tests[static_cast<std::size_t>(std::clamp(test, 0, kMaxTests - 1))];
+    HeaderTexts h;
+    h.columns[0] = {cformat("%13s: %-20s", "FILENAME", r.filename.c_str()),
+                    cformat("%13s: %-20s ", "DATE", r.testdatetime.c_str()),
+                    cformat("%13s: %-30s", "COMPANY", r.company.c_str()),
+                    cformat("%13s: %-30s", "STATION", r.station.c_str()),
+                    cformat("%13s: %-30s", "CIRCUIT", r.circuit.c_str())};
+    h.columns[1] = {cformat("%13s: %-30s", "MFR", r.manufacturer.c_str()),
+                    cformat("%13s: %-30s", "MODEL", r.model.c_str()),
+                    cformat("%13s: %-30s", "SN", r.serialnumber.c_str()),
+                    cformat("%13s: %-30s", "OPERATOR", r.operatorname.c_str()),
+                    cformat("%13s: %-30s", "COMMENTS", r.comment.c_str())};
+    auto& c3 = h.columns[2];
+    if (kind == kPagePlan)
+        c3.push_back(cformat("%13s  %-13s", " ", "TEST PLAN"));
+    else if (kind == kPageSummary)
+        c3.push_back(cformat("%13s  %-13s", " ", "SUMMARY REPORT"));
+    else
+        c3.push_back(cformat("%13s: %-13s", cformat("TEST # %d", test + 1).c_str(),
+                             tapName(t.nTapConnection).c_str()));
+    if (kind != kPageSummary)
+        c3.push_back(cformat("%13s: %-20s", "TEST NOTES", t.szTestNote.c_str()));
+    c3.push_back(cformat("%13s: %-13s", "KNEE TYPE", r.kneetypestr.c_str()));
+    c3.push_back(cformat("%13s: %-13s", "FREQUENCY", r.frequency ? "50 Hz" : "60 Hz"));
+    return h;
+}
+
+OverlayHeaderTexts overlayHeaderTexts(const luTest& r1, const luTest& r2, int test) {
+    const auto tap = [&](const luTest& r) {
+        return tapName(
+            r.tests[static_cast<std::size_t>(std::clamp(test, 0, kMaxTests - 1))].nTapConnection);
+    };
+    return {cformat("%13s: %-20s Type: %s", "TEST #1", r1.filename.c_str(), tap(r1).c_str()),
+            cformat("%13s: %-20s Type: %s", "TEST #2", r2.filename.c_str(), tap(r2).c_str()),
+            cformat("TEST # %d", test + 1)};
+}
+
+ResultsBoxTexts resultsBoxTexts(const TestResult& t) {
+    ResultsBoxTexts c;
+    const struct {
+        const char* name;
+        double volts, amps;
+    } knees[3] = {{"IEEE 30", t.fKneeVtg30, t.fKneeCur30},
+                  {"IEEE 45", t.fKneeVtg45, t.fKneeCur45},
+                  {"IEC 10/50", t.fKneeVtg10, t.fKneeCur10}};
+    for (std::size_t k = 0; k < 3; ++k)
+        c[k] = {knees[k].name, cformat("Vkp[Volts]: %3.2lf", knees[k].volts),
+                cformat("Ikp[Amps]: %3.4lf", knees[k].amps)};
+    c[3][0] = "NP-RATIO: " + luTest::nameplateText(t.nNamePlateNum, t.fNamePlateDen);
+    c[3][1] = cformat("M-RATIO: %3.3lf", t.fTestRatio);
+    if (const std::string err = ratioErrorText(t, "%4.3lf"); !err.empty())
+        c[3][2] = "% ERROR: " + err;
+    c[4][0] = cformat("Ex V[Volts]: %3.3lf", t.fTestRatioVtg);
+    c[4][1] = cformat("Ex I[Amps]: %3.3lf", t.fTestRatioCur);
+    if (showsWindingResistance(t)) {
+        const WindingResistance w = windingResistance(t.fWindingRes);
+        c[4][2] = cformat("Winding Res: %3.2lf %s", w.value, w.unit);
+    }
+    c[5][0] = phaseMeasured(t.fTestPhase) ? cformat("Phase Angle:%3.2lf", t.fTestPhase)
+                                          : std::string("Phase Angle: N/A");
+    c[5][1] = polarityText(t.fTestPhase, "In Phase", "Out of Phase", "N/A");
+    return c;
+}
+
+namespace {
+
+const char* const kPointHeadingFormat = "%-6s %-7s %-7s %-7s";
+
+std::string pointHeading() {
+    return cformat(kPointHeadingFormat, "POINT", "CUR(A)", "VTG(V)", "Z(OHM)");
+}
+
+std::string pointRow(int number, double amps, double volts) {
+    const auto z = pointResistance(amps, volts);
+    return cformat("%-6d %-7s %-7s %-7s", number, cformat("%2.4f", amps).c_str(),
+                   cformat("%3.2f", volts).c_str(), z ? cformat("%2.2f", *z).c_str() : "");
+}
+
+} // namespace
+
+PointTable dataPointTable(const TestResult& t, int rowsPerColumn) {
+    PointTable table;
+    table.heading = pointHeading();
+    int column = 0, n = 0;
+    for (int s = 0; s < kDevicePoints; ++s) {
+        const double a = t.dpAmps[static_cast<std::size_t>(s)];
+        if (a == 0) continue;
+        ++n;
+        table.rows.push_back(pointRow(n, a, t.dpVolts[static_cast<std::size_t>(s)]));
+        table.rowColumn.push_back(column);
+        if (rowsPerColumn > 0 && (n + 1) % rowsPerColumn == 0) {
+            ++column;
+            if (s != kDevicePoints - 1) table.columns = column + 1;
+        }
+    }
+    return table;
+}
+
+PointTable graphPointTable(const TestResult& t) {
+    PointTable table;
+    table.heading = pointHeading();
+    int column = 0;
+    for (int s = 0; s < kGraphPointCount; ++s) {
+        const GraphPoint& gp = t.graphPoints[static_cast<std::size_t>(s)];
+        if (gp.gpAmps == 0 && gp.gpVolts == 0) continue;
+        table.rows.push_back(pointRow(s + 1, gp.gpAmps, gp.gpVolts));
+        table.rowColumn.push_back(column);
+        if (s == 10) {
+            column = 1;
+            table.columns = 2;
+        }
+    }
+    return table;
+}
+
+const std::array<const char*, 10> kSummaryHeadings = {
+    "Test",     "Tap",     "IEEE30(V/I)", "IEEE45(V/I)", "IEC 10/50(V/I)",
+    "NP-Ratio", "M-Ratio", "% Error",     "Phase Angle", "Test Note"};
+
+std::array<std::string, 10> summaryRowTexts(const luTest& r, const TestResult& t, int row) {
+    return {cformat("%d", row + 1),
+            r.isLegacyText ? std::string() : tapName(t.nTapConnection),
+            cformat("%3.2lf/%.4lf", t.fKneeVtg30, t.fKneeCur30),
+            cformat("%3.2lf/%.4lf", t.fKneeVtg45, t.fKneeCur45),
+            cformat("%3.2lf/%.4lf", t.fKneeVtg10, t.fKneeCur10),
+            luTest::nameplateText(t.nNamePlateNum, t.fNamePlateDen),
+            cformat("%3.3lf", t.fTestRatio),
+            ratioErrorText(t, "%4.3lf %%"),
+            phaseSummaryText(t.fTestPhase),
+            t.szTestNote};
+}
+
+std::string phaseSummaryText(double phase) {
+    // The device's "not measured" (above 360 degrees) is not a phase to print with a unit.
+    if (!phaseMeasured(phase)) return "N/A";
+    const char* marker = "";
+    switch (polarityClass(phase)) {
+    case Polarity::InPhase:
+        marker = "[In \u00D8]";
+        break;
+    case Polarity::OutOfPhase:
+        marker = "[Out \u00D8]";
+        break;
+    case Polarity::None:
+        break;
+    }
+    return cformat("%3.2lf\u00B0 %s", phase, marker);
+}
+
+std::string burdenText(const luTest& r) {
+    std::string s = "BURDEN TEST RESULTS\r\r";
+    s += cformat("%d AMP BURDEN TEST\r\r", truncToInt(r.X400fBurdenReqCur));
+    s += cformat("MEASURED CURRENT: %3.3lf A\r", r.X400fBurdenMeasCur);
+    s += cformat("MEASURED VOLTAGE: %3.3lf V,  %3.2lf DEG\r", r.X400fBurdenTestVtg,
+                 r.X400fBurdenPhase);
+    s += cformat("IMPEDANCE    (Z): %3.3lf OHMS\r", r.X400fBurdenZ);
+    s += cformat("BURDEN:           %3.3lf VA\r", r.X400fBurdenMeasVA);
+    s += cformat("POWER FACTOR:     %3.2lf ", r.X400fBurdenCosPhi);
+    s += "\r\r\r\r";
+    return s;
+}
+
+std::string insulationText(const luTest& r) {
+    std::string s = cformat("%dV INSULATION RES TEST RESULTS\r\r", truncToInt(r.X400fMeggerReqV));
+    s += cformat("VOLTAGE:      %3.1lf V\r", r.X400fMeggerMeasV);
+    s += cformat("CURRENT:      %3.2lf MICRO-AMPS\r", r.X400fMeggerL);
+    if (r.X400fMeggerOhms > 1000)
+        s += "RESISTANCE:   >1,000 MEG-OHMS\r";
+    else
+        s += cformat("RESISTANCE:   %3.2lf MEG-OHMS\r", r.X400fMeggerOhms);
+    return s;
+}
+
+std::string errorTableText(const std::string& table) {
+    auto insertBefore = [](std::string s, const std::string& what, const std::string& ins) {
+        for (std::size_t pos = s.find(what); pos != std::string::npos;
+             pos = s.find(what, pos + ins.size() + what.size()))
+            s.insert(pos, ins);
+        return s;
+    };
+    std::string s = insertBefore(table, "VA/COS", "\r");
+    s = insertBefore(s, "PHASE ERROR TABLE", "\r\r");
+    for (std::size_t pos = s.find("#01"); pos != std::string::npos; pos = s.find("#01", pos))
+        s.erase(pos, 3);
+    s += "\rNote: \"*\" Estimated value";
+    return s;
+}
+
+std::string planKneeText(const luTestPlan& plan) {
+    const char* knee = plan.nKneeType == 1   ? "IEEE 30 Deg"
+                       : plan.nKneeType == 2 ? "IEEE 45 Deg"
+                                             : "IEC 10/50";
+    return cformat("Knee Point Marker: %s", knee);
+}
+
+std::vector<std::string> planLines(const luTestPlan& plan) {
+    std::vector<std::string> out;
+    const int rows = std::clamp(plan.nTests, 0, kMaxPlanTests);
+    for (int p = 0; p < rows; ++p) {
+        const PlanTest& row = plan.rows[static_cast<std::size_t>(p)];
+        std::string type;
+        if (row.uTestType & kTestRatio) type = "Ratio";
+        if (row.uTestType & kTestExcitation) type += type.empty() ? "Excitation" : ",Excitation";
+        out.push_back(cformat("Test: %2d %s %3d / %3.1lf  Type: %-18s Voltage: %-5d   Notes: %s",
+                              p + 1, tapName(row.nTapConnection + 1).c_str(),
+                              truncToInt(row.nNamePlateNum), row.fNamePlateDen, type.c_str(),
+                              truncToInt(row.fVoltageRange), row.szTestNote.c_str()));
+    }
+    return out;
+}
+
+std::string footerText(const std::string& versionText, const std::string& footerLine) {
+    return cformat("LUMO Software Version: %s\r%s", versionText.c_str(), footerLine.c_str());
+}
+
+std::vector<std::string> textLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        out.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    out.push_back(text.substr(start));
+    return out;
+}
+
+} // namespace lumo
