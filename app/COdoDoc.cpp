@@ -53,7 +53,7 @@ void COdoDoc::OnCloseDocument() {
 
 COdoDoc::SaveOutcome COdoDoc::Save(const std::string& path) {
     std::string target = path;
-    bool askName = path.find(kTemporaryRecordName) != std::string::npos;
+    bool askName = isTemporaryRecordPath(path);
     while (askName) {
         const auto chosen = host_.AskSaveFileName({".test", "Test (*.test)", host_.recordFolder()});
         if (!chosen) return SaveOutcome::Cancelled;
@@ -79,7 +79,12 @@ void COdoDoc::SetPathName(const std::string& path) {
 }
 
 bool COdoDoc::isTemporaryRecord() const {
-    return pathName_.find(kTemporaryRecordName) != std::string::npos;
+    return isTemporaryRecordPath(pathName_);
+}
+
+bool isTemporaryRecordPath(const std::string& path) {
+    return path.find(kTemporaryRecordName) != std::string::npos ||
+           std::filesystem::path(path).filename() == kRunTestRecordName;
 }
 
 } // namespace lumo

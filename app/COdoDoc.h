@@ -14,6 +14,12 @@ namespace lumo {
 // The name part that marks the temporary record of a PC-run test: leaving such a record asks
 // the user to save it under another name.
 inline constexpr const char* kTemporaryRecordName = "RunTest.test";
+// The file a run from the PC writes and opens. The next run writes over it, so it is as
+// temporary as a path holding kTemporaryRecordName.
+inline constexpr const char* kRunTestRecordName = "RunTest.tst-lumo";
+
+// True for a path of the temporary record of a PC-run test.
+bool isTemporaryRecordPath(const std::string& path);
 
 class COdoDoc : public ReportSource {
   public:
@@ -28,7 +34,7 @@ class COdoDoc : public ReportSource {
     bool OnNewDocument();
     // Leaving the application: the temporary-record rule.
     void OnCloseDocument();
-    // Saves record 0. A path holding kTemporaryRecordName asks for another name first.
+    // Saves record 0. A temporary record's path asks for another name first.
     bool OnSaveDocument(const std::string& path) { return Save(path) == SaveOutcome::Saved; }
     // The same save, telling a cancelled dialog from a failed write.
     SaveOutcome Save(const std::string& path);

@@ -53,7 +53,7 @@ TEST_F(CommandRules, MenuItemsFollowTheRegisteredRules) {
         {cmd::ModifyPlan, {true, true, true}},
         {cmd::TransferPlan, {true, true, true}},
         {cmd::RetrievePlan, {true, true, true}},
-        {cmd::RunTest, {false, false, false}},
+        {cmd::RunTest, {true, true, true}},
         {cmd::RetrieveTest, {true, true, true}},
         {cmd::FileManipulation, {true, true, true}},
         {cmd::OverrideData, {false, false, false}},

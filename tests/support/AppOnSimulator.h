@@ -1,6 +1,6 @@
 #pragma once
-// An application on the simulator: the main window with the device and plan commands
-// registered, its settings in memory with the record folder in a temporary folder, and its
+// An application on the simulator: the main window with the device, plan and Run Test
+// commands registered, its settings in memory with the record folder in a temporary folder, and its
 // DeviceContext on the serial link to a simulated device served on a pseudo-terminal, with
 // short time-outs. The process's current folder and record settings are restored afterwards.
 
@@ -10,6 +10,7 @@
 #include "device/DeviceContext.h"
 #include "execution/DeviceCommands.h"
 #include "execution/PlanCommands.h"
+#include "execution/RunTestCommand.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
@@ -42,6 +43,7 @@ class AppOnSimulator : public ::testing::Test {
         app->versionQuery = [](std::string&) { return false; };
         commands = std::make_unique<DeviceCommands>(*app);
         planCommands = std::make_unique<PlanCommands>(*app);
+        runTestCommand = std::make_unique<RunTestCommand>(*app);
         ASSERT_TRUE(app->InitInstance({}));
         DeviceContext& device = app->device();
         device.serial().SetTraceFolder((dir.path() / "no-trace").string());
@@ -52,6 +54,7 @@ class AppOnSimulator : public ::testing::Test {
     }
     void TearDown() override {
         if (app) app->mainFrame()->hide();
+        runTestCommand.reset();
         planCommands.reset();
         commands.reset();
         app.reset();
@@ -73,6 +76,7 @@ class AppOnSimulator : public ::testing::Test {
     std::unique_ptr<COdoApp> app;
     std::unique_ptr<DeviceCommands> commands;
     std::unique_ptr<PlanCommands> planCommands;
+    std::unique_ptr<RunTestCommand> runTestCommand;
 };
 
 } // namespace lumo::test

@@ -6,6 +6,7 @@
 #include "app/ui/QtUserInterface.h"
 #include "execution/DeviceCommands.h"
 #include "execution/PlanCommands.h"
+#include "execution/RunTestCommand.h"
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     // The device and plan editor commands join the main window's before it is built.
     lumo::DeviceCommands deviceCommands(theApp);
     lumo::PlanCommands planCommands(theApp);
+    lumo::RunTestCommand runTestCommand(theApp);
 
     std::vector<std::string> args;
     const QStringList arguments = QApplication::arguments();
