@@ -28,6 +28,12 @@ std::vector<PageEntry> buildPageList(const luTest& record, int overlayCount) {
     return pages;
 }
 
+std::vector<PageEntry> buildPageList(const luTest& record, int overlayCount, bool assessmentPage) {
+    std::vector<PageEntry> pages = buildPageList(record, overlayCount);
+    if (assessmentPage && overlayCount == 0) pages.push_back({0, kPageAssessment});
+    return pages;
+}
+
 const char* pageKindName(int kind) {
     switch (kind) {
     case kPageTest:
@@ -44,6 +50,8 @@ const char* pageKindName(int kind) {
         return "overlay-data";
     case kPagePlan:
         return "plan";
+    case kPageAssessment:
+        return "assessment";
     }
     return "unknown";
 }

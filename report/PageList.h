@@ -16,6 +16,7 @@ enum PageKind {
     kPageOverlayGraph = 5, // overlay graph of one test
     kPageOverlayData = 6,  // overlay data of one test
     kPagePlan = 7,         // the embedded test plan
+    kPageAssessment = 8,   // the CT's assessment against its rating
 };
 
 struct PageEntry {
@@ -31,6 +32,10 @@ struct PageEntry {
 // or plan page. The list has as many entries as the record needs (a 20-test record with every
 // page kind needs 62).
 std::vector<PageEntry> buildPageList(const luTest& record, int overlayCount);
+// The same, with the assessment page after the plan page (after the summary when there is no
+// plan) when `assessmentPage` is set and no overlay is shown. Without it the list is the one
+// above, page for page.
+std::vector<PageEntry> buildPageList(const luTest& record, int overlayCount, bool assessmentPage);
 
 // Short name of a page kind ("test", "summary", ...), for listings.
 const char* pageKindName(int kind);

@@ -14,4 +14,10 @@ RecordReport::RecordReport(const luTest& first, const luTest& second) {
     pages_ = buildPageList(records_[0], overlayCount_);
 }
 
+RecordReport::RecordReport(const luTest& first, const Assessment& assessment) {
+    records_[0] = first;
+    assessment_ = assessment;
+    pages_ = buildPageList(records_[0], 0, true);
+}
+
 } // namespace lumo

@@ -1,11 +1,14 @@
 #pragma once
 // What the renderer reads from the document: the page list, the overlay count and the
-// records (record 0 is the one shown; records 0 and 1 are the two of an overlay). The
-// document implements it; RecordReport is a plain holder for tools, tests and benchmarks.
+// records (record 0 is the one shown; records 0 and 1 are the two of an overlay), and the
+// assessment of record 0 when its CT has a rating. The document implements it; RecordReport is
+// a plain holder for tools, tests and benchmarks.
 
+#include "records/Assessment.h"
 #include "records/luTest.h"
 #include "report/PageList.h"
 
+#include <optional>
 #include <vector>
 
 namespace lumo {
@@ -18,6 +21,9 @@ class ReportSource {
     virtual int overlayCount() const = 0;
     // i = 0 or 1.
     virtual const luTest& record(int i) const = 0;
+    // Record 0 read against its CT's rating, drawn on the assessment page; null when the CT
+    // has no rating (there is no such page then).
+    virtual const Assessment* assessment() const { return nullptr; }
 };
 
 class RecordReport : public ReportSource {
@@ -25,15 +31,19 @@ class RecordReport : public ReportSource {
     // One record, or an overlay of two when `second` is given.
     explicit RecordReport(const luTest& first);
     RecordReport(const luTest& first, const luTest& second);
+    // One record with its assessment: the page list gains the assessment page.
+    RecordReport(const luTest& first, const Assessment& assessment);
 
     const std::vector<PageEntry>& pageList() const override { return pages_; }
     int overlayCount() const override { return overlayCount_; }
     const luTest& record(int i) const override { return records_[i == 1 ? 1 : 0]; }
+    const Assessment* assessment() const override { return assessment_ ? &*assessment_ : nullptr; }
 
   private:
     luTest records_[2];
     int overlayCount_ = 0;
     std::vector<PageEntry> pages_;
+    std::optional<Assessment> assessment_;
 };
 
 } // namespace lumo
