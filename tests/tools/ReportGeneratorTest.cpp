@@ -91,6 +91,17 @@ TEST_F(ReportGenerator, WritesAPdfHoldingTheHeaderTapsAndKnees) {
                                  "X2-X5", "X3-X5", "295.12", "198.04", "149.06", "600/5.0",
                                  "PHASE ERROR TABLE", "Tested after the breaker maintenance."})
         EXPECT_NE(content.find(expected), std::string::npos) << expected;
+    // Each test's error tables are headed with the test and its tap, in the order of the tests.
+    std::size_t from = 0;
+    for (const char* test :
+         {"Test 1 \u2013 Tap X1-X5", "Test 2 \u2013 Tap X2-X5", "Test 3 \u2013 Tap X3-X5"}) {
+        const std::string heading =
+            std::string(test) + " \u2013 Current ratio and phase error tables";
+        const std::size_t at = content.find(heading, from);
+        EXPECT_NE(at, std::string::npos) << heading;
+        if (at != std::string::npos) from = at + heading.size();
+    }
+    EXPECT_EQ(content.find("\nCurrent ratio and phase error tables"), std::string::npos);
 }
 
 TEST_F(ReportGenerator, RefusesBadInputWithDistinctStatusesAndWritesNothing) {

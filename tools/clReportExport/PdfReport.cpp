@@ -308,11 +308,17 @@ class Builder {
         }
     }
 
+    // "Test n  -  Tap X1-X2": what names a test on every page that shows one of its parts.
+    static QString testName(const TestData& test) {
+        QString name = QStringLiteral("Test %1").arg(qs(test.get("testnum")));
+        if (!test.get("tapstr").empty())
+            name += QStringLiteral("  \u2013  Tap ") + qs(test.get("tapstr"));
+        return name;
+    }
+
     void testSection(const TestData& test) {
         doc_.newPage();
-        QString title = QStringLiteral("Test %1").arg(qs(test.get("testnum")));
-        if (!test.get("tapstr").empty())
-            title += QStringLiteral("  \u2013  Tap ") + qs(test.get("tapstr"));
+        QString title = testName(test);
         if (!test.get("szTestNote").empty())
             title += QStringLiteral("  \u2013  ") + qs(test.get("szTestNote"));
         heading(title);
@@ -408,8 +414,17 @@ class Builder {
     void burdenTable(const TestData& test) {
         const std::string table = test.get("burdentable");
         if (table.find_first_not_of(" \r\n") == std::string::npos) return;
-        heading(QStringLiteral("Current ratio and phase error tables"));
+        // Named by its test and tap, also where the tables go on over a page break, so a
+        // printed page can be matched to its test.
+        const QString title =
+            testName(test) + QStringLiteral("  \u2013  Current ratio and phase error tables");
+        heading(title);
         const double rowH = L_.lineMm(mono_, &w_);
+        auto room = [&] {
+            if (doc_.y + rowH <= L_.bottom()) return;
+            doc_.newPage();
+            heading(title + QStringLiteral(" (continued)"));
+        };
         std::size_t pos = 0;
         while (pos < table.size()) {
             std::size_t end = table.find('\n', pos);
@@ -417,10 +432,11 @@ class Builder {
             std::string line = table.substr(pos, end - pos);
             if (!line.empty() && line.back() == '\r') line.pop_back();
             pos = end + 1;
-            ensure(rowH);
+            room();
             text(0, doc_.y, L_.width(), rowH, qs(line), mono_);
             doc_.y += rowH;
         }
+        room();
         text(0, doc_.y, L_.width(), rowH, QStringLiteral("Note: \"*\" Estimated value"), small_);
         doc_.y += rowH + 2;
     }
