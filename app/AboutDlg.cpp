@@ -1,6 +1,7 @@
 #include "app/AboutDlg.h"
 
 #include "records/CFormat.h"
+#include "records/ReleaseVersion.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -28,6 +29,11 @@ CAboutDlg::CAboutDlg(const std::string& version, std::function<bool(std::string&
     deviceVersion_->setObjectName(QStringLiteral("1000"));
     deviceVersion_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(deviceVersion_);
+    // The release of the programs installed, beside the version text the reports carry.
+    releaseVersion_ =
+        new QLabel(QString::fromStdString(cformat("Release %s", lumo::releaseVersion())), this);
+    releaseVersion_->setObjectName(QStringLiteral("release"));
+    layout->addWidget(releaseVersion_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);

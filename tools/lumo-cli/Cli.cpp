@@ -145,6 +145,9 @@ int runCli(const Args& args, Io& io) {
     } catch (const CLI::CallForHelp&) {
         io.out << program.help();
         return static_cast<int>(ExitStatus::Done);
+    } catch (const CLI::CallForVersion& e) {
+        io.out << e.what() << "\n";
+        return static_cast<int>(ExitStatus::Done);
     } catch (const CLI::ParseError& e) {
         reportUsageError(program, args, e, io.err);
         return static_cast<int>(ExitStatus::BadInput);

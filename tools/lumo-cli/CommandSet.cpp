@@ -1,5 +1,7 @@
 #include "tools/lumo-cli/CommandSet.h"
 
+#include "records/ReleaseVersion.h"
+
 #include <memory>
 
 namespace lumo::cli {
@@ -54,6 +56,7 @@ void configureProgram(CLI::App& program) {
     program.description("LUMO without a window: records, reports, exports and the device.");
     program.formatter(std::make_shared<HelpFormatter>());
     program.set_help_flag("-h,--help", "show this help and exit");
+    program.set_version_flag("--version", releaseVersion(), "show the version and exit");
     program.require_subcommand(1);
     program.group("Commands"); // the heading of the command list in every help
     // Options of a group (device --serial) may also follow the command that comes after it.
