@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -84,6 +85,22 @@ std::string CSerialCom::DevicePath() const {
     return serialDevicePath(s);
 }
 
+std::string serialOpenErrorText(const std::string& path, int err) {
+    std::string text = cformat("Can't open com port for device %s error=%d", path.c_str(), err);
+    if (err != EACCES && err != EPERM) return text;
+    // Serial ports belong to a group (dialout on Debian); its members may open them. Root's
+    // group is no advice, so then the usual one is named.
+    std::string group = "dialout";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && st.st_gid != 0) {
+        if (const struct group* g = ::getgrgid(st.st_gid); g && g->gr_name) group = g->gr_name;
+    }
+    text += cformat("\nPermission denied: you may not use this port. Join the group %s "
+                    "(sudo usermod -aG %s $USER), then log out and in again.",
+                    group.c_str(), group.c_str());
+    return text;
+}
+
 bool CSerialCom::OpenPort(bool showErrors) {
     if (fd_ >= 0) return true;
     const std::string path = DevicePath();
@@ -91,9 +108,7 @@ bool CSerialCom::OpenPort(bool showErrors) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        if (showErrors)
-            ui().ShowWarning(
-                cformat("Can't open com port for device %s error=%d", path.c_str(), err));
+        if (showErrors) ui().ShowWarning(serialOpenErrorText(path, err));
         return false;
     }
     speed_t speed{};

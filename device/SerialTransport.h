@@ -13,6 +13,11 @@ namespace lumo {
 
 struct DeviceSettings;
 
+// The warning when the port at path cannot be opened with errno err: "Can't open com port for
+// device %s error=%d", and for a refused permission (EACCES, EPERM) a second line that says
+// so and names the group to join: the group owning the port, or dialout.
+std::string serialOpenErrorText(const std::string& path, int err);
+
 class CSerialCom : public Transport {
   public:
     CSerialCom() = default;

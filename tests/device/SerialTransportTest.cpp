@@ -2,8 +2,11 @@
 
 #include "records/AtomicFile.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumo::test {
 namespace {
@@ -148,6 +151,46 @@ TEST_F(SerialPort, OpenErrorsNameThePathAndTheSystemError) {
                                                    "Warning: Can't initialize com port"}));
     com.SetBaudRate(115200);
     EXPECT_TRUE(com.OpenPort(true));
+}
+
+// A port the user may not open: the warning says why and which group to join.
+TEST_F(SerialPort, RefusedPermissionNamesTheGroupToJoin) {
+    const std::string locked = dir.file("locked-tty");
+    ASSERT_TRUE(writeFileAtomic(locked, "x"));
+    ASSERT_EQ(::chown(locked.c_str(), static_cast<uid_t>(-1), 20), 0); // dialout's number
+    const std::string groupOfLocked = ::getgrgid(20) ? ::getgrgid(20)->gr_name : "dialout";
+    const std::string base = "Can't open com port for device " + locked;
+    struct Case {
+        int err;
+        std::string text;
+    } cases[] = {
+        {EACCES, base + " error=13\nPermission denied: you may not use this port. Join the group " +
+                     groupOfLocked + " (sudo usermod -aG " + groupOfLocked +
+                     " $USER), then log out and in again."},
+        {EPERM, base + " error=1\nPermission denied: you may not use this port. Join the group " +
+                    groupOfLocked + " (sudo usermod -aG " + groupOfLocked +
+                    " $USER), then log out and in again."},
+        {ENOENT, base + " error=2"},
+        {EBUSY, base + " error=16"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(serialOpenErrorText(locked, c.err), c.text) << c.err;
+    // A node owned by root's group, or none at all: the usual group is named.
+    EXPECT_NE(serialOpenErrorText(dir.file("missing"), EACCES).find("Join the group dialout"),
+              std::string::npos);
+}
+
+// The open itself: a node without read or write permission for the user.
+TEST_F(SerialPort, OpenOfANodeWithoutPermissionWarnsWithTheGroup) {
+    const std::string locked = dir.file("locked-tty");
+    ASSERT_TRUE(writeFileAtomic(locked, "x"));
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: permissions do not stop the open of " << locked;
+    com.SetDevicePath(locked);
+    EXPECT_FALSE(com.OpenPort(true));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, serialOpenErrorText(locked, EACCES));
 }
 
 TEST_F(SerialPort, PortNumberMapsToTheSerialDevice) {
