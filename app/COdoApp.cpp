@@ -114,6 +114,11 @@ void COdoApp::removeFileOpener(const std::string& extension) {
     fileOpeners_.erase(lowerExtension(extension));
 }
 
+COdoApp::FileOpener COdoApp::fileOpenerFor(const std::string& path) const {
+    const auto it = fileOpeners_.find(lowerExtension(path));
+    return it == fileOpeners_.end() ? FileOpener{} : it->second;
+}
+
 void COdoApp::ExitInstance() {
     settings.write(store_);
     recentFiles.Write(store_);

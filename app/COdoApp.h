@@ -77,6 +77,8 @@ class COdoApp : public DocumentHost {
     // extension: with its dot; matched without regard to case.
     void addFileOpener(const std::string& extension, FileOpener open);
     void removeFileOpener(const std::string& extension);
+    // The opener registered for the extension of path; empty for a record.
+    FileOpener fileOpenerFor(const std::string& path) const;
 
     COdoDoc& document() { return doc_; }
     CMainFrame* mainFrame() { return frame_.get(); }

@@ -1,17 +1,76 @@
 // lumo: the desktop application. `lumo [FILE]` opens the record file named, if any; a plan
-// file opens in the plan editor.
+// file opens in the plan editor. `lumo --help` lists the options, `lumo --version` prints the
+// release.
 
 #include "app/COdoApp.h"
+#include "app/SingleInstance.h"
 #include "app/settings/QSettingsStore.h"
 #include "app/ui/QtUserInterface.h"
 #include "execution/DeviceCommands.h"
 #include "execution/PlanCommands.h"
 #include "execution/RunTestCommand.h"
+#include "records/ReleaseVersion.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+
+#include <filesystem>
+#include <string_view>
+
+namespace {
+
+// The command line: [FILE], --help and --version.
+void describeOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("LUMO: test records of the CT test set, their reports and the device."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("a test record (.tst-lumo, .test) to open, or a test plan (.plan) to "
+                       "open in the plan editor"),
+        QStringLiteral("[FILE]"));
+}
+
+// --help and --version need no display: they are answered before the window system is.
+bool asksForHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "-h" || a == "--help" || a == "-?" || a == "-v" || a == "--version") return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    if (asksForHelpOrVersion(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationVersion(QString::fromLatin1(lumo::releaseVersion()));
+        QCommandLineParser parser;
+        describeOptions(parser);
+        parser.process(core); // prints and exits
+        return 0;
+    }
     QApplication application(argc, argv);
+    QApplication::setApplicationVersion(QString::fromLatin1(lumo::releaseVersion()));
+    // The Qt options (-platform, -display, ...) are taken by QApplication before this.
+    QCommandLineParser parser;
+    describeOptions(parser);
+    parser.process(application); // unknown options end here, with a message
+
+    std::vector<std::string> args;
+    for (const QString& argument : parser.positionalArguments())
+        args.push_back(argument.toStdString());
+    // One window per user: a running lumo takes the file (or comes to the front) instead.
+    std::string handed;
+    if (!args.empty() && !args[0].empty()) {
+        std::error_code ec;
+        const auto full = std::filesystem::absolute(args[0], ec);
+        handed = ec ? args[0] : full.string();
+    }
+    if (lumo::SingleInstance::handOver(handed)) return 0;
+
     lumo::QtUserInterface userInterface;
     lumo::QSettingsStore store;
     lumo::COdoApp theApp(store);
@@ -20,11 +79,9 @@ int main(int argc, char** argv) {
     lumo::PlanCommands planCommands(theApp);
     lumo::RunTestCommand runTestCommand(theApp);
 
-    std::vector<std::string> args;
-    const QStringList arguments = QApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        args.push_back(arguments[i].toStdString());
     if (!theApp.InitInstance(args)) return 1;
+    lumo::SingleInstance singleInstance;
+    singleInstance.listen([&theApp](const std::string& path) { openHandedFile(theApp, path); });
     const int rc = QApplication::exec();
     theApp.ExitInstance();
     return rc;

@@ -1,0 +1,105 @@
+#include "app/SingleInstance.h"
+
+#include "app/CMainFrame.h"
+#include "app/COdoApp.h"
+#include "records/CFormat.h"
+#include "records/UserInterface.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace lumo {
+namespace {
+
+constexpr int kLineLimit = 64 * 1024; // a path, not a stream
+
+QByteArray requestLine(const std::string& path) {
+    if (path.empty()) return QByteArrayLiteral("raise\n");
+    return QByteArrayLiteral("open ") + QByteArray::fromStdString(path) + '\n';
+}
+
+} // namespace
+
+void openHandedFile(COdoApp& app, const std::string& path) {
+    if (QWidget* frame = app.mainFrame()) {
+        frame->setWindowState(frame->windowState() & ~Qt::WindowMinimized);
+        frame->raise();
+        frame->activateWindow();
+    }
+    if (path.empty()) return;
+    if (const COdoApp::FileOpener opener = app.fileOpenerFor(path)) {
+        opener(path); // it tells the user itself when the file cannot be opened
+        return;
+    }
+    app.document().OnCloseDocument(); // a temporary record asks for a name first
+    if (!app.OpenDocumentFile(path))
+        ui().ShowMessage(cformat("Unable to open test file %s", path.c_str()));
+}
+
+QString SingleInstance::socketPath() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) folder = QDir::tempPath();
+    return QDir(folder).filePath(QStringLiteral("lumo.socket"));
+}
+
+bool SingleInstance::handOver(const std::string& path, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath());
+    if (!socket.waitForConnected(timeoutMs)) return false;
+    socket.write(requestLine(path));
+    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    QByteArray answer;
+    while (!answer.contains('\n')) {
+        if (!socket.waitForReadyRead(timeoutMs)) return false;
+        answer += socket.readAll();
+    }
+    return answer.startsWith("ok");
+}
+
+SingleInstance::SingleInstance(QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::takeConnection);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::listen(std::function<void(const std::string& path)> onRequest) {
+    onRequest_ = std::move(onRequest);
+    const QString path = socketPath();
+    if (server_->listen(path)) return true;
+    // Nobody answered the hand-over, so a socket there is left from a lumo that ended.
+    QLocalServer::removeServer(path);
+    return server_->listen(path);
+}
+
+void SingleInstance::takeConnection() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > kLineLimit) socket->abort();
+                return;
+            }
+            const QByteArray line = socket->readLine().trimmed();
+            std::string path;
+            if (line.startsWith("open ")) {
+                path = line.mid(5).toStdString();
+            } else if (line != "raise") {
+                socket->abort(); // not a request of ours
+                return;
+            }
+            socket->write("ok\n");
+            socket->flush();
+            socket->disconnectFromServer();
+            // From the event loop, once the caller is answered: the open may ask questions.
+            QTimer::singleShot(0, this, [this, path] {
+                if (onRequest_) onRequest_(path);
+            });
+        });
+    }
+}
+
+} // namespace lumo
