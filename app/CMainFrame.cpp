@@ -5,11 +5,13 @@
 #include "app/COdoView.h"
 #include "app/CommandIds.h"
 #include "app/CommandRegistry.h"
+#include "app/CtRatingDlg.h"
 #include "app/ExportTests.h"
 #include "app/KeyLockState.h"
 #include "app/MenuResources.h"
 #include "app/PrintJob.h"
 #include "app/SharedRoutines.h"
+#include "app/StatusText.h"
 #include "app/ZedOpenFileDlg.h"
 #include "records/CFormat.h"
 #include "records/UserInterface.h"
@@ -50,10 +52,15 @@ CMainFrame::CMainFrame(COdoApp& app) : app_(app) {
     view_ = new COdoView(app_, this);
     setCentralWidget(view_);
 
-    // Status bar: the message pane, then the CAP, NUM and SCRL indicators.
+    // Status bar: the message pane, the page in view, then the CAP, NUM and SCRL indicators.
     message_ = new QLabel(QStringLiteral("Ready"));
     message_->setMinimumWidth(200);
     statusBar()->addWidget(message_, 1);
+    pagePane_ = new QLabel;
+    pagePane_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pagePane_->setVisible(false);
+    statusBar()->addPermanentWidget(pagePane_);
+    view_->redrawRequested = [this] { updatePagePane(); };
     for (const char* name : {"CAP", "NUM", "SCRL"}) {
         auto* label = new QLabel(QString::fromLatin1(name));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -239,7 +246,20 @@ QAction* CMainFrame::accelerator(int id) const {
 }
 
 void CMainFrame::OnCommand(int id) {
+    // The last job's message gives way to "Ready"; the command may leave its own.
+    message_->setText(QStringLiteral("Ready"));
     app_.commands().run(id);
+}
+
+void CMainFrame::ShowStatus(const std::string& text) {
+    message_->setText(text.empty() ? QStringLiteral("Ready") : QString::fromStdString(text));
+}
+
+void CMainFrame::updatePagePane() {
+    const COdoDoc& doc = app_.document();
+    const std::string text = doc.recordsLoaded ? pageStatusText(doc, doc.currentPage) : "";
+    pagePane_->setText(QString::fromStdString(text));
+    pagePane_->setVisible(!text.empty());
 }
 
 void CMainFrame::registerCommands() {
@@ -248,16 +268,28 @@ void CMainFrame::registerCommands() {
     r.add(cmd::RecallTest, [this] { OnRecallTest(); });
     r.add(cmd::OverlayTest, [this] { OnOverlayTest(); });
     r.add(cmd::FileNew, [this] { app_.OnFileNew(); });
-    r.add(cmd::SaveTest, [this] { OnSaveTest(); }, shown);
-    r.add(cmd::FileSave, [this] { OnSaveTest(); }, shown);
-    r.add(cmd::SaveAs, [this] { OnSaveAs(); }, shown);
+    r.add(
+        cmd::SaveTest, [this] { OnSaveTest(); }, shown);
+    r.add(
+        cmd::FileSave, [this] { OnSaveTest(); }, shown);
+    r.add(
+        cmd::SaveAs, [this] { OnSaveAs(); }, shown);
     r.add(cmd::FileManipulation, [this] { RunExplorer(app_.appInfo.filePath); });
+    // The rating belongs to the single record shown; an overlay has no assessment.
+    r.add(
+        cmd::CtRating,
+        [this] {
+            if (runCtRatingCommand(app_.document(), this, runRatingDialog)) app_.UpdateAllViews();
+        },
+        [this] {
+            return app_.document().recordsLoaded != 0 && app_.document().overlayCount() == 0;
+        });
     for (const int id : {cmd::ExportText, cmd::ExportExcel}) {
         r.add(id, [this, id] {
-            ExportTestsContext context{
-                app_.store(), [this](ZedOpenFileDlg& dlg) { return runOpenDialog(dlg); }};
-            ExportTests(id == cmd::ExportText ? ExportKind::Text : ExportKind::Spreadsheet,
-                        context, app_.appInfo, this);
+            ExportTestsContext context{app_.store(),
+                                       [this](ZedOpenFileDlg& dlg) { return runOpenDialog(dlg); }};
+            ExportTests(id == cmd::ExportText ? ExportKind::Text : ExportKind::Spreadsheet, context,
+                        app_.appInfo, this);
         });
     }
     r.add(cmd::Export, [this] { view_->OnExport(); });

@@ -19,6 +19,7 @@ namespace lumo {
 class CAppSetup;
 class COdoApp;
 class COdoView;
+class CtRatingDlg;
 class ZedOpenFileDlg;
 struct MenuItem;
 
@@ -45,12 +46,22 @@ class CMainFrame : public QMainWindow {
     // The accelerator of a command (Ctrl+O, Ctrl+D, Ctrl+N, Ctrl+S, Ctrl+P), or null.
     QAction* accelerator(int id) const;
     QLabel* messagePane() const { return message_; }
+    // The pane that names the page in view ("Page 3 of 8 · Test 2 · X1-X4"); hidden while no
+    // record is shown.
+    QLabel* pagePane() const { return pagePane_; }
+    // Puts what a finished job did in the message pane, where it stays until the next command
+    // starts (and "Ready" comes back).
+    void ShowStatus(const std::string& text);
+    // Shows the document's current page in the page pane.
+    void updatePagePane();
     std::vector<QLabel*> indicators() const { return indicators_; }
 
     // Runs an Open Test dialog modally; true for OK. Tests drive the dialog instead.
     std::function<bool(ZedOpenFileDlg&)> runOpenDialog;
     // Runs the Application Setup dialog modally; true for OK. Tests drive the dialog instead.
     std::function<bool(CAppSetup&)> runSetupDialog;
+    // Runs the CT Rating dialog modally; true for OK. Tests drive the dialog instead.
+    std::function<bool(CtRatingDlg&)> runRatingDialog;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,6 +84,7 @@ class CMainFrame : public QMainWindow {
     COdoApp& app_;
     COdoView* view_;
     QLabel* message_;
+    QLabel* pagePane_;
     std::vector<QLabel*> indicators_;
     std::map<int, QAction*> accelerators_;
     std::vector<QMenu*> recentMenus_;

@@ -73,17 +73,7 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     if (appInfo.orientation == 0) SetPrinterOrientation(1);
 
     // Saves, and opens into the document, hand the record to the automatic export.
-    setAutoExportHook([this](luTest& record, bool forced) {
-        AutoExportSettings s;
-        s.autoExportXml = settings.autoExportXml;
-        s.autoExportPdf = settings.autoExportPdf;
-        s.autoExportExcel = settings.autoExportExcel;
-        s.installDir = settings.installDir;
-        s.writeWorkbookReport = [dir = settings.installDir](const luTest& r, const std::string& p) {
-            return ExportWorkbookReport(r, p, dir);
-        };
-        AutoExport(record, forced, s);
-    });
+    setAutoExportHook([this](luTest& record, bool forced) { autoExport(record, forced); });
 
     FileOpener opener;
     if (!file.empty()) {
@@ -129,6 +119,18 @@ void COdoApp::applyDeviceSettings() {
     DeviceSettings d = deviceSettingsOf(appInfo);
     d.traceFolder = device_.settings().traceFolder;
     device_.Apply(d);
+}
+
+AutoExportResult COdoApp::autoExport(luTest& record, bool forced) {
+    AutoExportSettings s;
+    s.autoExportXml = settings.autoExportXml;
+    s.autoExportPdf = settings.autoExportPdf;
+    s.autoExportExcel = settings.autoExportExcel;
+    s.installDir = settings.installDir;
+    s.writeWorkbookReport = [dir = settings.installDir](const luTest& r, const std::string& p) {
+        return ExportWorkbookReport(r, p, dir);
+    };
+    return AutoExport(record, forced, s);
 }
 
 ReportSettings COdoApp::reportSettings() const {

@@ -11,6 +11,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/CAppInfo.h"
 #include "device/DeviceContext.h"
+#include "export/AutoExport.h"
 #include "report/ReportSettings.h"
 
 #include <functional>
@@ -60,6 +61,9 @@ class COdoApp : public DocumentHost {
 
     // What the renderer takes from the settings.
     ReportSettings reportSettings() const;
+    // The automatic export of a record with the switches of the settings (forced: whatever
+    // the age of its outputs); saves and opens run it through the export hook.
+    AutoExportResult autoExport(luTest& record, bool forced);
     // Applies the device link settings of the settings record to the device context.
     void applyDeviceSettings();
 

@@ -1,7 +1,9 @@
 #include "app/COdoView.h"
 
+#include "app/CMainFrame.h"
 #include "app/COdoApp.h"
-#include "records/AutoExportHook.h"
+#include "app/StatusText.h"
+#include "export/AutoExport.h"
 #include "report/CDisplayTest.h"
 #include "report/PainterCanvas.h"
 
@@ -19,6 +21,7 @@ COdoView::COdoView(COdoApp& app, QWidget* parent) : QWidget(parent), app_(app) {
 void COdoView::requestRedraw() {
     ++redrawRequests_;
     update();
+    if (redrawRequested) redrawRequested();
 }
 
 void COdoView::DrawReportPage(Canvas& dc, const Rect& r, int page) {
@@ -85,7 +88,10 @@ void COdoView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void COdoView::OnExport() {
     COdoDoc& doc = app_.document();
-    if (doc.recordsLoaded) runAutoExportHook(doc.records[0], true);
+    if (!doc.recordsLoaded) return;
+    // The status bar says what was written and where; failures have shown their messages.
+    const AutoExportResult result = app_.autoExport(doc.records[0], true);
+    if (CMainFrame* frame = app_.mainFrame()) frame->ShowStatus(exportStatusText(result));
 }
 
 } // namespace lumo

@@ -32,6 +32,9 @@ class COdoView : public QWidget {
 
     // The record editor, opened by a double-click on a single record; empty until it exists.
     std::function<void()> editRecord;
+    // Told at every repaint request (a page turned, a record opened or closed): the main
+    // window names the page in view.
+    std::function<void()> redrawRequested;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

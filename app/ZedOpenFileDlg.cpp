@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,6 +34,19 @@ bool hasExtension(const std::string& name, const std::string& ext) {
     });
 }
 
+// Draws rows without the focus frame of the list's current row: on an unselected row it looked
+// like a selection that OK then refused ("Please select test first").
+class NoFocusFrameDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+};
+
 // The date column shows each blank of the record's date as six, which sets the time apart.
 std::string spacedDate(const std::string& date) {
     std::string out;
@@ -50,6 +64,9 @@ ZedOpenFileDlg::ZedOpenFileDlg(SettingsStore& store, CAppInfo& appInfo, QWidget*
 
     list_ = new CSortListCtrl(kListId, this);
     list_->setDateFormat(appInfo_.dateFormat);
+    // Nothing is chosen when the dialog opens, and nothing looks chosen: the row frame goes.
+    list_->setAllColumnsShowFocus(false);
+    list_->setItemDelegate(new NoFocusFrameDelegate(list_));
     layout->addWidget(list_, 1);
 
     auto* folderRow = new QHBoxLayout;
@@ -92,12 +109,14 @@ void ZedOpenFileDlg::prepare() {
     folderEdit_->setText(QString::fromStdString(folder_));
     FillList();
     list_->LoadSortInfo(store_);
-    // Until the user has set the widths, the file names show whole: the stock width suits a
-    // smaller font than the desktop's.
-    if (!list_->HasColumnInfo(store_)) {
-        const int wanted = list_->ContentWidth(0) + 8;
-        if (wanted > list_->columnWidth(0)) list_->setColumnWidth(0, std::min(wanted, 320));
-    }
+}
+
+void ZedOpenFileDlg::fitFilenameColumn() {
+    // Downloaded names are long ("SUB1-030324-002.tst-lumo") and the stock width, or one kept
+    // from an earlier folder, cuts them: the column grows to the longest name, up to a third
+    // of the dialog. It never shrinks, so a width the user chose wider stays.
+    const int wanted = std::min(list_->ContentWidth(0) + 8, width() / 3);
+    if (wanted > list_->columnWidth(0)) list_->setColumnWidth(0, wanted);
 }
 
 void ZedOpenFileDlg::FillList() {
@@ -123,6 +142,7 @@ void ZedOpenFileDlg::FillList() {
         }
     }
     list_->SortColumn(1, false);
+    fitFilenameColumn();
 }
 
 void ZedOpenFileDlg::OnShotPath() {

@@ -53,6 +53,7 @@ class ZedOpenFileDlg : public QDialog {
 
   private:
     void prepare();
+    void fitFilenameColumn();
 
     SettingsStore& store_;
     CAppInfo& appInfo_;

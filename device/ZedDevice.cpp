@@ -45,7 +45,18 @@ const char* versionBanner(int type) {
     }
 }
 
+// A record's text: 16384 hex digits in lines of 64 with CR LF, then per test a "GRAPH" line
+// with its 21 graph lines and a burden section of about 14 lines, then "DONE".
+constexpr std::size_t kBlockTextBytes = 16384 + 256 * 2;
+constexpr std::size_t kTestTextBytes = 16 + 21 * 36 + 14 * 42;
+constexpr std::size_t kDoneBytes = 6;
+
 } // namespace
+
+std::size_t expectedRecordTextSize(int tests) {
+    const auto n = static_cast<std::size_t>(std::clamp(tests, 1, kMaxTests));
+    return kBlockTextBytes + n * kTestTextBytes + kDoneBytes;
+}
 
 ZedDevice::ZedDevice(Transport& serial, Transport& usb, const DeviceSettings& settings)
     : serial_(serial), usb_(usb), settings_(settings) {}
@@ -230,10 +241,12 @@ bool ZedDevice::UploadPlan(const luTestPlan& plan, std::string_view command) {
     return true;
 }
 
-bool ZedDevice::TransferPlan(const luTestPlan& plan, int slot) {
+bool ZedDevice::TransferPlan(const luTestPlan& plan, int slot, bool* sent) {
     const std::string command = cformat("r%03d", slot);
+    bool uploaded = false;
     ui().RunWithWaitDialog("", "Transferring test plan ...\r\rPlease wait.",
-                           [&] { UploadPlan(plan, command); });
+                           [&] { uploaded = UploadPlan(plan, command); });
+    if (sent) *sent = uploaded;
     return true;
 }
 
@@ -247,6 +260,14 @@ bool ZedDevice::FetchRecordText(int number, std::string& text) {
         show("Can't communicate with KEPA");
         return false;
     }
+    // The record's directory entry says how many tests follow the block.
+    int tests = 1;
+    for (int i = 0; i < std::min(directoryCount, kDirectoryMax); ++i)
+        if (directory[static_cast<std::size_t>(i)].number == number) {
+            tests = directory[static_cast<std::size_t>(i)].tests;
+            break;
+        }
+    const std::size_t estimate = expectedRecordTextSize(tests);
     std::string line;
     for (;;) {
         if (!ReadReplyLine(line, kRecordLineCapacity, -1)) {
@@ -256,7 +277,12 @@ bool ZedDevice::FetchRecordText(int number, std::string& text) {
         }
         text += line;
         text += "\r\n";
-        if (isDone(line)) return true;
+        if (isDone(line)) {
+            if (progress) progress(text.size(), text.size());
+            return true;
+        }
+        // A record longer than its estimate stays short of complete until its "DONE".
+        if (progress) progress(text.size(), std::max(estimate, text.size() + 1));
     }
 }
 
@@ -280,6 +306,7 @@ bool ZedDevice::RetrievePlan(int number, const std::string& file) {
         show("Can't communicate with KEPA");
         return false;
     }
+    const std::size_t digits = 2 * plan.imageSize();
     std::string hex, line;
     for (;;) {
         if (!ReadReplyLine(line, kLineCapacity, -1)) {
@@ -289,7 +316,9 @@ bool ZedDevice::RetrievePlan(int number, const std::string& file) {
         if (isDone(line)) break;
         for (char c : line)
             if (c != '\r' && c != '\n' && c != ' ') hex.push_back(c);
+        if (progress) progress(hex.size(), std::max(digits, hex.size() + 1));
     }
+    if (progress) progress(hex.size(), hex.size());
     // The image is as long as the model's; missing bytes stay 0, surplus ones are dropped.
     const std::vector<std::uint8_t> bytes = hexDecodePairs(hex);
     std::array<std::uint8_t, kPlanImageMax> image{};

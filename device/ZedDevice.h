@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,17 @@ namespace lumo {
 class Transport;
 class luTestPlan;
 struct DeviceSettings;
+
+// Told after every line of a record or plan transfer: the reply bytes received so far and the
+// number the whole item is expected to take. For a plan both count the image's hex digits; for
+// a record, the text's bytes against an estimate from the 8192-byte block and the number of
+// tests its directory entry gives, never below what has arrived. When the item is complete the
+// two are equal.
+using TransferProgress = std::function<void(std::size_t received, std::size_t expected)>;
+
+// The expected size of a record's text with that many tests: the block's 16384 hex digits in
+// lines of 64, then each test's graph and burden sections.
+std::size_t expectedRecordTextSize(int tests);
 
 // The protocol's waits. The defaults are the device's; tests shorten them.
 struct ProtocolTimeouts {
@@ -53,8 +65,9 @@ class ZedDevice {
     // Sends a plan image after the 4-byte command (for example "r005").
     bool UploadPlan(const luTestPlan& plan, std::string_view command);
     // UploadPlan with "r%03d" of the slot, inside the please-wait box. Its failures show
-    // their own messages, so the result is always true.
-    bool TransferPlan(const luTestPlan& plan, int slot);
+    // their own messages, so the result is always true; sent (when given) receives the
+    // upload's own result.
+    bool TransferPlan(const luTestPlan& plan, int slot, bool* sent = nullptr);
     // Reads record `number` and saves it as a record file. Nothing is written unless the
     // whole record arrived.
     bool RetrieveRecord(int number, const std::string& file);
@@ -68,6 +81,8 @@ class ZedDevice {
     int directoryCount = 0;
     std::array<DirectoryEntry, kDirectoryMax> directory{};
     ProtocolTimeouts timeouts;
+    // Set by a caller that shows the progress of RetrieveRecord and RetrievePlan.
+    TransferProgress progress;
 
   private:
     void updateCaption();

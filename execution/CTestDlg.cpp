@@ -1,5 +1,6 @@
 #include "execution/CTestDlg.h"
 
+#include "app/CSortListCtrl.h"
 #include "device/ZedDevice.h"
 #include "execution/CXferDlg.h"
 #include "records/CFormat.h"
@@ -10,13 +11,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <filesystem>
 
 namespace lumo {
+namespace {
+constexpr int kDirectoryListId = 1000;
+} // namespace
 
 std::string recordFileName(const std::string& prefix, const DirectoryEntry& entry) {
     const std::string base = prefix.empty() ? std::string() : prefix + "-";
@@ -28,11 +31,10 @@ std::string recordFileName(const std::string& prefix, const DirectoryEntry& entr
 CTestDlg::CTestDlg(ZedDevice& zed, QWidget* parent) : QDialog(parent), zed_(zed) {
     setWindowTitle(QStringLiteral("Device Directory"));
     auto* layout = new QVBoxLayout(this);
-    list_ = new QTreeWidget;
-    list_->setRootIsDecorated(false);
+    // The sortable list of the Open Test dialog: a click on a heading sorts by that column
+    // (numbers as numbers, dates as dates), a second click the other way.
+    list_ = new CSortListCtrl(kDirectoryListId);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setAllColumnsShowFocus(true);
     layout->addWidget(list_, 1);
 
     auto* row = new QHBoxLayout;
@@ -66,38 +68,37 @@ CTestDlg::CTestDlg(ZedDevice& zed, QWidget* parent) : QDialog(parent), zed_(zed)
     columns.push_back({"Station", Qt::AlignLeft, "WWWWWWWWWWWWWWWWWWWW"});
     columns.push_back({"Circuit", Qt::AlignLeft, "WWWWWWWWWWWWWWWWWWWW"});
 
-    list_->setColumnCount(static_cast<int>(columns.size()));
-    QStringList headings;
-    for (const Column& c : columns)
-        headings << QString::fromLatin1(c.heading);
-    list_->setHeaderLabels(headings);
     const QFontMetrics fm(list_->font());
-    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-        list_->headerItem()->setTextAlignment(i, columns[i].align | Qt::AlignVCenter);
-        list_->setColumnWidth(i, fm.horizontalAdvance(QString::fromLatin1(columns[i].sample)) + 12);
+    std::string headings;
+    for (const Column& c : columns) {
+        const int width = fm.horizontalAdvance(QString::fromLatin1(c.sample)) + 12;
+        headings += cformat("%s,%d;", c.heading, width);
     }
+    list_->SetHeadings(headings);
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+        list_->headerItem()->setTextAlignment(i, columns[i].align | Qt::AlignVCenter);
 
     const int count = std::clamp(zed_.directoryCount, 0, kDirectoryMax);
     for (int r = 0; r < count; ++r) {
         const DirectoryEntry& e = zed_.directory[static_cast<std::size_t>(r)];
-        QStringList cells{QString::fromStdString(cformat("%04d", e.number))};
-        if (typeColumn_) cells << QString::fromStdString(e.testtype);
-        cells << QString::fromStdString(e.date) << QString::fromStdString(e.company)
-              << QString::fromStdString(e.station) << QString::fromStdString(e.circuit);
-        auto* item = new QTreeWidgetItem(cells);
-        item->setData(0, Qt::UserRole, r);
+        std::vector<std::string> cells{cformat("%04d", e.number)};
+        if (typeColumn_) cells.push_back(e.testtype);
+        for (const std::string* text : {&e.date, &e.company, &e.station, &e.circuit})
+            cells.push_back(*text);
+        const int row = list_->AddItem(cells);
+        // Each row keeps the index of its directory entry, whatever order a sort gives it.
+        list_->SetItemValue(row, r);
         for (int i = 0; i < static_cast<int>(columns.size()); ++i)
-            item->setTextAlignment(i, columns[i].align | Qt::AlignVCenter);
-        list_->addTopLevelItem(item);
+            list_->topLevelItem(row)->setTextAlignment(i, columns[i].align | Qt::AlignVCenter);
     }
     resize(std::min(1000, list_->header()->length() + 40), 420);
 }
 
 void CTestDlg::OnDownload() {
+    // The chosen entries in the list's shown order.
     std::vector<int> rows;
-    for (int i = 0; i < list_->topLevelItemCount(); ++i)
-        if (list_->topLevelItem(i)->isSelected())
-            rows.push_back(list_->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+    for (const int row : list_->selectedRows())
+        rows.push_back(list_->GetItemValue(row));
     if (rows.empty()) {
         ui().ShowMessage("Please select test first");
         return;
@@ -110,7 +111,11 @@ void CTestDlg::OnDownload() {
         xfer.itemNumbers.push_back(e.number);
         xfer.itemFileNames.push_back(recordFileName(prefix, e));
     }
-    if (!runXferDialog(xfer)) return;
+    const bool ok = runXferDialog(xfer);
+    // A cancelled transfer may have saved records before the one that failed.
+    savedCount_ += xfer.savedCount;
+    if (xfer.savedCount > 0) savedFolder_ = xfer.savedFolder;
+    if (!ok) return;
     // The saved name is relative to the chosen folder, which is the current one now.
     result_ = xfer.lastSavedFile.empty() ? std::string()
                                          : std::filesystem::absolute(xfer.lastSavedFile).string();

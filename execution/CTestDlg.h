@@ -1,8 +1,9 @@
 #pragma once
-// The Device Directory dialog: the device's record directory as a list, several rows
-// selectable, and a file prefix. Download Test hands the chosen records to the transfer
-// dialog; when that ends with OK, so does this dialog, with the last file saved.
+// The Device Directory dialog: the device's record directory as a list that sorts by its
+// columns, several rows selectable, and a file prefix. Download Test hands the chosen records
+// to the transfer dialog; when that ends with OK, so does this dialog, with the last file saved.
 
+#include "app/CSortListCtrl.h"
 #include "device/DirectoryEntry.h"
 
 #include <QDialog>
@@ -12,7 +13,6 @@
 
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
 
 namespace lumo {
 
@@ -31,6 +31,9 @@ class CTestDlg : public QDialog {
 
     // The last file saved by the transfer, filled when the dialog ends with OK.
     const std::string& resultFile() const { return result_; }
+    // Records saved by the transfers run from this dialog, and the folder of the last.
+    int savedCount() const { return savedCount_; }
+    const std::string& savedFolder() const { return savedFolder_; }
 
     // Download Test.
     void OnDownload();
@@ -38,18 +41,20 @@ class CTestDlg : public QDialog {
     // Runs the transfer dialog modally; true for OK. Tests may set up the dialog first.
     std::function<bool(CXferDlg&)> runXferDialog;
 
-    QTreeWidget* list() const { return list_; }
+    CSortListCtrl* list() const { return list_; }
     QLineEdit* prefixEdit() const { return prefix_; }
     QPushButton* downloadButton() const { return download_; }
     bool hasTypeColumn() const { return typeColumn_; }
 
   private:
     ZedDevice& zed_;
-    QTreeWidget* list_;
+    CSortListCtrl* list_;
     QLineEdit* prefix_;
     QPushButton* download_;
     bool typeColumn_ = false;
     std::string result_;
+    int savedCount_ = 0;
+    std::string savedFolder_;
 };
 
 } // namespace lumo

@@ -8,9 +8,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -20,13 +23,21 @@ namespace lumo {
 
 CXferDlg::CXferDlg(ZedDevice& zed, QWidget* parent) : QDialog(parent), zed_(zed) {
     setWindowTitle(QStringLiteral("Transferring Test"));
-    auto* layout = new QHBoxLayout(this);
+    auto* column = new QVBoxLayout(this);
+    auto* layout = new QHBoxLayout;
     layout->addWidget(new QLabel(QStringLiteral("Status:")));
     status_ = new QLabel;
-    status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
+    status_->setMinimumWidth(
+        status_->fontMetrics().horizontalAdvance(QStringLiteral("Record 000 of 000")));
     layout->addWidget(status_, 1);
     abort_ = new QPushButton(QStringLiteral("Abort"));
     layout->addWidget(abort_);
+    column->addLayout(layout);
+    // The bytes of the item under way against its expected size, in percent.
+    progress_ = new QProgressBar;
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    column->addWidget(progress_);
     connect(abort_, &QPushButton::clicked, this, [this] { OnAbort(); });
 
     askFileName = [this](const std::string& caption, const std::string& label) {
@@ -48,6 +59,18 @@ void CXferDlg::OnAbort() {
     zed_.SetAbort(true);
 }
 
+void CXferDlg::ShowProgress(std::size_t received, std::size_t expected) {
+    const bool complete = received >= expected;
+    if (!throttle_.due(ProgressThrottle::Clock::now(), complete)) return;
+    const int percent =
+        expected == 0
+            ? 100
+            : static_cast<int>(std::min<std::size_t>(received, expected) * 100 / expected);
+    progress_->setValue(percent);
+    // Painted now: the reply lines may come faster than the waits that dispatch messages.
+    progress_->repaint();
+}
+
 void CXferDlg::RunTransfer() {
     timer_->stop();
     const bool ok = Transfer();
@@ -65,8 +88,20 @@ bool CXferDlg::Transfer() {
         return false;
     }
 
+    savedFolder = std::filesystem::current_path(ec).string();
+    // The device reports the bytes of each item as they arrive, for as long as this runs.
+    struct ProgressHook {
+        ZedDevice& zed;
+        TransferProgress previous;
+        ~ProgressHook() { zed.progress = std::move(previous); }
+    } hook{zed_, zed_.progress};
+    zed_.progress = [this](std::size_t received, std::size_t expected) {
+        ShowProgress(received, expected);
+    };
+
     bool result = true;
     bool overwriteAll = false;
+    const int count = static_cast<int>(itemNumbers.size());
     for (std::size_t i = 0; i < itemNumbers.size(); ++i) {
         const int number = itemNumbers[i];
         std::string name = planMode ? cformat("%s%d.%s", filePrefix.c_str(), number, "plan")
@@ -86,10 +121,17 @@ bool CXferDlg::Transfer() {
             }
         }
 
-        status_->setText(QString::number(number));
+        status_->setText(QString::fromStdString(
+            cformat("%s %d of %d", planMode ? "Plan" : "Record", static_cast<int>(i) + 1, count)));
         status_->repaint();
+        throttle_.reset();
+        progress_->setValue(0);
+        progress_->repaint();
         result = planMode ? zed_.RetrievePlan(number, name) : zed_.RetrieveRecord(number, name);
-        if (result) lastSavedFile = name;
+        if (result) {
+            lastSavedFile = name;
+            ++savedCount;
+        }
         if (aborted) break;
     }
     zed_.SetAbort(false);

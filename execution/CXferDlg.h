@@ -1,19 +1,24 @@
 #pragma once
 // The transfer dialog ("Transferring Test"): asks for a target folder, then fetches each item
-// from the device and saves it there, showing the item under way beside "Status:" with an
-// Abort button. Record mode saves records under the names the caller gives; plan mode saves
+// from the device and saves it there, showing the item under way beside "Status:" ("Record 2
+// of 5") with an Abort button, and below them a bar of the item's bytes received against its
+// expected size. Record mode saves records under the names the caller gives; plan mode saves
 // plans as <prefix><number>.plan. The transfer starts 100 ms after the dialog is set up and
 // the dialog closes itself when it ends: OK when the last item fetched was saved (or the
 // folder browser was cancelled), cancel otherwise.
 
+#include "execution/ProgressThrottle.h"
+
 #include <QDialog>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 
@@ -34,6 +39,9 @@ class CXferDlg : public QDialog {
     // After the dialog: the name of the last item saved, relative to the chosen folder
     // (which stays the process's current folder).
     std::string lastSavedFile;
+    // How many items were saved, and the folder chosen for them (empty when none was).
+    int savedCount = 0;
+    std::string savedFolder;
     bool aborted = false;
 
     // The pause before each item; tests shorten it.
@@ -49,15 +57,20 @@ class CXferDlg : public QDialog {
     void RunTransfer();
     // The transfer itself; its result is that of the last item fetched.
     bool Transfer();
+    // The device's progress report for the item under way, shown at most 25 times a second.
+    void ShowProgress(std::size_t received, std::size_t expected);
 
     QLabel* statusLabel() const { return status_; }
     QPushButton* abortButton() const { return abort_; }
+    QProgressBar* progressBar() const { return progress_; }
 
   private:
     ZedDevice& zed_;
     QLabel* status_;
     QPushButton* abort_;
+    QProgressBar* progress_;
     QTimer* timer_;
+    ProgressThrottle throttle_;
 };
 
 } // namespace lumo

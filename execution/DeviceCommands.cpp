@@ -3,9 +3,11 @@
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
 #include "app/CommandIds.h"
+#include "app/StatusText.h"
 #include "device/ZedDevice.h"
 #include "execution/CTestDlg.h"
 #include "execution/dlgPlanDir.h"
+#include "records/CFormat.h"
 #include "records/UserInterface.h"
 #include "records/luTestPlan.h"
 
@@ -41,7 +43,9 @@ void DeviceCommands::OnRetrieveTest() {
     ZedDevice& zed = app_.device().zed();
     if (!zed.ReadDirectory(false)) return;
     CTestDlg dlg(zed, app_.mainFrame());
-    if (!runDirectoryDialog(dlg)) return;
+    const bool ok = runDirectoryDialog(dlg);
+    showStatus(savedStatusText(dlg.savedCount(), "record", dlg.savedFolder()));
+    if (!ok) return;
     // A transfer that saved nothing (folder browser cancelled) leaves no file to open.
     if (!dlg.resultFile().empty()) app_.OpenDocumentFile(dlg.resultFile());
 }
@@ -58,8 +62,11 @@ void DeviceCommands::OnTransferPlan() {
     }
     dlgPlanDir dlg(zed, true, app_.mainFrame());
     if (!runPlanDirDialog(dlg)) return;
-    // The upload shows its own failures.
-    zed.TransferPlan(plan, dlg.chosenSlot());
+    // The upload shows its own failures; the status bar says where the plan went.
+    bool sent = false;
+    zed.TransferPlan(plan, dlg.chosenSlot(), &sent);
+    showStatus(
+        cformat(sent ? "Plan sent to slot %d" : "Plan not sent to slot %d", dlg.chosenSlot()));
 }
 
 void DeviceCommands::OnRetrievePlan() {
@@ -68,6 +75,11 @@ void DeviceCommands::OnRetrievePlan() {
     // The dialog's OK fetches the chosen plans.
     dlgPlanDir dlg(zed, false, app_.mainFrame());
     runPlanDirDialog(dlg);
+    showStatus(savedStatusText(dlg.savedCount(), "plan", dlg.savedFolder()));
+}
+
+void DeviceCommands::showStatus(const std::string& text) {
+    if (!text.empty() && app_.mainFrame()) app_.mainFrame()->ShowStatus(text);
 }
 
 } // namespace lumo

@@ -1,7 +1,8 @@
 #pragma once
 // The main window's device commands, registered with the application's command registry:
 // Retrieve Test Record From Device, Transfer Test Plan to device and Retrieve Test Plan from
-// device. They talk to the device through the application's DeviceContext.
+// device. They talk to the device through the application's DeviceContext and say in the
+// status bar what they saved or sent.
 
 #include <functional>
 #include <optional>
@@ -33,6 +34,9 @@ class DeviceCommands {
     std::function<std::optional<std::string>(const std::string& folder)> choosePlanFile;
 
   private:
+    // What a command did, in the main window's status bar; nothing for an empty text.
+    void showStatus(const std::string& text);
+
     COdoApp& app_;
 };
 

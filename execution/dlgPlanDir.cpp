@@ -48,18 +48,27 @@ dlgPlanDir::dlgPlanDir(ZedDevice& zed, bool slotSelection, QWidget* parent)
     layout->addWidget(list_, 1);
 
     auto* row = new QHBoxLayout;
-    auto* selectAll = new QPushButton(QStringLiteral("Select All"));
-    row->addWidget(selectAll);
-    row->addWidget(new QLabel(QStringLiteral("Filename Prefix:")));
+    selectAll_ = new QPushButton(QStringLiteral("Select All"));
+    row->addWidget(selectAll_);
+    prefixLabel_ = new QLabel(QStringLiteral("Filename Prefix:"));
+    row->addWidget(prefixLabel_);
     prefix_ = new QLineEdit(QStringLiteral("plan"));
     row->addWidget(prefix_, 1);
+    // Sending a plan picks one target slot: selecting every slot and naming files mean
+    // nothing there, so that row says what to do instead.
+    hint_ = new QLabel(QStringLiteral("Choose the slot to send the plan to"));
+    row->addWidget(hint_, 1);
+    selectAll_->setVisible(!slotSelection_);
+    prefixLabel_->setVisible(!slotSelection_);
+    prefix_->setVisible(!slotSelection_);
+    hint_->setVisible(slotSelection_);
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     row->addWidget(ok);
     row->addWidget(cancel);
     layout->addLayout(row);
-    connect(selectAll, &QPushButton::clicked, this, [this] { OnSelectAll(); });
+    connect(selectAll_, &QPushButton::clicked, this, [this] { OnSelectAll(); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -142,7 +151,11 @@ void dlgPlanDir::OnOK() {
     xfer.filePrefix = prefix_->text().toStdString();
     for (int r : chosen)
         xfer.itemNumbers.push_back(zed_.directory[static_cast<std::size_t>(r)].number);
-    if (runXferDialog(xfer)) accept();
+    const bool ok = runXferDialog(xfer);
+    // A cancelled transfer may have saved plans before the one that failed.
+    savedCount_ += xfer.savedCount;
+    if (xfer.savedCount > 0) savedFolder_ = xfer.savedFolder;
+    if (ok) accept();
 }
 
 } // namespace lumo

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -27,6 +28,10 @@ class dlgPlanDir : public QDialog {
 
     // Slot selection mode: the slot chosen at OK, 1 to 128 (0 before).
     int chosenSlot() const { return slot_; }
+    // Retrieval mode: plans saved by the transfers run from this dialog, and the folder of
+    // the last.
+    int savedCount() const { return savedCount_; }
+    const std::string& savedFolder() const { return savedFolder_; }
     bool slotSelection() const { return slotSelection_; }
 
     // OK: the chosen slot, or the retrieval of the chosen plans.
@@ -39,13 +44,22 @@ class dlgPlanDir : public QDialog {
 
     QTreeWidget* list() const { return list_; }
     QLineEdit* prefixEdit() const { return prefix_; }
+    QPushButton* selectAllButton() const { return selectAll_; }
+    QLabel* prefixLabel() const { return prefixLabel_; }
+    // "Choose the slot to send the plan to", shown in slot selection mode only.
+    QLabel* slotHint() const { return hint_; }
 
   private:
     ZedDevice& zed_;
     bool slotSelection_;
     int slot_ = 0;
+    int savedCount_ = 0;
+    std::string savedFolder_;
     QTreeWidget* list_;
+    QPushButton* selectAll_;
+    QLabel* prefixLabel_;
     QLineEdit* prefix_;
+    QLabel* hint_;
 };
 
 } // namespace lumo

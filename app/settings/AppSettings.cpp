@@ -3,6 +3,8 @@
 #include "app/settings/CAppInfo.h"
 #include "records/PathJoin.h"
 
+#include <filesystem>
+
 namespace lumo {
 namespace {
 std::string withTrailingSeparator(std::string folder) {
@@ -11,8 +13,18 @@ std::string withTrailingSeparator(std::string folder) {
 }
 } // namespace
 
+std::string installationFolder(const SettingsStore& store, const std::string& executableFolder) {
+    // The folder is written back at every exit, so a stored one may be where the program
+    // used to be.
+    const std::string stored = store.getString(AppSettings::kSection, "InstallDir");
+    std::error_code ec;
+    if (!stored.empty() && std::filesystem::is_directory(stored, ec))
+        return withTrailingSeparator(stored);
+    return withTrailingSeparator(executableFolder);
+}
+
 void AppSettings::read(const SettingsStore& store, const std::string& executableFolder) {
-    installDir = store.getString(kSection, "InstallDir", withTrailingSeparator(executableFolder));
+    installDir = installationFolder(store, executableFolder);
     autoExportExcel = store.getInt(kSection, "AutoExportExcel", 0);
     autoExportXml = store.getInt(kSection, "AutoExportXml", 0);
     autoExportPdf = store.getInt(kSection, "AutoExportPdf", 0);

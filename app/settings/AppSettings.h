@@ -34,6 +34,12 @@ class AppSettings {
     std::string tempFolder;          // with a trailing separator
 };
 
+// The installation folder, with a trailing separator: the stored "InstallDir" while it names
+// a folder that exists, otherwise the executable's folder. Every default that lives in the
+// installation (the report generator, the template, the logo) comes from here, so an
+// installation moved or unpacked anew is found beside the program.
+std::string installationFolder(const SettingsStore& store, const std::string& executableFolder);
+
 // The name of the report generator program beside the application.
 inline constexpr const char* kReportGeneratorName = "clReportExport";
 

@@ -1,6 +1,8 @@
 #include "app/settings/CAppInfo.h"
 
+#include "app/settings/AppSettings.h"
 #include "records/PathJoin.h"
+#include "records/ProgramFolder.h"
 #include "records/RecordSettings.h"
 #include "records/TapNames.h"
 
@@ -36,7 +38,9 @@ void CAppInfo::load(const SettingsStore& store, bool changeFolder) {
     std::error_code ec;
     const std::string current = std::filesystem::current_path(ec).string();
     if (tapOrder.empty()) tapOrder = defaultTapOrder();
-    if (logoFile.empty()) logoFile = joinPath(current, "report_logo.bmp");
+    // The logo installed beside the program, not one in whatever folder we started in.
+    if (logoFile.empty())
+        logoFile = joinPath(installationFolder(store, programFolder()), "report_logo.bmp");
     if (filePath.empty()) filePath = current;
     if (planPath.empty()) planPath = current;
     applyToRecords();

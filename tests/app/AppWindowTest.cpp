@@ -5,10 +5,12 @@
 #include "app/CSortListCtrl.h"
 #include "app/CommandIds.h"
 #include "app/SharedRoutines.h"
+#include "app/StatusText.h"
 #include "app/ZedOpenFileDlg.h"
 #include "app/settings/QSettingsStore.h"
 #include "app/ui/DisplayText.h"
 #include "app/ui/QtUserInterface.h"
+#include "export/AutoExport.h"
 #include "records/RecordSettings.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/ScriptedUserInterface.h"
@@ -498,9 +500,14 @@ TEST_F(AppTest, ExportCommandRemakesOutputsThatAreNewerThanTheRecord) {
     fs::last_write_time(xml, future);
     app->OpenDocumentFile(path); // fresh output: not made again
     EXPECT_EQ(fs::last_write_time(xml), future);
+    EXPECT_EQ(frame().messagePane()->text(), "Ready");
     frame().OnCommand(cmd::Export);
     EXPECT_NE(fs::last_write_time(xml), future);
     EXPECT_TRUE(ui.messages.empty());
+    // The status bar says what was written and where, until the next command starts.
+    EXPECT_EQ(frame().messagePane()->text().toStdString(), "Exported XML to " + dir.file("Xml"));
+    frame().OnCommand(cmd::ReturnToPanel);
+    EXPECT_EQ(frame().messagePane()->text(), "Ready");
 }
 
 TEST_F(AppTest, ExportCommandWithEveryOutputOffMakesNothing) {
@@ -508,6 +515,68 @@ TEST_F(AppTest, ExportCommandWithEveryOutputOffMakesNothing) {
     frame().OnCommand(cmd::Export);
     EXPECT_FALSE(fs::exists(dir.file("Xml")));
     EXPECT_TRUE(ui.waitDialogs.empty());
+    EXPECT_EQ(frame().messagePane()->text(),
+              "Nothing exported: turn on Xml, PDF or Excel in Application Setup");
+}
+
+TEST(StatusText, WhatAnExportWroteAndWhere) {
+    using Kind = ExportOutput::Kind;
+    struct Case {
+        std::vector<ExportOutput> outputs;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, "Nothing exported: turn on Xml, PDF or Excel in Application Setup"},
+        {{{Kind::Images, "/r/images", true},
+          {Kind::Xml, "/r/Xml/a.xml", true},
+          {Kind::Pdf, "/r/pdf/a.pdf", true},
+          {Kind::Workbook, "/r/Excel/a.xlsx", true}},
+         "Exported XML, PDF and workbook to /r/Xml, /r/pdf, /r/Excel"},
+        {{{Kind::Images, "/r/images", true},
+          {Kind::Xml, "/r/Xml/a.xml", true},
+          {Kind::Pdf, "/r/pdf/a.pdf", false}},
+         "Exported XML to /r/Xml; PDF failed"},
+        {{{Kind::Workbook, "/r/Excel/a.xlsx", true}}, "Exported workbook to /r/Excel"},
+        {{{Kind::Images, "/r/images", false}, {Kind::Xml, "/r/Xml/a.xml", false}},
+         "Export failed: page images and XML"},
+    };
+    for (const Case& c : cases) {
+        AutoExportResult result;
+        result.outputs = c.outputs;
+        EXPECT_EQ(exportStatusText(result), c.text);
+    }
+    EXPECT_EQ(savedStatusText(0, "plan", "/p"), "");
+    EXPECT_EQ(savedStatusText(1, "plan", "/p"), "1 plan saved in /p");
+    EXPECT_EQ(savedStatusText(2, "record", "/p"), "2 records saved in /p");
+}
+
+TEST_F(AppTest, PagePaneNamesThePageInView) {
+    // The planned sample: three taps, each with an error table, the summary and the plan.
+    const std::string path = dir.file("feeder4.tst-lumo");
+    fs::copy_file(std::string(LUMO_SAMPLES_DIR) + "/feeder4-planned.tst-lumo", path);
+    start();
+    QLabel* pane = frame().pagePane();
+    EXPECT_TRUE(pane->isHidden()); // nothing shown
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    auto text = [&] { return pane->text().toStdString(); };
+    EXPECT_FALSE(pane->isHidden());
+    EXPECT_EQ(text(), "Page 1 of 8 · Test 1 · X1-X5");
+    release(Qt::Key_PageDown);
+    EXPECT_EQ(text(), "Page 2 of 8 · Test 1 · X1-X5 · Error tables");
+    release(Qt::Key_PageDown);
+    EXPECT_EQ(text(), "Page 3 of 8 · Test 2 · X2-X5");
+    release(Qt::Key_End);
+    EXPECT_EQ(text(), "Page 8 of 8 · Test plan");
+    release(Qt::Key_PageUp);
+    EXPECT_EQ(text(), "Page 7 of 8 · Summary");
+
+    app->overlay = {true, 2, {path, path}};
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    app->overlay.on = false;
+    EXPECT_EQ(text(), "Page 1 of 6 · Test 1 · X1-X5 · Overlay graph");
+
+    app->OnFileNew();
+    EXPECT_TRUE(pane->isHidden());
 }
 
 TEST_F(AppTest, RecallAndOverlayOpenWhatTheOpenTestDialogReturns) {

@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
@@ -205,6 +206,57 @@ TEST_F(OpenFileDlgTest, ColumnWidthsAndSortAreKeptAndAForeignWidthValueIgnored) 
     dlg.show();
     EXPECT_EQ(dlg.list()->columnWidth(0), 120);
     EXPECT_EQ(dlg.list()->columnWidth(2), 75);
+}
+
+TEST_F(OpenFileDlgTest, FilenameColumnWidensToItsLongestNameUpToAThirdOfTheDialog) {
+    // Narrow widths kept from an earlier run.
+    std::string narrow("\x06\0\0\0", 4);
+    for (int i = 0; i < 6; ++i)
+        narrow += std::string("\x3c\0\0\0", 4); // 60 pixels
+    store.writeBytes("ListCtrls", "-1001", narrow);
+    const std::string name = "SUB1-030324-002.tst-lumo";
+    ASSERT_TRUE(test::writeRecord(dir.file(name), 0x03, 0x03, 0x24, 0, 0, 0));
+    {
+        ZedOpenFileDlg dlg(store, info);
+        dlg.show();
+        const QFontMetrics fm(dlg.list()->font());
+        EXPECT_GE(dlg.list()->columnWidth(0), fm.horizontalAdvance(QString::fromStdString(name)));
+        EXPECT_LE(dlg.list()->columnWidth(0), dlg.width() / 3);
+        EXPECT_EQ(dlg.list()->columnWidth(1), 60); // the other columns keep theirs
+        dlg.reject();
+    }
+    // A name longer than a third of the dialog: the column stops there.
+    ASSERT_TRUE(test::writeRecord(dir.file(std::string(150, 'L') + ".tst-lumo"), 0x03, 0x04, 0x24,
+                                  0, 0, 0));
+    ZedOpenFileDlg dlg(store, info);
+    dlg.show();
+    EXPECT_EQ(dlg.list()->columnWidth(0), dlg.width() / 3);
+}
+
+TEST_F(OpenFileDlgTest, NoRowLooksChosenUntilOneIs) {
+    ASSERT_TRUE(test::writeRecord(dir.file("a.tst-lumo"), 0x01, 0x02, 0x26, 0, 0, 0));
+    ASSERT_TRUE(test::writeRecord(dir.file("b.tst-lumo"), 0x01, 0x01, 0x26, 0, 0, 0));
+    ZedOpenFileDlg dlg(store, info);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    dlg.list()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(dlg.list()->hasFocus());
+    EXPECT_TRUE(dlg.list()->selectedRows().empty());
+    // The two rows are drawn alike around their texts: no frame or fill marks the first.
+    const QImage image = dlg.list()->viewport()->grab().toImage();
+    const QRect first = dlg.list()->visualItemRect(dlg.list()->topLevelItem(0));
+    const QRect second = dlg.list()->visualItemRect(dlg.list()->topLevelItem(1));
+    ASSERT_EQ(first.height(), second.height());
+    int differing = 0;
+    for (int x = 0; x < image.width(); ++x)
+        for (int dy : {0, first.height() - 1})
+            differing += image.pixel(x, first.top() + dy) != image.pixel(x, second.top() + dy);
+    EXPECT_EQ(differing, 0);
+    // OK asks for a row, as nothing looks chosen.
+    dlg.OnOK();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Please select test first");
 }
 
 TEST_F(OpenFileDlgTest, EmptyFolderAndNoSelectionAskForATest) {

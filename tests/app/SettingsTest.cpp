@@ -1,6 +1,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/CAppInfo.h"
 #include "records/PathJoin.h"
+#include "records/ProgramFolder.h"
 #include "records/RecordSettings.h"
 #include "records/luTest.h"
 #include "tests/support/TestSupport.h"
@@ -41,7 +42,8 @@ TEST(CAppInfo, EmptyProfileGivesTheDefaults) {
     EXPECT_EQ(info.dateFormat, 0);
     EXPECT_EQ(info.filePath, current);
     EXPECT_EQ(info.planPath, current);
-    EXPECT_EQ(info.logoFile, current + "/report_logo.bmp");
+    // The logo installed beside the program, wherever the program was started from.
+    EXPECT_EQ(info.logoFile, programFolder() + "/report_logo.bmp");
     EXPECT_EQ(info.tapOrder, "X1-X2,X1-X3,X1-X4,X1-X5,X2-X3,X2-X4,X2-X5,X3-X4,X3-X5,X4-X5");
     EXPECT_EQ(info.record1Colour, (Rgb{255, 0, 0}));
     EXPECT_EQ(info.record2Colour, (Rgb{0, 0, 255}));
@@ -142,8 +144,37 @@ TEST(AppSettings, DefaultsComeFromTheInstallationFolder) {
     app.write(store);
     AppSettings back;
     back.read(store, "/elsewhere");
-    EXPECT_EQ(back.installDir, "/opt/lumo/bin/");
     EXPECT_EQ(back.autoExportPdf, 1);
+}
+
+TEST(AppSettings, TheInstallationFolderIsTheStoredOneWhileItExists) {
+    test::RecordSettingsGuard rs;
+    CurrentFolderGuard cwd;
+    test::TempDir install, records;
+    const std::string installed = install.path().string() + "/";
+    MemorySettingsStore store;
+    store.writeString("Settings", "FilePath", records.path().string());
+    store.writeString("Settings", "InstallDir", install.path().string()); // no separator
+    AppSettings app;
+    app.read(store, "/elsewhere");
+    EXPECT_EQ(app.installDir, installed);
+    EXPECT_EQ(app.reportGeneratorPath, installed + "clReportExport");
+    CAppInfo info;
+    info.load(store); // the record folder becomes current: the logo does not follow it
+    EXPECT_EQ(info.logoFile, installed + "report_logo.bmp");
+    EXPECT_EQ(app.appLogo, info.logoFile); // both settings objects name the same default
+
+    // The installation has gone (moved, or unpacked elsewhere): the program's own folder.
+    store.writeString("Settings", "InstallDir", (install.path() / "gone").string());
+    app.read(store, "/opt/lumo/bin");
+    EXPECT_EQ(app.installDir, "/opt/lumo/bin/");
+    CAppInfo fresh;
+    fresh.load(store, false);
+    EXPECT_EQ(fresh.logoFile, programFolder() + "/report_logo.bmp");
+    // A logo the user chose stays.
+    store.writeString("Settings", "LogoFile", "/data/logo.bmp");
+    fresh.load(store, false);
+    EXPECT_EQ(fresh.logoFile, "/data/logo.bmp");
 }
 
 TEST(CAppInfo, StoredValuesOutOfRangeReadAsTheApplicationUsesThem) {

@@ -1,12 +1,16 @@
 // The main window's plan transfer commands against the simulator: a plan file goes to a slot
 // the user picks, and chosen slots come back as plan files.
+#include "app/CMainFrame.h"
 #include "app/CommandIds.h"
 #include "execution/CXferDlg.h"
 #include "execution/dlgPlanDir.h"
 #include "records/luTestPlan.h"
 #include "tests/support/AppOnSimulator.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace lumo::test {
 namespace {
@@ -73,6 +78,12 @@ TEST_F(PlanTransferCommand, SendsThePlanFileToTheFirstChosenSlot) {
     std::vector<std::string> knee;
     int rows = -1;
     commands->runPlanDirDialog = [&](dlgPlanDir& dlg) {
+        // One target slot to pick: no Select All, no file names, a line saying what to do.
+        EXPECT_TRUE(dlg.selectAllButton()->isHidden());
+        EXPECT_TRUE(dlg.prefixLabel()->isHidden());
+        EXPECT_TRUE(dlg.prefixEdit()->isHidden());
+        EXPECT_FALSE(dlg.slotHint()->isHidden());
+        EXPECT_EQ(dlg.slotHint()->text(), "Choose the slot to send the plan to");
         rows = dlg.list()->topLevelItemCount();
         for (int r = 0; r < rows; ++r)
             knee.push_back(dlg.list()->topLevelItem(r)->text(1).toStdString());
@@ -99,6 +110,7 @@ TEST_F(PlanTransferCommand, SendsThePlanFileToTheFirstChosenSlot) {
     EXPECT_EQ(*stored, imageOf(plan));
     EXPECT_FALSE(engine.Plan(7).has_value());
     EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;
+    EXPECT_EQ(app->mainFrame()->messagePane()->text(), "Plan sent to slot 3");
 }
 
 TEST_F(PlanTransferCommand, SendingStopsWithItsMessageOnEveryFailure) {
@@ -122,6 +134,7 @@ TEST_F(PlanTransferCommand, SendingStopsWithItsMessageOnEveryFailure) {
     EXPECT_EQ(ui.messages[1].text, "Test plan type M400 does not match device M400X connected "
                                    "to this PC");
     EXPECT_FALSE(engine.Plan(1).has_value());
+    EXPECT_EQ(app->mainFrame()->messagePane()->text(), "Plan not sent to slot 1");
 
     // A file that is not a plan: no slot is asked for.
     ui.messages.clear();
@@ -140,6 +153,7 @@ TEST_F(PlanTransferCommand, SendingStopsWithItsMessageOnEveryFailure) {
     app->mainFrame()->OnCommand(cmd::TransferPlan);
     EXPECT_FALSE(shown);
     EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(app->mainFrame()->messagePane()->text(), "Ready"); // nothing was sent
 
     // No device: the directory read says so, and no file is asked for.
     server.Stop();
@@ -155,7 +169,11 @@ TEST_F(PlanTransferCommand, RetrievesTheChosenPlansAsPlanFiles) {
     std::vector<int> selectRows{0, 1};
     int rows = -1;
     std::vector<std::string> numbers;
+    std::map<std::string, std::vector<int>> progress; // status text: the bar's values
     commands->runPlanDirDialog = [&](dlgPlanDir& dlg) {
+        EXPECT_FALSE(dlg.selectAllButton()->isHidden());
+        EXPECT_FALSE(dlg.prefixEdit()->isHidden());
+        EXPECT_TRUE(dlg.slotHint()->isHidden());
         rows = dlg.list()->topLevelItemCount();
         numbers.clear();
         for (int r = 0; r < rows; ++r)
@@ -164,8 +182,11 @@ TEST_F(PlanTransferCommand, RetrievesTheChosenPlansAsPlanFiles) {
         dlg.prefixEdit()->setText(QString::fromStdString(prefix));
         for (int r : selectRows)
             dlg.list()->topLevelItem(r)->setSelected(true);
-        dlg.runXferDialog = [](CXferDlg& x) {
+        dlg.runXferDialog = [&](CXferDlg& x) {
             x.itemPauseMs = 0;
+            QObject::connect(x.progressBar(), &QProgressBar::valueChanged, [&](int value) {
+                progress[x.statusLabel()->text().toStdString()].push_back(value);
+            });
             return x.exec() == QDialog::Accepted;
         };
         dlg.OnOK();
@@ -177,6 +198,12 @@ TEST_F(PlanTransferCommand, RetrievesTheChosenPlansAsPlanFiles) {
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(numbers, (std::vector<std::string>{"0005", "0012"}));
     EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;
+    // Each plan counted in the dialog, its bar full when it was in; the status bar says where.
+    ASSERT_EQ(progress.size(), 2u);
+    EXPECT_EQ(progress["Plan 1 of 2"].back(), 100);
+    EXPECT_EQ(progress["Plan 2 of 2"].back(), 100);
+    const std::string real = fs::canonical(folder).string();
+    EXPECT_EQ(app->mainFrame()->messagePane()->text().toStdString(), "2 plans saved in " + real);
 
     luTestPlan writer;
     writer.nPlanType = kModelM400X;
@@ -195,6 +222,7 @@ TEST_F(PlanTransferCommand, RetrievesTheChosenPlansAsPlanFiles) {
     app->mainFrame()->OnCommand(cmd::RetrievePlan);
     EXPECT_EQ(readFile(fs::path(folder) / "12.plan"), writer.fileBytes(*engine.Plan(12)));
     EXPECT_FALSE(fs::exists(fs::path(folder) / "5.plan"));
+    EXPECT_EQ(app->mainFrame()->messagePane()->text().toStdString(), "1 plan saved in " + real);
 
     // No device: the directory read says so and no dialog opens.
     server.Stop();

@@ -2,16 +2,21 @@
 
 #include "execution/CTestDlg.h"
 #include "execution/CXferDlg.h"
+#include "execution/ProgressThrottle.h"
 #include "records/AtomicFile.h"
 #include "records/luTest.h"
 #include "tools/lumo-devsim/SimRecord.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace lumo::test {
 namespace {
@@ -47,6 +52,34 @@ TEST(RecordFileName, PrefixDateAndNumber) {
         e.number = c.number;
         EXPECT_EQ(recordFileName(c.prefix, e), c.name);
     }
+}
+
+TEST(ProgressThrottle, ShowsAtMost25ReadingsASecondAndAlwaysTheLastOfAnItem) {
+    using namespace std::chrono_literals;
+    const ProgressThrottle::Clock::time_point t0{};
+    ProgressThrottle throttle;
+    const struct {
+        std::chrono::milliseconds at;
+        bool final;
+        bool shown;
+    } steps[] = {
+        {0ms, false, true}, // the first reading of an item
+        {10ms, false, false}, {39ms, false, false},
+        {40ms, false, true},                      // 40 ms after the last one shown
+        {60ms, false, false}, {61ms, true, true}, // the reading that completes the item
+        {70ms, false, false},
+    };
+    for (const auto& s : steps)
+        EXPECT_EQ(throttle.due(t0 + s.at, s.final), s.shown) << s.at.count() << " ms";
+    throttle.reset(); // the next item's first reading shows at once
+    EXPECT_TRUE(throttle.due(t0 + 71ms, false));
+}
+
+TEST(ExpectedRecordTextSize, GrowsWithTheTestsWithinTheRecordsLimits) {
+    EXPECT_GT(expectedRecordTextSize(1), 16384u); // the block's hex digits at least
+    EXPECT_LT(expectedRecordTextSize(1), expectedRecordTextSize(4));
+    EXPECT_EQ(expectedRecordTextSize(0), expectedRecordTextSize(1)); // unknown: one test
+    EXPECT_EQ(expectedRecordTextSize(99), expectedRecordTextSize(20));
 }
 
 // The simulator holds records 4 and 7; the directory has been read; the current folder is
@@ -146,6 +179,80 @@ TEST_F(Download, TwoRecordsSavedAsTheDeviceHoldsThem) {
     EXPECT_EQ(savedBlock(name7), sim::makeRecord(7, 4).block);
     EXPECT_TRUE(ui.questions.empty());
     EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(Download, ProgressCountsTheRecordsAndFillsTheBarForEach) {
+    CXferDlg xfer(zed);
+    xfer.itemPauseMs = 0;
+    xfer.itemNumbers = {4, 7};
+    xfer.itemFileNames = {name4, name7};
+    ui.folders.push_back(folder);
+    // A line slow enough for the bar to move: about a third of a second a record.
+    sim::Faults slow;
+    slow.onlyFor = 'R';
+    slow.bytesPerSecond = 60000;
+    server.SetFaults(slow);
+    std::map<std::string, std::vector<int>> shown; // status text: the bar's values in order
+    QObject::connect(xfer.progressBar(), &QProgressBar::valueChanged, [&](int value) {
+        shown[xfer.statusLabel()->text().toStdString()].push_back(value);
+    });
+    EXPECT_EQ(xfer.exec(), QDialog::Accepted);
+
+    ASSERT_EQ(shown.size(), 2u);
+    bool between = false;
+    for (const char* status : {"Record 1 of 2", "Record 2 of 2"}) {
+        const std::vector<int>& values = shown[status];
+        ASSERT_FALSE(values.empty()) << status;
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << status;
+        EXPECT_EQ(values.back(), 100) << status;
+        for (int v : values)
+            between = between || (v > 0 && v < 100);
+    }
+    EXPECT_TRUE(between);                         // the bar moved while the records came in
+    EXPECT_EQ(shown["Record 2 of 2"].front(), 0); // each record starts from an empty bar
+    EXPECT_EQ(xfer.savedCount, 2);
+    EXPECT_TRUE(fs::equivalent(xfer.savedFolder, folder));
+    EXPECT_FALSE(zed.progress); // the device no longer reports to the closed dialog
+    EXPECT_EQ(savedBlock(name7), sim::makeRecord(7, 4).block);
+}
+
+TEST_F(Download, DirectorySortsByItsColumnsAndDownloadsInTheShownOrder) {
+    auto dlg = directory();
+    CSortListCtrl* list = dlg->list();
+    std::vector<int> numbers;
+    Strings names;
+    dlg->runXferDialog = [&](CXferDlg& x) {
+        numbers = x.itemNumbers;
+        names = x.itemFileNames;
+        return false; // cancelled: the Device Directory stays open
+    };
+    auto column = [&](int c) {
+        Strings out;
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            out.push_back(list->topLevelItem(r)->text(c).toStdString());
+        return out;
+    };
+    // A click on a heading sorts by it, a second click the other way.
+    emit list->header()->sectionClicked(0);
+    EXPECT_EQ(column(0), (Strings{"0004", "0007"}));
+    emit list->header()->sectionClicked(0);
+    EXPECT_EQ(column(0), (Strings{"0007", "0004"}));
+    EXPECT_EQ(column(4), (Strings{"FEEDER 7", "FEEDER 4"}));
+    emit list->header()->sectionClicked(4);
+    EXPECT_EQ(column(4), (Strings{"FEEDER 4", "FEEDER 7"}));
+    emit list->header()->sectionClicked(4);
+
+    // The records follow the rows as they stand, each with its own entry's name.
+    selectAll(*dlg);
+    dlg->prefixEdit()->setText("SUB1");
+    dlg->OnDownload();
+    EXPECT_EQ(numbers, (std::vector<int>{7, 4}));
+    EXPECT_EQ(names, (Strings{name7, name4}));
+    list->clearSelection();
+    list->topLevelItem(1)->setSelected(true);
+    dlg->OnDownload();
+    EXPECT_EQ(numbers, std::vector<int>{4});
+    EXPECT_EQ(names, Strings{name4});
 }
 
 TEST_F(Download, CancelledFolderBrowserEndsWithNoFile) {
@@ -257,6 +364,11 @@ TEST_F(Download, AbortLeavesNoFileAndStartsNoFurtherRecord) {
     EXPECT_EQ(xfer.exec(), QDialog::Rejected);
     EXPECT_TRUE(xfer.aborted);
     EXPECT_EQ(xfer.lastSavedFile, "");
+    // The bar had moved, and stopped short of full with the record cut off.
+    EXPECT_GT(xfer.progressBar()->value(), 0);
+    EXPECT_LT(xfer.progressBar()->value(), 100);
+    EXPECT_EQ(xfer.statusLabel()->text(), "Record 1 of 2");
+    EXPECT_EQ(xfer.savedCount, 0);
     EXPECT_EQ(texts(ui), Strings{"LUMO: Error reading data from device"});
     EXPECT_TRUE(fs::is_empty(folder));
     const std::string log = engine.CommandLog();

@@ -6,6 +6,7 @@
 #include "tests/support/AppOnSimulator.h"
 #include "tools/lumo-devsim/SimRecord.h"
 
+#include <QLabel>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,8 @@ TEST_F(RetrieveCommand, DownloadsTheChosenRecordAndOpensIt) {
     EXPECT_TRUE(app->document().recordsLoaded);
     EXPECT_EQ(app->document().records[0].deviceBlock, sim::makeRecord(5, 3).block);
     EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;
+    EXPECT_EQ(app->mainFrame()->messagePane()->text().toStdString(),
+              "1 record saved in " + fs::canonical(folder).string());
 }
 
 TEST_F(RetrieveCommand, NothingOpensWhenNoFileWasSaved) {
