@@ -1,5 +1,6 @@
 #include "report/CDisplayTest.h"
 
+#include "report/AssessmentPage.h"
 #include "report/PageFit.h"
 #include "report/PageTexts.h"
 #include "report/Palette.h"
@@ -187,6 +188,12 @@ void CDisplayTest::DrawPage(const Rect& R, int pageNumber) {
         case kPagePlan:
             drawPlanList(pg);
             break;
+        case kPageAssessment:
+            if (const Assessment* a = m_pDoc->assessment())
+                drawAssessmentBlock(*m_pDC,
+                                    {pg.cursor.left, pg.S + pg.th, pg.I.right - 5, pg.I.bottom - 5},
+                                    pg.F, *a);
+            break;
         default:
             drawResultsBox(pg);
             base = pg.B;
@@ -207,7 +214,7 @@ void CDisplayTest::DrawPage(const Rect& R, int pageNumber) {
         }
     }
 
-    if (pg.kind != kPageOverlayData && pg.kind != kPagePlan) {
+    if (pg.kind != kPageOverlayData && pg.kind != kPagePlan && pg.kind != kPageAssessment) {
         const Rect square = graphSquare(pg, base);
         if (square.width() > 0) {
             if (pg.kind == kPageSummary) {

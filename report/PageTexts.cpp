@@ -28,10 +28,12 @@ HeaderTexts headerTexts(const luTest& r, int kind, int test) {
         c3.push_back(cformat("%13s  %-13s", " ", "TEST PLAN"));
     else if (kind == kPageSummary)
         c3.push_back(cformat("%13s  %-13s", " ", "SUMMARY REPORT"));
+    else if (kind == kPageAssessment)
+        c3.push_back(cformat("%13s  %-13s", " ", "ASSESSMENT"));
     else
         c3.push_back(cformat("%13s: %-13s", cformat("TEST # %d", test + 1).c_str(),
                              tapName(t.nTapConnection).c_str()));
-    if (kind != kPageSummary)
+    if (kind != kPageSummary && kind != kPageAssessment)
         c3.push_back(cformat("%13s: %-20s", "TEST NOTES", t.szTestNote.c_str()));
     c3.push_back(cformat("%13s: %-13s", "KNEE TYPE", r.kneetypestr.c_str()));
     c3.push_back(cformat("%13s: %-13s", "FREQUENCY", r.frequency ? "50 Hz" : "60 Hz"));
