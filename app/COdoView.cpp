@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
+#include "app/CommandIds.h"
 #include "app/StatusText.h"
 #include "export/AutoExport.h"
 #include "report/CDisplayTest.h"
@@ -16,6 +17,8 @@ COdoView::COdoView(COdoApp& app, QWidget* parent) : QWidget(parent), app_(app) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(true);
+    // The record editor lives in execution/, which registers it as a command.
+    editRecord = [this] { app_.commands().run(cmd::EditRecord); };
 }
 
 void COdoView::requestRedraw() {

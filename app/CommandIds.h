@@ -31,4 +31,7 @@ inline constexpr int RecentFile1 = 57616; // 57616 + n for the n-th recent file
 inline constexpr int About = 57664;
 inline constexpr int Exit = 57665;
 
+// No menu item: the view's double-click on a single record opens the record editor.
+inline constexpr int EditRecord = 32800;
+
 } // namespace lumo::cmd

@@ -43,6 +43,8 @@ TEST_F(CommandRules, MenuItemsFollowTheRegisteredRules) {
         int id;
         bool enabled[3]; // no record, one record, overlay
     };
+    // One rule a line.
+    // clang-format off
     const Rule rules[] = {
         {cmd::RecallTest, {true, true, true}},
         {cmd::OverlayTest, {true, true, true}},
@@ -56,7 +58,7 @@ TEST_F(CommandRules, MenuItemsFollowTheRegisteredRules) {
         {cmd::RunTest, {true, true, true}},
         {cmd::RetrieveTest, {true, true, true}},
         {cmd::FileManipulation, {true, true, true}},
-        {cmd::OverrideData, {false, false, false}},
+        {cmd::OverrideData, {false, true, false}},
         {cmd::ExportText, {true, true, true}},
         {cmd::ExportExcel, {true, true, true}},
         {cmd::Export, {true, true, true}},
@@ -68,6 +70,7 @@ TEST_F(CommandRules, MenuItemsFollowTheRegisteredRules) {
         {cmd::About, {true, true, true}},
         {cmd::Exit, {true, true, true}},
     };
+    // clang-format on
     for (State s : {NoRecord, OneRecord, Overlay}) {
         enter(s);
         frame().updateCommandUI();

@@ -9,6 +9,7 @@
 #include "app/settings/SettingsStore.h"
 #include "device/DeviceContext.h"
 #include "execution/DeviceCommands.h"
+#include "execution/EditCommands.h"
 #include "execution/PlanCommands.h"
 #include "execution/RunTestCommand.h"
 #include "tests/app/AppTestSupport.h"
@@ -43,6 +44,7 @@ class AppOnSimulator : public ::testing::Test {
         app->versionQuery = [](std::string&) { return false; };
         commands = std::make_unique<DeviceCommands>(*app);
         planCommands = std::make_unique<PlanCommands>(*app);
+        editCommands = std::make_unique<EditCommands>(*app);
         runTestCommand = std::make_unique<RunTestCommand>(*app);
         ASSERT_TRUE(app->InitInstance({}));
         DeviceContext& device = app->device();
@@ -55,6 +57,7 @@ class AppOnSimulator : public ::testing::Test {
     void TearDown() override {
         if (app) app->mainFrame()->hide();
         runTestCommand.reset();
+        editCommands.reset();
         planCommands.reset();
         commands.reset();
         app.reset();
@@ -76,6 +79,7 @@ class AppOnSimulator : public ::testing::Test {
     std::unique_ptr<COdoApp> app;
     std::unique_ptr<DeviceCommands> commands;
     std::unique_ptr<PlanCommands> planCommands;
+    std::unique_ptr<EditCommands> editCommands;
     std::unique_ptr<RunTestCommand> runTestCommand;
 };
 

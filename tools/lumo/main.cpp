@@ -7,6 +7,7 @@
 #include "app/settings/QSettingsStore.h"
 #include "app/ui/QtUserInterface.h"
 #include "execution/DeviceCommands.h"
+#include "execution/EditCommands.h"
 #include "execution/PlanCommands.h"
 #include "execution/RunTestCommand.h"
 #include "records/ReleaseVersion.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     // The device and plan editor commands join the main window's before it is built.
     lumo::DeviceCommands deviceCommands(theApp);
     lumo::PlanCommands planCommands(theApp);
+    lumo::EditCommands editCommands(theApp);
     lumo::RunTestCommand runTestCommand(theApp);
 
     if (!theApp.InitInstance(args)) return 1;

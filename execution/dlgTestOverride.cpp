@@ -1,0 +1,80 @@
+#include "execution/dlgTestOverride.h"
+
+#include "records/UserInterface.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lumo {
+
+dlgTestOverride::dlgTestOverride(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Override Test Data"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    testLabel_ = new QLabel(QStringLiteral("Test:"));
+    tests_ = new QComboBox;
+    point_ = new QLineEdit(QStringLiteral("0"));
+    current_ = new QLineEdit(QStringLiteral("0"));
+    voltage_ = new QLineEdit(QStringLiteral("0"));
+    form->addRow(testLabel_, tests_);
+    form->addRow(QStringLiteral("Data Point:"), point_);
+    form->addRow(QStringLiteral("Current:"), current_);
+    form->addRow(QStringLiteral("Voltage:"), voltage_);
+    layout->addLayout(form);
+    testLabel_->hide();
+    tests_->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    ok_ = new QPushButton(QStringLiteral("OK"));
+    ok_->setDefault(true);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"));
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    layout->addLayout(buttons);
+    connect(ok_, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    point_->setFocus();
+}
+
+void dlgTestOverride::offerTests(const std::vector<std::string>& names, int selected) {
+    tests_->clear();
+    for (const std::string& name : names)
+        tests_->addItem(QString::fromStdString(name));
+    tests_->setCurrentIndex(selected);
+    testLabel_->show();
+    tests_->show();
+}
+
+int dlgTestOverride::chosenTest() const {
+    return tests_->isHidden() ? -1 : tests_->currentIndex();
+}
+
+std::string dlgTestOverride::pointText() const {
+    return point_->text().trimmed().toStdString();
+}
+
+std::string dlgTestOverride::currentText() const {
+    return current_->text().trimmed().toStdString();
+}
+
+std::string dlgTestOverride::voltageText() const {
+    return voltage_->text().trimmed().toStdString();
+}
+
+void dlgTestOverride::OnOK() {
+    if (check) {
+        if (const auto message = check(*this)) {
+            ui().ShowMessage(*message);
+            return;
+        }
+    }
+    accept();
+}
+
+} // namespace lumo

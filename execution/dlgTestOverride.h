@@ -1,0 +1,57 @@
+#pragma once
+// The Override Test Data dialog: one data point of a test typed in, as its number, its
+// current and its voltage (all 0 when it opens). On a page without a test of its own the
+// caller offers the record's tests in a "Test:" list as well.
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace lumo {
+
+class dlgTestOverride : public QDialog {
+  public:
+    explicit dlgTestOverride(QWidget* parent = nullptr);
+
+    // Shows the "Test:" list with these entries, the given one selected.
+    void offerTests(const std::vector<std::string>& names, int selected);
+    // The test chosen in the list; -1 while no list is shown.
+    int chosenTest() const;
+
+    // The three boxes as typed.
+    std::string pointText() const;
+    std::string currentText() const;
+    std::string voltageText() const;
+
+    // Asked at OK: a message for values that cannot be applied, which keeps the dialog open
+    // with them; nothing closes it with OK.
+    std::function<std::optional<std::string>(const dlgTestOverride&)> check;
+
+    QLineEdit* pointBox() const { return point_; }
+    QLineEdit* currentBox() const { return current_; }
+    QLineEdit* voltageBox() const { return voltage_; }
+    QComboBox* testList() const { return tests_; }
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+  private:
+    void OnOK();
+
+    QLabel* testLabel_;
+    QComboBox* tests_;
+    QLineEdit* point_;
+    QLineEdit* current_;
+    QLineEdit* voltage_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
+};
+
+} // namespace lumo
