@@ -1,8 +1,10 @@
 #include "app/COdoDoc.h"
 
 #include "app/SharedRoutines.h"
+#include "app/settings/RatingLibrary.h"
 #include "records/UserInterface.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace lumo {
@@ -29,9 +31,28 @@ bool COdoDoc::OnOpenDocument(const std::string& path) {
         host_.UpdateAllViews();
         return false;
     }
-    pages = buildPageList(records[0], overlayCount_);
+    refreshAssessment();
     host_.ShowMenu(kMenuRecord);
     return true;
+}
+
+void COdoDoc::refreshAssessment() {
+    assessment_.reset();
+    ratingMessage_.clear();
+    if (recordsLoaded && overlayCount_ == 0) {
+        RatingLibrary library;
+        if (!library.load()) {
+            ratingMessage_ = library.error();
+        } else {
+            const RatingLookup found = library.findFor(records[0]);
+            if (found.rating)
+                assessment_ = assess(records[0], *found.rating);
+            else
+                ratingMessage_ = found.message;
+        }
+    }
+    pages = buildPageList(records[0], overlayCount_, assessment_.has_value());
+    currentPage = std::clamp(currentPage, 0, std::max(pageCount() - 1, 0));
 }
 
 bool COdoDoc::OnNewDocument() {
@@ -41,6 +62,8 @@ bool COdoDoc::OnNewDocument() {
     modified_ = false;
     recordsLoaded = 0;
     overlayCount_ = 0;
+    assessment_.reset();
+    ratingMessage_.clear();
     pages.clear();
     currentPage = 0;
     host_.UpdateAllViews();

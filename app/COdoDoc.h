@@ -3,9 +3,11 @@
 // and the current page. It opens and saves record files; the view and the renderer read it.
 
 #include "app/DocumentHost.h"
+#include "records/Assessment.h"
 #include "records/luTest.h"
 #include "report/ReportSource.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,14 @@ class COdoDoc : public ReportSource {
     const std::vector<PageEntry>& pageList() const override { return pages; }
     int overlayCount() const override { return overlayCount_; }
     const luTest& record(int i) const override { return records[i == 1 ? 1 : 0]; }
+    const Assessment* assessment() const override { return assessment_ ? &*assessment_ : nullptr; }
+
+    // Looks the shown record's CT up in the user's rating library and reads the record against
+    // its rating, then rebuilds the page list (the assessment page comes and goes with the
+    // rating) and keeps the current page inside it. No assessment for an overlay, a CT without
+    // a rating or an unreadable library; ratingMessage() says why when there is none.
+    void refreshAssessment();
+    const std::string& ratingMessage() const { return ratingMessage_; }
 
     int recordsLoaded = 0;
     luTest records[2];
@@ -64,6 +74,8 @@ class COdoDoc : public ReportSource {
     int overlayCount_ = 0;
     std::string pathName_;
     bool modified_ = false;
+    std::optional<Assessment> assessment_;
+    std::string ratingMessage_;
 };
 
 } // namespace lumo

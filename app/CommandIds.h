@@ -21,6 +21,7 @@ inline constexpr int OverrideData = 32793; // Override Test Data
 inline constexpr int ExportText = 32794;   // Export Test to Text File
 inline constexpr int OverlayTest = 32795;
 inline constexpr int Export = 32799;   // the automatic export, forced
+inline constexpr int CtRating = 32801; // CT Rating... (File Utilities of a shown record)
 inline constexpr int FileNew = 57600;  // Close Test, Close
 inline constexpr int FileSave = 57603; // Ctrl+S
 inline constexpr int PrintSetup = 57606;

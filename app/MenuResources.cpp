@@ -40,6 +40,7 @@ std::vector<MenuItem> filePopup(bool recordShown) {
     if (recordShown) utilities.push_back(item("Override Test Data", cmd::OverrideData));
     utilities.push_back(item("Export Test to Text File", cmd::ExportText));
     if (recordShown) utilities.push_back(item("Export Test to Excel", cmd::ExportExcel));
+    if (recordShown) utilities.push_back(item("CT Rating...", cmd::CtRating));
     items.push_back(popup("File Utilities", utilities));
     items.push_back(separator());
     items.push_back(item("Return Device to Panel Control", cmd::ReturnToPanel));
@@ -114,6 +115,8 @@ std::string commandPrompt(int id) {
         return "Show the report pages as they will print";
     case cmd::PrintSetup:
         return "Choose the printer and its options";
+    case cmd::CtRating:
+        return "Edit the rating of the test's CT, which gives the report its assessment page";
     case cmd::About:
         return "Show the program version and the connected device";
     case cmd::Exit:

@@ -1,0 +1,135 @@
+#include "app/CtRatingDlg.h"
+
+#include "app/COdoDoc.h"
+#include "records/CFormat.h"
+#include "records/TapNames.h"
+#include "records/UserInterface.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace lumo {
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::string text(const QLineEdit* e) {
+    return e->text().trimmed().toStdString();
+}
+
+} // namespace
+
+CtRatingDlg::CtRatingDlg(const luTest& record, RatingLibrary& library, QWidget* parent)
+    : QDialog(parent), record_(record), library_(library) {
+    setWindowTitle("CT Rating");
+    const std::optional<CtRating> kept = library_.find(record.manufacturer, record.serialnumber);
+
+    const int n = std::clamp(record.numtests, 0, kMaxTests);
+    for (int i = 0; i < n; ++i) {
+        const std::string tap = tapName(record.tests[static_cast<std::size_t>(i)].nTapConnection);
+        if (!tap.empty() && std::find(taps_.begin(), taps_.end(), tap) == taps_.end())
+            taps_.push_back(tap);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(
+        qs("CT: " + record.manufacturer + ", serial number " + record.serialnumber), this));
+    auto* form = new QFormLayout;
+    class_ = new QLineEdit(this);
+    class_->setPlaceholderText("C400, K400, T200, 0.3B0.5, 5P20 15VA, PX Ek=400 Ie=0.05");
+    form->addRow("Class:", class_);
+    fullTap_ = new QComboBox(this);
+    fullTap_->addItem("");
+    for (const std::string& tap : taps_)
+        fullTap_->addItem(qs(tap));
+    form->addRow("Full-winding tap:", fullTap_);
+    for (const std::string& tap : taps_) {
+        auto* e = new QLineEdit(this);
+        e->setPlaceholderText("measured");
+        rct_.push_back(e);
+        form->addRow(qs("Rct " + tap + " (ohm):"), e);
+    }
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CtRatingDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CtRatingDlg::reject);
+    layout->addWidget(buttons);
+
+    if (kept) {
+        class_->setText(qs(kept->ctClass.text));
+        if (!kept->fullTap.empty()) {
+            if (fullTap_->findText(qs(kept->fullTap)) < 0) fullTap_->addItem(qs(kept->fullTap));
+            fullTap_->setCurrentText(qs(kept->fullTap));
+        }
+        for (std::size_t i = 0; i < taps_.size(); ++i)
+            if (const auto it = kept->rctOhms.find(taps_[i]); it != kept->rctOhms.end())
+                rct_[i]->setText(qs(cformat("%g", it->second)));
+    }
+}
+
+bool CtRatingDlg::apply() {
+    const std::string& mfr = record_.manufacturer;
+    const std::string& serial = record_.serialnumber;
+    const std::string ctClass = text(class_);
+    if (ctClass.empty()) {
+        // No class: the CT has no rating any more.
+        if (!library_.find(mfr, serial)) return true;
+        if (!library_.clear(mfr, serial) || !library_.save()) {
+            ui().ShowWarning(library_.error());
+            library_.load();
+            return false;
+        }
+        return true;
+    }
+    // Fields the dialog does not show (Isn, tolerances) keep their values.
+    CtRating rating = library_.find(mfr, serial).value_or(CtRating{});
+    std::vector<std::string> words{"class=" + ctClass,
+                                   "fulltap=" + fullTap_->currentText().trimmed().toStdString()};
+    for (std::size_t i = 0; i < taps_.size(); ++i)
+        words.push_back("rct." + taps_[i] + "=" + text(rct_[i]));
+    for (const std::string& word : words)
+        if (const std::string problem = setRatingField(rating, word); !problem.empty()) {
+            ui().ShowWarning(problem);
+            return false;
+        }
+    if (!library_.set(mfr, serial, rating) || !library_.save()) {
+        ui().ShowWarning(library_.error());
+        library_.load(); // back to what the file holds
+        return false;
+    }
+    return true;
+}
+
+void CtRatingDlg::accept() {
+    if (apply()) QDialog::accept();
+}
+
+bool runCtRatingCommand(COdoDoc& doc, QWidget* parent,
+                        const std::function<bool(CtRatingDlg&)>& run) {
+    if (!doc.recordsLoaded || doc.overlayCount() != 0) return false;
+    const luTest& record = doc.records[0];
+    RatingLibrary library;
+    if (library.findFor(record).message == kNoSerialMessage) {
+        ui().ShowMessage(kNoSerialMessage);
+        return false;
+    }
+    if (!library.load()) {
+        ui().ShowWarning(library.error());
+        return false;
+    }
+    CtRatingDlg dlg(record, library, parent);
+    const bool ok = run ? run(dlg) : dlg.exec() == QDialog::Accepted;
+    if (!ok) return false;
+    doc.refreshAssessment();
+    return true;
+}
+
+} // namespace lumo

@@ -1,0 +1,57 @@
+#pragma once
+// CT Rating: the rating of the shown record's CT (its class, the full-winding tap and the
+// winding resistance of each tap), filled from the user's rating library and saved to it.
+// OK keeps the dialog open, with a warning naming the field, until every field reads; an
+// empty class removes the CT's rating.
+
+#include "app/settings/RatingLibrary.h"
+#include "records/luTest.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+
+namespace lumo {
+
+class COdoDoc;
+
+class CtRatingDlg : public QDialog {
+  public:
+    // The library must be loaded and outlive the dialog; the record must have a serial number.
+    CtRatingDlg(const luTest& record, RatingLibrary& library, QWidget* parent = nullptr);
+
+    QLineEdit* classEdit() const { return class_; }
+    // "" (the tap with the largest nameplate ratio) and the record's taps.
+    QComboBox* fullTapBox() const { return fullTap_; }
+    // The record's taps in test order, each once, with the Rct box of each.
+    const std::vector<std::string>& taps() const { return taps_; }
+    QLineEdit* rctEdit(std::size_t i) const { return rct_[i]; }
+
+    // Reads the fields into the CT's rating and saves the library. False, with the problem
+    // shown as a warning, when a field does not read or the library cannot be written; the
+    // library file is then as it was.
+    bool apply();
+    void accept() override;
+
+  private:
+    const luTest& record_;
+    RatingLibrary& library_;
+    QLineEdit* class_ = nullptr;
+    QComboBox* fullTap_ = nullptr;
+    std::vector<std::string> taps_;
+    std::vector<QLineEdit*> rct_;
+};
+
+// The CT Rating command on the document's record: a record without a serial number, or an
+// unreadable library, gets a message and no dialog. After OK the document's assessment and
+// page list follow the library. `run` shows the dialog modally (tests drive it instead) and
+// says whether it ended with OK. Returns true when the rating changed.
+bool runCtRatingCommand(COdoDoc& doc, QWidget* parent,
+                        const std::function<bool(CtRatingDlg&)>& run = {});
+
+} // namespace lumo
