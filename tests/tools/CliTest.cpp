@@ -126,8 +126,9 @@ struct CommandCase {
 const std::vector<CommandCase>& commandCases() {
     static const std::vector<CommandCase> cases = {
         {{"knee"}, {"--json", "FILE"}, {"knee"}},
-        {{"plan"}, {"show"}, {"plan", "list"}},
+        {{"plan"}, {"show", "make"}, {"plan", "list"}},
         {{"plan", "show"}, {"--json", "FILE"}, {"plan", "show", "a", "b"}},
+        {{"plan", "make"}, {"-o,--output", "JSON"}, {"plan", "make", "a.json"}},
         {{"info"}, {"--json", "FILE"}, {"info", "--frobnicate", "x"}},
         {{"export-text"}, {"-o,--output", "FILE"}, {"export-text", "a", "-o"}},
         {{"export-xlsx"},

@@ -14,6 +14,7 @@ namespace lumo::cli {
 // Each command's declaration, in the file named.
 void addKneeCommand(CommandSet& commands);             // KneeCommand.cpp
 void addPlanShowCommand(CommandSet& commands);         // PlanCommand.cpp
+void addPlanMakeCommand(CommandSet& commands);         // PlanMakeCommand.cpp
 void addInfoCommand(CommandSet& commands);             // RecordCommands.cpp
 void addExportTextCommand(CommandSet& commands);       // RecordCommands.cpp
 void addExportXlsxCommand(CommandSet& commands);       // WorkbookCommand.cpp
@@ -40,6 +41,7 @@ namespace {
 void (*const kCommands[])(CommandSet&) = {
     addKneeCommand,
     addPlanShowCommand,
+    addPlanMakeCommand,
     addInfoCommand,
     addExportTextCommand,
     addExportXlsxCommand,

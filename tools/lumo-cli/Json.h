@@ -6,10 +6,6 @@
 #include <string>
 #include <string_view>
 
-namespace lumo {
-class luTestPlan;
-}
-
 namespace lumo::cli {
 
 std::string jsonString(std::string_view text);
@@ -44,8 +40,5 @@ class JsonWriter {
     bool afterKey_ = false;
     int depth_ = 0;
 };
-
-// The fields of a plan (header and rows), shared by "plan show" and "info".
-void writePlanFields(JsonWriter& w, const luTestPlan& plan);
 
 } // namespace lumo::cli

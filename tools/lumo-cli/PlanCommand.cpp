@@ -7,7 +7,7 @@
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-cli/CommandSet.h"
-#include "tools/lumo-cli/Json.h"
+#include "tools/lumo-cli/PlanJson.h"
 
 #include <algorithm>
 #include <ostream>
@@ -15,19 +15,6 @@
 
 namespace lumo::cli {
 namespace {
-
-const char* modelName(int type) {
-    switch (type) {
-    case kModelM400:
-        return "M400";
-    case kModelM400Q5:
-        return "M400 Q5";
-    case kModelM400X:
-        return "M400X";
-    default:
-        return "unknown";
-    }
-}
 
 std::string testTypeText(int bits) {
     static const char* names[] = {"ratio", "winding resistance", "excitation", "burden",
@@ -42,18 +29,17 @@ std::string testTypeText(int bits) {
 }
 
 void writeJson(const std::string& file, const luTestPlan& plan, std::ostream& out) {
-    JsonWriter w;
-    w.beginObject();
-    w.field("file", file);
-    w.field("modelName", modelName(plan.nPlanType));
-    writePlanFields(w, plan);
-    w.endObject();
-    out << w.str() << "\n";
+    nlohmann::ordered_json j;
+    // The path as given (UTF-8 on this system); a byte that is not UTF-8 prints as U+FFFD.
+    j["file"] = file;
+    j["modelName"] = planModelName(plan.nPlanType);
+    j.update(planFieldsJson(plan));
+    out << j.dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
 
 void writeText(const std::string& file, const luTestPlan& plan, std::ostream& out) {
     out << "Plan file:    " << file << "\n";
-    out << cformat("Device model: %s (type %d)\n", modelName(plan.nPlanType), plan.nPlanType);
+    out << cformat("Device model: %s (type %d)\n", planModelName(plan.nPlanType), plan.nPlanType);
     out << "Knee marker:  " << kneeTypeName(plan.nKneeType) << "\n";
     out << "Company:      " << plan.company << "\n";
     out << "Station:      " << plan.station << "\n";
@@ -78,44 +64,6 @@ void writeText(const std::string& file, const luTestPlan& plan, std::ostream& ou
                 row.fBurdenVA, row.fCosPhi, row.fSecCurrent);
     }
 }
-
-} // namespace
-
-void writePlanFields(JsonWriter& w, const luTestPlan& plan) {
-    w.field("nPlanType", plan.nPlanType);
-    w.field("nKneeType", plan.nKneeType);
-    w.field("nTests", plan.nTests);
-    w.field("company", plan.company);
-    w.field("station", plan.station);
-    w.field("circuit", plan.circuit);
-    w.field("manufacturer", plan.manufacturer);
-    w.field("model", plan.model);
-    w.field("comment", plan.comment);
-    w.field("nPlanByte122", plan.nPlanByte122);
-    w.field("nPlanByte123", plan.nPlanByte123);
-    w.key("rows");
-    w.beginArray();
-    for (int r = 0; r < std::clamp(plan.nTests, 0, kMaxPlanTests); ++r) {
-        const PlanTest& row = plan.rows[static_cast<std::size_t>(r)];
-        w.beginObject();
-        w.field("nNamePlateNum", row.nNamePlateNum);
-        w.field("fNamePlateDen", row.fNamePlateDen);
-        w.field("nTapConnection", row.nTapConnection);
-        w.field("tap", tapName(row.nTapConnection + 1));
-        w.field("uTestType", row.uTestType);
-        w.field("fVoltageRange", row.fVoltageRange);
-        w.field("fCurrentRange", row.fCurrentRange);
-        w.field("szTestNote", row.szTestNote);
-        w.field("bDoBurdenTest", row.bDoBurdenTest);
-        w.field("fBurdenVA", row.fBurdenVA);
-        w.field("fCosPhi", row.fCosPhi);
-        w.field("fSecCurrent", row.fSecCurrent);
-        w.endObject();
-    }
-    w.endArray();
-}
-
-namespace {
 
 struct PlanShowOptions {
     bool json = false;

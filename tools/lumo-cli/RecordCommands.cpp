@@ -7,9 +7,10 @@
 #include "records/TapNames.h"
 #include "records/luTest.h"
 #include "tools/lumo-cli/CommandSet.h"
-#include "tools/lumo-cli/Json.h"
+#include "tools/lumo-cli/PlanJson.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <ostream>
 
@@ -32,104 +33,97 @@ bool loadRecord(const std::string& path, Io& io, luTest& record) {
 
 namespace {
 
-void arrayOf(JsonWriter& w, std::string_view name, const double* v, std::size_t n) {
-    w.key(name);
-    std::string raw = "[";
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i) raw += ", ";
-        raw += jsonNumber(v[i]);
-    }
-    raw += "]";
-    w.raw(raw);
+// The record's texts are single bytes, as a plan's are.
+std::string text(const std::string& bytes) {
+    return bytesToUtf8(bytes);
+}
+
+template <typename Values> nlohmann::ordered_json arrayOf(const Values& values) {
+    nlohmann::ordered_json a = nlohmann::ordered_json::array();
+    for (const double v : values)
+        a.push_back(v);
+    return a;
 }
 
 std::string recordJson(const luTest& r) {
-    JsonWriter w;
-    w.beginObject();
-    w.field("filename", r.filename);
-    w.field("testdatetime", r.testdatetime);
-    w.field("company", r.company);
-    w.field("station", r.station);
-    w.field("circuit", r.circuit);
-    w.field("manufacturer", r.manufacturer);
-    w.field("model", r.model);
-    w.field("serialnumber", r.serialnumber);
-    w.field("operatorname", r.operatorname);
-    w.field("comment", r.comment);
-    w.field("numtests", r.numtests);
-    w.field("kneetype", r.kneetype);
-    w.field("kneetypestr", r.kneetypestr);
-    w.field("frequency", r.frequency);
-    w.field("deviceversion", r.deviceversion);
-    w.field("taporder", r.taporder);
-    w.field("testnote", r.testnote);
-    w.field("isLegacyText", r.isLegacyText);
-    w.field("isDeviceImageFile", r.isDeviceImageFile);
-    w.field("hasPlan", r.hasPlan);
-    if (r.hasPlan) {
-        w.key("plan");
-        w.beginObject();
-        writePlanFields(w, r.plan);
-        w.endObject();
-    }
-    w.field("burdenenabled", r.burdenenabled);
-    w.field("insulationenabled", r.insulationenabled);
-    w.field("X400fBurdenReqCur", r.X400fBurdenReqCur);
-    w.field("X400fBurdenMeasCur", r.X400fBurdenMeasCur);
-    w.field("X400fBurdenTestVtg", r.X400fBurdenTestVtg);
-    w.field("X400fBurdenZ", r.X400fBurdenZ);
-    w.field("X400fBurdenPhase", r.X400fBurdenPhase);
-    w.field("X400fBurdenCosPhi", r.X400fBurdenCosPhi);
-    w.field("X400fBurdenMeasVA", r.X400fBurdenMeasVA);
-    w.field("X400fMeggerReqV", r.X400fMeggerReqV);
-    w.field("X400fMeggerMeasV", r.X400fMeggerMeasV);
-    w.field("X400fMeggerL", r.X400fMeggerL);
-    w.field("X400fMeggerOhms", r.X400fMeggerOhms);
-    w.key("tests");
-    w.beginArray();
+    nlohmann::ordered_json j;
+    j["filename"] = text(r.filename);
+    j["testdatetime"] = text(r.testdatetime);
+    j["company"] = text(r.company);
+    j["station"] = text(r.station);
+    j["circuit"] = text(r.circuit);
+    j["manufacturer"] = text(r.manufacturer);
+    j["model"] = text(r.model);
+    j["serialnumber"] = text(r.serialnumber);
+    j["operatorname"] = text(r.operatorname);
+    j["comment"] = text(r.comment);
+    j["numtests"] = r.numtests;
+    j["kneetype"] = r.kneetype;
+    j["kneetypestr"] = text(r.kneetypestr);
+    j["frequency"] = r.frequency;
+    j["deviceversion"] = r.deviceversion;
+    j["taporder"] = text(r.taporder);
+    j["testnote"] = text(r.testnote);
+    j["isLegacyText"] = r.isLegacyText;
+    j["isDeviceImageFile"] = r.isDeviceImageFile;
+    j["hasPlan"] = r.hasPlan;
+    if (r.hasPlan) j["plan"] = planFieldsJson(r.plan);
+    j["burdenenabled"] = r.burdenenabled;
+    j["insulationenabled"] = r.insulationenabled;
+    j["X400fBurdenReqCur"] = r.X400fBurdenReqCur;
+    j["X400fBurdenMeasCur"] = r.X400fBurdenMeasCur;
+    j["X400fBurdenTestVtg"] = r.X400fBurdenTestVtg;
+    j["X400fBurdenZ"] = r.X400fBurdenZ;
+    j["X400fBurdenPhase"] = r.X400fBurdenPhase;
+    j["X400fBurdenCosPhi"] = r.X400fBurdenCosPhi;
+    j["X400fBurdenMeasVA"] = r.X400fBurdenMeasVA;
+    j["X400fMeggerReqV"] = r.X400fMeggerReqV;
+    j["X400fMeggerMeasV"] = r.X400fMeggerMeasV;
+    j["X400fMeggerL"] = r.X400fMeggerL;
+    j["X400fMeggerOhms"] = r.X400fMeggerOhms;
+    nlohmann::ordered_json tests = nlohmann::ordered_json::array();
     for (int i = 0; i < std::clamp(r.numtests, 0, kMaxTests); ++i) {
         const TestResult& t = r.tests[static_cast<std::size_t>(i)];
-        w.beginObject();
-        w.field("nTapConnection", t.nTapConnection);
-        w.field("tap", tapName(t.nTapConnection));
-        w.field("uTestType", t.uTestType);
-        arrayOf(w, "dpAmps", t.dpAmps.data(), t.dpAmps.size());
-        arrayOf(w, "dpVolts", t.dpVolts.data(), t.dpVolts.size());
-        double ga[kGraphPointCount], gv[kGraphPointCount], gx[kGraphPointCount];
-        for (int k = 0; k < kGraphPointCount; ++k) {
-            ga[k] = t.graphPoints[static_cast<std::size_t>(k)].gpAmps;
-            gv[k] = t.graphPoints[static_cast<std::size_t>(k)].gpVolts;
-            gx[k] = t.graphPoints[static_cast<std::size_t>(k)].gpAux;
+        nlohmann::ordered_json o;
+        o["nTapConnection"] = t.nTapConnection;
+        o["tap"] = tapName(t.nTapConnection);
+        o["uTestType"] = t.uTestType;
+        o["dpAmps"] = arrayOf(t.dpAmps);
+        o["dpVolts"] = arrayOf(t.dpVolts);
+        std::array<double, kGraphPointCount> ga{}, gv{}, gx{};
+        for (std::size_t k = 0; k < ga.size(); ++k) {
+            ga[k] = t.graphPoints[k].gpAmps;
+            gv[k] = t.graphPoints[k].gpVolts;
+            gx[k] = t.graphPoints[k].gpAux;
         }
-        arrayOf(w, "gpAmps", ga, kGraphPointCount);
-        arrayOf(w, "gpVolts", gv, kGraphPointCount);
-        arrayOf(w, "gpAux", gx, kGraphPointCount);
-        w.field("fKneeVtg10", t.fKneeVtg10);
-        w.field("fKneeCur10", t.fKneeCur10);
-        w.field("fKneeVtg30", t.fKneeVtg30);
-        w.field("fKneeCur30", t.fKneeCur30);
-        w.field("fKneeVtg45", t.fKneeVtg45);
-        w.field("fKneeCur45", t.fKneeCur45);
-        w.field("fTestRatioCur", t.fTestRatioCur);
-        w.field("fTestRatioVtg", t.fTestRatioVtg);
-        w.field("fTestRatio", t.fTestRatio);
-        w.field("fTestPhase", t.fTestPhase);
-        w.field("fWindingRes", t.fWindingRes);
-        w.field("nNamePlateNum", t.nNamePlateNum);
-        w.field("fNamePlateDen", t.fNamePlateDen);
-        w.field("szTestNote", t.szTestNote);
-        w.field("szBurdenTable", t.szBurdenTable);
-        w.field("fVoltageRange", t.fVoltageRange);
-        w.field("fCurrentRange", t.fCurrentRange);
-        w.field("bDoBurdenTest", t.bDoBurdenTest);
-        w.field("fBurdenVA", t.fBurdenVA);
-        w.field("fCosPhi", t.fCosPhi);
-        w.field("fSecCurrent", t.fSecCurrent);
-        w.endObject();
+        o["gpAmps"] = arrayOf(ga);
+        o["gpVolts"] = arrayOf(gv);
+        o["gpAux"] = arrayOf(gx);
+        o["fKneeVtg10"] = t.fKneeVtg10;
+        o["fKneeCur10"] = t.fKneeCur10;
+        o["fKneeVtg30"] = t.fKneeVtg30;
+        o["fKneeCur30"] = t.fKneeCur30;
+        o["fKneeVtg45"] = t.fKneeVtg45;
+        o["fKneeCur45"] = t.fKneeCur45;
+        o["fTestRatioCur"] = t.fTestRatioCur;
+        o["fTestRatioVtg"] = t.fTestRatioVtg;
+        o["fTestRatio"] = t.fTestRatio;
+        o["fTestPhase"] = t.fTestPhase;
+        o["fWindingRes"] = t.fWindingRes;
+        o["nNamePlateNum"] = t.nNamePlateNum;
+        o["fNamePlateDen"] = t.fNamePlateDen;
+        o["szTestNote"] = text(t.szTestNote);
+        o["szBurdenTable"] = text(t.szBurdenTable);
+        o["fVoltageRange"] = t.fVoltageRange;
+        o["fCurrentRange"] = t.fCurrentRange;
+        o["bDoBurdenTest"] = t.bDoBurdenTest;
+        o["fBurdenVA"] = t.fBurdenVA;
+        o["fCosPhi"] = t.fCosPhi;
+        o["fSecCurrent"] = t.fSecCurrent;
+        tests.push_back(std::move(o));
     }
-    w.endArray();
-    w.endObject();
-    return w.str();
+    j["tests"] = std::move(tests);
+    return j.dump(2, ' ', true);
 }
 
 void writeSummary(const luTest& r, std::ostream& out) {
