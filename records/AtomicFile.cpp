@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -15,28 +16,42 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, bool durab
     const fs::path target(path);
     if (target.filename().empty()) return false;
     // A directory is never replaced by a file.
-    if (fs::is_directory(target, ec)) return false;
+    if (fs::is_directory(target, ec)) {
+        errno = EISDIR;
+        return false;
+    }
 
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    // The temporary name is the target's with a dot before and ".XXXXXX" after; its base is
+    // shortened when that would pass the longest name a folder takes (255 bytes), so every
+    // name the file system accepts can be saved.
+    std::string base = target.filename().string();
+    constexpr std::size_t kNameMax = 255, kAdded = 8;
+    if (base.size() + kAdded > kNameMax) base.resize(kNameMax - kAdded);
+    std::string tmpl = (dir / ("." + base + ".XXXXXX")).string();
     const int fd = mkstemp(tmpl.data());
     if (fd < 0) return false;
 
     bool ok = true;
+    int error = 0; // the first failure's errno, kept for the caller past the clean-up
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0 && ok) {
         const ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
+            error = errno;
             ok = false;
         } else {
             p += n;
             left -= static_cast<std::size_t>(n);
         }
     }
-    if (ok && durable && ::fsync(fd) != 0) ok = false;
+    if (ok && durable && ::fsync(fd) != 0) {
+        error = errno;
+        ok = false;
+    }
     // Keep the permissions of the file we replace; a new file gets the usual 0666 & ~umask.
     struct stat st {};
     if (ok) {
@@ -48,33 +63,72 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, bool durab
             ::fchmod(fd, 0666 & ~mask);
         }
     }
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(tmpl.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmpl.c_str());
+    if (::close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    if (ok && std::rename(tmpl.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(tmpl.c_str());
+        errno = error;
+    }
     return ok;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
+std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes,
+                                         std::string& why) {
+    why.clear();
+    // Without O_NONBLOCK a FIFO would block the open until a writer appears.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        ::close(fd);
+        return std::nullopt;
+    }
+    const auto tooLarge = [&](std::size_t size) {
+        const std::size_t mb = 1024u * 1024u;
+        why = "too large (" + std::to_string((size + mb - 1) / mb) + " MB, the limit is " +
+              std::to_string(maxBytes / mb) + " MB)";
+    };
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        tooLarge(static_cast<std::size_t>(st.st_size));
+        ::close(fd);
+        return std::nullopt;
+    }
     std::string data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
-    bool ok = true;
     for (;;) {
-        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        data.append(buf, n);
-        if (data.size() > maxBytes) {
-            ok = false;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            why = std::strerror(errno);
             break;
         }
-        if (n < sizeof buf) {
-            if (std::ferror(f)) ok = false;
+        if (n == 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+        // A file that grows while it is read is held to the same limit.
+        if (data.size() > maxBytes) {
+            tooLarge(data.size());
             break;
         }
     }
-    std::fclose(f);
-    if (!ok) return std::nullopt;
+    ::close(fd);
+    if (!why.empty()) return std::nullopt;
     return data;
+}
+
+std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes) {
+    std::string why;
+    return readWholeFile(path, maxBytes, why);
 }
 
 } // namespace lumo

@@ -11,15 +11,21 @@
 
 namespace lumo {
 
-// Writes bytes to path atomically. False (and the old file untouched) on any failure.
+// Writes bytes to path atomically. False (and the old file untouched, no temporary file
+// left) on any failure, with errno set to the failing step's reason.
 // durable: the data reaches the disk before the rename (records, plans, exports a user
 // keeps). Files that are made again from a record at will (page images) pass false and skip
 // the wait for the disk.
 bool writeFileAtomic(const std::string& path, std::string_view bytes, bool durable = true);
 
-// Reads a whole file; nullopt when it cannot be opened or read. maxBytes guards against
+// Reads a whole regular file; nullopt when it cannot be opened or read. maxBytes guards against
 // reading a huge file by mistake (the read fails when the file is larger).
 std::optional<std::string> readWholeFile(const std::string& path,
                                          std::size_t maxBytes = 64u * 1024u * 1024u);
+// The same, with the reason for a failure in why: the system's, "not a regular file" (a FIFO
+// or a device node is never opened for reading, so it cannot block the reader), or
+// "too large (N MB, the limit is M MB)".
+std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes,
+                                         std::string& why);
 
 } // namespace lumo

@@ -58,7 +58,43 @@ void readGraphLine(std::string_view line, GraphPoint& gp) {
     }
 }
 
+// Where the hex part of a device text ends: at the first "GRAPH", or without graph sections
+// at the first burden marker or "DONE" line, so tables and "DONE" are never read as block
+// bytes.
+std::size_t hexPartEnd(std::string_view text) {
+    std::size_t hexEnd = text.find("GRAPH");
+    if (hexEnd == std::string_view::npos) {
+        std::size_t b = text.find("BURDEN TABLE");
+        if (b == std::string_view::npos) b = text.find("BURDEN ERROR TABLE");
+        hexEnd = std::min(b, text.size());
+        for (const std::string_view word :
+             {std::string_view("\nDONE"), std::string_view("\ndone")}) {
+            const std::size_t done = text.find(word);
+            if (done != std::string_view::npos) hexEnd = std::min(hexEnd, done);
+        }
+        if (text.substr(0, 4) == "DONE" || text.substr(0, 4) == "done") hexEnd = 0;
+    }
+    return hexEnd;
+}
+
 } // namespace
+
+bool luTest::holdsDeviceBlock(std::string_view text) {
+    const std::size_t hexEnd = hexPartEnd(text);
+    std::string hex;
+    for (std::size_t i = 0; i < hexEnd; ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n' || c == ' ') continue;
+        if (hexDigitValue(c) < 0) return false; // noise, not a block
+        hex.push_back(c);
+    }
+    const std::size_t bytes = hex.size() / 2;
+    if (bytes < kTestEntryBase) return false;
+    // The header's first byte is the number of tests; each has its entry after the header.
+    const auto tests = static_cast<std::size_t>(
+        std::min(hexDigitValue(hex[0]) * 16 + hexDigitValue(hex[1]), kMaxTests));
+    return bytes >= kTestEntryBase + tests * kTestEntrySize;
+}
 
 void luTest::parseDeviceText(std::string_view text, bool sectionsOnly) {
     const std::size_t g = text.find("GRAPH");
@@ -70,13 +106,7 @@ void luTest::parseDeviceText(std::string_view text, bool sectionsOnly) {
         // The hex part runs up to the first "GRAPH". A text without graph sections must not
         // read its tables or its "DONE" as block bytes, so the hex part then ends at the
         // first burden marker or "DONE" line instead.
-        std::size_t hexEnd = g;
-        if (hexEnd == std::string_view::npos) {
-            hexEnd = std::min(b, text.size());
-            const std::size_t done = text.find("\nDONE");
-            if (done != std::string_view::npos) hexEnd = std::min(hexEnd, done);
-            if (text.substr(0, 4) == "DONE") hexEnd = 0;
-        }
+        const std::size_t hexEnd = hexPartEnd(text);
         // Pairs of characters, blanks and line ends skipped. A hexadecimal reader stops at
         // the first character that does not fit: "3G" reads 3, "G3" reads nothing (0), and a
         // lone last digit reads on its own. Digits beyond the 8192 bytes are ignored.

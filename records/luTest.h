@@ -57,6 +57,9 @@ class luTest {
     // record, fills the block from the hex part and decodes; sections-only mode (the tail of
     // a device-image file) reads only the graph and burden sections. Always succeeds.
     void parseDeviceText(std::string_view text, bool sectionsOnly);
+    // True when the text's hex part is hexadecimal only and holds at least the block's
+    // header and the test entries the header announces: a device's reply that is a record.
+    static bool holdsDeviceBlock(std::string_view text);
 
     // Tap code of the n-th entry of this record's taporder.
     int tapOrderEntry(int n) const;

@@ -1,0 +1,102 @@
+#include "records/AtomicFile.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TestSupport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace lumo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Only the target itself is left in the folder: no temporary file of a failed write.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(AtomicFile, AFailedWriteKeepsTheOldFileLeavesNoTemporaryAndSaysWhy) {
+    TempDir dir;
+    const std::string file = dir.file("record.tst-lumo");
+    fs::create_directories(dir.path() / "folder" / "inside");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::size_t bytes;
+        rlim_t sizeLimit; // 0: none
+        int error;
+    };
+    const Case cases[] = {
+        {"a write cut short", file, 200000, 100000, EFBIG},
+        {"a missing folder", dir.file("none/x"), 10, 0, ENOENT},
+        {"a folder in the way", dir.file("folder"), 10, 0, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeFileAtomic(file, "older file"));
+        errno = 0;
+        bool ok = true;
+        if (c.sizeLimit) {
+            FileSizeLimit limit(c.sizeLimit);
+            ok = writeFileAtomic(c.path, std::string(c.bytes, 'x'));
+        } else {
+            ok = writeFileAtomic(c.path, std::string(c.bytes, 'x'), false);
+        }
+        const int error = errno;
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, c.error) << std::strerror(error);
+        EXPECT_EQ(readWholeFile(file).value_or(""), "older file");
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"folder", "record.tst-lumo"}));
+    }
+}
+
+TEST(AtomicFile, NamesUpToTheLongestAFolderTakesAreWritten) {
+    TempDir dir;
+    for (const std::size_t length : {247u, 248u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string file = dir.file(std::string(length, 'n'));
+        ASSERT_TRUE(writeFileAtomic(file, "first"));
+        ASSERT_TRUE(writeFileAtomic(file, "second"));
+        EXPECT_EQ(readWholeFile(file).value_or(""), "second");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
+TEST(AtomicFile, OnlyRegularFilesAreReadAndAFailureSaysWhy) {
+    TempDir dir;
+    const std::string fifo = dir.file("record.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(writeFileAtomic(dir.file("big"), std::string(3 * 1024 * 1024 + 1, 'x')));
+    struct Case {
+        std::string path;
+        std::size_t maxBytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {fifo, 1024, "not a regular file"}, // returns at once, no writer needed
+        {"/dev/null", 1024, "not a regular file"},
+        {dir.path().string(), 1024, "not a regular file"},
+        {dir.file("missing"), 1024, "No such file or directory"},
+        {dir.file("big"), 2 * 1024 * 1024, "too large (4 MB, the limit is 2 MB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string why;
+        EXPECT_FALSE(readWholeFile(c.path, c.maxBytes, why));
+        EXPECT_EQ(why, c.why);
+    }
+    std::string why = "left over";
+    EXPECT_EQ(readWholeFile(dir.file("big"), 4 * 1024 * 1024, why)->size(), 3u * 1024 * 1024 + 1);
+    EXPECT_EQ(why, "");
+}
+
+} // namespace
+} // namespace lumo::test
