@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace lumo {
 
 COdoView::COdoView(COdoApp& app, QWidget* parent) : QWidget(parent), app_(app) {
@@ -37,11 +39,33 @@ void COdoView::DrawReportPage(Canvas& dc, const Rect& r, int page) {
     display.DrawPage(R, page);
 }
 
+void COdoView::DrawEmptyHint(Canvas& dc, const Rect& r) const {
+    // A size that reads well in the window, smaller where the line would not fit across.
+    FontSpec font{"Arial", std::clamp(r.height() / 30, 12, 24), 400, false};
+    const int room = r.width() * 9 / 10;
+    while (font.cellHeight > 6 && dc.textWidth(font, kEmptyViewHint) > room)
+        --font.cellHeight;
+    const FontMetrics m = dc.selectFont(font);
+    const int w = dc.textWidth(font, kEmptyViewHint);
+    const QColor back = palette().color(QPalette::Window);
+    const QColor ink = palette().color(QPalette::PlaceholderText);
+    dc.setBackgroundColour({static_cast<std::uint8_t>(back.red()),
+                            static_cast<std::uint8_t>(back.green()),
+                            static_cast<std::uint8_t>(back.blue())});
+    dc.setTextColour({static_cast<std::uint8_t>(ink.red()), static_cast<std::uint8_t>(ink.green()),
+                      static_cast<std::uint8_t>(ink.blue())});
+    dc.textOut(r.left + (r.width() - w) / 2, r.top + (r.height() - m.cellHeight) / 2,
+               kEmptyViewHint);
+}
+
 void COdoView::paintEvent(QPaintEvent*) {
     const COdoDoc& doc = app_.document();
-    if (!doc.recordsLoaded) return;
     QPainter painter(this);
     PainterCanvas canvas(painter);
+    if (!doc.recordsLoaded) {
+        DrawEmptyHint(canvas, Rect{0, 0, width(), height()});
+        return;
+    }
     m_bPrinting = 0;
     DrawReportPage(canvas, Rect{0, 0, width(), height()}, doc.currentPage);
     ++pagesPainted_;

@@ -13,12 +13,18 @@ class COdoApp;
 class Canvas;
 struct Rect;
 
+// The one line an empty window shows: how to get a record into it.
+inline constexpr const char* kEmptyViewHint =
+    "Open a test record (Ctrl+O) or retrieve one from the device";
+
 class COdoView : public QWidget {
   public:
     COdoView(COdoApp& app, QWidget* parent = nullptr);
 
     // Draws page `page` of the document into r on the surface; nothing without a record.
     void DrawReportPage(Canvas& dc, const Rect& r, int page);
+    // Draws the empty window's hint centred in r, in one line that fits across.
+    void DrawEmptyHint(Canvas& dc, const Rect& r) const;
     // Asks for a repaint of the whole view.
     void requestRedraw();
     // The automatic export of the shown record, whatever its outputs' age.
