@@ -169,6 +169,7 @@ void addDeviceCommands(CommandSet& commands) {
     addRetrieveCommand(device, "retrieve-plan", true);
     addSendPlanCommand(device);
     addPanelCommand(device);
+    addRunTestCommand(device);
 }
 
 } // namespace lumo::cli

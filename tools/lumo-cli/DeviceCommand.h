@@ -34,4 +34,7 @@ class DeviceCommands {
     Link& link_;
 };
 
+// run-test (RunTestCommand.cpp).
+void addRunTestCommand(DeviceCommands& device);
+
 } // namespace lumo::cli

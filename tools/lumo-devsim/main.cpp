@@ -43,6 +43,8 @@ struct Options {
     bool silent = false;
     int delayMs = 0, cut = -1, garbage = 0;
     std::string only;
+    bool voltageTooHigh = false;
+    int longData = 0;
     std::vector<std::string> files;
 };
 
@@ -88,6 +90,12 @@ void declare(CLI::App& app, Options& o) {
                 return v.size() == 1 ? std::string() : v + " is not one command letter";
             },
             ""));
+    app.add_flag("--voltage-too-high", o.voltageTooHigh,
+                 "PC-driven tests overshoot once: a reading above 100 V and VOLTAGE TOO HIGH!");
+    app.add_option("--long-data", o.longData,
+                   "PC-driven tests send N bytes of data after the 152-byte test entry")
+        ->type_name("N")
+        ->check(CLI::Range(0, 4096));
     app.add_option("RECORD_FILE", o.files, "record files the device holds")->type_name("FILE");
 }
 
@@ -137,6 +145,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string>& files = o.files;
 
     DeviceEngine engine(banner);
+    PcTestOptions pcTest;
+    pcTest.voltageTooHigh = o.voltageTooHigh;
+    pcTest.extraDataBytes = static_cast<std::size_t>(o.longData);
+    engine.SetPcTestOptions(pcTest);
     int number = 1;
     auto addFile = [&](const std::string& path) {
         luTest record;

@@ -1,0 +1,209 @@
+// lumo-cli device run-test against the simulator on a pseudo-terminal: a two-row plan run with
+// --yes to a record file, and Ctrl+C during the second row of the program run as a child.
+#include "tests/device/DeviceTestSupport.h"
+
+#include "records/ByteIO.h"
+#include "records/luTest.h"
+#include "records/luTestPlan.h"
+#include "tools/lumo-cli/Cli.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace lumo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+PlanTest planRow(int tapIndex, int testType, double primary, double secondary, double volts) {
+    PlanTest r;
+    r.nTapConnection = tapIndex;
+    r.uTestType = testType;
+    r.nNamePlateNum = primary;
+    r.fNamePlateDen = secondary;
+    r.fVoltageRange = volts;
+    return r;
+}
+
+class RunTestCli : public ::testing::Test {
+  protected:
+    RunTestCli() : engine(sim::Banner::M400X), server(engine) {
+        std::string error;
+        EXPECT_TRUE(server.Start(error)) << error;
+        plan.nPlanType = 2;
+        plan.nKneeType = 3;
+        plan.nTests = 2;
+        plan.company = "NORTH GRID";
+        plan.rows[0] = planRow(3, kTestRatio | kTestExcitation, 1200, 5.0, 500);
+        plan.rows[1] = planRow(2, kTestRatio, 900, 2.5, 0);
+        EXPECT_TRUE(plan.save(planFile));
+    }
+
+    // The simulator's entry k with the plan's nameplate and knee type.
+    std::vector<std::uint8_t> expectedEntry(int k) {
+        const auto sent = engine.PcTestEntries();
+        EXPECT_GT(sent.size(), static_cast<std::size_t>(k));
+        std::vector<std::uint8_t> e(sent[static_cast<std::size_t>(k)].begin(),
+                                    sent[static_cast<std::size_t>(k)].end());
+        const PlanTest& r = plan.rows[static_cast<std::size_t>(k)];
+        writeU16(e, 142, static_cast<std::uint16_t>(r.nNamePlateNum));
+        writeU16(e, 144, static_cast<std::uint16_t>(r.fNamePlateDen * 10));
+        e[146] = static_cast<std::uint8_t>(plan.nKneeType);
+        return e;
+    }
+    static std::vector<std::uint8_t> entryOf(const luTest& r, int k) {
+        const auto from = r.deviceBlock.begin() + static_cast<long>(kTestEntryBase) +
+                          static_cast<long>(kTestEntrySize) * k;
+        return {from, from + static_cast<long>(kTestEntrySize)};
+    }
+
+    TempDir dir;
+    sim::DeviceEngine engine;
+    sim::PtyServer server;
+    luTestPlan plan;
+    std::string planFile = dir.file("two.plan");
+    std::string outFile = dir.file("run.tst-lumo");
+};
+
+TEST_F(RunTestCli, YesRunsEveryRowToARecord) {
+    sim::PcTestOptions options;
+    options.voltageTooHigh = true;
+    options.extraDataBytes = 12;
+    engine.SetPcTestOptions(options);
+    std::ostringstream out, err;
+    std::istringstream in;
+    cli::Io io{out, err, in};
+    const int status = cli::runCli(
+        {"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile, "--yes"}, io);
+    ASSERT_EQ(status, 0) << err.str() << out.str();
+    EXPECT_EQ(err.str(), "");
+    const std::string text = out.str();
+    for (const char* shown :
+         {"Test #: 1 X1-X5 / Type: Ratio & Excitation\n", "Test #: 2 X1-X4 / Type: Ratio Only\n",
+          "Set test voltage range to 500V\n\nClick \"Start Test\" to begin\n",
+          "TURNS RATIO TEST\nRAISE VOLTAGE FOR RATIO TEST (100V MAX)\n", "VOLTAGE TOO HIGH!\n",
+          "Voltage: 45.6 V  Current: 0.0228", "Polarity: Out of Phase",
+          "Record with 2 tests written to "})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+    EXPECT_EQ(engine.CommandLog(), "BTBt");
+
+    luTest record;
+    ASSERT_TRUE(record.load(outFile, false));
+    ASSERT_EQ(record.numtests, 2);
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(entryOf(record, k), expectedEntry(k)) << "test " << k;
+    EXPECT_EQ(record.tests[1].nNamePlateNum, 900);
+}
+
+TEST_F(RunTestCli, BadPlanAndDeadDevice) {
+    std::ostringstream out, err;
+    std::istringstream in;
+    cli::Io io{out, err, in};
+    std::ofstream(dir.file("bad.plan")) << "no plan";
+    EXPECT_EQ(
+        cli::runCli(
+            {"device", "--serial", server.Path(), "run-test", dir.file("bad.plan"), "--yes"}, io),
+        2);
+    EXPECT_EQ(err.str(), "LUMO: Unable to load test plan file\n");
+    // A device that never answers the attention: nothing is written.
+    sim::Faults silent;
+    silent.silent = true;
+    server.SetFaults(silent);
+    err.str("");
+    EXPECT_EQ(cli::runCli({"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile,
+                           "--yes"},
+                          io),
+              1);
+    EXPECT_FALSE(err.str().empty());
+    EXPECT_FALSE(fs::exists(outFile));
+}
+
+// lumo-cli as a child with its output on a pipe; Ctrl+C is SIGINT to it.
+class Child {
+  public:
+    explicit Child(const std::vector<std::string>& args) {
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], 1);
+            ::dup2(fds[1], 2);
+            ::close(fds[0]);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(LUMO_CLI_PATH));
+            for (const auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(LUMO_CLI_PATH, argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        out_ = fds[0];
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(out_);
+    }
+    // Reads the output until it holds `what`; false after waitMs.
+    bool waitFor(const std::string& what, int waitMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (output.find(what) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            char buf[4096];
+            const ssize_t n = ::read(out_, buf, sizeof buf);
+            if (n <= 0) return output.find(what) != std::string::npos;
+            output.append(buf, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    void interrupt() { ::kill(pid_, SIGINT); }
+    // The exit status, or -1 when the child has not ended within waitMs.
+    int exitStatus(int waitMs) {
+        for (int i = 0; i < waitMs / 10; ++i) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            waitFor("\x01", 10); // keeps reading, so the child never blocks on a full pipe
+        }
+        return -1;
+    }
+    std::string output;
+
+  private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+TEST_F(RunTestCli, CtrlCDuringTheSecondRowKeepsTheFirstTest) {
+    // The second row's test never says a word: it is under way until Ctrl+C stops it.
+    engine.SetReplyOverride('t', "");
+    Child child(
+        {"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile, "--yes"});
+    ASSERT_TRUE(child.waitFor("Test #: 2 X1-X4", 10000)) << child.output;
+    // The row is started (attention and "t") before the run reads the device.
+    for (int i = 0; i < 200 && engine.CommandLog() != "BTBt"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(engine.CommandLog(), "BTBt");
+    child.interrupt();
+    EXPECT_EQ(child.exitStatus(10000), 4) << child.output;
+    EXPECT_EQ(engine.CommandLog(), "BTBtS");
+    EXPECT_NE(child.output.find("Record with 1 test written to " + outFile), std::string::npos)
+        << child.output;
+    luTest record;
+    ASSERT_TRUE(record.load(outFile, false));
+    ASSERT_EQ(record.numtests, 1);
+    EXPECT_EQ(entryOf(record, 0), expectedEntry(0));
+}
+
+} // namespace
+} // namespace lumo::test

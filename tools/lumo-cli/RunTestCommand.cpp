@@ -1,0 +1,186 @@
+// lumo-cli device run-test: runs a test plan from the PC on a terminal, over the same run
+// engine as the Run Test dialog. The operator presses Enter where the dialog has Start Test
+// and Ok (--yes presses them itself); Ctrl+C is Abort Test: the test under way stops with "S"
+// and the rows completed are kept.
+
+#include "device/DeviceContext.h"
+#include "execution/DeviceRunLink.h"
+#include "execution/RunEngine.h"
+#include "records/UserInterface.h"
+#include "records/luTestPlan.h"
+#include "tools/lumo-cli/DeviceCommand.h"
+
+#include <csignal>
+#include <istream>
+#include <ostream>
+#include <signal.h>
+
+namespace lumo::cli {
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) {
+    interrupted = 1;
+}
+
+// SIGINT sets a flag for the run instead of ending the process, while this lives. No
+// SA_RESTART: a wait for Enter returns at once.
+class InterruptGuard {
+  public:
+    InterruptGuard() {
+        interrupted = 0;
+        struct sigaction sa = {};
+        sa.sa_handler = onInterrupt;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &previous_);
+    }
+    ~InterruptGuard() { sigaction(SIGINT, &previous_, nullptr); }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+  private:
+    struct sigaction previous_ = {};
+};
+
+// The engine's texts on a terminal: a "\r" inside the header separates its two parts, in a
+// message it starts a new line; the "&&" written for a dialog label is one ampersand.
+std::string terminalText(const std::string& text, const char* lineBreak) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += lineBreak;
+        } else if (text.compare(i, 2, "&&") == 0) {
+            out += '&';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+class TerminalOperator : public RunObserver {
+  public:
+    TerminalOperator(Io& io, bool yes) : io_(io), yes_(yes) {}
+    void attach(RunEngine& engine) { engine_ = &engine; }
+    bool deviceFailed() const { return deviceFailed_; }
+    bool inputEnded() const { return inputEnded_; }
+
+    void Show(const RunDisplay& d, unsigned changed) override {
+        if ((changed & kRunHeaderChanged) && !d.header.empty())
+            io_.out << "\n" << terminalText(d.header, " / ") << "\n";
+        if ((changed & kRunMessageChanged) && !d.message.empty())
+            io_.out << terminalText(d.message, "\n") << "\n";
+        if (changed & kRunReadingsChanged) {
+            std::string line;
+            const std::pair<const char*, const std::string*> readings[] = {
+                {"Voltage", &d.voltage},
+                {"Current", &d.current},
+                {"Ratio", &d.ratio},
+                {"Polarity", &d.polarity}};
+            for (const auto& [name, value] : readings)
+                if (!value->empty())
+                    line += (line.empty() ? "" : "  ") + std::string(name) + ": " + *value;
+            if (!line.empty() && line != lastReadings_) io_.out << line << "\n";
+            lastReadings_ = line;
+        }
+        io_.out.flush();
+    }
+
+    void Pump() override {
+        if (stopIfInterrupted()) return;
+        // An Ok prompt: the device waits for the acknowledgement.
+        if (engine_->Started() && engine_->Display().okEnabled) {
+            if (!yes_ && !waitForEnter("Press Enter to continue (Ctrl+C stops the run)")) return;
+            engine_->Ok();
+        }
+    }
+
+    void WaitForOperator(int) override {
+        if (stopIfInterrupted()) return;
+        if (!yes_ && !waitForEnter("Press Enter to start the test (Ctrl+C stops the run)")) return;
+        if (engine_->StartTest()) return;
+        // The attention exchange failed and has said why. A run that starts its rows by
+        // itself would only ask again and again.
+        if (yes_) {
+            deviceFailed_ = true;
+            engine_->Exit();
+        }
+    }
+
+  private:
+    bool stopIfInterrupted() {
+        if (!interrupted || engine_->Aborted()) return engine_->Aborted();
+        io_.out << "Stopping the run\n";
+        io_.out.flush();
+        engine_->Exit(); // Abort Test while a run is under way: "S", the completed rows kept
+        return true;
+    }
+
+    // False when the run was stopped instead (Ctrl+C, or no more input).
+    bool waitForEnter(const char* prompt) {
+        io_.out << prompt << "\n";
+        io_.out.flush();
+        std::string line;
+        const bool got = static_cast<bool>(std::getline(io_.in, line));
+        if (stopIfInterrupted()) return false;
+        if (!got) {
+            io_.in.clear();
+            inputEnded_ = true;
+            io_.err << "No more input: the run stops\n";
+            engine_->Exit();
+            return false;
+        }
+        return true;
+    }
+
+    Io& io_;
+    bool yes_;
+    RunEngine* engine_ = nullptr;
+    std::string lastReadings_;
+    bool deviceFailed_ = false;
+    bool inputEnded_ = false;
+};
+
+struct RunTestOptions {
+    std::string plan;
+    std::string out = kRunTestFile;
+    bool yes = false;
+};
+
+} // namespace
+
+void addRunTestCommand(DeviceCommands& device) {
+    auto& o = device.keep<RunTestOptions>();
+    CLI::App& command =
+        device.add("run-test", "run a test plan from the PC, row by row, and write the record",
+                   [&o](DeviceContext& d, Io& io) {
+                       luTestPlan plan;
+                       if (!plan.load(o.plan)) {
+                           ui().ShowMessage("Unable to load test plan file");
+                           return ExitStatus::BadInput;
+                       }
+                       InterruptGuard guard;
+                       DeviceRunLink link(d.zed());
+                       TerminalOperator op(io, o.yes);
+                       RunEngine engine(plan, link, op);
+                       op.attach(engine);
+                       const RunOutcome outcome = engine.Run(link, o.out);
+                       if (outcome.saved)
+                           io.out << "\nRecord with " << outcome.completedRows << " test"
+                                  << (outcome.completedRows == 1 ? "" : "s") << " written to "
+                                  << o.out << "\n";
+                       else if (outcome.completedRows == 0 && outcome.aborted)
+                           io.out << "\nNo test completed: nothing written\n";
+                       if (op.deviceFailed() || outcome.result != RunOutcome::Result::Ok)
+                           return ExitStatus::Failed;
+                       return outcome.aborted ? ExitStatus::RunStopped : ExitStatus::Done;
+                   });
+    addFileArgument(command, "PLAN", o.plan, "the plan file to run");
+    addOutput(command, o.out, "the record file to write (default RunTest.tst-lumo)");
+    command.add_flag("--yes", o.yes,
+                     "start each row and acknowledge each prompt without waiting for Enter");
+}
+
+} // namespace lumo::cli
