@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 namespace lumo {
 namespace {
@@ -33,6 +35,18 @@ bool isDone(const std::string& line) {
 constexpr std::size_t kLineCapacity = 260;
 constexpr std::size_t kVersionCapacity = 50;
 constexpr std::size_t kRecordLineCapacity = 519;
+// A record's text with 20 tests is about 45 KB and a plan's hex under 2 KB; a device that
+// sends more than this is not sending a record or a plan and is not read any further.
+constexpr std::size_t kReplyLimit = 64 * 1024;
+
+// The system's reason for the last failed file operation, for the end of a message.
+std::string systemReason() {
+    return errno != 0 ? std::string(": ") + std::strerror(errno) : std::string();
+}
+
+bool isHexDigit(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 const char* versionBanner(int type) {
     switch (type) {
@@ -190,7 +204,10 @@ bool ZedDevice::ReadDirectory(bool plans) {
     std::size_t current = 0;
     std::string line;
     for (;;) {
-        if (!ReadReplyLine(line, kLineCapacity, -1)) return false;
+        if (!ReadReplyLine(line, kLineCapacity, -1)) {
+            show("Can't read data from device (getdirectory)");
+            return false;
+        }
         if (line.empty()) continue;
         if (isDone(line)) return true;
         if (line[0] == '#') {
@@ -223,7 +240,10 @@ bool ZedDevice::UploadPlan(const luTestPlan& plan, std::string_view command) {
     }
     std::string line;
     do {
-        if (!ReadReplyLine(line, kLineCapacity, timeouts.uploadMs)) return false;
+        if (!ReadReplyLine(line, kLineCapacity, timeouts.uploadMs)) {
+            show("Unable to transfer testplan to device");
+            return false;
+        }
     } while (line.find("GO") == std::string::npos);
 
     std::array<std::uint8_t, kPlanImageMax> image{};
@@ -277,6 +297,11 @@ bool ZedDevice::FetchRecordText(int number, std::string& text) {
         }
         text += line;
         text += "\r\n";
+        if (text.size() > kReplyLimit) {
+            show("The device sent more than a test record");
+            text.clear();
+            return false;
+        }
         if (isDone(line)) {
             if (progress) progress(text.size(), text.size());
             return true;
@@ -289,11 +314,17 @@ bool ZedDevice::FetchRecordText(int number, std::string& text) {
 bool ZedDevice::RetrieveRecord(int number, const std::string& file) {
     std::string text;
     if (!FetchRecordText(number, text)) return false;
+    // Noise, a bare "DONE" or a cut block would be saved as an empty record over a good one.
+    if (!luTest::holdsDeviceBlock(text)) {
+        show("The device sent no test record");
+        return false;
+    }
     luTest record;
     record.parseDeviceText(text, false);
     // The record writer replaces the file atomically, and runs the automatic export.
+    errno = 0;
     if (record.save(file)) return true;
-    show(cformat("Unable to save test file %s", file.c_str()));
+    show(cformat("Unable to save test file %s", file.c_str()) + systemReason());
     return false;
 }
 
@@ -308,6 +339,7 @@ bool ZedDevice::RetrievePlan(int number, const std::string& file) {
     }
     const std::size_t digits = 2 * plan.imageSize();
     std::string hex, line;
+    bool allHex = true;
     for (;;) {
         if (!ReadReplyLine(line, kLineCapacity, -1)) {
             show("Error reading data from KEPA");
@@ -315,16 +347,28 @@ bool ZedDevice::RetrievePlan(int number, const std::string& file) {
         }
         if (isDone(line)) break;
         for (char c : line)
-            if (c != '\r' && c != '\n' && c != ' ') hex.push_back(c);
+            if (c != '\r' && c != '\n' && c != ' ') {
+                allHex = allHex && isHexDigit(c);
+                hex.push_back(c);
+            }
+        if (hex.size() > kReplyLimit) {
+            show("The device sent more than a test plan");
+            return false;
+        }
         if (progress) progress(hex.size(), std::max(digits, hex.size() + 1));
     }
     if (progress) progress(hex.size(), hex.size());
-    // The image is as long as the model's; missing bytes stay 0, surplus ones are dropped.
+    // Only a whole image in hexadecimal is a plan; surplus bytes are dropped.
+    if (!allHex || hex.size() < digits) {
+        show("The device sent no whole test plan");
+        return false;
+    }
     const std::vector<std::uint8_t> bytes = hexDecodePairs(hex);
     std::array<std::uint8_t, kPlanImageMax> image{};
     std::copy_n(bytes.begin(), std::min(bytes.size(), plan.imageSize()), image.begin());
+    errno = 0;
     if (plan.saveImage(file, std::span(image.data(), plan.imageSize()))) return true;
-    show(cformat("Unable to save test plan file %s", file.c_str()));
+    show(cformat("Unable to save test plan file %s", file.c_str()) + systemReason());
     return false;
 }
 

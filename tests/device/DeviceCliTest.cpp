@@ -1,5 +1,6 @@
 #include "tests/device/DeviceTestSupport.h"
 
+#include "records/AtomicFile.h"
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-cli/Cli.h"
@@ -73,6 +74,75 @@ TEST_F(DeviceCli, PlansGoToTheDeviceAndBack) {
     EXPECT_EQ(run(serial({"send-plan", dir.file("x.plan"), "4"})), 1);
     EXPECT_EQ(err.str(),
               "LUMO: Test plan type M400X does not match device M400 connected to this PC\n");
+}
+
+TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
+    luTestPlan plan;
+    plan.nPlanType = 0;
+    ASSERT_TRUE(plan.save(dir.file("p.plan")));
+    const std::string kept = dir.file("kept");
+    const std::string nowhere = dir.file("no such folder/one.tst-lumo");
+    struct Case {
+        const char* what;
+        char command; // the command letter the fault applies to
+        int garbageLines;
+        long cutAfter;
+        const char* override; // the device's reply in place of its own, when given
+        cli::Args args;
+        std::string message;
+    };
+    // An override stays once set: the cases that need the device's own reply come first.
+    const Case cases[] = {
+        {"noise before the record",
+         'R',
+         3,
+         -1,
+         nullptr,
+         {"retrieve", "1", "-o", kept},
+         "LUMO: The device sent no test record\n"},
+        {"a save that fails",
+         0,
+         0,
+         -1,
+         nullptr,
+         {"retrieve", "1", "-o", nowhere},
+         "LUMO: Unable to save test file " + nowhere + ": No such file or directory\n"},
+        {"a bare DONE",
+         'R',
+         0,
+         -1,
+         "DONE\r\n",
+         {"retrieve", "1", "-o", kept},
+         "LUMO: The device sent no test record\n"},
+        {"a directory cut before DONE",
+         'd',
+         0,
+         20,
+         nullptr,
+         {"dir"},
+         "LUMO: Can't read data from device (getdirectory)\n"},
+        {"no GO for a plan",
+         'r',
+         0,
+         -1,
+         "BUSY\r\n",
+         {"send-plan", dir.file("p.plan"), "3"},
+         "LUMO: Unable to transfer testplan to device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeFileAtomic(kept, "older file"));
+        if (c.override) engine.SetReplyOverride(c.command, c.override);
+        sim::Faults faults;
+        faults.onlyFor = c.command;
+        faults.garbageLines = c.garbageLines;
+        faults.cutAfter = c.cutAfter;
+        server.SetFaults(faults);
+        EXPECT_EQ(run(serial(c.args)), 1);
+        EXPECT_EQ(err.str(), c.message);
+        EXPECT_EQ(readWholeFile(kept).value_or(""), "older file");
+    }
+    EXPECT_FALSE(engine.Plan(3));
 }
 
 TEST_F(DeviceCli, BadArgumentsExitWithTwo) {

@@ -2,6 +2,7 @@
 
 #include "device/HexText.h"
 #include "records/AtomicFile.h"
+#include "records/CFormat.h"
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-devsim/FakeHid.h"
@@ -95,11 +96,11 @@ TEST_F(Protocol, DirectoryLinesAndKeys) {
     EXPECT_EQ(zed.directory[2].company, "");
 }
 
-TEST_F(Protocol, DirectoryCutShortFailsWithoutAMessageOfItsOwn) {
+TEST_F(Protocol, DirectoryCutShortSaysSo) {
     engine.SetReplyOverride('d', "#1\r\nCOMPANY=A\r\n#2\r\n");
     EXPECT_FALSE(zed.ReadDirectory(false));
     EXPECT_EQ(zed.directoryCount, 2);
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(texts(ui), Strings{"LUMO: Can't read data from device (getdirectory)"});
 }
 
 TEST_F(Protocol, RetrievedRecordIsTheDevicesByteForByte) {
@@ -176,15 +177,90 @@ TEST_F(Protocol, LowerCaseDoneEndsRecordAndPlanTransfers) {
     std::string text;
     ASSERT_TRUE(zed.FetchRecordText(1, text));
     EXPECT_EQ(text, "0a0b\r\ndone\r\n");
-    engine.SetPlan(4, std::vector<std::uint8_t>(512, 0x11));
-    engine.SetReplyOverride('x', "1111\r\n2222 22\r\ndone\r\n");
+    engine.SetPlan(4, std::vector<std::uint8_t>(1024, 0x11));
+    // The M400X's image is 1024 bytes; the device may send more, which is dropped.
+    std::string reply = "1111\r\n2222 22\r\n";
+    for (int i = 0; i < 1024; i += 32)
+        reply += std::string(64, '3') + "\r\n";
+    engine.SetReplyOverride('x', reply + "done\r\n");
     const std::string file = dir.file("plan4.plan");
     ASSERT_TRUE(zed.RetrievePlan(4, file));
     luTestPlan plan;
     ASSERT_TRUE(plan.load(file));
     EXPECT_EQ(plan.image[0], 0x11);
     EXPECT_EQ(plan.image[4], 0x22); // line ends and spaces carry no meaning
-    EXPECT_EQ(plan.image[5], 0x00); // the device sent fewer bytes than an image holds
+    EXPECT_EQ(plan.image[5], 0x33);
+    EXPECT_EQ(plan.image[1023], 0x33);
+}
+
+// Hex lines of 64 digits holding `bytes` bytes, the first one `first`.
+std::string hexLines(std::size_t bytes, int first) {
+    std::string hex = cformat("%02X", first) + std::string(2 * bytes - 2, '0');
+    std::string out;
+    for (std::size_t at = 0; at < hex.size(); at += 64)
+        out += hex.substr(at, 64) + "\r\n";
+    return out;
+}
+
+TEST_F(Protocol, AReplyThatIsNoRecordOrPlanSavesNothing) {
+    engine.AddRecord(1, sim::makeRecord(1, 4));
+    engine.SetPlan(4, std::vector<std::uint8_t>(1024, 0x11));
+    struct Case {
+        const char* what;
+        char command;      // 'R' a record, 'x' a plan
+        std::string reply; // in place of the device's, when not empty
+        int garbageLines;
+        const char* message;
+    };
+    const std::string babble = hexLines(40000, 1); // 80 KB of hex, never a "DONE"
+    const Case cases[] = {
+        {"noise before the record", 'R', "", 3, "The device sent no test record"},
+        {"a bare DONE", 'R', "DONE\r\n", 0, "The device sent no test record"},
+        {"a cut block", 'R', "0a0b\r\nDONE\r\n", 0, "The device sent no test record"},
+        {"fewer tests than announced", 'R', hexLines(192 + 2 * 152, 4) + "DONE\r\n", 0,
+         "The device sent no test record"},
+        {"a babbling record", 'R', babble, 0, "The device sent more than a test record"},
+        {"a short plan", 'x', "1111\r\ndone\r\n", 0, "The device sent no whole test plan"},
+        {"noise before the plan", 'x', "", 3, "The device sent no whole test plan"},
+        {"a babbling plan", 'x', babble, 0, "The device sent more than a test plan"},
+    };
+    // The device's own replies (an override, once set, stays).
+    const std::string recordReply = engine.RecordTextOf(1).value();
+    const std::string planReply = std::string(64, '1') + "\r\n" + hexLines(1023, 0x11) + "DONE\r\n";
+    const std::string file = dir.file("kept");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeFileAtomic(file, "older file"));
+        ui.messages.clear();
+        engine.SetReplyOverride(c.command, !c.reply.empty()   ? c.reply
+                                           : c.command == 'R' ? recordReply
+                                                              : planReply);
+        sim::Faults noise;
+        noise.onlyFor = c.command;
+        noise.garbageLines = c.garbageLines;
+        server.SetFaults(noise);
+        EXPECT_FALSE(c.command == 'R' ? zed.RetrieveRecord(1, file) : zed.RetrievePlan(4, file));
+        EXPECT_EQ(texts(ui), Strings{std::string("LUMO: ") + c.message});
+        EXPECT_EQ(readWholeFile(file).value_or(""), "older file");
+        server.SetFaults({});
+        // A babbling device may still be sending; the next exchange starts clean.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // The same replies without the faults are saved.
+    engine.SetReplyOverride('R', recordReply);
+    engine.SetReplyOverride('x', planReply);
+    EXPECT_TRUE(zed.RetrieveRecord(1, file));
+    EXPECT_TRUE(zed.RetrievePlan(4, dir.file("plan4.plan")));
+
+    // A save that fails says why.
+    ui.messages.clear();
+    const std::string nowhere = dir.file("no such folder/rec.tst-lumo");
+    EXPECT_FALSE(zed.RetrieveRecord(1, nowhere));
+    EXPECT_FALSE(zed.RetrievePlan(4, nowhere));
+    EXPECT_EQ(texts(ui),
+              (Strings{"LUMO: Unable to save test file " + nowhere + ": No such file or directory",
+                       "LUMO: Unable to save test plan file " + nowhere +
+                           ": No such file or directory"}));
 }
 
 TEST_F(Protocol, SilentDeviceAndClosedPortMessages) {
@@ -304,6 +380,14 @@ TEST_F(Protocol, PlanUploadWithoutClosingLines) {
     server.SetFaults(cut);
     EXPECT_FALSE(zed.UploadPlan(samplePlan(0), "r002"));
     EXPECT_EQ(texts(ui), Strings{"LUMO: Unable to transfer testplan to device"});
+
+    // No "GO" at all.
+    ui.messages.clear();
+    engine.SetReplyOverride('r', "BUSY\r\n");
+    server.SetFaults({});
+    EXPECT_FALSE(zed.UploadPlan(samplePlan(0), "r002"));
+    EXPECT_EQ(texts(ui), Strings{"LUMO: Unable to transfer testplan to device"});
+    EXPECT_FALSE(engine.Plan(2));
 }
 
 TEST_F(Protocol, ReturnToPanelSendsXOnly) {
