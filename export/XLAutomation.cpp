@@ -9,6 +9,7 @@
 #include <xlsxwriter.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -233,7 +234,9 @@ bool CXLAutomation::SaveWorkbook(const std::string& file, const std::string& pas
                                    std::filesystem::copy_options::overwrite_existing, ec);
         if (ec) return failed("the backup " + file + ".bak cannot be written");
     }
-    if (!writeFileAtomic(file, *bytes)) return failed("the file or its folder cannot be written");
+    errno = 0;
+    if (!writeFileAtomic(file, *bytes))
+        return failed(std::string("the file cannot be written: ") + std::strerror(errno));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "records/AtomicFile.h"
 #include "records/luTest.h"
 #include "tests/export/WorkbookReader.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -478,9 +479,34 @@ TEST_F(WorkbookExport, AWorkbookThatCannotBeSavedIsReportedAndNothingIsWritten) 
     EXPECT_FALSE(
         ExportWorkbookReport(record(1), dir.file("missing-folder/out.xlsx"), dir.path().string()));
     ASSERT_EQ(ui.messages.size(), 3u); // the report also misses its swatch TestColor1.bmp
-    EXPECT_EQ(ui.messages[0].text,
-              "Cannot save the workbook " + target + ": the file or its folder cannot be written.");
+    EXPECT_EQ(ui.messages[0].text, "Cannot save the workbook " + target +
+                                       ": the file cannot be written: No such file or directory.");
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing-folder")));
+
+    // A write that fails part way (as on a full disk) keeps the older workbook.
+    ui.messages.clear();
+    const std::string kept = dir.file("kept.xls");
+    ASSERT_TRUE(writeFileAtomic(kept, "older workbook"));
+    {
+        test::FileSizeLimit limit(1000);
+        EXPECT_FALSE(ExportWorkbook(record(1), kept));
+    }
+    EXPECT_EQ(readWholeFile(kept).value_or(""), "older workbook");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              "Cannot save the workbook " + kept + ": the file cannot be written: File too large.");
+}
+
+TEST_F(WorkbookExport, TwentyTestsHaveTwentySwatches) {
+    const std::string path = dir.file("twenty.xlsx");
+    ASSERT_TRUE(ExportWorkbookReport(record(20), path, LUMO_RESOURCES_DIR));
+    const WorkbookReader wb(path);
+    ASSERT_TRUE(wb.ok()) << wb.error();
+    std::size_t swatches = 0;
+    for (const auto& p : wb.pictures())
+        swatches += p.column == 2;
+    EXPECT_EQ(swatches, 20u);
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 } // namespace

@@ -189,7 +189,7 @@ TEST_F(WorkbookLayer, AFailedSaveKeepsTheOlderWorkbookAndSaysSo) {
     EXPECT_EQ(ui.messages[0].text,
               "Cannot save the workbook " + target + ": password protection is not available.");
     EXPECT_EQ(ui.messages[1].text, "Cannot save the workbook " + dir.file("no-folder/x.xlsx") +
-                                       ": the file or its folder cannot be written.");
+                                       ": the file cannot be written: No such file or directory.");
     for (const auto& m : ui.messages)
         EXPECT_EQ(m.caption, "Failed");
     // Nothing is left behind in the folder but what was there.

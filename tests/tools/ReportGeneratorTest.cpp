@@ -1,6 +1,7 @@
 #include "export/XmlReport.h"
 #include "records/AtomicFile.h"
 #include "records/luTest.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QProcess>
@@ -147,6 +148,49 @@ TEST_F(ReportGenerator, AFailedRunKeepsThePreviousPdf) {
     ASSERT_TRUE(writeFileAtomic(dir.file("broken.xml"), "<corlithreport>"));
     EXPECT_NE(generate(dir.file("broken.xml"), pdf).code, 0);
     EXPECT_EQ(readWholeFile(pdf), before);
+}
+
+TEST_F(ReportGenerator, ElevenAndTwentyTestsHaveTheirSwatches) {
+    for (const int tests : {11, 20}) {
+        SCOPED_TRACE(tests);
+        record.numtests = tests;
+        for (int i = 3; i < tests; ++i)
+            record.tests[static_cast<std::size_t>(i)] =
+                record.tests[static_cast<std::size_t>(i % 3)];
+        ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0}));
+        const std::string text = readWholeFile(xml).value_or("");
+        for (int position = 11; position <= tests; ++position) {
+            const std::string swatch =
+                std::string(LUMO_BIN_DIR) + "/TestColor" + std::to_string(position) + ".bmp";
+            EXPECT_NE(text.find(swatch), std::string::npos) << swatch;
+            EXPECT_TRUE(fs::is_regular_file(swatch)) << swatch;
+        }
+        const std::string pdf = dir.file("many.pdf");
+        const Result r = generate(xml, pdf);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(fs::is_regular_file(pdf));
+    }
+}
+
+TEST_F(ReportGenerator, AFailedPdfWriteKeepsThePreviousPdfAndSaysWhy) {
+    const std::string pdf = dir.file("T7.pdf");
+    ASSERT_EQ(generate(xml, pdf).code, 0);
+    const auto before = readWholeFile(pdf);
+    ASSERT_TRUE(before && before->size() > 2000);
+    record.testnote = "A different note, so that the new PDF differs.";
+    ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0}));
+    Result r;
+    {
+        // The generator inherits the limit: its PDF cannot be written whole, as on a full disk.
+        test::FileSizeLimit limit(before->size() / 2);
+        r = generate(xml, pdf);
+    }
+    EXPECT_EQ(r.code, 7);
+    EXPECT_NE(r.err.find("cannot write the PDF " + pdf + ": File too large"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(readWholeFile(pdf), before);
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 } // namespace

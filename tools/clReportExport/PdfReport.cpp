@@ -1,7 +1,8 @@
 #include "tools/clReportExport/PdfReport.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "records/AtomicFile.h"
+
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -9,12 +10,12 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
-#include <sys/stat.h>
 #include <vector>
 
 namespace lumo::reportgen {
@@ -479,21 +480,13 @@ QPageSize pageSizeOf(const std::string& name) {
 
 PdfError writePdfReport(const ReportData& data, const ReportTemplate& tmpl,
                         const std::string& pdfPath, std::string& message) {
-    const QFileInfo target(qs(pdfPath));
-    // The report is written beside its final name and renamed, so a failure never leaves
-    // half a PDF where a good one was.
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    if (!temp.open()) {
-        message = "cannot write the PDF " + pdfPath;
-        return PdfError::WriteFailed;
-    }
-    const QString tempName = temp.fileName();
-    temp.close();
-
+    // The report is made in memory and written with the checked atomic write: a failed write
+    // (a full disk) removes its temporary file, leaves the old PDF as it was and says why.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     Images images;
     {
-        QPdfWriter writer(tempName);
+        QPdfWriter writer(&pdf);
         writer.setResolution(300);
         writer.setTitle(qs(tmpl.title + " - " + data.get("filename")));
         writer.setCreator(QStringLiteral("LUMO report generator"));
@@ -536,13 +529,10 @@ PdfError writePdfReport(const ReportData& data, const ReportTemplate& tmpl,
             return PdfError::WriteFailed;
         }
     }
-    // The temporary file is private; the report gets the usual permissions of a new file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(tempName.toLocal8Bit().constData(), 0666 & ~mask);
-    if (std::rename(tempName.toLocal8Bit().constData(), pdfPath.c_str()) != 0) {
-        QFile::remove(tempName);
-        message = "cannot write the PDF " + pdfPath;
+    errno = 0;
+    if (!writeFileAtomic(pdfPath, std::string_view(pdf.data().constData(),
+                                                   static_cast<std::size_t>(pdf.data().size())))) {
+        message = "cannot write the PDF " + pdfPath + ": " + std::strerror(errno);
         return PdfError::WriteFailed;
     }
     return PdfError::None;
