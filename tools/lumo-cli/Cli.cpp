@@ -13,6 +13,7 @@ namespace lumo::cli {
 
 // Each command's declaration, in the file named.
 void addKneeCommand(CommandSet& commands);             // KneeCommand.cpp
+void addEditCommand(CommandSet& commands);             // EditCommand.cpp
 void addPlanShowCommand(CommandSet& commands);         // PlanCommand.cpp
 void addPlanMakeCommand(CommandSet& commands);         // PlanMakeCommand.cpp
 void addInfoCommand(CommandSet& commands);             // RecordCommands.cpp
@@ -52,6 +53,7 @@ void (*const kCommands[])(CommandSet&) = {
     addImagesCommand,
     addExportXmlCommand,
     addExportCommand,
+    addEditCommand,
 };
 // clang-format on
 
