@@ -1,6 +1,7 @@
 #include "app/ZedOpenFileDlg.h"
 
 #include "app/CSortListCtrl.h"
+#include "app/NoFocusFrameDelegate.h"
 #include "app/settings/CAppInfo.h"
 #include "app/settings/SettingsStore.h"
 #include "records/CFormat.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,19 +33,6 @@ bool hasExtension(const std::string& name, const std::string& ext) {
                std::tolower(static_cast<unsigned char>(b));
     });
 }
-
-// Draws rows without the focus frame of the list's current row: on an unselected row it looked
-// like a selection that OK then refused ("Please select test first").
-class NoFocusFrameDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem plain(option);
-        plain.state &= ~QStyle::State_HasFocus;
-        QStyledItemDelegate::paint(painter, plain, index);
-    }
-};
 
 // The date column shows each blank of the record's date as six, which sets the time apart.
 std::string spacedDate(const std::string& date) {

@@ -1,6 +1,7 @@
 #include "execution/CTestDlg.h"
 
 #include "app/CSortListCtrl.h"
+#include "app/NoFocusFrameDelegate.h"
 #include "device/ZedDevice.h"
 #include "execution/CXferDlg.h"
 #include "records/CFormat.h"
@@ -35,6 +36,9 @@ CTestDlg::CTestDlg(ZedDevice& zed, QWidget* parent) : QDialog(parent), zed_(zed)
     // (numbers as numbers, dates as dates), a second click the other way.
     list_ = new CSortListCtrl(kDirectoryListId);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Nothing is selected when the dialog opens, and no row frame says otherwise.
+    list_->setAllColumnsShowFocus(false);
+    list_->setItemDelegate(new NoFocusFrameDelegate(list_));
     layout->addWidget(list_, 1);
 
     auto* row = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "execution/dlgPlanDir.h"
 
+#include "app/NoFocusFrameDelegate.h"
 #include "device/ZedDevice.h"
 #include "execution/CXferDlg.h"
 #include "records/CFormat.h"
@@ -44,7 +45,9 @@ dlgPlanDir::dlgPlanDir(ZedDevice& zed, bool slotSelection, QWidget* parent)
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setAllColumnsShowFocus(true);
+    // Nothing is selected when the dialog opens, and no row frame says otherwise.
+    list_->setAllColumnsShowFocus(false);
+    list_->setItemDelegate(new NoFocusFrameDelegate(list_));
     layout->addWidget(list_, 1);
 
     auto* row = new QHBoxLayout;
