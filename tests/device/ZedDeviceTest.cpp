@@ -381,13 +381,13 @@ TEST_F(Protocol, PlanUploadWithoutClosingLines) {
     EXPECT_FALSE(zed.UploadPlan(samplePlan(0), "r002"));
     EXPECT_EQ(texts(ui), Strings{"LUMO: Unable to transfer testplan to device"});
 
-    // No "GO" at all.
+    // No "GO" at all: nothing reaches the slot.
     ui.messages.clear();
     engine.SetReplyOverride('r', "BUSY\r\n");
     server.SetFaults({});
-    EXPECT_FALSE(zed.UploadPlan(samplePlan(0), "r002"));
+    EXPECT_FALSE(zed.UploadPlan(samplePlan(0), "r003"));
     EXPECT_EQ(texts(ui), Strings{"LUMO: Unable to transfer testplan to device"});
-    EXPECT_FALSE(engine.Plan(2));
+    EXPECT_FALSE(engine.Plan(3));
 }
 
 TEST_F(Protocol, ReturnToPanelSendsXOnly) {

@@ -151,6 +151,8 @@ const std::vector<CommandCase>& commandCases() {
         {{"device", "panel"},
          {"usage: lumo-cli device"},
          {"device", "--usb", "--serial", "/dev/null", "panel"}},
+        {{"device", "run-test"}, {"PLAN", "-o,--output", "--yes"}, {"device", "run-test"}},
+        {{"edit"}, {"FILE", "SETTING", "-o,--output"}, {"edit"}},
         {{"pages"}, {"--overlay", "FILE"}, {"pages", "f", "--overlay"}},
         {{"render"},
          {"--page", "-o,--output", "--size", "--print", "--overlay", "--logo"},

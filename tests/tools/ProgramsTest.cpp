@@ -2,6 +2,7 @@
 // one window per user (a second `lumo FILE` hands the file to the running window).
 
 #include "app/AboutDlg.h"
+#include "app/CMainFrame.h"
 #include "app/COdoApp.h"
 #include "app/SingleInstance.h"
 #include "app/settings/SettingsStore.h"
@@ -28,15 +29,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct ProgramRun {
     int status = -1;
     QString out, err;
 };
 
 // Runs program with args in env, keeping this process's event loop turning (the running
 // window of the test answers from it).
-Run runProgram(const QString& program, const QStringList& args,
-               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+ProgramRun runProgram(const QString& program, const QStringList& args,
+                      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessEnvironment(env);
     QEventLoop loop;
@@ -45,7 +46,7 @@ Run runProgram(const QString& program, const QStringList& args,
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     process.start(program, args);
     loop.exec();
-    Run r;
+    ProgramRun r;
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();
@@ -83,7 +84,7 @@ TEST(Programs, HelpAndVersion) {
     env.remove("WAYLAND_DISPLAY");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.args.join(' ').toStdString());
-        const Run r = runProgram(QString::fromUtf8(c.program), c.args, env);
+        const ProgramRun r = runProgram(QString::fromUtf8(c.program), c.args, env);
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         for (const QString& e : c.expected)
             EXPECT_TRUE(r.out.contains(e)) << e.toStdString() << " not in\n" << r.out.toStdString();
@@ -134,7 +135,7 @@ TEST_F(SingleWindow, ASecondStartHandsItsFileToTheRunningWindow) {
     // A relative name means the folder the second start was run from.
     const fs::path before = fs::current_path();
     fs::current_path(records.path());
-    const Run r = runProgram(LUMO_PROGRAM, {"handed.tst-lumo"}, env);
+    const ProgramRun r = runProgram(LUMO_PROGRAM, {"handed.tst-lumo"}, env);
     fs::current_path(before);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 10000));
@@ -143,13 +144,13 @@ TEST_F(SingleWindow, ASecondStartHandsItsFileToTheRunningWindow) {
     EXPECT_TRUE(ui.messages.empty());
 
     // Without a file the running window only comes to the front.
-    const Run raise = runProgram(LUMO_PROGRAM, {}, env);
+    const ProgramRun raise = runProgram(LUMO_PROGRAM, {}, env);
     EXPECT_EQ(raise.status, 0) << raise.err.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests == 2; }, 10000));
     EXPECT_EQ(app->document().GetPathName(), file);
 
     // A file that cannot be read: the running window says so; the second start is done.
-    const Run broken =
+    const ProgramRun broken =
         runProgram(LUMO_PROGRAM, {QString::fromStdString(records.file("none.tst-lumo"))}, env);
     EXPECT_EQ(broken.status, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests == 3; }, 10000));

@@ -157,6 +157,10 @@ TEST_F(ReportGenerator, ElevenAndTwentyTestsHaveTheirSwatches) {
         for (int i = 3; i < tests; ++i)
             record.tests[static_cast<std::size_t>(i)] =
                 record.tests[static_cast<std::size_t>(i % 3)];
+        // Records of more than ten tests come from runs without a plan: no tap codes, so
+        // every test is listed.
+        for (int i = 0; i < tests; ++i)
+            record.tests[static_cast<std::size_t>(i)].nTapConnection = 0;
         ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0}));
         const std::string text = readWholeFile(xml).value_or("");
         for (int position = 11; position <= tests; ++position) {
