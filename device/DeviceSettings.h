@@ -1,7 +1,8 @@
 #pragma once
 // The settings of the device link, filled by the application from its stored settings
 // ("USBEnable", "ComPort", "ComDevice", the baud rate) at start-up and whenever the Setup
-// dialog is confirmed, and handed to its DeviceContext. The device layer does not read the profile itself.
+// dialog is confirmed, and handed to its DeviceContext. The device layer does not read the profile
+// itself.
 
 #include <string>
 
