@@ -25,8 +25,9 @@ class CommandRules : public AppOnSimulator {
         return to.string();
     }
     void enter(State s) {
-        if (s == OneRecord)
+        if (s == OneRecord) {
             ASSERT_TRUE(app->OpenDocumentFile(copyOf("three-taps.tst-lumo", "a.tst-lumo")));
+        }
         if (s == Overlay) {
             app->overlay = {true,
                             2,
@@ -79,8 +80,9 @@ TEST_F(CommandRules, MenuItemsFollowTheRegisteredRules) {
             // Every item of the menu bar shown now, and the accelerator, agree with the rule.
             for (QAction* a : frame().menuActions(r.id))
                 EXPECT_EQ(a->isEnabled(), r.enabled[s]) << r.id << " state " << s;
-            if (QAction* key = frame().accelerator(r.id))
+            if (QAction* key = frame().accelerator(r.id)) {
                 EXPECT_EQ(key->isEnabled(), r.enabled[s]) << r.id << " state " << s;
+            }
         }
     }
     // The record menu carries Save, the empty one Recall: both bars were checked above.

@@ -121,7 +121,9 @@ TEST(AssessmentPage, DrawsTheVerdictLargeAndEveryCheckInsideTheFrameWithoutOverl
             EXPECT_EQ(after[i].text.rfind(expected[i].first, 0), 0u) << after[i].text;
             EXPECT_EQ(after[i].textColour, expected[i].second ? red : black) << after[i].text;
         }
-        if (c.record == &big) EXPECT_GE(fails, 20) << "every ratio FAILs";
+        if (c.record == &big) {
+            EXPECT_GE(fails, 20) << "every ratio FAILs";
+        }
         EXPECT_EQ(verdict->textColour, a.overall == Verdict::NotOk ? red : black);
 
         const std::vector<Drawn> lines = drawnLines(canvas);

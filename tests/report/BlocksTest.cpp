@@ -319,8 +319,9 @@ TEST(BurdenBlock, StackedFormLinesAndSeparators) {
             EXPECT_NE(block->text.find("\r5 AMP BURDEN TEST\r"), std::string::npos);
             EXPECT_NE(block->text.find("POWER FACTOR:     0.00 \r\r\r\r"), std::string::npos);
         }
-        if (cs.bits & kTestInsulation)
+        if (cs.bits & kTestInsulation) {
             EXPECT_NE(block->text.find("RESISTANCE:   1000.00 MEG-OHMS\r"), std::string::npos);
+        }
     }
 }
 

@@ -65,7 +65,9 @@ TEST(SampleRenders, EveryPageKindOfThreeAndTenTestRecords) {
                 ASSERT_FALSE(img.isNull());
                 // A drawn page has white paper, black ink and (on the screen) the blue margin.
                 EXPECT_EQ(img.pixelColor(img.width() / 2, img.height() - 25), Qt::white);
-                if (!printing) EXPECT_EQ(img.pixelColor(5, 5), QColor(0, 0, 255));
+                if (!printing) {
+                    EXPECT_EQ(img.pixelColor(5, 5), QColor(0, 0, 255));
+                }
                 const std::string file = std::string(names[d]) + "-page" + std::to_string(p) +
                                          "-kind" +
                                          std::to_string(pages[static_cast<std::size_t>(p)].kind) +
