@@ -1,4 +1,5 @@
 #include "execution/DeviceCommands.h"
+#include "execution/PlanFileDialog.h"
 
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
@@ -11,20 +12,13 @@
 #include "records/UserInterface.h"
 #include "records/luTestPlan.h"
 
-#include <QFileDialog>
-
 namespace lumo {
 
 DeviceCommands::DeviceCommands(COdoApp& app) : app_(app) {
     runDirectoryDialog = [](CTestDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
     runPlanDirDialog = [](dlgPlanDir& dlg) { return dlg.exec() == QDialog::Accepted; };
-    choosePlanFile = [this](const std::string& folder) -> std::optional<std::string> {
-        // The Qt file dialog leaves the process's current folder as it was.
-        const QString file = QFileDialog::getOpenFileName(app_.mainFrame(), QString(),
-                                                          QString::fromStdString(folder),
-                                                          QStringLiteral("Test Plan (*.plan)"));
-        if (file.isEmpty()) return std::nullopt;
-        return file.toStdString();
+    choosePlanFile = [this](const std::string& folder) {
+        return askPlanFile(app_.mainFrame(), folder);
     };
     CommandRegistry& r = app_.commands();
     r.add(cmd::RetrieveTest, [this] { OnRetrieveTest(); });

@@ -1,4 +1,5 @@
 #include "execution/PlanCommands.h"
+#include "execution/PlanFileDialog.h"
 
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
@@ -6,8 +7,6 @@
 #include "execution/dlgTestPlan.h"
 #include "records/UserInterface.h"
 #include "records/luTestPlan.h"
-
-#include <QFileDialog>
 
 namespace lumo {
 
@@ -19,13 +18,8 @@ constexpr const char* kPlanExtension = ".plan";
 
 PlanCommands::PlanCommands(COdoApp& app) : app_(app) {
     runPlanDialog = [](dlgTestPlan& dlg) { dlg.exec(); };
-    choosePlanFile = [this](const std::string& folder) -> std::optional<std::string> {
-        // The Qt file dialog leaves the process's current folder as it was.
-        const QString file = QFileDialog::getOpenFileName(app_.mainFrame(), QString(),
-                                                          QString::fromStdString(folder),
-                                                          QStringLiteral("Test Plan (*.plan)"));
-        if (file.isEmpty()) return std::nullopt;
-        return file.toStdString();
+    choosePlanFile = [this](const std::string& folder) {
+        return askPlanFile(app_.mainFrame(), folder);
     };
     CommandRegistry& r = app_.commands();
     r.add(cmd::CreatePlan, [this] { OnCreatePlan(); });

@@ -1,4 +1,5 @@
 #include "execution/RunTestCommand.h"
+#include "execution/PlanFileDialog.h"
 
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
@@ -9,21 +10,13 @@
 #include "records/UserInterface.h"
 #include "records/luTestPlan.h"
 
-#include <QFileDialog>
-
 #include <filesystem>
 
 namespace lumo {
 
 RunTestCommand::RunTestCommand(COdoApp& app) : app_(app) {
-    choosePlanFile = [this](const std::string& folder) -> std::optional<std::string> {
-        // The Qt file dialog leaves the process's current folder as it was: the record of
-        // the run goes to the record folder.
-        const QString file = QFileDialog::getOpenFileName(app_.mainFrame(), QString(),
-                                                          QString::fromStdString(folder),
-                                                          QStringLiteral("Test Plan (*.plan)"));
-        if (file.isEmpty()) return std::nullopt;
-        return file.toStdString();
+    choosePlanFile = [this](const std::string& folder) {
+        return askPlanFile(app_.mainFrame(), folder);
     };
     runDialog = [](dlgRunTest& dlg) { return dlg.exec() == QDialog::Accepted; };
     app_.commands().add(cmd::RunTest, [this] { OnRunTest(); });

@@ -1,4 +1,5 @@
 #include "execution/dlgEditTest.h"
+#include "execution/FormWidgets.h"
 
 #include "app/CSortListCtrl.h"
 #include "app/ui/DisplayText.h"
@@ -45,14 +46,6 @@ const std::array<HeaderBox, kEditHeaderBoxes> kHeaderBoxes = {{
 
 // Names the list in the profile; its column widths are not kept.
 constexpr int kTapOrderListId = 1040;
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string ss(const QString& s) {
-    return s.toStdString();
-}
 
 } // namespace
 
@@ -215,13 +208,7 @@ void dlgEditTest::showForm() {
         c.secondary->setText(qs(f.secondary));
         c.ratio->setChecked(f.ratio);
         c.excitation->setChecked(f.excitation);
-        {
-            const QSignalBlocker quiet(c.voltage);
-            c.voltage->clear();
-            for (const std::string& entry : f.voltage.entries)
-                c.voltage->addItem(qs(entry));
-            c.voltage->setCurrentIndex(f.voltage.selected);
-        }
+        showChoices(c.voltage, f.voltage);
         c.note->setText(qs(f.note));
         c.repeat->setChecked(f.repeat);
         c.repeat->setEnabled(f.repeatEnabled);

@@ -1,4 +1,5 @@
 #include "execution/dlgTestPlan.h"
+#include "execution/FormWidgets.h"
 
 #include "app/SharedRoutines.h"
 #include "app/ui/DisplayText.h"
@@ -46,14 +47,6 @@ const std::array<HeaderBox, kPlanHeaderBoxes> kHeaderBoxes = {{
 // The device keeps 20 characters of each header text and of a note; the boxes take no more,
 // so nothing typed is cut off unseen when the plan is written.
 constexpr int kDeviceTextLength = 20;
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-std::string ss(const QString& s) {
-    return s.toStdString();
-}
 
 bool isDeviceText(PlanHeaderBox box) {
     return box != PlanHeaderBox::SerialNumber && box != PlanHeaderBox::Operator;
@@ -230,11 +223,7 @@ void dlgTestPlan::showForm() {
         c.secondary->setEnabled(f.nameplateEnabled);
         c.ratio->setChecked(f.ratio);
         c.excitation->setChecked(f.excitation);
-        const QSignalBlocker quiet(c.voltage);
-        c.voltage->clear();
-        for (const std::string& entry : f.voltage.entries)
-            c.voltage->addItem(qs(entry));
-        c.voltage->setCurrentIndex(f.voltage.selected);
+        showChoices(c.voltage, f.voltage);
         c.note->setText(qs(f.note));
     }
 }

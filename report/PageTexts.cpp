@@ -1,5 +1,7 @@
 #include "report/PageTexts.h"
 
+#include "report/TextLines.h"
+
 #include "records/CFormat.h"
 #include "records/DerivedFigures.h"
 #include "records/TapNames.h"
@@ -229,16 +231,8 @@ std::string footerText(const std::string& versionText, const std::string& footer
 }
 
 std::vector<std::string> textLines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        out.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    out.push_back(text.substr(start));
-    return out;
+    const std::vector<std::string_view> lines = splitTextLines(text);
+    return {lines.begin(), lines.end()};
 }
 
 } // namespace lumo

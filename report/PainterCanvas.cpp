@@ -1,5 +1,7 @@
 #include "report/PainterCanvas.h"
 
+#include "report/TextLines.h"
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -32,18 +34,11 @@ QFont baseFont(const FontSpec& spec, int pixelSize) {
     return f;
 }
 
-// Splits at CR LF, CR or LF.
+// The canvas's lines as Qt strings.
 std::vector<QString> splitLines(std::string_view text) {
     std::vector<QString> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(QString::fromUtf8(text.data() + start, static_cast<qsizetype>(i - start)));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    lines.push_back(
-        QString::fromUtf8(text.data() + start, static_cast<qsizetype>(text.size() - start)));
+    for (std::string_view line : splitTextLines(text))
+        lines.push_back(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
     return lines;
 }
 

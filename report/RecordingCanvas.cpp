@@ -1,5 +1,7 @@
 #include "report/RecordingCanvas.h"
 
+#include "report/TextLines.h"
+
 namespace lumo {
 namespace {
 
@@ -9,20 +11,6 @@ int modelPercent(const FontSpec& font) {
 
 int modelHeight(const FontSpec& font) {
     return font.cellHeight < 1 ? 1 : font.cellHeight;
-}
-
-// Lines as the painter canvas breaks them: at CR LF, CR or LF.
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        out.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    out.push_back(text.substr(start));
-    return out;
 }
 
 } // namespace
@@ -98,7 +86,7 @@ void RecordingCanvas::drawText(const Rect& r, std::string_view text, unsigned fl
     // The painter canvas's placement: lines one cell height apart, centred or wrapped at
     // blanks as asked. Lines it would clip away are kept, so that a test sees them.
     int y = r.top;
-    for (std::string_view para : splitLines(text)) {
+    for (std::string_view para : splitTextLines(text)) {
         std::vector<std::string> wrapped;
         if (flags & kTextWordBreak) {
             std::string line;

@@ -99,7 +99,7 @@ json writeEntry(const RatingLibrary::Entry& entry) {
 std::string RatingLibrary::defaultPath() {
     fs::path base;
     const char* data = std::getenv("XDG_DATA_HOME");
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // A relative XDG_DATA_HOME is ignored, as the freedesktop base-folder rules say.
     if (data && *data && fs::path(data).is_absolute()) {
         base = data;
     } else {
