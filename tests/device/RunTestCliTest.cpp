@@ -166,16 +166,22 @@ class Child {
     }
     void interrupt() { ::kill(pid_, SIGINT); }
     // The exit status, or -1 when the child has not ended within waitMs.
+    // The deadline is on the clock, not a count of rounds: once the child has closed its
+    // output a read returns at once, and the child may need a moment more to end.
     int exitStatus(int waitMs) {
-        for (int i = 0; i < waitMs / 10; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        for (;;) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
-            waitFor("\x01", 10); // keeps reading, so the child never blocks on a full pipe
+            if (std::chrono::steady_clock::now() > end) return -1;
+            // Keeps reading, so the child never blocks on a full pipe; after the end of its
+            // output the read returns at once, so the pause keeps this from spinning.
+            waitFor("\x01", 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return -1;
     }
     std::string output;
 
