@@ -16,6 +16,7 @@ LUMO_DEPS=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev clang-format
   locales
+  dpkg-dev file
 )
 
 lumo_install_deps() {

@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# The Debian package that scripts/package made: its file list, and the programs unpacked into
-# a folder that is not the build folder exporting the sample to PDF.
-# Skipped (status 77) without dpkg-deb or without a package; the normal test run builds none.
-#   package_test.sh PACKAGE_BUILD_FOLDER SAMPLES_FOLDER
+# The Debian package: cpack makes it from this build's programs (no rebuild; scripts/package
+# makes the Release one the same way), then its control fields, its file list, and the
+# programs unpacked into a folder that is not the build folder exporting the sample to PDF.
+# Skipped (status 77) without dpkg-deb.
+#   package_test.sh BUILD_FOLDER SAMPLES_FOLDER
 set -euo pipefail
-package_build="$1"
+build="$1"
 samples="$2"
 
 if ! command -v dpkg-deb >/dev/null; then
   echo "SKIP: dpkg-deb is not installed"
   exit 77
 fi
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+if ! (cd "$build" && cpack -G DEB -B "$scratch/package" >"$scratch/cpack.log" 2>&1); then
+  cat "$scratch/cpack.log"
+  echo "FAILED: cpack could not make the package from $build"
+  exit 1
+fi
 shopt -s nullglob
-debs=("$package_build"/lumo_*.deb)
-if [[ ${#debs[@]} -eq 0 ]]; then
-  echo "SKIP: no package in $package_build (scripts/package makes one)"
-  exit 77
+debs=("$scratch"/package/lumo_*.deb)
+if [[ ${#debs[@]} -ne 1 ]]; then
+  echo "FAILED: cpack made ${#debs[@]} packages named lumo_*.deb in $scratch/package"
+  exit 1
 fi
 deb="${debs[0]}"
 name="$(basename "$deb")"
@@ -46,12 +54,22 @@ for f in \
   check "package holds $f" grep -qxF -- "$f" <<<"$listing"
 done
 
-unpacked="$(mktemp -d)"
-trap 'rm -rf "$unpacked"' EXIT
+unpacked="$scratch/unpacked"
+mkdir -p "$unpacked"
 dpkg-deb -x "$deb" "$unpacked/root"
 work="$unpacked/work"
 mkdir -p "$work"
 cp "$samples/three-taps.tst-lumo" "$work/"
+for program in lumo lumo-cli lumo-devsim; do
+  check "usr/bin/$program leads to the program folder" \
+    test -x "$unpacked/root/usr/bin/$program" -a -L "$unpacked/root/usr/bin/$program"
+done
+for program in lumo lumo-cli lumo-devsim clReportExport; do
+  check "$program is stripped" \
+    bash -c "file -L '$unpacked/root/${programs#./}/$program' | grep -q ', stripped'"
+done
+check "the desktop entry starts lumo from the PATH" \
+  grep -qx 'Exec=lumo %f' "$unpacked/root/usr/share/applications/lumo.desktop"
 cli="$unpacked/root/usr/bin/lumo-cli"
 check "lumo-cli --version prints $version" bash -c "[[ \"\$('$cli' --version)\" == '$version' ]]"
 export QT_QPA_PLATFORM=offscreen
