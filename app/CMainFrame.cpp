@@ -363,6 +363,11 @@ void CMainFrame::reportSaveFailure(const std::string& path) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // A changed record is asked about first: Cancel, or a save that failed, keeps the window.
+    if (!app_.document().SaveModified()) {
+        event->ignore();
+        return;
+    }
     app_.document().OnCloseDocument();
     event->accept();
 }

@@ -143,6 +143,8 @@ ReportSettings COdoApp::reportSettings() const {
 }
 
 bool COdoApp::OpenDocumentFile(const std::string& path) {
+    // A changed record is asked about before it gives way; staying opens nothing.
+    if (!doc_.SaveModified()) return false;
     const bool ok = doc_.OnOpenDocument(path);
     if (ok) {
         doc_.SetPathName(path);
@@ -162,6 +164,8 @@ void COdoApp::OnOpenRecentFile(int index) {
     const auto& files = recentFiles.files();
     if (index < 0 || static_cast<std::size_t>(index) >= files.size()) return;
     const std::string path = files[static_cast<std::size_t>(index)];
+    // Staying with a changed record is no failure of the file: it keeps its place.
+    if (!doc_.SaveModified()) return;
     if (!OpenDocumentFile(path)) {
         recentFiles.Remove(index);
         if (frame_) frame_->ShowMenu(kMenuMain);

@@ -43,7 +43,8 @@ class COdoApp : public DocumentHost {
     void ExitInstance();
 
     // The framework's open: the document opens the file, which becomes the document's file
-    // and the newest recent file.
+    // and the newest recent file. A changed record shown is asked about first (see
+    // COdoDoc::SaveModified); false, with nothing opened, when the user stays with it.
     bool OpenDocumentFile(const std::string& path);
     // Close Test.
     void OnFileNew();

@@ -2,9 +2,12 @@
 
 #include "app/SharedRoutines.h"
 #include "app/settings/RatingLibrary.h"
+#include "records/CFormat.h"
 #include "records/UserInterface.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace lumo {
@@ -56,6 +59,7 @@ void COdoDoc::refreshAssessment() {
 }
 
 bool COdoDoc::OnNewDocument() {
+    if (!SaveModified()) return false;
     if (recordsLoaded && isTemporaryRecord()) Save(pathName_);
     host_.ShowMenu(kMenuMain);
     pathName_.clear();
@@ -86,12 +90,40 @@ COdoDoc::SaveOutcome COdoDoc::Save(const std::string& path) {
         if (a == Answer::Cancel) return SaveOutcome::Cancelled;
         if (a == Answer::Yes) askName = false;
     }
-    if (!records[0].save(target)) return SaveOutcome::Failed;
+    saveError_.clear();
+    errno = 0;
+    if (!records[0].save(target)) {
+        if (errno != 0) saveError_ = std::strerror(errno);
+        return SaveOutcome::Failed;
+    }
     // Only a file that was written becomes the document's file.
     SetPathName(target);
     modified_ = false;
     host_.UpdateAllViews();
     return SaveOutcome::Saved;
+}
+
+bool COdoDoc::SaveModified() {
+    if (!recordsLoaded || !modified_ || isTemporaryRecord()) return true;
+    const std::string name = std::filesystem::path(pathName_).filename().string();
+    switch (ui().AskYesNoCancel("LUMO", "Save changes to " + name + "?")) {
+    case Answer::Yes: {
+        const SaveOutcome outcome = Save(pathName_);
+        if (outcome == SaveOutcome::Failed) {
+            std::string message = cformat("Unable to save test file %s", pathName_.c_str());
+            if (!saveError_.empty()) message += ": " + saveError_;
+            ui().ShowMessage(message);
+        }
+        // The changes are still only in memory unless the save went through: stay with them.
+        return outcome == SaveOutcome::Saved;
+    }
+    case Answer::No:
+        // Given up: whatever leaves the record next must not ask about them again.
+        modified_ = false;
+        return true;
+    default:
+        return false;
+    }
 }
 
 void COdoDoc::SetPathName(const std::string& path) {

@@ -32,14 +32,23 @@ class COdoDoc : public ReportSource {
     // Loads the file (or the two files of the overlay request) and builds the page list;
     // shows the record menu on success. A failed open leaves the document empty.
     bool OnOpenDocument(const std::string& path);
-    // Close Test: the temporary-record rule, the main menu, an empty document.
+    // Close Test: the question about a changed record, the temporary-record rule, the main
+    // menu, an empty document. False, with the record still shown, when the user stays.
     bool OnNewDocument();
     // Leaving the application: the temporary-record rule.
     void OnCloseDocument();
     // Saves record 0. A temporary record's path asks for another name first.
     bool OnSaveDocument(const std::string& path) { return Save(path) == SaveOutcome::Saved; }
-    // The same save, telling a cancelled dialog from a failed write.
+    // The same save, telling a cancelled dialog from a failed write (saveError() says why).
     SaveOutcome Save(const std::string& path);
+    // The system's reason for the last failed write of Save.
+    const std::string& saveError() const { return saveError_; }
+    // Before the shown record is left (another record opened, Close Test, the window closed):
+    // a changed record that is not temporary asks "Save changes to NAME?". Yes saves it and
+    // goes on, but a failed save says why and stays; No gives the changes up and goes on;
+    // Cancel stays. True to go on. A temporary record keeps its own rule (a name is asked
+    // for on Close and on leaving the application).
+    bool SaveModified();
 
     const std::string& GetPathName() const { return pathName_; }
     // Sets the document's file (made absolute) and adds it to the recent files.
@@ -76,6 +85,7 @@ class COdoDoc : public ReportSource {
     bool modified_ = false;
     std::optional<Assessment> assessment_;
     std::string ratingMessage_;
+    std::string saveError_;
 };
 
 } // namespace lumo

@@ -34,6 +34,8 @@ void openHandedFile(COdoApp& app, const std::string& path) {
         opener(path); // it tells the user itself when the file cannot be opened
         return;
     }
+    // Staying with a changed record opens nothing.
+    if (!app.document().SaveModified()) return;
     app.document().OnCloseDocument(); // a temporary record asks for a name first
     if (!app.OpenDocumentFile(path))
         ui().ShowMessage(cformat("Unable to open test file %s", path.c_str()));

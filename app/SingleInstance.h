@@ -18,7 +18,8 @@ class COdoApp;
 
 // A file handed over by a later start, opened as the command line would: the window comes to
 // the front; a file with an opener (.plan) goes to it, a record through the document's open,
-// after the question about a temporary record not yet saved. Empty path: only the raise.
+// after the questions about a changed record and a temporary record not yet saved (staying
+// with a changed record opens nothing). Empty path: only the raise.
 void openHandedFile(COdoApp& app, const std::string& path);
 
 class SingleInstance : public QObject {

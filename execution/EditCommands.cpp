@@ -64,8 +64,10 @@ bool EditCommands::singleRecordShown() const {
 
 void EditCommands::recordChanged() {
     COdoDoc& doc = app_.document();
-    doc.pages = buildPageList(doc.records[0], 0);
-    doc.currentPage = std::clamp(doc.currentPage, 0, std::max(doc.pageCount() - 1, 0));
+    // The assessment reads the record against its CT's rating, so it is made again from the
+    // edited record (a new serial number may even name another CT); the page list follows,
+    // the assessment page with it.
+    doc.refreshAssessment();
     doc.SetModifiedFlag();
     app_.UpdateAllViews();
 }

@@ -42,8 +42,8 @@ class EditCommands {
 
   private:
     bool singleRecordShown() const;
-    // The shown record changed: the page list again, the document changed, every view
-    // redrawn.
+    // The shown record changed: its assessment and page list again, the document changed,
+    // every view redrawn.
     void recordChanged();
 
     COdoApp& app_;

@@ -1,23 +1,33 @@
 // The record editor in the main window, offscreen: Edit Test opened by a double-click on the
 // view (header edits reach the report and the saved file, Cancel changes nothing, the note
-// pad's OK stays), without a device, and Override Test Data on a test page and on the summary.
+// pad's OK stays, a rated record keeps its assessment), without a device, Repeat Tests run
+// on the simulator through the Run Test dialog, and Override Test Data on a test page and on
+// the summary.
 #include "app/COdoView.h"
 #include "app/CSortListCtrl.h"
 #include "app/CommandIds.h"
+#include "app/settings/RatingLibrary.h"
 #include "execution/EditCommands.h"
 #include "execution/dlgEditTest.h"
+#include "execution/dlgRunTest.h"
 #include "execution/dlgTestNote.h"
 #include "execution/dlgTestOverride.h"
 #include "records/ByteIO.h"
+#include "records/CtRating.h"
+#include "records/ExcitationAnalysis.h"
 #include "report/RecordingCanvas.h"
 #include "tests/support/AppOnSimulator.h"
+#include "tests/support/EnvGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -89,8 +99,34 @@ class EditRecord : public AppOnSimulator {
         return -1;
     }
 
+    std::vector<std::uint8_t> entryOf(const luTest& r, int k) {
+        const auto from = r.deviceBlock.begin() + static_cast<long>(kTestEntryBase) +
+                          static_cast<long>(kTestEntrySize) * k;
+        return {from, from + static_cast<long>(kTestEntrySize)};
+    }
+
+    // The rating library of this test alone: a record's assessment comes from it.
+    EnvGuard ratings{"XDG_DATA_HOME", dir.file("data").c_str()};
     std::string file;
     std::string original; // the record as a save wrote it after opening
+};
+
+// Plays the operator of a Run Test dialog on a timer: Start Test whenever it can be pressed,
+// Ok whenever the prompt asks for it.
+class RunOperator {
+  public:
+    explicit RunOperator(dlgRunTest& dlg) {
+        QObject::connect(&timer_, &QTimer::timeout, [&dlg] {
+            if (!dlg.isVisible()) return;
+            if (dlg.startButton()->isEnabled()) dlg.startButton()->click();
+            if (dlg.okButton()->isEnabled() && !dlg.promptLabel()->text().isEmpty())
+                dlg.okButton()->click();
+        });
+        timer_.start(10);
+    }
+
+  private:
+    QTimer timer_;
 };
 
 TEST_F(EditRecord, DoubleClickOpensTheEditorAndOkRewritesTheReport) {
@@ -273,6 +309,121 @@ TEST_F(EditRecord, RepeatedTestsReplaceTheirEntriesFromTheRun) {
     EXPECT_EQ(record().tests[1].fKneeVtg45, before.tests[1].fKneeVtg45);
     EXPECT_EQ(record().circuit, "Feeder 5");
     EXPECT_TRUE(app->document().IsModified());
+}
+
+// Repeat Tests against the simulator: the Run Test dialog in repeat mode runs the chosen tap
+// on the device and its entry replaces that test's, whose knees follow the new curve.
+TEST_F(EditRecord, RepeatTestsReplacesTheTestWithTheDevicesRun) {
+    open();
+    // The run waits for the device in the transport, which dispatches window messages
+    // through the user-interface seam.
+    ui.onPump = [] { QCoreApplication::processEvents(); };
+    const luTest before = record();
+    ASSERT_NE(before.tests[1].uTestType & kTestExcitation, 0);
+    bool repeatMode = false;
+    editCommands->runRepeatDialog = [&](dlgRunTest& dlg) {
+        repeatMode = dlg.RepeatMode();
+        RunOperator op(dlg);
+        return dlg.exec() == QDialog::Accepted;
+    };
+    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+        dlg.row(1).repeat->click();
+        dlg.repeatTestsButton()->click();
+        return dlg.result() == QDialog::Accepted;
+    };
+    doubleClick();
+    EXPECT_TRUE(repeatMode);
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+    const auto sent = engine.PcTestEntries();
+    ASSERT_EQ(sent.size(), 1u);
+
+    // Test 2 holds the device's entry with the record's nameplate and the plan's knee code;
+    // tests 1 and 3 are as they were.
+    std::vector<std::uint8_t> expected(sent[0].begin(), sent[0].end());
+    writeU16(expected, 142, static_cast<std::uint16_t>(before.tests[1].nNamePlateNum));
+    writeU16(expected, 144, static_cast<std::uint16_t>(before.tests[1].fNamePlateDen * 10));
+    expected[146] = static_cast<std::uint8_t>(before.kneetype);
+    EXPECT_EQ(entryOf(record(), 1), expected);
+    EXPECT_NE(entryOf(before, 1), expected);
+    EXPECT_EQ(entryOf(record(), 0), entryOf(before, 0));
+    EXPECT_EQ(entryOf(record(), 2), entryOf(before, 2));
+    EXPECT_EQ(record().numtests, 3);
+
+    // Its knees are those of the new curve, not the old ones kept.
+    TestResult fresh = record().tests[1];
+    fresh.fKneeVtg10 = fresh.fKneeCur10 = fresh.fKneeVtg30 = fresh.fKneeCur30 = 0;
+    fresh.fKneeVtg45 = fresh.fKneeCur45 = 0;
+    computeKneePoints(fresh);
+    const TestResult& now = record().tests[1];
+    EXPECT_EQ(now.fKneeVtg10, fresh.fKneeVtg10);
+    EXPECT_EQ(now.fKneeCur10, fresh.fKneeCur10);
+    EXPECT_EQ(now.fKneeVtg30, fresh.fKneeVtg30);
+    EXPECT_EQ(now.fKneeCur30, fresh.fKneeCur30);
+    EXPECT_EQ(now.fKneeVtg45, fresh.fKneeVtg45);
+    EXPECT_EQ(now.fKneeCur45, fresh.fKneeCur45);
+    EXPECT_NE(now.fKneeVtg45, before.tests[1].fKneeVtg45);
+    EXPECT_EQ(record().tests[0].fKneeVtg45, before.tests[0].fKneeVtg45);
+    EXPECT_EQ(record().tests[2].fKneeVtg45, before.tests[2].fKneeVtg45);
+    EXPECT_TRUE(app->document().IsModified());
+}
+
+TEST_F(EditRecord, ExitInTheRepeatRunChangesNothing) {
+    open();
+    ui.onPump = [] { QCoreApplication::processEvents(); };
+    int runs = 0;
+    editCommands->runRepeatDialog = [&](dlgRunTest& dlg) {
+        ++runs;
+        QTimer::singleShot(0, &dlg, [&dlg] { dlg.exitButton()->click(); });
+        return dlg.exec() == QDialog::Accepted;
+    };
+    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+        dlg.row(1).repeat->click();
+        dlg.headerBox(EditHeaderBox::Circuit)->setText("Feeder 5");
+        dlg.repeatTestsButton()->click();
+        // Edit Test is still open, the record as it was.
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        EXPECT_TRUE(savedBytes() == original);
+        dlg.reject();
+        return false;
+    };
+    doubleClick();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(engine.PcTestEntries().empty());
+    EXPECT_FALSE(app->document().IsModified());
+    EXPECT_TRUE(savedBytes() == original);
+}
+
+// The assessment is made again from the edited record: the page stays after an edit, and goes
+// when the edit names a CT without a rating.
+TEST_F(EditRecord, AnEditKeepsTheAssessmentOfARatedRecord) {
+    RatingLibrary library;
+    ASSERT_TRUE(library.load());
+    CtRating rating;
+    rating.ctClass = *parseCtClass("C400").ctClass;
+    ASSERT_TRUE(library.set("Acme Transformer", "SN 48213-7", rating));
+    ASSERT_TRUE(library.save());
+    open();
+    const std::vector<PageEntry> rated = app->document().pages;
+    ASSERT_EQ(rated.back().kind, kPageAssessment);
+
+    auto setHeader = [&](EditHeaderBox box, const char* text) {
+        editCommands->runEditDialog = [box, text](dlgEditTest& dlg) {
+            dlg.headerBox(box)->setText(text);
+            dlg.OnOK();
+            return dlg.result() == QDialog::Accepted;
+        };
+        doubleClick();
+    };
+    app->document().currentPage = static_cast<int>(rated.size()) - 1;
+    setHeader(EditHeaderBox::Company, "Southgate Power");
+    EXPECT_EQ(app->document().pages, rated);
+    EXPECT_EQ(app->document().currentPage, static_cast<int>(rated.size()) - 1);
+    ASSERT_NE(app->document().assessment(), nullptr);
+
+    setHeader(EditHeaderBox::SerialNumber, "SN 1");
+    EXPECT_EQ(app->document().assessment(), nullptr);
+    EXPECT_EQ(app->document().pages.back().kind, kPagePlan);
+    EXPECT_EQ(app->document().currentPage, app->document().pageCount() - 1);
 }
 
 TEST_F(EditRecord, DoubleClickDuringAnOverlayOpensNothing) {
