@@ -160,6 +160,11 @@ const std::vector<CommandCase>& commandCases() {
         {{"images"}, {"FILE"}, {"images"}},
         {{"export-xml"}, {"-o,--output", "FILE"}, {"export-xml", "a", "b"}},
         {{"export"}, {"--xml", "--pdf", "--xlsx", "--force", "--install-dir"}, {"export", "--pdf"}},
+        {{"rating"}, {"set", "show", "clear"}, {"rating", "list"}},
+        {{"rating", "set"}, {"MANUFACTURER", "SERIAL", "SETTING"}, {"rating", "set", "M", "S"}},
+        {{"rating", "show"}, {"MANUFACTURER", "SERIAL"}, {"rating", "show", "M"}},
+        {{"rating", "clear"}, {"MANUFACTURER", "SERIAL"}, {"rating", "clear", "M", "S", "x"}},
+        {{"assess"}, {"--json", "--class", "FILE"}, {"assess", "f", "--class"}},
     };
     return cases;
 }

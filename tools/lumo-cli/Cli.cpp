@@ -26,6 +26,8 @@ void addRenderCommand(CommandSet& commands);           // ReportCommands.cpp
 void addImagesCommand(CommandSet& commands);           // ReportCommands.cpp
 void addExportXmlCommand(CommandSet& commands);        // ExportCommands.cpp
 void addExportCommand(CommandSet& commands);           // ExportCommands.cpp
+void addRatingCommands(CommandSet& commands);          // RatingCommands.cpp
+void addAssessCommand(CommandSet& commands);           // RatingCommands.cpp
 
 namespace {
 
@@ -54,6 +56,8 @@ void (*const kCommands[])(CommandSet&) = {
     addExportXmlCommand,
     addExportCommand,
     addEditCommand,
+    addRatingCommands,
+    addAssessCommand,
 };
 // clang-format on
 

@@ -1,0 +1,299 @@
+// lumo-cli rating set|show|clear and assess, with the rating library in a temporary data
+// folder. The sample records are one CT (Acme Transformer, SN 48213-7) measured on three taps,
+// 600/5, 400/5 and 300/5; its excitation curve reaches 525 V and its IEEE 45 deg knee on the
+// full winding is 183 V.
+#include "tools/lumo-cli/Cli.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+namespace lumo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+struct CliRun {
+    int code;
+    std::string out, err;
+};
+
+CliRun run(const Args& args) {
+    std::ostringstream out, err;
+    std::istringstream in;
+    Io io{out, err, in};
+    const int code = runCli(args, io);
+    return {code, out.str(), err.str()};
+}
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::string kFeeder = std::string(LUMO_SAMPLES_DIR) + "/feeder4-planned.tst-lumo";
+// The same CT and measurements, its tests without tap names.
+const std::string kThreeTaps = std::string(LUMO_SAMPLES_DIR) + "/three-taps.tst-lumo";
+const char* const kMaker = "Acme Transformer";
+const char* const kSerial = "SN 48213-7";
+
+class RatingCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) saved = old;
+        setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved)
+            setenv("XDG_DATA_HOME", saved->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+    fs::path library() const { return dir.path() / "lumo" / "ct-ratings.json"; }
+
+    // Keeps the sample CT's winding resistance per tap (ohms) with the class given.
+    void keepSampleRating(const std::string& cls) {
+        const CliRun r = run({"rating", "set", kMaker, kSerial, "class=" + cls, "rct.X1-X5=0.30",
+                              "rct.X2-X5=0.20", "rct.X3-X5=0.15"});
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+
+    test::TempDir dir;
+    std::optional<std::string> saved;
+};
+
+TEST_F(RatingCli, SetShowAndClearKeepTheRatingByManufacturerAndSerial) {
+    CliRun r = run({"rating", "set", kMaker, kSerial, "class=5P20 15VA", "fulltap=X1-X5",
+                    "rct.X1-X5=0.123456789", "kneetol=12"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string shown = "class=5P20 15VA\nfulltap=X1-X5\nrct.X1-X5=0.123456789\nkneetol=12\n";
+    EXPECT_EQ(r.out, shown);
+    EXPECT_TRUE(fs::exists(library()));
+    {
+        // The device pads its header fields: the padded names find the same CT. Numbers are
+        // written whole and in the "C" form whatever the locale.
+        test::DecimalCommaLocale comma;
+        r = run({"rating", "show", "Acme Transformer  ", " SN 48213-7"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, shown);
+    }
+    // Settings not given keep their value; an empty value unsets one.
+    r = run({"rating", "set", kMaker, kSerial, "kneetol=", "ratiotol=0.5", "class=C400"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "class=C400\nfulltap=X1-X5\nrct.X1-X5=0.123456789\nratiotol=0.5\n");
+    EXPECT_EQ(run({"rating", "show", kMaker, kSerial}).out, r.out);
+
+    EXPECT_EQ(run({"rating", "clear", kMaker, kSerial}).code, 0);
+    r = run({"rating", "show", kMaker, kSerial});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("no CT rating is kept for manufacturer \"Acme Transformer\", serial "
+                         "number \"SN 48213-7\""),
+              std::string::npos)
+        << r.err;
+    r = run({"rating", "clear", kMaker, kSerial});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("No CT rating is kept"), std::string::npos) << r.err;
+}
+
+TEST_F(RatingCli, ABadSettingExitsTwoNamingItAndLeavesTheLibraryByteForByte) {
+    ASSERT_EQ(run({"rating", "set", "M", "S1", "class=C400", "rct.X1-X5=0.3"}).code, 0);
+    const std::string before = readBytes(library());
+    const struct {
+        Args args;
+        std::string says;
+    } cases[] = {
+        {{"rating", "set", "M", "S1", "bogus=1"}, "\"bogus=1\": unknown setting"},
+        {{"rating", "set", "M", "S1", "kneetol=5", "ratio=1"}, "\"ratio=1\": unknown setting"},
+        {{"rating", "set", "M", "S1", "class"}, "\"class\": expected key=value"},
+        {{"rating", "set", "M", "S1", "class=C4x0"}, "CT class \"C4x0\""},
+        {{"rating", "set", "M", "S1", "class="}, "no class given"},
+        {{"rating", "set", "M", "S1", "rct.X1-X9=1"}, "X1-X9"},
+        {{"rating", "set", "M", "S1", "rct.X1-X5=0,3"}, "\"rct.X1-X5=0,3\""},
+        {{"rating", "set", "M", "S1", "ratiotol=-1"}, "\"ratiotol=-1\""},
+        {{"rating", "set", "M", "S2", "fulltap=X1-X5"}, "a new one needs its class"},
+        {{"rating", "set", "M", " ", "class=C400"}, "the serial number is blank"},
+        {{"rating", "show", "M", ""}, "the serial number is blank"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.code, 2) << c.args.back();
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_TRUE(readBytes(library()) == before) << c.args.back();
+    }
+    EXPECT_EQ(run({"rating", "show", "M", "S1"}).out, "class=C400\nrct.X1-X5=0.3\n");
+}
+
+TEST_F(RatingCli, ADamagedLibraryIsNamedAndNeverWrittenOver) {
+    fs::create_directories(library().parent_path());
+    const std::string damaged = "{\"version\": 1, \"ratings\": [";
+    std::ofstream(library(), std::ios::binary) << damaged;
+    for (const Args& args : {Args{"rating", "set", kMaker, kSerial, "class=C400"},
+                             Args{"rating", "clear", kMaker, kSerial},
+                             Args{"rating", "show", kMaker, kSerial}, Args{"assess", kFeeder}}) {
+        const CliRun r = run(args);
+        EXPECT_EQ(r.code, 1) << args[1];
+        EXPECT_NE(r.err.find(library().string() + " is damaged"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(readBytes(library()), damaged);
+
+    // A class given for the run does not need the library; the note says it was not read.
+    const CliRun r = run({"assess", kFeeder, "--class", "C400"});
+    EXPECT_EQ(r.code, 6) << r.err; // no Rct without the library
+    EXPECT_NE(r.err.find("The class C400 is used alone"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Overall Assessment: INCOMPLETE"), std::string::npos) << r.out;
+}
+
+TEST_F(RatingCli, TwoRecordsOfTheSameCtFindTheSameRating) {
+    keepSampleRating("C400");
+    for (const std::string& record : {kFeeder, kThreeTaps}) {
+        const CliRun r = run({"assess", "--json", record});
+        ASSERT_TRUE(r.code == 0 || r.code == 6) << record << ": " << r.err;
+        const json j = json::parse(r.out);
+        EXPECT_EQ(j["class"], "C400") << record;
+        ASSERT_EQ(j["taps"].size(), 3u) << record;
+        // The second test is 400/5 against the full winding's 600/5 in both records.
+        for (const json& check : j["taps"][1]["checks"])
+            if (check["check"] == "class") {
+                EXPECT_DOUBLE_EQ(check["V"].get<double>(), 400.0 * 400 / 600) << record;
+            }
+    }
+    // The rating's Rct is kept by tap name, which only the first record carries: the second
+    // reads with Rct unknown and so cannot pass.
+    EXPECT_EQ(run({"assess", kFeeder}).code, 0);
+    const CliRun second = run({"assess", kThreeTaps});
+    EXPECT_EQ(second.code, 6);
+    EXPECT_NE(second.out.find("test 1 class: Rct not known"), std::string::npos) << second.out;
+}
+
+// The class check of one test in the JSON of assess.
+const json& classCheck(const json& j, std::size_t test, const std::string& name = "class") {
+    for (const json& check : j["taps"][test]["checks"])
+        if (check["check"] == name) return check;
+    static const json none;
+    ADD_FAILURE() << "no " << name << " check in test " << test + 1;
+    return none;
+}
+
+TEST_F(RatingCli, AssessGivesTheVerdictAsExitStatusAndEveryNumberAsJson) {
+    // The library holds C200 and the Rct of every tap; --class replaces the class only.
+    keepSampleRating("C200");
+    const struct {
+        std::optional<std::string> cls;
+        int code;
+        std::string overall;
+    } cases[] = {
+        {std::nullopt, 0, "OK"},
+        // Full winding: E = 400 + 20 x 5 x 0.30 = 430 V; Ie(430 V) lies between the points
+        // (423.4 V, 0.1234 A) and (436.4 V, 0.1612 A): log-log, 0.1415 A <= 10 A.
+        {"C400", 0, "OK"},
+        // The same voltage as a K class asks for a knee of 0.7 x 400 = 280 V: 183 V fails.
+        {"K400", 5, "NOT OK"},
+        // E = 800 + 30 = 830 V is beyond the curve's 525 V: no value, nothing decided.
+        {"C800", 6, "INCOMPLETE"},
+    };
+    for (const auto& c : cases) {
+        Args args = {"assess", kFeeder};
+        if (c.cls) args.insert(args.end(), {"--class", *c.cls});
+        const CliRun text = run(args);
+        EXPECT_EQ(text.code, c.code) << text.err;
+        EXPECT_NE(text.out.find("Overall Assessment: " + c.overall + "\n"), std::string::npos)
+            << text.out;
+
+        args.push_back("--json");
+        const CliRun r = run(args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        const json j = json::parse(r.out);
+        EXPECT_EQ(j["overall"], c.overall);
+        EXPECT_EQ(j["class"], c.cls.value_or("C200"));
+        ASSERT_EQ(j["taps"].size(), 3u);
+        EXPECT_EQ(j["taps"][0]["test"], 1);
+        EXPECT_EQ(j["taps"][2]["tap"], "X3-X5");
+        const json& polarity = j["taps"][0]["checks"][0];
+        EXPECT_EQ(polarity["check"], "polarity");
+        EXPECT_EQ(polarity["result"], "PASS");
+        EXPECT_EQ(polarity["reason"], "in phase");
+        EXPECT_EQ(j["taps"][0]["checks"][1]["Kn"], 120.0);
+    }
+
+    const json c400 = json::parse(run({"assess", "--json", "--class", "C400", kFeeder}).out);
+    const json& full = classCheck(c400, 0);
+    EXPECT_EQ(full["result"], "PASS");
+    EXPECT_EQ(full["Rct"], 0.30);
+    EXPECT_DOUBLE_EQ(full["V"].get<double>(), 400);
+    EXPECT_DOUBLE_EQ(full["E"].get<double>(), 430);
+    EXPECT_NEAR(full["Ie"].get<double>(), 0.1415, 0.0005);
+    EXPECT_DOUBLE_EQ(full["limit"].get<double>(), 10);
+    // X3-X5, 300/5: V = 400 x 300/600 = 200 V; E = 200 + 100 x 0.15 = 215 V.
+    EXPECT_DOUBLE_EQ(classCheck(c400, 2)["E"].get<double>(), 215);
+
+    const json k400 = json::parse(run({"assess", "--json", "--class", "K400", kFeeder}).out);
+    const json& knee = classCheck(k400, 0, "knee-class");
+    EXPECT_EQ(knee["result"], "FAIL");
+    EXPECT_NEAR(knee["Vk45"].get<double>(), 183.1, 0.05);
+    EXPECT_DOUBLE_EQ(knee["limit"].get<double>(), 280);
+
+    const json c800 = json::parse(run({"assess", "--json", "--class", "C800", kFeeder}).out);
+    const json& beyond = classCheck(c800, 0);
+    EXPECT_EQ(beyond["result"], "INCONCLUSIVE");
+    EXPECT_EQ(beyond["reason"], "the curve does not reach E");
+    EXPECT_DOUBLE_EQ(beyond["E"].get<double>(), 830);
+    EXPECT_TRUE(beyond["Ie"].is_null());
+    EXPECT_FALSE(beyond.contains("upperBounds"));
+
+    // The metering bound is an upper bound by nature, and says so.
+    const json metering = json::parse(run({"assess", "--json", "--class", "0.3B0.5", kFeeder}).out);
+    EXPECT_EQ(classCheck(metering, 0)["upperBounds"], json::array({"bound"}));
+}
+
+TEST_F(RatingCli, AssessRefusesWhatItCannotReadWithAMessage) {
+    // A record without a serial number has no rating; a class given for the run still works.
+    const fs::path noSerial = dir.path() / "no-serial.tst-lumo";
+    ASSERT_EQ(run({"edit", kFeeder, "-o", noSerial.string(), "serialnumber="}).code, 0);
+    keepSampleRating("C400");
+
+    const struct {
+        Args args;
+        int code;
+        std::string says;
+    } cases[] = {
+        {{"assess", noSerial.string()}, 2, "The record has no serial number"},
+        {{"assess", kFeeder, "--class", "Q9"}, 2, "CT class \"Q9\""},
+        {{"assess", kFeeder, "--class", ""}, 2, "no class given"},
+        {{"assess", kFeeder, "--class", "5P20"}, 2, "CT class \"5P20\""},
+        {{"assess", (dir.path() / "none.tst-lumo").string()}, 2, "none.tst-lumo"},
+        {{"assess", library().string()}, 2, "ct-ratings.json"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.back();
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    const CliRun withClass = run({"assess", noSerial.string(), "--class", "K400"});
+    EXPECT_EQ(withClass.code, 5) << withClass.err;
+    EXPECT_TRUE(withClass.err.empty()) << withClass.err;
+
+    // A CT with a serial number but no rating kept: how to give one.
+    ASSERT_EQ(run({"rating", "clear", kMaker, kSerial}).code, 0);
+    const CliRun none = run({"assess", kFeeder});
+    EXPECT_EQ(none.code, 2);
+    EXPECT_NE(none.err.find("No CT rating is kept for manufacturer \"Acme Transformer\""),
+              std::string::npos)
+        << none.err;
+    EXPECT_NE(none.err.find("--class"), std::string::npos) << none.err;
+}
+
+} // namespace
+} // namespace lumo::cli

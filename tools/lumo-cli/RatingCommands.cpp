@@ -1,0 +1,275 @@
+// lumo-cli rating set|show|clear: the user's CT rating library; lumo-cli assess: a record read
+// against its CT's rating (kept in the library, or a class given for one run), as the
+// assessment page shows it or as JSON. The exit status carries the verdict.
+
+#include "app/settings/RatingLibrary.h"
+#include "records/Assessment.h"
+#include "records/CFormat.h"
+#include "records/CtRating.h"
+#include "records/luTest.h"
+#include "report/AssessmentPage.h"
+#include "tools/lumo-cli/CommandSet.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+
+namespace lumo::cli {
+namespace {
+
+using ordered_json = nlohmann::ordered_json;
+
+struct CtOptions {
+    std::string manufacturer, serial;
+    std::vector<std::string> settings;
+};
+
+struct AssessOptions {
+    std::string file;
+    bool json = false;
+    std::string classText; // --class: overrides the library's class for this run
+    const CLI::Option* classOption = nullptr;
+};
+
+std::string trimmed(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return std::string(s.substr(first, s.find_last_not_of(" \t") - first + 1));
+}
+
+std::string ctName(const CtOptions& o) {
+    return "manufacturer \"" + trimmed(o.manufacturer) + "\", serial number \"" +
+           trimmed(o.serial) + "\"";
+}
+
+// Reads the library; false with its message when it cannot be read or is damaged (it is then
+// left as it is).
+bool loadLibrary(RatingLibrary& library, Io& io) {
+    if (library.load()) return true;
+    io.err << "lumo-cli: " << library.error() << "\n";
+    return false;
+}
+
+// The shortest "C" text that reads back to the same number, so show | set keeps the rating.
+std::string numberText(double v) {
+    for (int digits = 6; digits < 17; ++digits) {
+        std::string s = cformat("%.*g", digits, v);
+        if (parseRatingNumber(s) == v) return s;
+    }
+    return cformat("%.17g", v);
+}
+
+// The rating as the key=value words rating set takes, one a line.
+void writeRating(const CtRating& r, std::ostream& out) {
+    out << "class=" << r.ctClass.text << "\n";
+    if (!r.fullTap.empty()) out << "fulltap=" << r.fullTap << "\n";
+    if (r.ratedSecondaryAmps) out << "isn=" << numberText(*r.ratedSecondaryAmps) << "\n";
+    for (const auto& [tap, ohms] : r.rctOhms)
+        out << "rct." << tap << "=" << numberText(ohms) << "\n";
+    if (r.ratioTolerancePercent) out << "ratiotol=" << numberText(*r.ratioTolerancePercent) << "\n";
+    if (r.kneeTolerancePercent) out << "kneetol=" << numberText(*r.kneeTolerancePercent) << "\n";
+}
+
+bool blankSerial(const CtOptions& o, Io& io) {
+    if (!trimmed(o.serial).empty()) return false;
+    io.err << "lumo-cli: the serial number is blank: a CT rating is kept by manufacturer and "
+              "serial number\n";
+    return true;
+}
+
+ExitStatus runSet(const CtOptions& o, Io& io) {
+    if (blankSerial(o, io)) return ExitStatus::BadInput;
+    RatingLibrary library;
+    if (!loadLibrary(library, io)) return ExitStatus::Failed;
+    // Settings not given keep what the library holds; a new CT needs its class. Every setting
+    // is checked before anything is written.
+    CtRating rating = library.find(o.manufacturer, o.serial).value_or(CtRating{});
+    for (const std::string& word : o.settings) {
+        if (const std::string problem = setRatingField(rating, word); !problem.empty()) {
+            io.err << "lumo-cli: " << problem << "\n";
+            return ExitStatus::BadInput;
+        }
+    }
+    if (rating.ctClass.text.empty()) {
+        io.err << "lumo-cli: no CT rating is kept for " << ctName(o)
+               << ": a new one needs its class (class=C400)\n";
+        return ExitStatus::BadInput;
+    }
+    if (!library.set(o.manufacturer, o.serial, rating)) {
+        io.err << "lumo-cli: " << library.error() << "\n";
+        return ExitStatus::BadInput;
+    }
+    if (!library.save()) {
+        io.err << "lumo-cli: " << library.error() << "\n";
+        return ExitStatus::Failed;
+    }
+    writeRating(rating, io.out);
+    return ExitStatus::Done;
+}
+
+ExitStatus runShow(const CtOptions& o, Io& io) {
+    if (blankSerial(o, io)) return ExitStatus::BadInput;
+    RatingLibrary library;
+    if (!loadLibrary(library, io)) return ExitStatus::Failed;
+    const auto rating = library.find(o.manufacturer, o.serial);
+    if (!rating) {
+        io.err << "lumo-cli: no CT rating is kept for " << ctName(o) << "\n";
+        return ExitStatus::Failed;
+    }
+    writeRating(*rating, io.out);
+    return ExitStatus::Done;
+}
+
+ExitStatus runClear(const CtOptions& o, Io& io) {
+    if (blankSerial(o, io)) return ExitStatus::BadInput;
+    RatingLibrary library;
+    if (!loadLibrary(library, io)) return ExitStatus::Failed;
+    if (!library.clear(o.manufacturer, o.serial) || !library.save()) {
+        io.err << "lumo-cli: " << library.error() << "\n";
+        return ExitStatus::Failed;
+    }
+    return ExitStatus::Done;
+}
+
+// {"overall", "class", "taps": [{"test", "tap", "checks": [{"check", "result", "reason",
+// the check's figures...}]}]}. A figure without a value is null; the names of the figures
+// known only as an upper bound are listed in the check's "upperBounds".
+ordered_json assessmentJson(const Assessment& a) {
+    ordered_json j;
+    j["overall"] = verdictText(a.overall);
+    j["class"] = a.ctClass.text;
+    j["taps"] = ordered_json::array();
+    for (const TapAssessment& tap : a.taps) {
+        ordered_json t;
+        t["test"] = tap.test;
+        t["tap"] = tap.tap.empty() ? ordered_json() : ordered_json(tap.tap);
+        t["checks"] = ordered_json::array();
+        for (const CheckOutcome& c : tap.checks) {
+            ordered_json cj;
+            cj["check"] = c.check;
+            cj["result"] = checkResultText(c.result);
+            cj["reason"] = c.reason;
+            ordered_json bounds = ordered_json::array();
+            for (const CheckFigure& f : c.figures) {
+                cj[f.name] = f.value ? ordered_json(*f.value) : ordered_json();
+                if (f.upperBound && f.value) bounds.push_back(f.name);
+            }
+            if (!bounds.empty()) cj["upperBounds"] = std::move(bounds);
+            t["checks"].push_back(std::move(cj));
+        }
+        j["taps"].push_back(std::move(t));
+    }
+    return j;
+}
+
+// The assessment page's lines, the verdict and, when it is not OK, what is missing.
+void writeText(const Assessment& a, std::ostream& out) {
+    for (const AssessmentPageLine& line : assessmentPageLines(a))
+        out << line.text << "\n";
+    out << "\n" << formatVerdictLine(a) << "\n";
+    if (a.overall == Verdict::Incomplete && !a.missing.empty()) {
+        out << "Missing:\n";
+        for (const std::string& m : a.missing)
+            out << "  " << m << "\n";
+    }
+}
+
+ExitStatus runAssess(const AssessOptions& o, Io& io) {
+    luTest record;
+    if (!loadRecord(o.file, io, record)) return ExitStatus::BadInput;
+
+    CtRating rating;
+    if (o.classOption->count() > 0) {
+        const CtClassParse cls = parseCtClass(o.classText);
+        if (!cls.ctClass) {
+            io.err << "lumo-cli: " << cls.error << "\n";
+            return ExitStatus::BadInput;
+        }
+        // The library's other settings of this CT (full tap, Rct, tolerances) still apply; a
+        // library that cannot be read is named, and the class alone is used.
+        RatingLibrary library;
+        if (!library.load())
+            io.err << "lumo-cli: " << library.error() << " The class " << cls.ctClass->text
+                   << " is used alone.\n";
+        else if (const auto kept = library.findFor(record).rating)
+            rating = *kept;
+        rating.ctClass = *cls.ctClass;
+    } else {
+        RatingLibrary library;
+        if (!loadLibrary(library, io)) return ExitStatus::Failed;
+        const RatingLookup found = library.findFor(record);
+        if (!found.rating) {
+            io.err << "lumo-cli: " << o.file << ": " << found.message
+                   << " Keep one with lumo-cli rating set, or give the class with --class.\n";
+            return ExitStatus::BadInput;
+        }
+        rating = *found.rating;
+    }
+
+    const Assessment a = assess(record, rating);
+    if (o.json)
+        io.out << assessmentJson(a).dump(2, ' ', true, ordered_json::error_handler_t::replace)
+               << "\n";
+    else
+        writeText(a, io.out);
+    switch (a.overall) {
+    case Verdict::Ok:
+        return ExitStatus::Done;
+    case Verdict::NotOk:
+        return ExitStatus::AssessmentNotOk;
+    case Verdict::Incomplete:
+        break;
+    }
+    return ExitStatus::AssessmentIncomplete;
+}
+
+// Declares a command that names one CT: MANUFACTURER SERIAL.
+CLI::App& addCtCommand(CommandSet& group, const std::string& name, const std::string& description,
+                       CtOptions& o, ExitStatus (*run)(const CtOptions&, Io&)) {
+    CLI::App& command = group.add(name, description, [&o, run](Io& io) { return run(o, io); });
+    command
+        .add_option("MANUFACTURER", o.manufacturer,
+                    "the CT's manufacturer as the record header carries it (may be \"\")")
+        ->required();
+    command
+        .add_option("SERIAL", o.serial, "the CT's serial number as the record header carries it")
+        ->required();
+    return command;
+}
+
+} // namespace
+
+void addRatingCommands(CommandSet& commands) {
+    CommandSet rating =
+        commands.group("rating", "the CT rating library, kept by manufacturer and serial number");
+    auto& set = rating.keep<CtOptions>();
+    addCtCommand(rating, "set", "keep a CT's rating, and print it", set, runSet)
+        .add_option("SETTING", set.settings,
+                    "class=C400 (also K400, T200, \"5P20 15VA\", \"PX Ek=400 Ie=0.05 Rct=0.6\", "
+                    "0.3B0.5), fulltap=X1-X5, isn=5, rct.X1-X5=0.30 (ohms), ratiotol=1 and "
+                    "kneetol=10 (percent); an empty value unsets one, a setting not given keeps "
+                    "its value")
+        ->required();
+    addCtCommand(rating, "show", "a CT's rating as the settings rating set takes",
+                 rating.keep<CtOptions>(), runShow);
+    addCtCommand(rating, "clear", "forget a CT's rating", rating.keep<CtOptions>(), runClear);
+}
+
+void addAssessCommand(CommandSet& commands) {
+    auto& o = commands.keep<AssessOptions>();
+    CLI::App& assess =
+        commands.add("assess",
+                     "a record read against its CT's rating: every check with its numbers and "
+                     "the verdict (exit 0 OK, 5 NOT OK, 6 INCOMPLETE)",
+                     [&o](Io& io) { return runAssess(o, io); });
+    assess.add_flag("--json", o.json,
+                    "write the assessment as JSON (a number not known is null; \"upperBounds\" "
+                    "names the figures known only as an upper bound)");
+    o.classOption =
+        assess.add_option("--class", o.classText,
+                          "the CT's class for this run instead of the library's; quote a class of "
+                          "several words (\"5P20 15VA\")");
+    addFileArgument(assess, "FILE", o.file, "the record file");
+}
+
+} // namespace lumo::cli
