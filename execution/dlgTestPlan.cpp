@@ -150,6 +150,8 @@ dlgTestPlan::dlgTestPlan(luTestPlan& plan, std::string planFolder, QWidget* pare
         c.voltage = new QComboBox;
         c.note = new QLineEdit;
         c.note->setMaxLength(kDeviceTextLength);
+        // Wide enough to show a whole note (20 characters) without scrolling.
+        c.note->setMinimumWidth(c.note->fontMetrics().averageCharWidth() * (kDeviceTextLength + 4));
         const int line = r + 2;
         grid->addWidget(new QLabel(qs(planRowLabel(r))), line, kLabel);
         grid->addWidget(c.primary, line, kPrimary);
@@ -225,6 +227,7 @@ void dlgTestPlan::showForm() {
         c.excitation->setChecked(f.excitation);
         showChoices(c.voltage, f.voltage);
         c.note->setText(qs(f.note));
+        c.note->setCursorPosition(0); // a note shows from its beginning
     }
 }
 
