@@ -57,7 +57,7 @@ void storeRunEntry(std::span<std::uint8_t> block, int row, std::string_view data
 
     const PlanTest& r = plan.rows[static_cast<std::size_t>(row)];
     writeU16(entry, kNamePlateNumAt, truncToU16(r.nNamePlateNum));
-    writeU16(entry, kNamePlateDenAt, truncToU16(r.fNamePlateDen * 10));
+    writeU16(entry, kNamePlateDenAt, truncScaledToU16(r.fNamePlateDen, 10));
     entry[kKneeTypeAt] = truncToU8(plan.nKneeType);
 }
 

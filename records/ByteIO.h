@@ -48,6 +48,21 @@ inline std::uint16_t truncToU16(double v) {
 inline std::uint8_t truncToU8(double v) {
     return static_cast<std::uint8_t>(truncToInt64(v));
 }
+// v x scale truncated toward zero, for the device's fixed-point fields (tenths, hundredths).
+// A product within a millionth of a whole number counts as that number, so a value typed in
+// decimals stores as typed: 0.29 x 100 is 28.999999999999996 in binary and stores 29, while
+// 2.349 x 100 still stores 234.
+inline std::int64_t truncScaled(double v, double scale) {
+    const double p = v * scale;
+    const double whole = std::nearbyint(p);
+    return truncToInt64(std::fabs(p - whole) < 1e-6 ? whole : p);
+}
+inline std::uint16_t truncScaledToU16(double v, double scale) {
+    return static_cast<std::uint16_t>(truncScaled(v, scale));
+}
+inline std::uint8_t truncScaledToU8(double v, double scale) {
+    return static_cast<std::uint8_t>(truncScaled(v, scale));
+}
 inline int truncToInt(double v) {
     const std::int64_t t = truncToInt64(v);
     if (t > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();

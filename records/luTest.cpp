@@ -180,7 +180,7 @@ void luTest::writeBack() {
         const TestResult& t = tests[static_cast<std::size_t>(i)];
         const std::size_t e = entryOffset(i);
         writeU16(b, e + kNpNumAt, static_cast<std::uint16_t>(t.nNamePlateNum & 0xFFFF));
-        writeU16(b, e + kNpDenAt, truncToU16(t.fNamePlateDen * 10));
+        writeU16(b, e + kNpDenAt, truncScaledToU16(t.fNamePlateDen, 10));
     }
 }
 
@@ -190,8 +190,8 @@ void luTest::overrideDataPoint(int test, int pointNumber, double amps, double vo
     const std::span<std::uint8_t> b(deviceBlock);
     const std::size_t e = entryOffset(test);
     const std::size_t at = e + 4 * static_cast<std::size_t>(kDevicePoints - pointNumber);
-    writeU16(b, at, truncToU16(amps * currentDivisor(b[e + kRangeCodeAt])));
-    writeU16(b, at + 2, truncToU16(volts * 10));
+    writeU16(b, at, truncScaledToU16(amps, currentDivisor(b[e + kRangeCodeAt])));
+    writeU16(b, at + 2, truncScaledToU16(volts, 10));
     // The knee methods only fill knees that are still 0, so the old knees of this curve
     // would survive the decode; clear them so the knees follow the edited point.
     TestResult& t = tests[static_cast<std::size_t>(test)];

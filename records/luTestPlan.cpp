@@ -44,16 +44,16 @@ void luTestPlan::encode(std::span<std::uint8_t> out) const {
         const PlanTest& row = rows[static_cast<std::size_t>(r)];
         const std::size_t at = kRowBase + static_cast<std::size_t>(r) * rs;
         writeU16(out, at + 0, truncToU16(row.nNamePlateNum));
-        writeU16(out, at + 2, truncToU16(row.fNamePlateDen * 10));
+        writeU16(out, at + 2, truncScaledToU16(row.fNamePlateDen, 10));
         out[at + 4] = static_cast<std::uint8_t>(row.nTapConnection);
         out[at + 5] = static_cast<std::uint8_t>(row.uTestType);
         out[at + 6] = truncToU8(row.fVoltageRange / 10);
-        out[at + 7] = truncToU8(row.fCurrentRange * 10);
+        out[at + 7] = truncScaledToU8(row.fCurrentRange, 10);
         writeDeviceText(out, at + 8, row.szTestNote);
         if (carriesBurden(row)) {
-            writeU16(out, at + 28, truncToU16(row.fBurdenVA * 100));
-            out[at + 30] = truncToU8(row.fCosPhi * 100);
-            out[at + 31] = truncToU8(row.fSecCurrent * 10);
+            writeU16(out, at + 28, truncScaledToU16(row.fBurdenVA, 100));
+            out[at + 30] = truncScaledToU8(row.fCosPhi, 100);
+            out[at + 31] = truncScaledToU8(row.fSecCurrent, 10);
         }
     }
 }

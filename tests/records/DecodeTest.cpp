@@ -171,6 +171,10 @@ TEST(OverrideDataPoint, StoresCountsAtThePointsPositionAndDecodes) {
     EXPECT_DOUBLE_EQ(record.tests[0].dpVolts[0], 100.0);
     record.overrideDataPoint(0, 0, 0.5, 10.0); // point 0 counts as 1
     EXPECT_DOUBLE_EQ(record.tests[0].dpAmps[0], 0.5);
+    // 0.0029 x 10000 is 28.999999999999996 in binary: the point keeps the 29 counts typed.
+    record.overrideDataPoint(0, 1, 0.0029, 100.0);
+    EXPECT_EQ(readU16(record.deviceBlock, BlockBuilder::entry(0) + 124), 29);
+    record.overrideDataPoint(0, 1, 0.5, 10.0);
     record.overrideDataPoint(0, 33, 1.0, 1.0); // beyond the device's points: ignored
     record.overrideDataPoint(25, 1, 1.0, 1.0); // beyond the record's tests: ignored
     EXPECT_DOUBLE_EQ(record.tests[0].dpAmps[0], 0.5);

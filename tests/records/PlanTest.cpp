@@ -93,6 +93,40 @@ TEST(PlanImage, BurdenBytesTravelOnlyWithWindingResistanceAndExcitation) {
     EXPECT_EQ(back.rows[0].bDoBurdenTest, 0);
 }
 
+// Fixed-point fields store what was typed: a decimal whose binary product falls just short of
+// a whole number (2.01 x 100, 0.29 x 100, 0.57 x 100) no longer loses its last step, and a value
+// between steps still truncates.
+TEST(PlanImage, FixedPointFieldsStoreTypedDecimalsAndTruncateBetweenSteps) {
+    struct Case {
+        double den, va, pf, amps;
+        int denCount, vaCount, pfCount, ampsCount;
+    };
+    const Case cases[] = {
+        {2.3, 2.01, 0.29, 0.7, 23, 201, 29, 7},
+        {5.0, 12.5, 0.8, 5.0, 50, 1250, 80, 50},
+        {2.35, 2.349, 0.855, 1.19, 23, 234, 85, 11},
+        {0.1, 0.07, 0.57, 2.3, 1, 7, 57, 23},
+    };
+    for (const Case& c : cases) {
+        luTestPlan plan;
+        plan.nTests = 1;
+        PlanTest& row = plan.rows[0];
+        row = phaseARow();
+        row.bDoBurdenTest = 1;
+        row.uTestType = 7;
+        row.fNamePlateDen = c.den;
+        row.fBurdenVA = c.va;
+        row.fCosPhi = c.pf;
+        row.fSecCurrent = c.amps;
+        std::array<std::uint8_t, 1024> img{};
+        plan.encode(img);
+        EXPECT_EQ(img[128 + 2] | img[128 + 3] << 8, c.denCount) << c.den;
+        EXPECT_EQ(img[128 + 28] | img[128 + 29] << 8, c.vaCount) << c.va;
+        EXPECT_EQ(img[128 + 30], c.pfCount) << c.pf;
+        EXPECT_EQ(img[128 + 31], c.ampsCount) << c.amps;
+    }
+}
+
 TEST(PlanImage, SmallModelsUse512BytesAnd32ByteRowsWithoutBytes122And123) {
     luTestPlan plan;
     plan.nPlanType = kModelM400Q5;
