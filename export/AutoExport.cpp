@@ -7,12 +7,18 @@
 #include "records/luTest.h"
 #include "report/PageImages.h"
 
-#include <QProcess>
-#include <QString>
-#include <QStringList>
-
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace lumo {
 namespace {
@@ -29,6 +35,37 @@ std::optional<long long> fileSeconds(const std::string& path) {
 
 bool newer(const std::optional<long long>& a, const std::optional<long long>& b) {
     return a && b && *a > *b;
+}
+
+// Starts program with args exactly as given: file names are bytes and need not be UTF-8, and
+// a QProcess would carry them through QString, which changes such a name. Standard output goes
+// to /dev/null, standard error is shared. The child's process id, or -1 when it cannot start.
+pid_t startProgram(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_init(&attr);
+    // The child starts with the default broken-pipe handling and no blocked signals, whatever
+    // this program chose for itself.
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
 }
 
 } // namespace
@@ -92,37 +129,40 @@ bool RunReportGenerator(const std::string& templateName, const std::string& sche
                         const AutoExportSettings& settings) {
     const std::string templatePath = joinPath(settings.installDir, templateName);
     const std::string schemaPath = joinPath(settings.installDir, schemaName);
-    QProcess process;
-    process.setProgram(QString::fromStdString(reportGeneratorPath(settings.installDir)));
-    process.setArguments({QString::fromStdString(templatePath), QString::fromStdString(schemaPath),
-                          QString::fromStdString(xmlPath), QString::fromStdString(pdfPath)});
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(10000)) {
+    const pid_t pid = startProgram(reportGeneratorPath(settings.installDir),
+                                   {templatePath, schemaPath, xmlPath, pdfPath});
+    if (pid < 0) {
         ui().ShowMessage("Unable to generate report");
         return false;
     }
     // Wait in short steps and let the window handle what is waiting, so the please-wait box
     // keeps moving and other windows repaint.
     const auto started = std::chrono::steady_clock::now();
-    while (!process.waitForFinished(75)) {
-        if (process.state() == QProcess::NotRunning) break;
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) {
+            ui().ShowMessage("Unable to generate report");
+            return false;
+        }
         ui().PumpMessages(12);
         if (settings.generatorTimeoutMs > 0 &&
             std::chrono::steady_clock::now() - started >
                 std::chrono::milliseconds(settings.generatorTimeoutMs)) {
-            process.kill();
-            process.waitForFinished(2000);
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
             ui().ShowMessage("Error generating report, error=-1");
             return false;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (process.exitStatus() != QProcess::NormalExit) {
+    if (!WIFEXITED(status)) {
         // A crashed generator has no exit code to show.
         return false;
     }
-    const int code = process.exitCode();
+    const int code = WEXITSTATUS(status);
     if (code != 0) {
         ui().ShowMessage("Error generating report, error=" + std::to_string(code));
         return false;

@@ -66,8 +66,9 @@ void writeTest(XmlWriter& w, const luTest& r, int index, int position, const Xml
     w.OpenTag("test");
     w.WriteInt("testnum", position);
     w.WriteInt("testorder", index);
-    w.WriteText("testimagefile", t.szTestImageFile);
-    w.WriteText("testimagecolorfile", joinPath(o.installDir, cformat("TestColor%d.bmp", position)));
+    w.WriteFileName("testimagefile", t.szTestImageFile);
+    w.WriteFileName("testimagecolorfile",
+                    joinPath(o.installDir, cformat("TestColor%d.bmp", position)));
     w.WriteText("burdentable", burdenTableText(t.szBurdenTable));
     w.WriteDouble("fVoltageRange", t.fVoltageRange);
     w.WriteDouble("fCurrentRange", t.fCurrentRange);
@@ -143,8 +144,8 @@ std::string XmlReportContent(const luTest& r, const XmlReportOptions& o) {
     w.WriteText("filename", r.filename);
     w.WriteText("programversion", kProgramVersion);
     w.WriteText("reportversion", "1.0");
-    w.WriteText("imagefile", r.imagefile);
-    w.WriteText("reportlogo", joinPath(o.installDir, "report_logo.bmp"));
+    w.WriteFileName("imagefile", r.imagefile);
+    w.WriteFileName("reportlogo", joinPath(o.installDir, "report_logo.bmp"));
     w.WriteText("testdatetime", r.testdatetime);
     w.WriteText("reportdatetime", reportDateTime(o.reportTime));
     w.WriteText("company", r.company);

@@ -1,5 +1,6 @@
 #include "export/XmlWriter.h"
 
+#include "export/SingleByteText.h"
 #include "records/CFormat.h"
 
 #include <charconv>
@@ -41,6 +42,49 @@ void appendEscapedXml(std::string& out, std::string_view text) {
     }
 }
 
+void appendXmlFileName(std::string& out, std::string_view name) {
+    // U+FFFE and U+FFFF are UTF-8 but no XML characters: such a name goes byte for byte too.
+    const bool asUtf8 = isUtf8(name) && name.find("\xEF\xBF\xBE") == std::string_view::npos &&
+                        name.find("\xEF\xBF\xBF") == std::string_view::npos;
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\t':
+            out += "&#9;";
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        default:
+            if (c < 0x20) break;
+            if (c < 0x80 || asUtf8) {
+                out += ch;
+            } else {
+                out += static_cast<char>(0xC0 | (c >> 6));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+    }
+}
+
 void XmlWriter::indent() {
     out_.append(static_cast<std::size_t>(level_ > 0 ? level_ : 0), '\t');
 }
@@ -77,6 +121,12 @@ void XmlWriter::close(std::string_view name) {
 void XmlWriter::WriteText(std::string_view name, std::string_view text) {
     open(name);
     appendEscapedXml(out_, text);
+    close(name);
+}
+
+void XmlWriter::WriteFileName(std::string_view name, std::string_view path) {
+    open(name);
+    appendXmlFileName(out_, path);
     close(name);
 }
 

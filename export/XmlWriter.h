@@ -14,6 +14,14 @@ namespace lumo {
 std::string EscapeXmlText(std::string_view text);
 void appendEscapedXml(std::string& out, std::string_view text);
 
+// A file name as the system gives it (bytes, not necessarily UTF-8), as XML text that reads
+// back to the same bytes: a UTF-8 name goes as it is; any other name goes byte for byte, each
+// byte as the character of the same number (U+0080..U+00FF for the bytes from 0x80), which the
+// report generator turns back into the byte when the UTF-8 reading names no file. & < > ' "
+// are escaped, tab, LF and CR go as character references; the other control bytes, which XML
+// cannot carry, are dropped.
+void appendXmlFileName(std::string& out, std::string_view name);
+
 class XmlWriter {
   public:
     explicit XmlWriter(std::string& out) : out_(out) {}
@@ -21,8 +29,9 @@ class XmlWriter {
     void OpenTag(std::string_view name);
     void CloseTag(std::string_view name);
     void WriteText(std::string_view name, std::string_view text);
-    void WriteDouble(std::string_view name, double value); // "%.4lf"
-    void WriteInt(std::string_view name, int value);       // "%d"
+    void WriteFileName(std::string_view name, std::string_view path); // appendXmlFileName
+    void WriteDouble(std::string_view name, double value);            // "%.4lf"
+    void WriteInt(std::string_view name, int value);                  // "%d"
     // "%.<precision>f" of a value (also "%W.Pf" for our formats, whose precision is wider).
     void WriteFixed(std::string_view name, double value, int precision);
 

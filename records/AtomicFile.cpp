@@ -5,10 +5,18 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumo {
+
+std::string systemErrorText(int error) {
+    // strerror follows LC_MESSAGES once a program (any Qt application) has called setlocale.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (c) return strerror_l(error, c);
+    return std::strerror(error);
+}
 
 bool writeFileAtomic(const std::string& path, std::string_view bytes, bool durable) {
     namespace fs = std::filesystem;
@@ -84,7 +92,7 @@ std::optional<std::string> readWholeFile(const std::string& path, std::size_t ma
     // Without O_NONBLOCK a FIFO would block the open until a writer appears.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        why = std::strerror(errno);
+        why = systemErrorText(errno);
         return std::nullopt;
     }
     struct stat st {};
@@ -110,7 +118,7 @@ std::optional<std::string> readWholeFile(const std::string& path, std::size_t ma
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
-            why = std::strerror(errno);
+            why = systemErrorText(errno);
             break;
         }
         if (n == 0) break;

@@ -18,14 +18,21 @@ namespace lumo {
 // the wait for the disk.
 bool writeFileAtomic(const std::string& path, std::string_view bytes, bool durable = true);
 
+// The largest file read by default: far above any record, plan or export input.
+inline constexpr std::size_t kMaxReadBytes = 64u * 1024u * 1024u;
+
 // Reads a whole regular file; nullopt when it cannot be opened or read. maxBytes guards against
 // reading a huge file by mistake (the read fails when the file is larger).
 std::optional<std::string> readWholeFile(const std::string& path,
-                                         std::size_t maxBytes = 64u * 1024u * 1024u);
+                                         std::size_t maxBytes = kMaxReadBytes);
 // The same, with the reason for a failure in why: the system's, "not a regular file" (a FIFO
 // or a device node is never opened for reading, so it cannot block the reader), or
 // "too large (N MB, the limit is M MB)".
 std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes,
                                          std::string& why);
+
+// The system's reason for an errno value ("No such file or directory"), in English whatever
+// the user's locale: our messages read the same everywhere and tests compare them exactly.
+std::string systemErrorText(int error);
 
 } // namespace lumo

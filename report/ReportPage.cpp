@@ -1,5 +1,6 @@
 #include "report/ReportPage.h"
 
+#include "records/AtomicFile.h"
 #include "report/CDisplayTest.h"
 #include "report/PainterCanvas.h"
 #include "report/ReportSource.h"
@@ -45,8 +46,13 @@ void DrawReportPage(Canvas& canvas, const ReportSource& doc, Rect R, int page, b
 
 QImage loadLogo(const std::string& file) {
     if (file.empty()) return {};
+    // Read by its bytes: a file name need not be UTF-8, and a QString would change it.
+    const auto bytes = readWholeFile(file);
+    if (!bytes) return {};
     QImage img;
-    if (!img.load(QString::fromStdString(file))) return {};
+    if (!img.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
+                          static_cast<int>(bytes->size())))
+        return {};
     return img;
 }
 

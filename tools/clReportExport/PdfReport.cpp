@@ -72,6 +72,39 @@ struct Document {
     void add(DrawOp op) { pages.back().push_back(std::move(op)); }
 };
 
+// The bytes of a file name the report data gives as UTF-8 text when the name was not UTF-8:
+// the writer put each byte in as the character of the same number. Empty when the text holds
+// a character past U+00FF, so it cannot have come from such a name.
+std::string singleBytesOf(const std::string& utf8) {
+    std::string bytes;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            bytes += static_cast<char>(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            bytes += static_cast<char>(((c & 0x03) << 6) | (utf8[++i] & 0x3F));
+        } else {
+            return {};
+        }
+    }
+    return bytes;
+}
+
+// A picture read by the bytes of its name: the name as written, else its single-byte form.
+QImage loadImage(const std::string& path) {
+    const std::string single = singleBytesOf(path);
+    for (const std::string* name : {&path, &single}) {
+        if (name->empty() || (name == &single && single == path)) continue;
+        const auto bytes = readWholeFile(*name);
+        if (!bytes) continue;
+        QImage img;
+        if (img.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
+                             static_cast<int>(bytes->size())))
+            return img;
+    }
+    return {};
+}
+
 struct Images {
     std::map<std::string, QImage> cache;
     std::string missing;
@@ -80,7 +113,7 @@ struct Images {
         if (path.empty()) return nullptr;
         auto it = cache.find(path);
         if (it == cache.end()) {
-            QImage img(qs(path));
+            QImage img = loadImage(path);
             if (img.isNull()) {
                 if (missing.empty()) missing = path;
                 return nullptr;
@@ -532,7 +565,7 @@ PdfError writePdfReport(const ReportData& data, const ReportTemplate& tmpl,
     errno = 0;
     if (!writeFileAtomic(pdfPath, std::string_view(pdf.data().constData(),
                                                    static_cast<std::size_t>(pdf.data().size())))) {
-        message = "cannot write the PDF " + pdfPath + ": " + std::strerror(errno);
+        message = "cannot write the PDF " + pdfPath + ": " + systemErrorText(errno);
         return PdfError::WriteFailed;
     }
     return PdfError::None;

@@ -176,9 +176,10 @@ bool readInput(const std::string& path, Io& io, std::string& text) {
         text.assign(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
         return true;
     }
-    const auto data = readWholeFile(path);
+    std::string why;
+    const auto data = readWholeFile(path, kMaxReadBytes, why);
     if (!data) {
-        io.err << "lumo-cli: cannot read " << path << "\n";
+        io.err << "lumo-cli: cannot read " << path << ": " << why << "\n";
         return false;
     }
     text = *data;

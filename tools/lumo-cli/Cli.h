@@ -41,4 +41,8 @@ bool readInput(const std::string& path, Io& io, std::string& text);
 // read or is of no known kind.
 bool loadRecord(const std::string& path, Io& io, luTest& record);
 
+// "lumo-cli: cannot write PATH: REASON" on err, the reason from the errno value error (none
+// when error is 0). Read errno right after the failed call: later calls may change it.
+void reportWriteFailure(Io& io, const std::string& path, int error);
+
 } // namespace lumo::cli

@@ -3,9 +3,11 @@
 // before anything is written, so a refused one leaves the file as it was.
 
 #include "execution/EditModel.h"
+#include "records/AtomicFile.h"
 #include "records/luTest.h"
 #include "tools/lumo-cli/CommandSet.h"
 
+#include <cerrno>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,8 +35,12 @@ ExitStatus runEdit(const EditOptions& o, Io& io) {
     form.commit(record);
     const std::string& target = o.output.empty() ? o.file : o.output;
     // The save writes a temporary file beside the target and renames it over.
+    errno = 0;
     if (!record.save(target)) {
-        io.err << "lumo-cli: edit: cannot write " << target << "\n";
+        const int error = errno;
+        io.err << "lumo-cli: edit: cannot write " << target;
+        if (error != 0) io.err << ": " << systemErrorText(error);
+        io.err << "\n";
         return ExitStatus::Failed;
     }
     return ExitStatus::Done;

@@ -10,6 +10,7 @@
 #include "report/PageImages.h"
 #include "tools/lumo-cli/CommandSet.h"
 
+#include <cerrno>
 #include <ostream>
 
 namespace lumo::cli {
@@ -29,8 +30,9 @@ ExitStatus runExportXml(const ExportXmlOptions& o, Io& io) {
     }
     const std::string out = o.out.empty() ? BuildExportPath(record.filePath, ".xml", "Xml") : o.out;
     // The report template, schema and logo sit beside this program, as installed.
+    errno = 0;
     if (!WriteXmlReport(record, out, XmlReportOptions{programFolder(), 0})) {
-        io.err << "lumo-cli: cannot write " << out << "\n";
+        reportWriteFailure(io, out, errno);
         return ExitStatus::Failed;
     }
     io.out << record.imagefile << "\n";

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <ostream>
-#include <system_error>
 
 namespace lumo::cli {
 namespace {
@@ -30,10 +29,7 @@ ExitStatus runPlanMake(const PlanMakeOptions& o, Io& io) {
     // that failed, whose errno its clean-up leaves alone.
     errno = 0;
     if (!plan.save(o.out)) {
-        const int err = errno;
-        io.err << "lumo-cli: cannot write " << o.out;
-        if (err != 0) io.err << ": " << std::generic_category().message(err);
-        io.err << "\n";
+        reportWriteFailure(io, o.out, errno);
         return ExitStatus::Failed;
     }
     io.out << o.out << cformat(": %d planned test%s\n", plan.nTests, plan.nTests == 1 ? "" : "s");

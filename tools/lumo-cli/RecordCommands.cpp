@@ -11,15 +11,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 
 namespace lumo::cli {
 
 bool loadRecord(const std::string& path, Io& io, luTest& record) {
-    const auto bytes = readWholeFile(path);
+    std::string why;
+    const auto bytes = readWholeFile(path, kMaxReadBytes, why);
     if (!bytes) {
-        io.err << "lumo-cli: cannot read " << path << "\n";
+        io.err << "lumo-cli: cannot read " << path << ": " << why << "\n";
         return false;
     }
     if (!record.loadFromBytes(*bytes, path)) {
@@ -29,6 +31,12 @@ bool loadRecord(const std::string& path, Io& io, luTest& record) {
         return false;
     }
     return true;
+}
+
+void reportWriteFailure(Io& io, const std::string& path, int error) {
+    io.err << "lumo-cli: cannot write " << path;
+    if (error != 0) io.err << ": " << systemErrorText(error);
+    io.err << "\n";
 }
 
 namespace {
@@ -182,8 +190,9 @@ ExitStatus runExportText(const RecordOptions& p, Io& io) {
         io.err << "lumo-cli: the export would overwrite the record " << p.file << "\n";
         return ExitStatus::BadInput;
     }
+    errno = 0;
     if (!ExportText(record, out)) {
-        io.err << "lumo-cli: cannot write " << out << "\n";
+        reportWriteFailure(io, out, errno);
         return ExitStatus::Failed;
     }
     io.out << out << "\n";
@@ -200,8 +209,9 @@ ExitStatus runImportDeviceText(const RecordOptions& p, Io& io) {
     }
     luTest record;
     record.parseDeviceText(text, false);
+    errno = 0;
     if (!record.save(p.out)) {
-        io.err << "lumo-cli: cannot write " << p.out << "\n";
+        reportWriteFailure(io, p.out, errno);
         return ExitStatus::Failed;
     }
     io.out << p.out << cformat(": %d test%s\n", record.numtests, record.numtests == 1 ? "" : "s");

@@ -1,6 +1,7 @@
 // lumo-cli pages, render and images: the report's page list, one page drawn into a picture
 // as the screen or a printer shows it, and the page images of the XML export.
 
+#include "records/AtomicFile.h"
 #include "records/CFormat.h"
 #include "records/luTest.h"
 #include "report/GuiApplication.h"
@@ -11,11 +12,12 @@
 #include "tools/lumo-cli/CommandSet.h"
 #include "tools/lumo-cli/OptionChecks.h"
 
-#include <QFileInfo>
+#include <QBuffer>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
@@ -73,9 +75,11 @@ struct RenderOptions {
 ExitStatus runRender(const RenderOptions& o, Io& io) {
     int width = 0, height = 0;
     parseSize(o.size, width, height); // checked while parsing
-    const QString outPath = QString::fromStdString(o.out);
-    const QByteArray format = QFileInfo(outPath).suffix().toLower().toLatin1();
-    if (!QImageWriter::supportedImageFormats().contains(format)) {
+    // The name stays bytes as given (it need not be UTF-8); only its extension goes to Qt.
+    QByteArray format =
+        QByteArray::fromStdString(std::filesystem::path(o.out).extension().string());
+    if (!format.isEmpty()) format = format.mid(1).toLower();
+    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) {
         io.err << "lumo-cli: cannot tell the picture format from " << o.out
                << " (use a name ending in .png, .bmp or .jpg)\n";
         return ExitStatus::BadInput;
@@ -94,10 +98,17 @@ ExitStatus runRender(const RenderOptions& o, Io& io) {
     ReportSettings settings;
     settings.logoFile = o.logo;
     const QImage image = renderReportPage(*report, o.page, width, height, o.print, settings);
-    QSaveFile saved(outPath);
-    if (image.isNull() || !saved.open(QIODevice::WriteOnly) ||
-        !image.save(&saved, format.constData()) || !saved.commit()) {
-        io.err << "lumo-cli: cannot write " << o.out << "\n";
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) ||
+        !image.save(&buffer, format.constData())) {
+        io.err << "lumo-cli: cannot draw page " << o.page << " as " << format.constData() << "\n";
+        return ExitStatus::Failed;
+    }
+    errno = 0;
+    if (!writeFileAtomic(
+            o.out, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        reportWriteFailure(io, o.out, errno);
         return ExitStatus::Failed;
     }
     return ExitStatus::Done;
