@@ -80,6 +80,7 @@ std::string pageStatusText(const ReportSource& source, int page) {
     std::string text = cformat("Page %d of %d", page + 1, static_cast<int>(pages.size()));
     if (entry.kind == kPageSummary) return text + kSeparator + "Summary";
     if (entry.kind == kPagePlan) return text + kSeparator + "Test plan";
+    if (entry.kind == kPageAssessment) return text + kSeparator + "Assessment";
     text += kSeparator + cformat("Test %d", entry.test + 1);
     const luTest& record = source.record(0);
     if (entry.test >= 0 && entry.test < kMaxTests) {

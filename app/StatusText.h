@@ -21,7 +21,8 @@ std::string exportStatusText(const AutoExportResult& result);
 std::string savedStatusText(int count, const std::string& noun, const std::string& folder);
 
 // The page in view: "Page 3 of 8 · Test 2 · X1-X4" for a test page, the page's kind after the
-// tap for the other pages of a test, "Page 8 of 8 · Summary"; empty without pages.
+// tap for the other pages of a test, "Page 8 of 9 · Summary", "Page 9 of 9 · Assessment"; empty
+// without pages.
 std::string pageStatusText(const ReportSource& source, int page);
 
 } // namespace lumo
