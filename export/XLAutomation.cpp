@@ -99,6 +99,26 @@ std::string scratchFile() {
     return name;
 }
 
+// The reason a save failed, in our words. When a file operation of the library failed (its
+// scratch files or the zip it writes: a full disk, a size limit), the system's reason says
+// more than the library's own text ("Zip generic error ZIP_ERRNO while creating the xlsx
+// file"), so it reads as any other failed write.
+std::string libraryFailure(lxw_error err, int error) {
+    switch (err) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        if (error != 0) return "the file cannot be written: " + systemErrorText(error);
+        break;
+    default:
+        break;
+    }
+    return lxw_strerror(err);
+}
+
 } // namespace
 
 std::string cellName(int row, int column) {
@@ -197,9 +217,11 @@ bool CXLAutomation::writeFile(const std::string& path, bool readOnlyRecommended,
         if (placed != LXW_NO_ERROR) pictureFailed(p.file);
     }
     if (readOnlyRecommended) workbook_read_only_recommended(wb);
+    errno = 0;
     const lxw_error err = workbook_close(wb);
+    const int error = errno;
     if (err != LXW_NO_ERROR) {
-        why = lxw_strerror(err);
+        why = libraryFailure(err, error);
         return false;
     }
     return true;
@@ -236,7 +258,7 @@ bool CXLAutomation::SaveWorkbook(const std::string& file, const std::string& pas
     }
     errno = 0;
     if (!writeFileAtomic(file, *bytes))
-        return failed(std::string("the file cannot be written: ") + std::strerror(errno));
+        return failed("the file cannot be written: " + systemErrorText(errno));
     return true;
 }
 

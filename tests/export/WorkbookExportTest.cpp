@@ -493,9 +493,10 @@ TEST_F(WorkbookExport, AWorkbookThatCannotBeSavedIsReportedAndNothingIsWritten) 
     }
     EXPECT_EQ(readWholeFile(kept).value_or(""), "older workbook");
     ASSERT_EQ(ui.messages.size(), 1u);
-    // The size limit stops the workbook writer's own scratch copy; its reason is the library's.
-    EXPECT_EQ(ui.messages[0].text.rfind("Cannot save the workbook " + kept + ": ", 0), 0u)
-        << ui.messages[0].text;
+    // The size limit stops the workbook library's own scratch copy: the message gives the
+    // system's reason, as for any failed write, not the library's zip error.
+    EXPECT_EQ(ui.messages[0].text,
+              "Cannot save the workbook " + kept + ": the file cannot be written: File too large.");
 }
 
 TEST_F(WorkbookExport, TwentyTestsHaveTwentySwatches) {
