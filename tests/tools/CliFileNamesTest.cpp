@@ -106,7 +106,8 @@ TEST_F(CliFileNames, ExportWritesEveryOutputUnderTheRecordsName) {
     // "<name> - Test Summary.bmp", the longest output, then takes 255 bytes.
     const std::string longest = std::string(230, 'L') + kLatin1;
     ASSERT_EQ((longest + " - Test Summary.bmp").size(), 255u);
-    for (const std::string& name : {kLatin1, kUtf8, kNotUtf8, longest}) {
+    const std::string marks = "R&D <1>\t'q\""; // what XML escapes
+    for (const std::string& name : {kLatin1, kUtf8, kNotUtf8, longest, marks}) {
         SCOPED_TRACE(name.size());
         const std::string file = record(name);
         const CliRun r =
@@ -122,9 +123,9 @@ TEST_F(CliFileNames, ExportWritesEveryOutputUnderTheRecordsName) {
         for (const std::string image : {" - Test Summary.bmp", " - Test1.bmp", " - Test3.bmp"})
             expectFile(dir.file("Xml/" + name + image), "BM");
     }
-    EXPECT_EQ(entries(dir.file("Xml")).size(), 4u * 5u); // four images and the XML a name
-    EXPECT_EQ(entries(dir.file("pdf")).size(), 4u);
-    EXPECT_EQ(entries(dir.file("Excel")).size(), 4u);
+    EXPECT_EQ(entries(dir.file("Xml")).size(), 5u * 5u); // four images and the XML a name
+    EXPECT_EQ(entries(dir.file("pdf")).size(), 5u);
+    EXPECT_EQ(entries(dir.file("Excel")).size(), 5u);
 }
 
 // A record name of 255 bytes loads and renders, but the page images add " - Test Summary.bmp"
@@ -183,6 +184,12 @@ TEST(CliReads, AFileThatCannotBeReadIsNamedWithTheReason) {
         }
     }
     EXPECT_FALSE(fs::exists(dir.file("x.png")));
+
+    // The reason reads the same under a user's locale whose system messages are translated.
+    test::DecimalCommaLocale german;
+    if (!german.available()) GTEST_SKIP() << "no other locale on this machine";
+    const CliRun r = run({"info", dir.file("missing.tst-lumo")});
+    EXPECT_NE(r.err.find(": No such file or directory"), std::string::npos) << r.err;
 }
 
 } // namespace
