@@ -41,6 +41,8 @@ std::string lowerExtension(const std::string& name) {
 COdoApp::COdoApp(SettingsStore& store) : store_(store), doc_(*this) {
     versionQuery = [this](std::string& line) { return device_.zed().GetVersion(line); };
     returnToPanel = [this] { return device_.zed().ReturnToPanel(); };
+    // The window's device failure boxes name the port and what to check.
+    device_.SetPortAdvice(true);
 }
 
 COdoApp::~COdoApp() {

@@ -14,6 +14,11 @@ void DeviceContext::Apply(const DeviceSettings& s) {
     serial_.Apply(settings_);
 }
 
+void DeviceContext::SetPortAdvice(bool on) {
+    zed_.portAdvice = on;
+    serial_.SetPortAdvice(on);
+}
+
 void DeviceContext::Close() {
     serial_.ClosePort();
     usb_.ClosePort();

@@ -27,6 +27,9 @@ class DeviceContext {
     void Apply(const DeviceSettings& s);
     // Closes both links (the end of a command-line run, a test).
     void Close();
+    // Failures where the device does not answer or its port cannot be opened add the port
+    // used and what to check to their message (the application's boxes; off by default).
+    void SetPortAdvice(bool on);
 
     const DeviceSettings& settings() const { return settings_; }
     CSerialCom& serial() { return serial_; }

@@ -2,13 +2,13 @@
 
 #include "device/CTimer.h"
 #include "device/DeviceSettings.h"
+#include "device/PortAdvice.h"
 #include "records/CFormat.h"
 #include "records/UserInterface.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -88,13 +88,7 @@ std::string CSerialCom::DevicePath() const {
 std::string serialOpenErrorText(const std::string& path, int err) {
     std::string text = cformat("Can't open com port for device %s error=%d", path.c_str(), err);
     if (err != EACCES && err != EPERM) return text;
-    // Serial ports belong to a group (dialout on Debian); its members may open them. Root's
-    // group is no advice, so then the usual one is named.
-    std::string group = "dialout";
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && st.st_gid != 0) {
-        if (const struct group* g = ::getgrgid(st.st_gid); g && g->gr_name) group = g->gr_name;
-    }
+    const std::string group = serialPortGroup(path);
     text += cformat("\nPermission denied: you may not use this port. Join the group %s "
                     "(sudo usermod -aG %s $USER), then log out and in again.",
                     group.c_str(), group.c_str());
@@ -108,7 +102,18 @@ bool CSerialCom::OpenPort(bool showErrors) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        if (showErrors) ui().ShowWarning(serialOpenErrorText(path, err));
+        if (!showErrors) return false;
+        if (portAdvice_) {
+            DeviceSettings s;
+            s.usbEnable = false;
+            s.comPort = portNumber_;
+            s.comDevice = devicePath_;
+            ui().ShowWarning(
+                cformat("Can't open com port for device %s error=%d", path.c_str(), err) + "\n\n" +
+                portAdviceLines(s, checkFromOpenError(path, err)));
+        } else {
+            ui().ShowWarning(serialOpenErrorText(path, err));
+        }
         return false;
     }
     speed_t speed{};

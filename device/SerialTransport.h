@@ -33,6 +33,9 @@ class CSerialCom : public Transport {
     void SetBaudRate(int baud) { baudRate_ = baud; }
     // Folder for serial.txt; empty selects the per-user default.
     void SetTraceFolder(std::string folder) { traceFolder_ = std::move(folder); }
+    // Open errors name the port and what to check (PortAdvice.h) instead of the permission
+    // line alone; the application's boxes turn this on.
+    void SetPortAdvice(bool on) { portAdvice_ = on; }
     // The time-out that -1 selects (3000 ms); tests shorten it.
     void SetDefaultTimeout(int ms) { defaultTimeoutMs_ = ms; }
 
@@ -66,6 +69,7 @@ class CSerialCom : public Transport {
     std::FILE* trace_ = nullptr;
     Direction lastDirection_ = Direction::None;
     int defaultTimeoutMs_ = 3000;
+    bool portAdvice_ = false;
 };
 
 } // namespace lumo

@@ -3,6 +3,7 @@
 #include "device/CTimer.h"
 #include "device/DeviceSettings.h"
 #include "device/HexText.h"
+#include "device/PortAdvice.h"
 #include "device/Transport.h"
 #include "records/CFormat.h"
 #include "records/UserInterface.h"
@@ -85,19 +86,22 @@ bool ZedDevice::Attention(bool showErrors) {
         char reply[5];
         if (!t.OpenPort(showErrors) || !t.SendBytes("B", 1) ||
             !t.ReadBytes(reply, sizeof reply, timeouts.attentionMs)) {
-            if (showErrors) show("Device not available");
+            noAnswer("Device not available", showErrors);
             return false;
         }
         return true;
     }
-    if (!t.OpenPort(showErrors)) return false; // the port showed its own message
+    if (!t.OpenPort(showErrors)) { // the port showed its own message
+        dropCaption();
+        return false;
+    }
     if (!t.SendBytes("B\r", 2)) {
-        if (showErrors) show("Can't send data to device");
+        noAnswer("Can't send data to device", showErrors);
         return false;
     }
     char reply[4];
     if (!t.ReadBytes(reply, sizeof reply, timeouts.attentionMs)) {
-        if (showErrors) show("Device not available");
+        noAnswer("Device not available", showErrors);
         return false;
     }
     return true; // the reply's content is not examined
@@ -111,7 +115,7 @@ bool ZedDevice::SendCommand(std::string_view bytes) {
     Transport& t = Active();
     if (t.SendBytes(bytes.data(), bytes.size())) return true;
     // An aborted USB exchange fails its writes too; the user asked for that.
-    if (!(t.IsUsb() && t.AbortRequested())) show("Can't send data to device");
+    if (!(t.IsUsb() && t.AbortRequested())) noAnswer("Can't send data to device");
     return false;
 }
 
@@ -132,6 +136,27 @@ void ZedDevice::updateCaption() {
     }
     ui().SetMainCaption(baseCaption_ + "        [Connected Device: " + versionBanner(modelType) +
                         "]");
+    captionShowsDevice_ = true;
+}
+
+void ZedDevice::dropCaption() {
+    // A device that no longer answers is not connected; the next version query that gets an
+    // answer names it again.
+    if (!captionShowsDevice_) return;
+    ui().SetMainCaption(baseCaption_);
+    captionShowsDevice_ = false;
+}
+
+void ZedDevice::noAnswer(const std::string& text, bool showMessage) {
+    dropCaption();
+    if (showMessage) show(portAdvice ? withPortAdvice(text, settings_) : text);
+}
+
+void ZedDevice::readFailed(const std::string& text) {
+    if (Active().AbortRequested())
+        show(text);
+    else
+        noAnswer(text);
 }
 
 bool ZedDevice::GetVersion(std::string& line) {
@@ -141,7 +166,10 @@ bool ZedDevice::GetVersion(std::string& line) {
         show("Can't send data to device (getversion)");
         return false;
     }
-    if (!ReadReplyLine(line, kVersionCapacity, -1)) return false;
+    if (!ReadReplyLine(line, kVersionCapacity, -1)) {
+        if (!Active().AbortRequested()) dropCaption();
+        return false;
+    }
     modelType = 0;
     if (line.find("Q5") != std::string::npos) modelType = 1;
     if (line.find("M400X") != std::string::npos) modelType = 2;
@@ -182,7 +210,7 @@ bool ZedDevice::LoadTest(int number) {
     }
     std::string line;
     if (!ReadReplyLine(line, kLineCapacity, -1)) {
-        show("Can't read data from device (loadtest)");
+        readFailed("Can't read data from device (loadtest)");
         return false;
     }
     const std::string l = lower(line);
@@ -205,7 +233,7 @@ bool ZedDevice::ReadDirectory(bool plans) {
     std::string line;
     for (;;) {
         if (!ReadReplyLine(line, kLineCapacity, -1)) {
-            show("Can't read data from device (getdirectory)");
+            readFailed("Can't read data from device (getdirectory)");
             return false;
         }
         if (line.empty()) continue;
@@ -241,7 +269,7 @@ bool ZedDevice::UploadPlan(const luTestPlan& plan, std::string_view command) {
     std::string line;
     do {
         if (!ReadReplyLine(line, kLineCapacity, timeouts.uploadMs)) {
-            show("Unable to transfer testplan to device");
+            readFailed("Unable to transfer testplan to device");
             return false;
         }
     } while (line.find("GO") == std::string::npos);
@@ -255,7 +283,7 @@ bool ZedDevice::UploadPlan(const luTestPlan& plan, std::string_view command) {
     }
     for (int i = 0; i < 2; ++i)
         if (!ReadReplyLine(line, kLineCapacity, -1)) {
-            show("Unable to transfer testplan to device");
+            readFailed("Unable to transfer testplan to device");
             return false;
         }
     return true;
@@ -291,7 +319,7 @@ bool ZedDevice::FetchRecordText(int number, std::string& text) {
     std::string line;
     for (;;) {
         if (!ReadReplyLine(line, kRecordLineCapacity, -1)) {
-            show("Error reading data from device");
+            readFailed("Error reading data from device");
             text.clear();
             return false;
         }
@@ -329,7 +357,15 @@ bool ZedDevice::RetrieveRecord(int number, const std::string& file) {
 }
 
 bool ZedDevice::RetrievePlan(int number, const std::string& file) {
-    if (!Active().OpenPort(true)) return false;
+    if (!Active().OpenPort(true)) {
+        // The serial port showed its own message; the USB link has none, so a plan retrieval
+        // without a device would otherwise end without a word.
+        if (Active().IsUsb())
+            noAnswer("Device not available");
+        else
+            dropCaption();
+        return false;
+    }
     IsModelQ5();
     luTestPlan plan;
     plan.nPlanType = GetModelType();
@@ -342,7 +378,7 @@ bool ZedDevice::RetrievePlan(int number, const std::string& file) {
     bool allHex = true;
     for (;;) {
         if (!ReadReplyLine(line, kLineCapacity, -1)) {
-            show("Error reading data from KEPA");
+            readFailed("Error reading data from KEPA");
             return false;
         }
         if (isDone(line)) break;

@@ -83,14 +83,26 @@ class ZedDevice {
     ProtocolTimeouts timeouts;
     // Set by a caller that shows the progress of RetrieveRecord and RetrievePlan.
     TransferProgress progress;
+    // A failure where the device does not answer adds the port used and what to check to its
+    // message (PortAdvice.h). The application turns it on for its boxes.
+    bool portAdvice = false;
 
   private:
     void updateCaption();
+    // The caption loses its connected device: the device stopped answering.
+    void dropCaption();
+    // Shows (when showMessage) the message of a step the device did not answer, with the
+    // advice when on, and drops the caption's connected device.
+    void noAnswer(const std::string& text, bool showMessage = true);
+    // A reply that did not come: noAnswer, unless the read was aborted on request, which shows
+    // the message alone and leaves the caption.
+    void readFailed(const std::string& text);
 
     Transport& serial_;
     Transport& usb_;
     const DeviceSettings& settings_;
     bool haveBaseCaption_ = false;
+    bool captionShowsDevice_ = false;
     std::string baseCaption_;
 };
 
