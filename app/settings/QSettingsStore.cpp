@@ -20,6 +20,8 @@ std::optional<std::string> QSettingsStore::readString(const std::string& section
                                                       const std::string& key) const {
     const QVariant v = settings_->value(keyOf(section, key));
     if (!v.isValid()) return std::nullopt;
+    // A text that was not UTF-8 (a file name of the system's) was stored as its bytes.
+    if (v.typeId() == QMetaType::QByteArray) return v.toByteArray().toStdString();
     return v.toString().toStdString();
 }
 
@@ -35,7 +37,13 @@ std::optional<int> QSettingsStore::readInt(const std::string& section,
 
 void QSettingsStore::writeString(const std::string& section, const std::string& key,
                                  const std::string& value) {
-    settings_->setValue(keyOf(section, key), QString::fromStdString(value));
+    // Texts are stored as text; one whose bytes are not UTF-8 (a file name need not be) as its
+    // bytes, which a QString would change.
+    const QString text = QString::fromStdString(value);
+    if (text.toStdString() == value)
+        settings_->setValue(keyOf(section, key), text);
+    else
+        settings_->setValue(keyOf(section, key), QByteArray::fromStdString(value));
 }
 
 void QSettingsStore::writeInt(const std::string& section, const std::string& key, int value) {

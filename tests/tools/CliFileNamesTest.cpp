@@ -2,9 +2,12 @@
 // as long as a folder takes, through render, export-text and export; and the reasons its own
 // reads give when a file cannot be read.
 
+#include "app/settings/QSettingsStore.h"
 #include "records/AtomicFile.h"
 #include "tests/support/TestSupport.h"
 #include "tools/lumo-cli/Cli.h"
+
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +193,28 @@ TEST(CliReads, AFileThatCannotBeReadIsNamedWithTheReason) {
     if (!german.available()) GTEST_SKIP() << "no other locale on this machine";
     const CliRun r = run({"info", dir.file("missing.tst-lumo")});
     EXPECT_NE(r.err.find(": No such file or directory"), std::string::npos) << r.err;
+}
+
+// The user's settings hold file names too (the record folder, the recent files): one that is
+// not UTF-8 comes back with its bytes, and UTF-8 texts stay texts in the settings file.
+TEST(SettingsFileNames, ANameThatIsNotUtf8ComesBackAsItsBytes) {
+    test::TempDir config;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString(config.path().string()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(config.path().string()));
+    const std::string folder = config.file(kNotUtf8 + "/" + kLatin1);
+    {
+        QSettingsStore store;
+        store.writeString("Settings", "FilePath", folder);
+        store.writeString("Settings", "PlanPath", config.file(kUtf8));
+        store.sync();
+    }
+    QSettingsStore store;
+    EXPECT_EQ(store.readString("Settings", "FilePath").value_or(""), folder);
+    EXPECT_EQ(store.readString("Settings", "PlanPath").value_or(""), config.file(kUtf8));
+    QSettings raw(QStringLiteral("Corlith-inc"), QStringLiteral("LUMO"));
+    EXPECT_EQ(raw.value(QStringLiteral("Settings/PlanPath")).typeId(), QMetaType::QString);
 }
 
 } // namespace

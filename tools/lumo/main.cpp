@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 
 #include <filesystem>
 #include <string_view>
@@ -60,9 +61,21 @@ int main(int argc, char** argv) {
     describeOptions(parser);
     parser.process(application); // unknown options end here, with a message
 
+    // A file name stays the bytes given: a QString would change one that is not UTF-8. Each
+    // positional argument is matched, in order, to the argument it was read from.
     std::vector<std::string> args;
-    for (const QString& argument : parser.positionalArguments())
-        args.push_back(argument.toStdString());
+    int next = 1;
+    for (const QString& argument : parser.positionalArguments()) {
+        int i = next;
+        while (i < argc && QFile::decodeName(argv[i]) != argument)
+            ++i;
+        if (i < argc) {
+            args.emplace_back(argv[i]);
+            next = i + 1;
+        } else {
+            args.push_back(QFile::encodeName(argument).toStdString());
+        }
+    }
     // One window per user: a running lumo takes the file (or comes to the front) instead.
     std::string handed;
     if (!args.empty() && !args[0].empty()) {
