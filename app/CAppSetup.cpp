@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -35,6 +36,14 @@ namespace {
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
+}
+
+// A file name shown in a box, as the system's bytes: the name it showed when the box was not
+// edited (a name that is not UTF-8 does not come back unchanged from its text), else the text.
+std::string nameIn(const QLineEdit* edit, const std::string& shown) {
+    const QString text = edit->text();
+    if (text == QFile::decodeName(QByteArray::fromStdString(shown))) return shown;
+    return QFile::encodeName(text).toStdString();
 }
 
 std::vector<std::string> splitTapOrder(const std::string& order) {
@@ -213,14 +222,14 @@ void CAppSetup::fill(const std::string& devFolder) {
     usb_->setChecked(appInfo_.usbEnable != 0);
     landscape_->setChecked(appInfo_.orientation == 0);
     portrait_->setChecked(appInfo_.orientation == 1);
-    recordFolder_->setText(qs(appInfo_.filePath));
-    planFolder_->setText(qs(appInfo_.planPath));
+    recordFolder_->setText(QFile::decodeName(QByteArray::fromStdString(appInfo_.filePath)));
+    planFolder_->setText(QFile::decodeName(QByteArray::fromStdString(appInfo_.planPath)));
     // A stored value outside the list selects nothing.
     frequency_->setCurrentIndex(
         appInfo_.frequency == 0 || appInfo_.frequency == 1 ? appInfo_.frequency : -1);
     dateFormat_->setCurrentIndex(
         appInfo_.dateFormat == 0 || appInfo_.dateFormat == 1 ? appInfo_.dateFormat : -1);
-    logo_->setText(qs(appInfo_.logoFile));
+    logo_->setText(QFile::decodeName(QByteArray::fromStdString(appInfo_.logoFile)));
     xml_->setChecked(settings_.autoExportXml != 0);
     pdf_->setChecked(settings_.autoExportPdf != 0);
     excel_->setChecked(settings_.autoExportExcel != 0);
@@ -309,14 +318,14 @@ void CAppSetup::OnOK() {
 
     takeSerialPortPath(port_->currentText().trimmed().toStdString(), a.comPort, a.comDevice);
     a.orientation = portrait_->isChecked() ? 1 : 0;
-    a.filePath = recordFolder_->text().toStdString();
-    a.planPath = planFolder_->text().toStdString();
+    a.filePath = nameIn(recordFolder_, a.filePath);
+    a.planPath = nameIn(planFolder_, a.planPath);
     a.comSpeed = speed_->currentIndex() < 0 ? 0 : speed_->currentIndex();
     a.baudRate = CAppInfo::baudRateFor(a.comSpeed);
     a.usbEnable = usb_->isChecked() ? 1 : 0;
     if (dateFormat_->currentIndex() >= 0) a.dateFormat = dateFormat_->currentIndex();
     if (frequency_->currentIndex() >= 0) a.frequency = frequency_->currentIndex();
-    a.logoFile = logo_->text().toStdString();
+    a.logoFile = nameIn(logo_, a.logoFile);
 
     if (setPrinterOrientation) setPrinterOrientation(a.orientation == 0 ? 1 : 0);
 

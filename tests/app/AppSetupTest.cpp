@@ -358,6 +358,28 @@ TEST_F(AppSetupTest, OnlyANewLogoRefreshesTheReportTemplate) {
     EXPECT_EQ(content, "x");
 }
 
+TEST_F(AppSetupTest, FolderAndLogoNamesThatAreNotUtf8AreKeptByteForByte) {
+    info.filePath = records.file("M\xFCller");
+    info.planPath = records.file("x\xE9\xFF\xFE");
+    info.logoFile = records.file("logo \xE9.bmp");
+    settings.appLogo = info.logoFile;
+    fs::create_directories(info.filePath);
+    auto d = dialog();
+    d->OnOK();
+    EXPECT_EQ(info.filePath, records.file("M\xFCller"));
+    EXPECT_EQ(info.planPath, records.file("x\xE9\xFF\xFE"));
+    EXPECT_EQ(info.logoFile, records.file("logo \xE9.bmp"));
+    EXPECT_EQ(store.getString("Settings", "FilePath"), records.file("M\xFCller"));
+    EXPECT_EQ(fs::current_path(), fs::path(records.file("M\xFCller")));
+
+    // A box the user edits takes the new name.
+    d = dialog();
+    d->recordFolderEdit()->setText(QString::fromStdString(records.path().string()));
+    d->OnOK();
+    EXPECT_EQ(info.filePath, records.path().string());
+    EXPECT_EQ(info.planPath, records.file("x\xE9\xFF\xFE"));
+}
+
 TEST_F(AppSetupTest, MissingRecordFolderIsReportedAndTheFolderStays) {
     ScriptedUserInterface scripted;
     fs::current_path(records.path());
