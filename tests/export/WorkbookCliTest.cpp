@@ -3,6 +3,7 @@
 
 #include "records/AtomicFile.h"
 #include "tests/export/WorkbookReader.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/TestSupport.h"
 #include "tools/lumo-cli/Cli.h"
 
@@ -14,19 +15,6 @@
 
 namespace lumo::cli {
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun run(const Args& args) {
-    std::ostringstream out, err;
-    std::istringstream in;
-    Io io{out, err, in};
-    const int code = runCli(args, io);
-    return {code, out.str(), err.str()};
-}
 
 class WorkbookCli : public ::testing::Test {
   protected:

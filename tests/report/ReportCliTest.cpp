@@ -1,5 +1,6 @@
 #include "tests/report/ReportFixtures.h"
 #include "tests/support/BlockBuilder.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/TestSupport.h"
 #include "tools/lumo-cli/Cli.h"
 
@@ -13,19 +14,6 @@
 
 namespace lumo::cli {
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun run(const Args& args) {
-    std::ostringstream out, err;
-    std::istringstream in;
-    Io io{out, err, in};
-    const int code = runCli(args, io);
-    return {code, out.str(), err.str()};
-}
 
 class ReportCli : public ::testing::Test {
   protected:

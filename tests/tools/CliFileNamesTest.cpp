@@ -4,6 +4,7 @@
 
 #include "app/settings/QSettingsStore.h"
 #include "records/AtomicFile.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/TestSupport.h"
 #include "tools/lumo-cli/Cli.h"
 
@@ -24,19 +25,6 @@ namespace lumo::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun run(const Args& args) {
-    std::ostringstream out, err;
-    std::istringstream in;
-    Io io{out, err, in};
-    const int code = runCli(args, io);
-    return {code, out.str(), err.str()};
-}
 
 // The entries of a folder, as the bytes the file system holds.
 std::set<std::string> entries(const std::string& folder) {

@@ -1,5 +1,6 @@
 #include "tools/lumo-cli/Cli.h"
 #include "records/AtomicFile.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/TestSupport.h"
 #include "tools/lumo-cli/Console.h"
 
@@ -11,19 +12,6 @@
 
 namespace lumo::cli {
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun run(const Args& args, const std::string& input = {}) {
-    std::ostringstream out, err;
-    std::istringstream in(input);
-    Io io{out, err, in};
-    const int code = runCli(args, io);
-    return {code, out.str(), err.str()};
-}
 
 TEST(CliKnee, JsonGivesTheKneesAndTheGridWithRoundTripNumbers) {
     const CliRun r = run({"knee", "--json", "-"}, "# a curve\n0.01,10\n\n0.02,20\n0.2,30\n");

@@ -1,5 +1,6 @@
 // lumo-cli edit: corrections read back with info --json, and refusals that leave the file byte
 // for byte as it was.
+#include "tests/support/CliRun.h"
 #include "tools/lumo-cli/Cli.h"
 
 #include "tests/support/TestSupport.h"
@@ -15,19 +16,6 @@ namespace lumo::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun run(const Args& args) {
-    std::ostringstream out, err;
-    std::istringstream in;
-    Io io{out, err, in};
-    const int code = runCli(args, io);
-    return {code, out.str(), err.str()};
-}
 
 std::string readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

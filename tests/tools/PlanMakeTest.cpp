@@ -2,6 +2,7 @@
 // the same as the plans shown; JSON the device could not hold is refused with the key named.
 #include "records/AtomicFile.h"
 #include "records/luTestPlan.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/TestSupport.h"
 #include "tools/lumo-cli/Cli.h"
 
@@ -14,19 +15,6 @@
 
 namespace lumo::cli {
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun run(const Args& args, const std::string& input = {}) {
-    std::ostringstream out, err;
-    std::istringstream in(input);
-    Io io{out, err, in};
-    const int code = runCli(args, io);
-    return {code, out.str(), err.str()};
-}
 
 std::string bytesOf(const std::string& path) {
     const auto b = readWholeFile(path);

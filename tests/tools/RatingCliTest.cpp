@@ -2,6 +2,7 @@
 // folder. The sample records are one CT (Acme Transformer, SN 48213-7) measured on three taps,
 // 600/5, 400/5 and 300/5; its excitation curve reaches 525 V and its IEEE 45 deg knee on the
 // full winding is 183 V.
+#include "tests/support/CliRun.h"
 #include "tools/lumo-cli/Cli.h"
 
 #include "tests/support/TestSupport.h"
@@ -22,19 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
-
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun run(const Args& args) {
-    std::ostringstream out, err;
-    std::istringstream in;
-    Io io{out, err, in};
-    const int code = runCli(args, io);
-    return {code, out.str(), err.str()};
-}
 
 std::string readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
