@@ -14,25 +14,38 @@ std::string EscapeXmlText(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The five characters XML writes as entities; false for every other character.
+bool appendEntity(std::string& out, unsigned char c) {
+    switch (c) {
+    case '&':
+        out += "&amp;";
+        return true;
+    case '<':
+        out += "&lt;";
+        return true;
+    case '>':
+        out += "&gt;";
+        return true;
+    case '\'':
+        out += "&apos;";
+        return true;
+    case '"':
+        out += "&quot;";
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void appendEscapedXml(std::string& out, std::string_view text) {
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
+        if (appendEntity(out, c)) continue;
         switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
         case 0xD8:
             out += "\xC3\x98";
             break;
@@ -48,22 +61,8 @@ void appendXmlFileName(std::string& out, std::string_view name) {
                         name.find("\xEF\xBF\xBF") == std::string_view::npos;
     for (const char ch : name) {
         const auto c = static_cast<unsigned char>(ch);
+        if (appendEntity(out, c)) continue;
         switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
         case '\t':
             out += "&#9;";
             break;
