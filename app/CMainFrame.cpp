@@ -359,7 +359,9 @@ void CMainFrame::OnSaveAs() {
 }
 
 void CMainFrame::reportSaveFailure(const std::string& path) {
-    ui().ShowMessage(cformat("Unable to save test file %s", path.c_str()));
+    std::string message = cformat("Unable to save test file %s", path.c_str());
+    if (!app_.document().saveError().empty()) message += ": " + app_.document().saveError();
+    ui().ShowMessage(message);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

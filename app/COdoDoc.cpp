@@ -2,12 +2,12 @@
 
 #include "app/SharedRoutines.h"
 #include "app/settings/RatingLibrary.h"
+#include "records/AtomicFile.h"
 #include "records/CFormat.h"
 #include "records/UserInterface.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 namespace lumo {
@@ -93,7 +93,7 @@ COdoDoc::SaveOutcome COdoDoc::Save(const std::string& path) {
     saveError_.clear();
     errno = 0;
     if (!records[0].save(target)) {
-        if (errno != 0) saveError_ = std::strerror(errno);
+        if (errno != 0) saveError_ = systemErrorText(errno);
         return SaveOutcome::Failed;
     }
     // Only a file that was written becomes the document's file.

@@ -1,11 +1,13 @@
 #include "execution/RunEngine.h"
 
 #include "device/CTimer.h"
+#include "records/AtomicFile.h"
 #include "records/ByteIO.h"
 #include "records/CFormat.h"
 #include "records/TapNames.h"
 #include "records/UserInterface.h"
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -208,11 +210,14 @@ RunOutcome RunEngine::Finish(const std::string& savePath) {
 
     finishRunRecord(record_, plan_, aborted_, out.completedRows);
     if (!repeatMode_) {
+        errno = 0;
         out.saved = record_.save(savePath);
         if (!out.saved) {
             // The caller would otherwise open whatever file of that name an earlier run left.
             out.saveFailed = true;
-            ui().ShowMessage(cformat("Unable to save test file %s", savePath.c_str()));
+            std::string message = cformat("Unable to save test file %s", savePath.c_str());
+            if (errno != 0) message += ": " + systemErrorText(errno);
+            ui().ShowMessage(message);
             return out;
         }
     }

@@ -461,8 +461,9 @@ TEST_F(AppTest, OrdinarySaveWritesInPlaceAndAFailedWriteIsReported) {
     saveAnswers.push_back(dir.file("no-such-folder/x.tst-lumo"));
     frame().OnCommand(cmd::SaveAs);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text,
-              "Unable to save test file " + dir.file("no-such-folder/x.tst-lumo"));
+    EXPECT_EQ(ui.messages[0].text, "Unable to save test file " +
+                                       dir.file("no-such-folder/x.tst-lumo") +
+                                       ": No such file or directory");
     EXPECT_EQ(doc().GetPathName(), path); // the document keeps the file it has
 }
 

@@ -494,7 +494,8 @@ TEST_F(Engine, FailedSaveIsReportedAndNotOk) {
     EXPECT_TRUE(out.saveFailed);
     EXPECT_EQ(out.completedRows, 2);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Unable to save test file " + path);
+    EXPECT_EQ(ui.messages[0].text,
+              "Unable to save test file " + path + ": No such file or directory");
 }
 
 // The simulator's PC-driven test sends every kind of line a run handles.
