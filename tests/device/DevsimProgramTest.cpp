@@ -3,6 +3,7 @@
 #include "tests/device/DeviceTestSupport.h"
 
 #include "records/luTest.h"
+#include "records/luTestPlan.h"
 #include "tools/lumo-devsim/SimRecord.h"
 
 #include <csignal>
@@ -113,11 +114,50 @@ TEST(DevsimProgram, ServesRecordFilesOwnRecordsAndKeepsPlansInItsFolder) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// The PC-driven test's two fault flags, through a run from lumo-cli: the overshoot's message
+// reaches the operator, and the bytes after the test entry are not taken into the record.
+TEST(DevsimProgram, PcTestFlagsOvershootAndSendLongData) {
+    TempDir dir;
+    luTestPlan plan;
+    plan.nPlanType = 2;
+    plan.nKneeType = 1;
+    plan.nTests = 1;
+    PlanTest& row = plan.rows[0];
+    row.nTapConnection = 3;
+    row.uTestType = kTestRatio | kTestExcitation;
+    row.nNamePlateNum = 600;
+    row.fNamePlateDen = 5.0;
+    row.fVoltageRange = 500;
+    ASSERT_TRUE(plan.save(dir.file("one.plan")));
+    const std::string out = dir.file("run.tst-lumo");
+
+    Devsim sim({"--voltage-too-high", "--long-data", "40"});
+    ASSERT_FALSE(sim.path.empty());
+    const std::string command = std::string(LUMO_CLI_PATH) + " device --serial '" + sim.path +
+                                "' run-test '" + dir.file("one.plan") + "' -o '" + out +
+                                "' --yes 2>&1 </dev/null";
+    std::FILE* run = ::popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string text;
+    char buffer[512];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, run))
+        text.append(buffer, n);
+    const int status = ::pclose(run);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << text;
+    EXPECT_NE(text.find("VOLTAGE TOO HIGH!"), std::string::npos) << text;
+    EXPECT_NE(text.find("Record with 1 test written to " + out), std::string::npos) << text;
+    luTest record;
+    ASSERT_TRUE(record.load(out, false));
+    ASSERT_EQ(record.numtests, 1);
+    EXPECT_EQ(record.tests[0].nNamePlateNum, 600);
+    EXPECT_EQ(sim.stop(), 0);
+}
+
 TEST(DevsimProgram, RefusesBadArgumentsWithTwoAndHelpsWithZero) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--model", "M500"}, {"--records", "x"},  {"--taps", "0"},  {"--delay", "-5"},
-        {"--cut", "0x10"},   {"--only", "ab"},    {"--frobnicate"}, {"--link"},
-        {"--baud", "0"},     {"--garbage", "1.5"}};
+        {"--model", "M500"}, {"--records", "x"},   {"--taps", "0"},         {"--delay", "-5"},
+        {"--cut", "0x10"},   {"--only", "ab"},     {"--frobnicate"},        {"--link"},
+        {"--baud", "0"},     {"--garbage", "1.5"}, {"--long-data", "5000"}, {"--long-data", "x"}};
     for (const auto& args : cases) {
         Devsim sim(args);
         EXPECT_TRUE(sim.path.empty()) << args[0];
@@ -134,7 +174,7 @@ TEST(DevsimProgram, RefusesBadArgumentsWithTwoAndHelpsWithZero) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     for (const char* option :
          {"--model", "--link", "--folder", "--records", "--taps", "--baud", "--silent", "--delay",
-          "--cut", "--garbage", "--only", "RECORD_FILE"})
+          "--cut", "--garbage", "--only", "--voltage-too-high", "--long-data", "RECORD_FILE"})
         EXPECT_NE(text.find(option), std::string::npos) << option << " missing in:\n" << text;
 }
 
