@@ -206,10 +206,11 @@ struct Step {
 };
 struct LineCase {
     const char* name;
-    std::vector<Step> steps;
-    std::string message, voltage, current, ratio, polarity;
+    std::vector<Step> steps{};
+    // A field a case leaves out is expected empty.
+    std::string message{}, voltage{}, current{}, ratio{}, polarity{};
     bool okEnabled = false;
-    std::string sent; // bytes the engine sent by itself
+    std::string sent{}; // bytes the engine sent by itself
 };
 
 TEST_F(Engine, LineTable) {
