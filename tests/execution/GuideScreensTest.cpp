@@ -110,8 +110,12 @@ TEST_F(GuideScreens, EveryScreenOfTheGuide) {
     EXPECT_EQ(kinds, (std::set<int>{kPageTest, kPageErrorTable, kPageSummary, kPagePlan,
                                     kPageAssessment}));
 
-    // Two records of the same CT, their curves together.
-    app->overlay = {true, 2, {sample("feeder4-planned.tst-lumo"), sample("three-taps.tst-lumo")}};
+    // Two records, their curves together.
+    // The second record is another CT from the simulator, so both curves show.
+    luTest second;
+    second.parseDeviceText(sim::recordText(sim::makeRecord(7, 3)), false);
+    ASSERT_TRUE(second.save(dir.file("second.tst-lumo")));
+    app->overlay = {true, 2, {sample("feeder4-planned.tst-lumo"), dir.file("second.tst-lumo")}};
     ASSERT_TRUE(app->OpenDocumentFile(app->overlay.files[0]));
     app->overlay.on = false;
     shoot(frame(), "window-overlay");
