@@ -5,6 +5,7 @@
 #include "device/HexText.h"
 #include "device/PortAdvice.h"
 #include "device/Transport.h"
+#include "records/AtomicFile.h"
 #include "records/CFormat.h"
 #include "records/UserInterface.h"
 #include "records/luTest.h"
@@ -42,7 +43,7 @@ constexpr std::size_t kReplyLimit = 64 * 1024;
 
 // The system's reason for the last failed file operation, for the end of a message.
 std::string systemReason() {
-    return errno != 0 ? std::string(": ") + std::strerror(errno) : std::string();
+    return errno != 0 ? ": " + systemErrorText(errno) : std::string();
 }
 
 bool isHexDigit(char c) {

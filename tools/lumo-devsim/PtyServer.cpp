@@ -1,5 +1,7 @@
 #include "tools/lumo-devsim/PtyServer.h"
 
+#include "records/AtomicFile.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -29,7 +31,7 @@ void PtyServer::SetFaults(const Faults& f) {
 bool PtyServer::Start(std::string& error) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-        error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        error = "cannot create a pseudo-terminal: " + systemErrorText(errno);
         return false;
     }
     char name[128];
@@ -40,7 +42,7 @@ bool PtyServer::Start(std::string& error) {
     slavePath_ = name;
     slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave_ < 0) {
-        error = std::string("cannot open ") + name + ": " + std::strerror(errno);
+        error = std::string("cannot open ") + name + ": " + systemErrorText(errno);
         return false;
     }
     termios tio{};
