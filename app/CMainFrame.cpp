@@ -13,7 +13,6 @@
 #include "app/SharedRoutines.h"
 #include "app/StatusText.h"
 #include "app/ZedOpenFileDlg.h"
-#include "records/CFormat.h"
 #include "records/UserInterface.h"
 
 #include <QCloseEvent>
@@ -359,9 +358,7 @@ void CMainFrame::OnSaveAs() {
 }
 
 void CMainFrame::reportSaveFailure(const std::string& path) {
-    std::string message = cformat("Unable to save test file %s", path.c_str());
-    if (!app_.document().saveError().empty()) message += ": " + app_.document().saveError();
-    ui().ShowMessage(message);
+    ui().ShowMessage(app_.document().saveFailureText(path));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -103,17 +103,19 @@ COdoDoc::SaveOutcome COdoDoc::Save(const std::string& path) {
     return SaveOutcome::Saved;
 }
 
+std::string COdoDoc::saveFailureText(const std::string& path) const {
+    std::string message = cformat("Unable to save test file %s", path.c_str());
+    if (!saveError_.empty()) message += ": " + saveError_;
+    return message;
+}
+
 bool COdoDoc::SaveModified() {
     if (!recordsLoaded || !modified_ || isTemporaryRecord()) return true;
     const std::string name = std::filesystem::path(pathName_).filename().string();
     switch (ui().AskYesNoCancel("LUMO", "Save changes to " + name + "?")) {
     case Answer::Yes: {
         const SaveOutcome outcome = Save(pathName_);
-        if (outcome == SaveOutcome::Failed) {
-            std::string message = cformat("Unable to save test file %s", pathName_.c_str());
-            if (!saveError_.empty()) message += ": " + saveError_;
-            ui().ShowMessage(message);
-        }
+        if (outcome == SaveOutcome::Failed) ui().ShowMessage(saveFailureText(pathName_));
         // The changes are still only in memory unless the save went through: stay with them.
         return outcome == SaveOutcome::Saved;
     }

@@ -43,6 +43,8 @@ class COdoDoc : public ReportSource {
     SaveOutcome Save(const std::string& path);
     // The system's reason for the last failed write of Save.
     const std::string& saveError() const { return saveError_; }
+    // "Unable to save test file PATH", with ": REASON" when the last failed write had one.
+    std::string saveFailureText(const std::string& path) const;
     // Before the shown record is left (another record opened, Close Test, the window closed):
     // a changed record that is not temporary asks "Save changes to NAME?". Yes saves it and
     // goes on, but a failed save says why and stays; No gives the changes up and goes on;

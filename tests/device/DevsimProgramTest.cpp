@@ -1,6 +1,7 @@
 // The lumo-devsim program itself: options, the terminal link, record files and plan folder.
 
 #include "tests/device/DeviceTestSupport.h"
+#include "tests/support/PlanRows.h"
 
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
@@ -122,12 +123,7 @@ TEST(DevsimProgram, PcTestFlagsOvershootAndSendLongData) {
     plan.nPlanType = 2;
     plan.nKneeType = 1;
     plan.nTests = 1;
-    PlanTest& row = plan.rows[0];
-    row.nTapConnection = 3;
-    row.uTestType = kTestRatio | kTestExcitation;
-    row.nNamePlateNum = 600;
-    row.fNamePlateDen = 5.0;
-    row.fVoltageRange = 500;
+    plan.rows[0] = planRow(3, kTestRatio | kTestExcitation, 600, 5.0, 500);
     ASSERT_TRUE(plan.save(dir.file("one.plan")));
     const std::string out = dir.file("run.tst-lumo");
 

@@ -1,6 +1,7 @@
 // lumo-cli device run-test against the simulator on a pseudo-terminal: a two-row plan run with
 // --yes to a record file, and Ctrl+C during the second row of the program run as a child.
 #include "tests/device/DeviceTestSupport.h"
+#include "tests/support/PlanRows.h"
 
 #include "records/ByteIO.h"
 #include "records/luTest.h"
@@ -17,16 +18,6 @@ namespace lumo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-PlanTest planRow(int tapIndex, int testType, double primary, double secondary, double volts) {
-    PlanTest r;
-    r.nTapConnection = tapIndex;
-    r.uTestType = testType;
-    r.nNamePlateNum = primary;
-    r.fNamePlateDen = secondary;
-    r.fVoltageRange = volts;
-    return r;
-}
 
 class RunTestCli : public ::testing::Test {
   protected:

@@ -1,4 +1,5 @@
 #include "execution/PlanForm.h"
+#include "tests/support/PlanRows.h"
 
 #include "records/luTestPlan.h"
 #include "tests/support/TestSupport.h"
@@ -164,17 +165,6 @@ TEST(PlanForm, ExcitationColumnOffKeepsRatioBoxes) {
     form.setRatioColumn(false);
     for (const PlanFormRow& row : form.rows)
         EXPECT_FALSE(row.nameplateEnabled);
-}
-
-PlanTest planRow(int tap, int type, double num, double den, double volts, const std::string& note) {
-    PlanTest t;
-    t.nTapConnection = tap;
-    t.uTestType = type;
-    t.nNamePlateNum = num;
-    t.fNamePlateDen = den;
-    t.fVoltageRange = volts;
-    t.szTestNote = note;
-    return t;
 }
 
 // Plan rows and what the form rows show after opening.

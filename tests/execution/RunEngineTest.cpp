@@ -1,4 +1,5 @@
 #include "execution/RunEngine.h"
+#include "tests/support/PlanRows.h"
 
 #include "device/HexText.h"
 #include "execution/DeviceRunLink.h"
@@ -78,18 +79,6 @@ class ScriptedLines : public RunLineSource {
     int reads = 0;
 };
 
-PlanTest row(int tapIndex, int testType, double primary, double secondary, double volts,
-             const char* note) {
-    PlanTest r;
-    r.nTapConnection = tapIndex;
-    r.uTestType = testType;
-    r.nNamePlateNum = primary;
-    r.fNamePlateDen = secondary;
-    r.fVoltageRange = volts;
-    r.szTestNote = note;
-    return r;
-}
-
 // Two rows: X1-X5 1200/5 ratio and excitation at 500 V, X1-X4 900/2.5 ratio only.
 luTestPlan twoRowPlan() {
     luTestPlan p;
@@ -103,8 +92,8 @@ luTestPlan twoRowPlan() {
     p.serialnumber = "SN 4711";
     p.comment = "annual check";
     p.operatorname = "J. Doe";
-    p.rows[0] = row(3, kTestRatio | kTestExcitation, 1200, 5.0, 500, "PHASE A");
-    p.rows[1] = row(2, kTestRatio, 900, 2.5, 0, "PHASE B");
+    p.rows[0] = planRow(3, kTestRatio | kTestExcitation, 1200, 5.0, 500, "PHASE A");
+    p.rows[1] = planRow(2, kTestRatio, 900, 2.5, 0, "PHASE B");
     p.encode(p.image);
     return p;
 }

@@ -5,6 +5,7 @@
 #include "execution/dlgRunTest.h"
 #include "records/ByteIO.h"
 #include "tests/support/AppOnSimulator.h"
+#include "tests/support/PlanRows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,16 +23,6 @@ namespace lumo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-PlanTest planRow(int tapIndex, int testType, double primary, double secondary, double volts) {
-    PlanTest r;
-    r.nTapConnection = tapIndex;
-    r.uTestType = testType;
-    r.nNamePlateNum = primary;
-    r.fNamePlateDen = secondary;
-    r.fVoltageRange = volts;
-    return r;
-}
 
 // X1-X5 1200/5 ratio and excitation at 500 V, then X1-X4 900/2.5 ratio only; IEEE 45.
 luTestPlan twoRowPlan() {

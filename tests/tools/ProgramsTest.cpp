@@ -166,7 +166,7 @@ TEST_F(SingleWindow, ALineThatIsNoRequestIsRefused) {
     socket.write("delete everything\n");
     socket.flush();
     // The window answers nothing and hangs up; nothing is opened.
-    QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000);
+    (void)QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000);
     EXPECT_EQ(socket.state(), QLocalSocket::UnconnectedState);
     EXPECT_TRUE(socket.readAll().isEmpty());
     EXPECT_EQ(requests, 0);

@@ -41,11 +41,6 @@ void reportWriteFailure(Io& io, const std::string& path, int error) {
 
 namespace {
 
-// The record's texts are single bytes, as a plan's are.
-std::string text(const std::string& bytes) {
-    return bytesToUtf8(bytes);
-}
-
 template <typename Values> nlohmann::ordered_json arrayOf(const Values& values) {
     nlohmann::ordered_json a = nlohmann::ordered_json::array();
     for (const double v : values)
@@ -55,23 +50,23 @@ template <typename Values> nlohmann::ordered_json arrayOf(const Values& values) 
 
 std::string recordJson(const luTest& r) {
     nlohmann::ordered_json j;
-    j["filename"] = text(r.filename);
-    j["testdatetime"] = text(r.testdatetime);
-    j["company"] = text(r.company);
-    j["station"] = text(r.station);
-    j["circuit"] = text(r.circuit);
-    j["manufacturer"] = text(r.manufacturer);
-    j["model"] = text(r.model);
-    j["serialnumber"] = text(r.serialnumber);
-    j["operatorname"] = text(r.operatorname);
-    j["comment"] = text(r.comment);
+    j["filename"] = bytesToUtf8(r.filename);
+    j["testdatetime"] = bytesToUtf8(r.testdatetime);
+    j["company"] = bytesToUtf8(r.company);
+    j["station"] = bytesToUtf8(r.station);
+    j["circuit"] = bytesToUtf8(r.circuit);
+    j["manufacturer"] = bytesToUtf8(r.manufacturer);
+    j["model"] = bytesToUtf8(r.model);
+    j["serialnumber"] = bytesToUtf8(r.serialnumber);
+    j["operatorname"] = bytesToUtf8(r.operatorname);
+    j["comment"] = bytesToUtf8(r.comment);
     j["numtests"] = r.numtests;
     j["kneetype"] = r.kneetype;
-    j["kneetypestr"] = text(r.kneetypestr);
+    j["kneetypestr"] = bytesToUtf8(r.kneetypestr);
     j["frequency"] = r.frequency;
     j["deviceversion"] = r.deviceversion;
-    j["taporder"] = text(r.taporder);
-    j["testnote"] = text(r.testnote);
+    j["taporder"] = bytesToUtf8(r.taporder);
+    j["testnote"] = bytesToUtf8(r.testnote);
     j["isLegacyText"] = r.isLegacyText;
     j["isDeviceImageFile"] = r.isDeviceImageFile;
     j["hasPlan"] = r.hasPlan;
@@ -120,8 +115,8 @@ std::string recordJson(const luTest& r) {
         o["fWindingRes"] = t.fWindingRes;
         o["nNamePlateNum"] = t.nNamePlateNum;
         o["fNamePlateDen"] = t.fNamePlateDen;
-        o["szTestNote"] = text(t.szTestNote);
-        o["szBurdenTable"] = text(t.szBurdenTable);
+        o["szTestNote"] = bytesToUtf8(t.szTestNote);
+        o["szBurdenTable"] = bytesToUtf8(t.szBurdenTable);
         o["fVoltageRange"] = t.fVoltageRange;
         o["fCurrentRange"] = t.fCurrentRange;
         o["bDoBurdenTest"] = t.bDoBurdenTest;
