@@ -1,7 +1,7 @@
 #include "app/AboutDlg.h"
 
-#include "records/CFormat.h"
-#include "records/ReleaseVersion.h"
+#include "core/CFormat.h"
+#include "core/ReleaseVersion.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -8,9 +8,9 @@
 #include "app/settings/CAppInfo.h"
 #include "device/DeviceContext.h"
 #include "export/AutoExport.h"
-#include "records/CFormat.h"
-#include "records/PathJoin.h"
-#include "records/UserInterface.h"
+#include "core/CFormat.h"
+#include "core/PathJoin.h"
+#include "core/UserInterface.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -13,7 +13,7 @@
 #include "app/SharedRoutines.h"
 #include "app/StatusText.h"
 #include "app/ZedOpenFileDlg.h"
-#include "records/UserInterface.h"
+#include "core/UserInterface.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>

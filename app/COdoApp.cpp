@@ -11,9 +11,9 @@
 #include "export/AutoExport.h"
 #include "export/WorkbookExport.h"
 #include "records/AutoExportHook.h"
-#include "records/CFormat.h"
-#include "records/ProgramFolder.h"
-#include "records/UserInterface.h"
+#include "core/CFormat.h"
+#include "core/ProgramFolder.h"
+#include "core/UserInterface.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

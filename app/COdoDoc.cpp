@@ -2,9 +2,9 @@
 
 #include "app/SharedRoutines.h"
 #include "app/settings/RatingLibrary.h"
-#include "records/AtomicFile.h"
-#include "records/CFormat.h"
-#include "records/UserInterface.h"
+#include "core/AtomicFile.h"
+#include "core/CFormat.h"
+#include "core/UserInterface.h"
 
 #include <algorithm>
 #include <cerrno>

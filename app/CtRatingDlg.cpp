@@ -1,9 +1,9 @@
 #include "app/CtRatingDlg.h"
 
 #include "app/COdoDoc.h"
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/TapNames.h"
-#include "records/UserInterface.h"
+#include "core/UserInterface.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -4,8 +4,8 @@
 #include "app/settings/SettingsStore.h"
 #include "export/ExportText.h"
 #include "export/WorkbookExport.h"
-#include "records/PathJoin.h"
-#include "records/UserInterface.h"
+#include "core/PathJoin.h"
+#include "core/UserInterface.h"
 #include "records/luTest.h"
 
 namespace lumo {

@@ -1,6 +1,6 @@
 #include "app/PrintJob.h"
 
-#include "records/UserInterface.h"
+#include "core/UserInterface.h"
 #include "report/PainterCanvas.h"
 #include "report/ReportPage.h"
 #include "report/ReportSource.h"

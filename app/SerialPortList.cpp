@@ -1,6 +1,6 @@
 #include "app/SerialPortList.h"
 
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 
 #include <algorithm>
 #include <array>

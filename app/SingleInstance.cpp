@@ -2,8 +2,8 @@
 
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
-#include "records/CFormat.h"
-#include "records/UserInterface.h"
+#include "core/CFormat.h"
+#include "core/UserInterface.h"
 
 #include <QDir>
 #include <QLocalServer>

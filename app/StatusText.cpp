@@ -1,7 +1,7 @@
 #include "app/StatusText.h"
 
 #include "export/AutoExport.h"
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/TapNames.h"
 #include "records/luTest.h"
 #include "report/PageList.h"

@@ -4,8 +4,8 @@
 #include "app/NoFocusFrameDelegate.h"
 #include "app/settings/CAppInfo.h"
 #include "app/settings/SettingsStore.h"
-#include "records/CFormat.h"
-#include "records/UserInterface.h"
+#include "core/CFormat.h"
+#include "core/UserInterface.h"
 #include "records/luTest.h"
 
 #include <QDialogButtonBox>

@@ -3,7 +3,7 @@
 #include "export/AutoExport.h"
 #include "export/XmlReport.h"
 #include "records/TapNames.h"
-#include "records/UserInterface.h"
+#include "core/UserInterface.h"
 #include "records/luTest.h"
 #include "report/GuiApplication.h"
 #include "tests/support/TestSupport.h"

@@ -9,7 +9,7 @@
 #include "device/UsbTransport.h"
 #include "device/ZedDevice.h"
 #include "execution/dlgRunTest.h"
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/luTestPlan.h"
 #include "tests/support/TestSupport.h"
 #include "tools/lumo-devsim/DeviceEngine.h"

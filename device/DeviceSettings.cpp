@@ -1,6 +1,6 @@
 #include "device/DeviceSettings.h"
 
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "device/DirectoryEntry.h"
 
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 #include "device/PortAdvice.h"
 
 #include "device/DeviceSettings.h"
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 
 #include <cerrno>
 #include <grp.h>

@@ -3,8 +3,8 @@
 #include "device/CTimer.h"
 #include "device/DeviceSettings.h"
 #include "device/PortAdvice.h"
-#include "records/CFormat.h"
-#include "records/UserInterface.h"
+#include "core/CFormat.h"
+#include "core/UserInterface.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "device/UsbTransport.h"
 
 #include "device/CTimer.h"
-#include "records/UserInterface.h"
+#include "core/UserInterface.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,9 +5,9 @@
 #include "device/HexText.h"
 #include "device/PortAdvice.h"
 #include "device/Transport.h"
-#include "records/AtomicFile.h"
-#include "records/CFormat.h"
-#include "records/UserInterface.h"
+#include "core/AtomicFile.h"
+#include "core/CFormat.h"
+#include "core/UserInterface.h"
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
 

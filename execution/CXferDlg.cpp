@@ -3,8 +3,8 @@
 #include "app/SharedRoutines.h"
 #include "device/ZedDevice.h"
 #include "execution/DlgPrompt.h"
-#include "records/CFormat.h"
-#include "records/UserInterface.h"
+#include "core/CFormat.h"
+#include "core/UserInterface.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

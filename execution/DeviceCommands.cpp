@@ -8,8 +8,8 @@
 #include "device/ZedDevice.h"
 #include "execution/CTestDlg.h"
 #include "execution/dlgPlanDir.h"
-#include "records/CFormat.h"
-#include "records/UserInterface.h"
+#include "core/CFormat.h"
+#include "core/UserInterface.h"
 #include "records/luTestPlan.h"
 
 namespace lumo {

@@ -5,9 +5,9 @@
 #include "app/CommandIds.h"
 #include "execution/dlgRunTest.h"
 #include "execution/dlgTestOverride.h"
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/TapNames.h"
-#include "records/UserInterface.h"
+#include "core/UserInterface.h"
 #include "report/PageList.h"
 
 #include <algorithm>

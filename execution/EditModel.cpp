@@ -1,7 +1,7 @@
 #include "execution/EditModel.h"
 
 #include "records/ByteIO.h"
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/TapNames.h"
 
 #include <algorithm>

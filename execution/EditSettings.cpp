@@ -4,7 +4,7 @@
 
 #include "execution/EditModel.h"
 
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/TapNames.h"
 
 #include <algorithm>

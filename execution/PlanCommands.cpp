@@ -5,7 +5,7 @@
 #include "app/COdoApp.h"
 #include "app/CommandIds.h"
 #include "execution/dlgTestPlan.h"
-#include "records/UserInterface.h"
+#include "core/UserInterface.h"
 #include "records/luTestPlan.h"
 
 namespace lumo {

@@ -1,11 +1,11 @@
 #include "execution/RunEngine.h"
 
 #include "device/CTimer.h"
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "records/ByteIO.h"
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/TapNames.h"
-#include "records/UserInterface.h"
+#include "core/UserInterface.h"
 
 #include <cerrno>
 #include <chrono>

@@ -6,8 +6,8 @@
 #include "app/CommandIds.h"
 #include "device/ZedDevice.h"
 #include "execution/dlgRunTest.h"
-#include "records/CFormat.h"
-#include "records/UserInterface.h"
+#include "core/CFormat.h"
+#include "core/UserInterface.h"
 #include "records/luTestPlan.h"
 
 #include <filesystem>

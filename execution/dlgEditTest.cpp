@@ -5,7 +5,7 @@
 #include "app/ui/DisplayText.h"
 #include "device/ZedDevice.h"
 #include "execution/dlgTestNote.h"
-#include "records/UserInterface.h"
+#include "core/UserInterface.h"
 #include "records/luTest.h"
 
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "app/NoFocusFrameDelegate.h"
 #include "device/ZedDevice.h"
 #include "execution/CXferDlg.h"
-#include "records/CFormat.h"
-#include "records/UserInterface.h"
+#include "core/CFormat.h"
+#include "core/UserInterface.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

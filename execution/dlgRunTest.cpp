@@ -2,7 +2,7 @@
 
 #include "app/ui/DisplayText.h"
 #include "execution/DeviceRunLink.h"
-#include "records/UserInterface.h"
+#include "core/UserInterface.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #include "execution/dlgTestOverride.h"
 
-#include "records/UserInterface.h"
+#include "core/UserInterface.h"
 
 #include <QComboBox>
 #include <QFormLayout>

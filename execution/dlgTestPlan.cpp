@@ -3,8 +3,8 @@
 
 #include "app/SharedRoutines.h"
 #include "app/ui/DisplayText.h"
-#include "records/CFormat.h"
-#include "records/UserInterface.h"
+#include "core/CFormat.h"
+#include "core/UserInterface.h"
 #include "records/luTestPlan.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "export/AutoExport.h"
 
 #include "export/XmlReport.h"
-#include "records/CFormat.h"
-#include "records/PathJoin.h"
-#include "records/UserInterface.h"
+#include "core/CFormat.h"
+#include "core/PathJoin.h"
+#include "core/UserInterface.h"
 #include "records/luTest.h"
 #include "report/PageImages.h"
 

@@ -2,9 +2,9 @@
 
 #include "export/BmpToPng.h"
 #include "export/SingleByteText.h"
-#include "records/AtomicFile.h"
-#include "records/CFormat.h"
-#include "records/UserInterface.h"
+#include "core/AtomicFile.h"
+#include "core/CFormat.h"
+#include "core/UserInterface.h"
 
 #include <xlsxwriter.h>
 

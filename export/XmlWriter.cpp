@@ -1,7 +1,7 @@
 #include "export/XmlWriter.h"
 
 #include "export/SingleByteText.h"
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 
 #include <charconv>
 

@@ -1,6 +1,6 @@
 #include "records/Assessment.h"
 
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/DerivedFigures.h"
 #include "records/TapNames.h"
 

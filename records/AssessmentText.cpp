@@ -2,7 +2,7 @@
 // can redo the sum by hand.
 
 #include "records/Assessment.h"
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "records/DerivedFigures.h"
 
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // ending with "DONE".
 
 #include "records/ByteIO.h"
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/luTest.h"
 
 #include <algorithm>

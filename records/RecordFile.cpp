@@ -1,10 +1,10 @@
 // Record files: the binary format (version 7 written, every older version read) and the
 // device-image file. Legacy text lives in LegacyTextFile.cpp.
 
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "records/AutoExportHook.h"
 #include "records/ByteReader.h"
-#include "records/PathJoin.h"
+#include "core/PathJoin.h"
 #include "records/RecordSettings.h"
 #include "records/luTest.h"
 

@@ -1,7 +1,7 @@
 #include "records/luTest.h"
 
 #include "records/ByteIO.h"
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/ExcitationAnalysis.h"
 #include "records/RecordSettings.h"
 #include "records/TapNames.h"

@@ -1,6 +1,6 @@
 #include "records/luTestPlan.h"
 
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "records/ByteIO.h"
 
 #include <algorithm>

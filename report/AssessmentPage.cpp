@@ -1,6 +1,6 @@
 #include "report/AssessmentPage.h"
 
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "report/Palette.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "report/PageImages.h"
 
-#include "records/AtomicFile.h"
-#include "records/CFormat.h"
-#include "records/PathJoin.h"
+#include "core/AtomicFile.h"
+#include "core/CFormat.h"
+#include "core/PathJoin.h"
 #include "records/luTest.h"
 #include "report/CDisplayTest.h"
 #include "report/PainterCanvas.h"

@@ -2,7 +2,7 @@
 
 #include "report/TextLines.h"
 
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/DerivedFigures.h"
 #include "records/TapNames.h"
 #include "report/PageList.h"

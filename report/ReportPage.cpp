@@ -1,6 +1,6 @@
 #include "report/ReportPage.h"
 
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "report/CDisplayTest.h"
 #include "report/PainterCanvas.h"
 #include "report/ReportSource.h"

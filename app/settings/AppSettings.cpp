@@ -1,7 +1,7 @@
 #include "app/settings/AppSettings.h"
 
 #include "app/settings/CAppInfo.h"
-#include "records/PathJoin.h"
+#include "core/PathJoin.h"
 
 #include <filesystem>
 

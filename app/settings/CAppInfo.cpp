@@ -1,8 +1,8 @@
 #include "app/settings/CAppInfo.h"
 
 #include "app/settings/AppSettings.h"
-#include "records/PathJoin.h"
-#include "records/ProgramFolder.h"
+#include "core/PathJoin.h"
+#include "core/ProgramFolder.h"
 #include "records/RecordSettings.h"
 #include "records/TapNames.h"
 

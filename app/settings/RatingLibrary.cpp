@@ -1,6 +1,6 @@
 #include "app/settings/RatingLibrary.h"
 
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "app/ui/QtUserInterface.h"
 
 #include "app/ui/DisplayText.h"
-#include "records/PathJoin.h"
+#include "core/PathJoin.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -3,7 +3,7 @@
 // questions, the folder chooser, the main window's caption, the bounded message pump and
 // the modal please-wait box that runs one piece of work.
 
-#include "records/UserInterface.h"
+#include "core/UserInterface.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,5 +1,5 @@
 #include "app/settings/RatingLibrary.h"
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

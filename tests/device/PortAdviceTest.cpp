@@ -4,7 +4,7 @@
 #include "tests/device/DeviceTestSupport.h"
 
 #include "device/PortAdvice.h"
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "tools/lumo-devsim/FakeHid.h"
 #include "tools/lumo-devsim/SimRecord.h"
 

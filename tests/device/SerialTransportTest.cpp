@@ -1,6 +1,6 @@
 #include "tests/device/DeviceTestSupport.h"
 
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 
 #include <cerrno>
 #include <filesystem>

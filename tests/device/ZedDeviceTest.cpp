@@ -1,8 +1,8 @@
 #include "tests/device/DeviceTestSupport.h"
 
 #include "device/HexText.h"
-#include "records/AtomicFile.h"
-#include "records/CFormat.h"
+#include "core/AtomicFile.h"
+#include "core/CFormat.h"
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-devsim/FakeHid.h"

@@ -1,6 +1,6 @@
 #include "execution/EditModel.h"
 
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/luTest.h"
 #include "tests/support/TestSupport.h"
 

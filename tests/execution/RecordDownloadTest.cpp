@@ -3,7 +3,7 @@
 #include "execution/CTestDlg.h"
 #include "execution/CXferDlg.h"
 #include "execution/ProgressThrottle.h"
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "records/luTest.h"
 #include "tools/lumo-devsim/SimRecord.h"
 

@@ -1,5 +1,5 @@
 #include "export/AutoExport.h"
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "records/luTest.h"
 #include "report/GuiApplication.h"
 #include "tests/support/ScriptedUserInterface.h"

@@ -1,6 +1,6 @@
 #include "export/ExportText.h"
-#include "records/AtomicFile.h"
-#include "records/CFormat.h"
+#include "core/AtomicFile.h"
+#include "core/CFormat.h"
 #include "records/luTest.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // lumo-cli export-xlsx, and lumo-cli export: the report workbook behind --xlsx, and what the
 // export prints and exits with for each output it wrote or failed to write.
 
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "tests/export/WorkbookReader.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/TestSupport.h"

@@ -1,7 +1,7 @@
 // The manual and the report workbook, read back cell by cell.
 
 #include "export/WorkbookExport.h"
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "records/luTest.h"
 #include "tests/export/WorkbookReader.h"
 #include "tests/support/FileSizeLimit.h"

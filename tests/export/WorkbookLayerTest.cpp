@@ -4,7 +4,7 @@
 #include "export/SingleByteText.h"
 #include "export/XLAutomation.h"
 #include "export/XLEzAutomation.h"
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "tests/export/WorkbookReader.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"

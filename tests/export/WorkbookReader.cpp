@@ -1,6 +1,6 @@
 #include "tests/export/WorkbookReader.h"
 
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 
 #include <libxml/parser.h>
 #include <libxml/xpath.h>

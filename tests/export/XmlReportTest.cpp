@@ -1,6 +1,6 @@
 #include "export/XmlReport.h"
 #include "export/XmlWriter.h"
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "records/TapNames.h"
 #include "records/luTest.h"
 #include "tests/support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/luTest.h"
 #include "tests/support/BlockBuilder.h"
 

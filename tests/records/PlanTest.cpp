@@ -1,4 +1,4 @@
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "records/ByteIO.h"
 #include "records/luTestPlan.h"
 #include "tests/support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "records/AutoExportHook.h"
 #include "records/ByteReader.h"
 #include "records/luTest.h"

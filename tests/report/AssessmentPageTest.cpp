@@ -3,7 +3,7 @@
 // red, every text inside the frame and clear of the others.
 #include "report/AssessmentPage.h"
 #include "records/Assessment.h"
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "report/PageList.h"
 #include "report/Palette.h"
 #include "tests/report/ReportFixtures.h"

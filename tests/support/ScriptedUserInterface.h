@@ -2,7 +2,7 @@
 // A user interface for tests: records every message with its caption, answers questions and
 // folder browsers from a script, counts pumps. Installed for its lifetime.
 
-#include "records/UserInterface.h"
+#include "core/UserInterface.h"
 
 #include <deque>
 #include <functional>

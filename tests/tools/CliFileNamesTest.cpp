@@ -3,7 +3,7 @@
 // reads give when a file cannot be read.
 
 #include "app/settings/QSettingsStore.h"
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/TestSupport.h"
 #include "tools/lumo-cli/Cli.h"

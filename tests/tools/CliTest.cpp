@@ -1,5 +1,5 @@
 #include "tools/lumo-cli/Cli.h"
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/TestSupport.h"
 #include "tools/lumo-cli/Console.h"

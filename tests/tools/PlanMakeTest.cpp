@@ -1,6 +1,6 @@
 // lumo-cli plan make: plan files from the JSON that plan show --json prints, byte for byte
 // the same as the plans shown; JSON the device could not hold is refused with the key named.
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "records/luTestPlan.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/TestSupport.h"

@@ -6,7 +6,7 @@
 #include "app/COdoApp.h"
 #include "app/SingleInstance.h"
 #include "app/settings/SettingsStore.h"
-#include "records/ReleaseVersion.h"
+#include "core/ReleaseVersion.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"

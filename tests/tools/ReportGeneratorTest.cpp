@@ -1,5 +1,5 @@
 #include "export/XmlReport.h"
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "records/luTest.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "tools/clReportExport/PdfReport.h"
 
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 
 #include <QBuffer>
 #include <QFont>

@@ -1,7 +1,7 @@
 #include "tools/clReportExport/ReportTemplate.h"
 
-#include "records/AtomicFile.h"
-#include "records/CFormat.h"
+#include "core/AtomicFile.h"
+#include "core/CFormat.h"
 
 #include <regex>
 

@@ -1,6 +1,6 @@
 #include "tools/lumo-cli/Cli.h"
 
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "tools/lumo-cli/CommandSet.h"
 #include "tools/lumo-cli/Console.h"
 

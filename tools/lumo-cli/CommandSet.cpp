@@ -1,6 +1,6 @@
 #include "tools/lumo-cli/CommandSet.h"
 
-#include "records/ReleaseVersion.h"
+#include "core/ReleaseVersion.h"
 
 #include <memory>
 

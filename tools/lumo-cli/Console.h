@@ -4,7 +4,7 @@
 // routine which reports only through messages has failed. Questions get their default answer
 // (No, Cancel), the folder browser is cancelled, and a please-wait box prints its text.
 
-#include "records/UserInterface.h"
+#include "core/UserInterface.h"
 
 #include <iosfwd>
 

@@ -4,8 +4,8 @@
 #include "tools/lumo-cli/DeviceCommand.h"
 
 #include "device/DeviceContext.h"
-#include "records/CFormat.h"
-#include "records/UserInterface.h"
+#include "core/CFormat.h"
+#include "core/UserInterface.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-cli/OptionChecks.h"
 

@@ -3,7 +3,7 @@
 // before anything is written, so a refused one leaves the file as it was.
 
 #include "execution/EditModel.h"
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "records/luTest.h"
 #include "tools/lumo-cli/CommandSet.h"
 

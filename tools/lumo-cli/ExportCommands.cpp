@@ -4,7 +4,7 @@
 #include "export/AutoExport.h"
 #include "export/WorkbookExport.h"
 #include "export/XmlReport.h"
-#include "records/ProgramFolder.h"
+#include "core/ProgramFolder.h"
 #include "records/luTest.h"
 #include "report/GuiApplication.h"
 #include "report/PageImages.h"

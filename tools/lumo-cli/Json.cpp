@@ -1,6 +1,6 @@
 #include "tools/lumo-cli/Json.h"
 
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // lumo-cli knee: the knee points and graph grid of a measured excitation curve, computed by
 // the record's own analysis on a test that holds the points.
 
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/ExcitationAnalysis.h"
 #include "records/luTest.h"
 #include "tools/lumo-cli/CommandSet.h"

@@ -1,9 +1,9 @@
 // lumo-cli plan make: a plan file from JSON with the keys plan show --json prints.
 
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-cli/CommandSet.h"
-#include "tools/lumo-cli/PlanJson.h"
+#include "records/PlanJson.h"
 
 #include <cerrno>
 #include <ostream>

@@ -4,7 +4,7 @@
 
 #include "app/settings/RatingLibrary.h"
 #include "records/Assessment.h"
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/CtRating.h"
 #include "records/luTest.h"
 #include "report/AssessmentPage.h"

@@ -1,13 +1,13 @@
 // lumo-cli info, export-text and import-device-text: records from files and device text.
 
 #include "export/ExportText.h"
-#include "records/AtomicFile.h"
-#include "records/CFormat.h"
+#include "core/AtomicFile.h"
+#include "core/CFormat.h"
 #include "records/DerivedFigures.h"
 #include "records/TapNames.h"
 #include "records/luTest.h"
 #include "tools/lumo-cli/CommandSet.h"
-#include "tools/lumo-cli/PlanJson.h"
+#include "records/PlanJson.h"
 
 #include <algorithm>
 #include <array>

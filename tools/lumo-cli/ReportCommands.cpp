@@ -1,8 +1,8 @@
 // lumo-cli pages, render and images: the report's page list, one page drawn into a picture
 // as the screen or a printer shows it, and the page images of the XML export.
 
-#include "records/AtomicFile.h"
-#include "records/CFormat.h"
+#include "core/AtomicFile.h"
+#include "core/CFormat.h"
 #include "records/luTest.h"
 #include "report/GuiApplication.h"
 #include "report/PageImages.h"

@@ -6,7 +6,7 @@
 #include "device/DeviceContext.h"
 #include "execution/DeviceRunLink.h"
 #include "execution/RunEngine.h"
-#include "records/UserInterface.h"
+#include "core/UserInterface.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-cli/DeviceCommand.h"
 

@@ -1,7 +1,7 @@
 // lumo-cli export-xlsx: the manual workbook or the report workbook of a record file.
 
 #include "export/WorkbookExport.h"
-#include "records/ProgramFolder.h"
+#include "core/ProgramFolder.h"
 #include "records/luTest.h"
 #include "tools/lumo-cli/CommandSet.h"
 

@@ -1,6 +1,6 @@
 #include "tools/lumo-devsim/PtyServer.h"
 
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 
 #include <cerrno>
 #include <chrono>

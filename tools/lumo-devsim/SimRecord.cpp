@@ -2,7 +2,7 @@
 
 #include "device/HexText.h"
 #include "records/ByteIO.h"
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "tools/lumo-devsim/PtyServer.h"
 #include "tools/lumo-devsim/SimRecord.h"
 
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "tools/lumo-cli/OptionChecks.h"
 
 #include <CLI/CLI.hpp>

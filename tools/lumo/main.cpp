@@ -10,7 +10,7 @@
 #include "execution/EditCommands.h"
 #include "execution/PlanCommands.h"
 #include "execution/RunTestCommand.h"
-#include "records/ReleaseVersion.h"
+#include "core/ReleaseVersion.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,4 +1,4 @@
-#include "records/PathJoin.h"
+#include "core/PathJoin.h"
 
 #include <filesystem>
 

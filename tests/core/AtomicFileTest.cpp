@@ -1,4 +1,4 @@
-#include "records/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "records/ProgramFolder.h"
+#include "core/ProgramFolder.h"
 
 #include <filesystem>
 

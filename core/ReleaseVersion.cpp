@@ -1,4 +1,4 @@
-#include "records/ReleaseVersion.h"
+#include "core/ReleaseVersion.h"
 
 // The build defines LUMO_RELEASE_VERSION for this file only, so a new version rebuilds one
 // file.

@@ -12,7 +12,7 @@ namespace lumo {
 class luTestPlan;
 }
 
-namespace lumo::cli {
+namespace lumo {
 
 // "M400", "M400 Q5", "M400X"; "unknown" for another type.
 const char* planModelName(int planType);
@@ -33,4 +33,4 @@ bool planFromJson(std::string_view text, luTestPlan& plan, std::string& error);
 std::string bytesToUtf8(std::string_view bytes);
 bool utf8ToBytes(std::string_view utf8, std::string& bytes);
 
-} // namespace lumo::cli
+} // namespace lumo

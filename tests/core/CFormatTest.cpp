@@ -1,4 +1,4 @@
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

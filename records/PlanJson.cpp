@@ -1,6 +1,6 @@
-#include "tools/lumo-cli/PlanJson.h"
+#include "records/PlanJson.h"
 
-#include "records/CFormat.h"
+#include "core/CFormat.h"
 #include "records/TapNames.h"
 #include "records/luTestPlan.h"
 
@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 
-namespace lumo::cli {
+namespace lumo {
 
 using ordered_json = nlohmann::ordered_json;
 using json = nlohmann::json;
@@ -305,4 +305,4 @@ bool planFromJson(std::string_view text, luTestPlan& plan, std::string& error) {
     return true;
 }
 
-} // namespace lumo::cli
+} // namespace lumo

@@ -1,4 +1,4 @@
-#include "records/UserInterface.h"
+#include "core/UserInterface.h"
 
 #include <cstdio>
 
