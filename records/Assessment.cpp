@@ -22,6 +22,19 @@ constexpr double kRatioLimitPx = 0.25;
 
 constexpr const char* kRctNotKnown = "Rct not known";
 
+std::string noKneeReason(std::string_view kneeName) {
+    return "no knee by " + std::string(kneeName) + " on the curve";
+}
+
+std::optional<double> kneeVolts(const std::optional<KneePoint>& k) {
+    return k ? std::optional(k->volts) : std::nullopt;
+}
+
+// The record's own knee (the device's rule), shown beside the standard's; 0 is none.
+std::optional<double> recordKnee(double volts) {
+    return volts > 0 ? std::optional(volts) : std::nullopt;
+}
+
 CheckFigure figure(std::string name, std::optional<double> value, bool upperBound = false) {
     return {std::move(name), value, upperBound};
 }
@@ -106,6 +119,7 @@ void ratioPart(Parts& parts, std::optional<double> error, double limit) {
 // What the class checks of one test start from.
 struct TapInputs {
     const TestResult& t;
+    const StandardKnees& knees;
     std::string tap;
     std::optional<double> kn;    // nameplate ratio, when above 0
     std::optional<double> error; // ratio error in percent, when measured
@@ -191,25 +205,27 @@ CheckOutcome ratioCheck(const TapInputs& in, double tolerance) {
     return c;
 }
 
-std::optional<double> voltsPerTurn(const TestResult& t) {
+std::optional<double> voltsPerTurn(const TestResult& t, const StandardKnees& knees) {
     const auto k = positiveRatio(t);
-    if (!k || !(t.fKneeVtg45 > 0)) return std::nullopt;
-    return t.fKneeVtg45 / *k;
+    if (!k || !knees.ieee45) return std::nullopt;
+    return knees.ieee45->volts / *k;
 }
 
-CheckOutcome kneePerTurnCheck(const TestResult& t, std::optional<double> median, double tolerance) {
+CheckOutcome kneePerTurnCheck(const TapInputs& in, std::optional<double> median, double tolerance) {
     CheckOutcome c{std::string(kCheckKneePerTurn), CheckResult::Inconclusive, {}, {}};
-    const auto perTurn = voltsPerTurn(t);
+    const TestResult& t = in.t;
+    const auto perTurn = voltsPerTurn(t, in.knees);
     std::optional<double> deviation;
     if (perTurn && median) deviation = (*perTurn - *median) / *median * 100;
-    c.figures = {figure("Vk45", t.fKneeVtg45 > 0 ? std::optional(t.fKneeVtg45) : std::nullopt),
+    c.figures = {figure("Vk45", kneeVolts(in.knees.ieee45)),
+                 figure("recordVk45", recordKnee(t.fKneeVtg45)),
                  figure("K", positiveRatio(t)),
                  figure("perTurn", perTurn),
                  figure("median", median),
                  figure("deviation", deviation),
                  figure("tolerance", tolerance)};
-    if (!(t.fKneeVtg45 > 0))
-        decide(c, CheckResult::Inconclusive, "no IEEE 45 deg knee");
+    if (!in.knees.ieee45)
+        decide(c, CheckResult::Inconclusive, noKneeReason(kIeee45KneeName));
     else if (!perTurn)
         decide(c, CheckResult::Inconclusive, "no nameplate ratio");
     else if (!median)
@@ -265,14 +281,15 @@ void relayingChecks(const TapInputs& in, const FullWinding& full, const CtClass&
 
     if (cls.kind != CtClassKind::K) return;
     CheckOutcome k{std::string(kCheckKneeClass), CheckResult::Inconclusive, {}, {}};
-    const double vk = in.t.fKneeVtg45;
-    k.figures = {figure("Vk45", vk > 0 ? std::optional(vk) : std::nullopt), figure("V", v),
+    const auto vk = kneeVolts(in.knees.ieee45);
+    k.figures = {figure("Vk45", vk), figure("recordVk45", recordKnee(in.t.fKneeVtg45)),
+                 figure("V", v),
                  figure("limit", v ? std::optional(kKClassKneeFraction * *v) : std::nullopt)};
     if (!v)
         k.reason = why;
-    else if (!(vk > 0))
-        decide(k, CheckResult::Inconclusive, "no IEEE 45 deg knee");
-    else if (vk >= kKClassKneeFraction * *v)
+    else if (!vk)
+        decide(k, CheckResult::Inconclusive, noKneeReason(kIeee45KneeName));
+    else if (*vk >= kKClassKneeFraction * *v)
         decide(k, CheckResult::Pass, "knee at or above 0.7 x V");
     else
         decide(k, CheckResult::Fail, "knee below 0.7 x V");
@@ -336,28 +353,33 @@ CheckOutcome pxCheck(const TapInputs& in, const FullWinding& full, const CtClass
         ek = cls.ek * *turns;
         ieLimit = cls.ie / *turns;
     }
-    const double vk = in.t.fKneeVtg10;
+    const auto vk = kneeVolts(in.knees.iec1050);
     // The rated Rct is the full winding's.
     const std::optional<double> rctLimit = in.isFullTap ? cls.ratedRct : std::nullopt;
-    c.figures = {
-        figure("Ktap", in.kn),      figure("Kfull", full.k),
-        figure("Ek", ek),           figure("Vk", vk > 0 ? std::optional(vk) : std::nullopt),
-        figure("Ie", std::nullopt), figure("IeLimit", ieLimit),
-        figure("Rct", in.rct),      figure("RctLimit", rctLimit),
-        figure("error", in.error),  figure("ratioLimit", kRatioLimitPx)};
+    c.figures = {figure("Ktap", in.kn),
+                 figure("Kfull", full.k),
+                 figure("Ek", ek),
+                 figure("Vk", vk),
+                 figure("recordVk", recordKnee(in.t.fKneeVtg10)),
+                 figure("Ie", std::nullopt),
+                 figure("IeLimit", ieLimit),
+                 figure("Rct", in.rct),
+                 figure("RctLimit", rctLimit),
+                 figure("error", in.error),
+                 figure("ratioLimit", kRatioLimitPx)};
     Parts parts;
     if (!turns) {
         parts.add(CheckResult::Inconclusive, why);
     } else {
-        if (!(vk > 0))
-            parts.add(CheckResult::Inconclusive, "no IEC 10/50 knee");
-        else if (vk >= *ek)
+        if (!vk)
+            parts.add(CheckResult::Inconclusive, noKneeReason(kIec1050KneeName));
+        else if (*vk >= *ek)
             parts.add(CheckResult::Pass, "knee at or above Ek");
         else
             parts.add(CheckResult::Fail, "knee below Ek");
         IePart ie = judgeIe(in.t, *ek, *ieLimit);
         if (ie.result == CheckResult::Fail) ie.reason = "Ie(Ek) above the rated Ie";
-        c.figures[4] = ie.ie;
+        c.figures[5] = ie.ie;
         parts.add(ie.result, ie.reason);
     }
     if (rctLimit) {
@@ -481,9 +503,22 @@ std::optional<double> CheckOutcome::value(std::string_view name) const {
 }
 
 Assessment assess(const luTest& record, const CtRating& rating) {
+    std::vector<StandardKnees> knees;
+    for (int i = 0; i < std::clamp(record.numtests, 0, kMaxTests); ++i)
+        knees.push_back(standardKnees(record.tests[static_cast<std::size_t>(i)]));
+    return assess(record, rating, knees);
+}
+
+Assessment assess(const luTest& record, const CtRating& rating,
+                  std::span<const StandardKnees> knees) {
     Assessment a;
     a.ctClass = rating.ctClass;
     const int count = std::clamp(record.numtests, 0, kMaxTests);
+    const StandardKnees noKnees;
+    const auto kneesOf = [&](int i) -> const StandardKnees& {
+        return static_cast<std::size_t>(i) < knees.size() ? knees[static_cast<std::size_t>(i)]
+                                                          : noKnees;
+    };
     const FullWinding full = findFullWinding(record, count, rating);
     if (full.k) {
         a.fullTap = full.tap;
@@ -494,7 +529,7 @@ Assessment assess(const luTest& record, const CtRating& rating) {
     // Knee per turn is judged against the median over the record's taps with a knee.
     std::vector<double> perTurn;
     for (int i = 0; i < count; ++i)
-        if (const auto v = voltsPerTurn(record.tests[static_cast<std::size_t>(i)]))
+        if (const auto v = voltsPerTurn(record.tests[static_cast<std::size_t>(i)], kneesOf(i)))
             perTurn.push_back(*v);
     std::optional<double> median;
     if (perTurn.size() >= 2) {
@@ -505,7 +540,7 @@ Assessment assess(const luTest& record, const CtRating& rating) {
 
     for (int i = 0; i < count; ++i) {
         const TestResult& t = record.tests[static_cast<std::size_t>(i)];
-        TapInputs in{t, tapName(t.nTapConnection), positiveRatio(t), {}, {}, {}, false};
+        TapInputs in{t, kneesOf(i), tapName(t.nTapConnection), positiveRatio(t), {}, {}, {}, false};
         if (in.kn && t.fTestRatio > 0) in.error = (t.fTestRatio - *in.kn) / *in.kn * 100;
         if (const auto it = rating.rctOhms.find(in.tap); it != rating.rctOhms.end())
             in.rct = it->second;
@@ -524,7 +559,7 @@ Assessment assess(const luTest& record, const CtRating& rating) {
         tap.secondary = t.fNamePlateDen;
         tap.checks.push_back(polarityCheck(t));
         tap.checks.push_back(ratioCheck(in, rating.ratioTolerance()));
-        tap.checks.push_back(kneePerTurnCheck(t, median, rating.kneeTolerance()));
+        tap.checks.push_back(kneePerTurnCheck(in, median, rating.kneeTolerance()));
         const CtClass& cls = rating.ctClass;
         switch (cls.kind) {
         case CtClassKind::C:

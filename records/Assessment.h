@@ -8,10 +8,12 @@
 // limits of errors in percent.
 
 #include "records/CtRating.h"
+#include "records/StandardKnees.h"
 #include "records/TestResult.h"
 #include "records/luTest.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,19 +65,23 @@ struct CheckFigure {
 // The figures of each check, in this order (units as above; ratios are primary/secondary):
 //   polarity       phase (degrees; absent when not measured)
 //   ratio          Kmeas, Kn, error (signed), tolerance
-//   knee-per-turn  Vk45, K, perTurn (Vk45 / K), median, deviation (signed), tolerance
+//   knee-per-turn  Vk45, recordVk45, K, perTurn (Vk45 / K), median, deviation (signed), tolerance
 //   class C, K     v, Ktap, Kfull, Isn, Rct, V (v x Ktap / Kfull), E (V + 20 x Isn x Rct),
 //                  Ie (Ie(E)), limit (0.1 x 20 x Isn)
-//   knee-class     Vk45, V, limit (0.7 x V)
+//   knee-class     Vk45, recordVk45, V, limit (0.7 x V)
 //   class T        v
 //   class 5P, 10P  ALF, VA, Isn, Ktap, Kfull, Rb (VA / Isn^2 x Ktap / Kfull), Rct,
 //                  E (ALF x Isn x (Rct + Rb)), Ie, composite (Ie / (ALF x Isn)), limit,
 //                  error, ratioLimit
-//   class PX       Ktap, Kfull, Ek (rated Ek x Ktap / Kfull), Vk (IEC 10/50 knee), Ie (Ie(Ek)),
-//                  IeLimit (rated Ie x Kfull / Ktap), Rct, RctLimit (full winding only),
+//   class PX       Ktap, Kfull, Ek (rated Ek x Ktap / Kfull), Vk (IEC 10/50 knee), recordVk,
+//                  Ie (Ie(Ek)), IeLimit (rated Ie x Kfull / Ktap), Rct, RctLimit (full
+//                  winding only),
 //                  error, ratioLimit
 //   class metering Isn, Zb, Rct, E (Isn x (Zb + Rct)), Ie, error, bound
 //                  (|error| + Ie / Isn x 100), limit
+// Vk45 and Vk are the knees by the standards' definitions (records/StandardKnees.h):
+// IEEE C57.13's 45 deg tangent and IEC 61869-2's 10/50; recordVk45 and recordVk the
+// record's own knees by the device's rules, for comparison only.
 // A figure whose input is missing is present without a value.
 struct CheckOutcome {
     std::string check; // one of the names above
@@ -112,9 +118,14 @@ struct Assessment {
     std::vector<std::string> missing;
 };
 
-// Reads every test of the record against the rating. The verdict: NOT OK on any FAIL;
-// OK when at least one check ran and every check is PASS or N/A; INCOMPLETE otherwise.
+// Reads every test of the record against the rating, with the knees by the standards'
+// definitions found on each test's curve. The verdict: NOT OK on any FAIL; OK when at least
+// one check ran and every check is PASS or N/A; INCOMPLETE otherwise.
 Assessment assess(const luTest& record, const CtRating& rating);
+// The same with each test's standard knees given: knees[i] belongs to test i + 1; a test
+// beyond the list has none.
+Assessment assess(const luTest& record, const CtRating& rating,
+                  std::span<const StandardKnees> knees);
 
 // One check as a line of text for the assessment page and the command line, numbers in the
 // "C" form whatever the locale:

@@ -1,8 +1,9 @@
 // The assessment's lines of text: every number a check used, written so that an engineer
 // can redo the sum by hand.
 
-#include "records/Assessment.h"
 #include "core/CFormat.h"
+#include "records/Assessment.h"
+#include "records/StandardKnees.h"
 
 #include <cmath>
 
@@ -101,6 +102,26 @@ std::string ieText(double e, const CheckFigure* ie, std::optional<double> limit)
     return s;
 }
 
+// The record's own knee differs enough from the standard's to be worth showing beside it.
+constexpr double kKneeDifferencePercent = 2.0;
+
+// "knee by IEEE C57.13 45° tangent: 186 V", and the record's knee by the device's rule after
+// it where the two differ by more than 2 % ("(record's IEEE 45 Deg knee: 178 V)").
+std::string kneeText(std::string_view kneeName, double standard, std::string_view recordLabel,
+                     std::optional<double> record) {
+    std::string s = "knee by " + std::string(kneeName) + ": " + num(standard) + " V";
+    if (record && std::fabs(*record / standard - 1) * 100 > kKneeDifferencePercent)
+        s += " (record's " + std::string(recordLabel) + " knee: " + num(*record) + " V)";
+    return s;
+}
+
+// Where the standard's knee is missing, the record's own, if any: " (record's IEC 10/50 knee:
+// 300 V)".
+std::string recordKneeAlone(std::string_view recordLabel, std::optional<double> record) {
+    return record ? " (record's " + std::string(recordLabel) + " knee: " + num(*record) + " V)"
+                  : std::string();
+}
+
 std::string ratioPartText(const CheckOutcome& c) {
     const auto error = c.value("error");
     const double limit = c.value("ratioLimit").value_or(0);
@@ -120,9 +141,11 @@ std::string ratioLine(const TapAssessment& tap, const CheckOutcome& c) {
 
 std::string kneePerTurnLine(const TapAssessment& tap, const CheckOutcome& c) {
     std::string s = "Knee per turn " + tapLabel(tap);
-    const auto perTurn = c.value("perTurn");
+    const auto vk = c.value("Vk45"), record = c.value("recordVk45"), perTurn = c.value("perTurn");
+    if (!vk) return s + recordKneeAlone("IEEE 45 Deg", record) + ending(c);
+    s += ": " + kneeText(kIeee45KneeName, *vk, "IEEE 45 Deg", record);
     if (!perTurn) return s + ending(c);
-    s += ": " + num(c.value("Vk45")) + " V / " + two(*c.value("K")) + " = " + num(*perTurn) + " V";
+    s += "; " + num(*vk) + " V / " + two(*c.value("K")) + " = " + num(*perTurn) + " V";
     const auto median = c.value("median"), deviation = c.value("deviation");
     if (median && deviation) {
         s += " against the median " + num(*median) + " V (" + cformat("%+.1f %%", *deviation) + ")";
@@ -133,10 +156,13 @@ std::string kneePerTurnLine(const TapAssessment& tap, const CheckOutcome& c) {
 
 std::string kneeClassLine(const Assessment& a, const TapAssessment& tap, const CheckOutcome& c) {
     std::string s = a.ctClass.text + " knee at " + tapLabel(tap);
-    const auto vk = c.value("Vk45"), v = c.value("V"), limit = c.value("limit");
-    if (!vk || !v || !limit) return s + ending(c);
-    return s + ": Vk45 = " + num(*vk) + " V" + (*vk >= *limit ? " >= " : " < ") + "0.7 x " +
-           num(*v) + " V = " + num(*limit) + " V" + ending(c);
+    const auto vk = c.value("Vk45"), record = c.value("recordVk45"), v = c.value("V"),
+               limit = c.value("limit");
+    if (!v || !limit) return s + ending(c);
+    if (!vk) return s + recordKneeAlone("IEEE 45 Deg", record) + ending(c);
+    return s + ": " + kneeText(kIeee45KneeName, *vk, "IEEE 45 Deg", record) + "; " + num(*vk) +
+           " V" + (*vk >= *limit ? " >= " : " < ") + "0.7 x " + num(*v) + " V = " + num(*limit) +
+           " V" + ending(c);
 }
 
 std::string relayingLine(const Assessment& a, const TapAssessment& tap, const CheckOutcome& c) {
@@ -183,9 +209,11 @@ std::string pxLine(const Assessment& a, const TapAssessment& tap, const CheckOut
         s += "Ek = " + num(a.ctClass.ek) + " x " + turnsText(a, tap, c) + " = " + num(*ek) +
              " V; Ie limit = " + num(a.ctClass.ie) + " x " + turnsText(a, tap, c, true) + " = " +
              num(*ieLimit) + " A; ";
-    const auto vk = c.value("Vk");
-    s += vk ? "knee " + num(*vk) + " V" + (*vk >= *ek ? " >= " : " < ") + "Ek " + num(*ek) + " V"
-            : std::string("no IEC 10/50 knee");
+    const auto vk = c.value("Vk"), record = c.value("recordVk");
+    s += vk ? kneeText(kIec1050KneeName, *vk, "IEC 10/50", record) + "; " + num(*vk) + " V" +
+                  (*vk >= *ek ? " >= " : " < ") + "Ek " + num(*ek) + " V"
+            : "no knee by " + std::string(kIec1050KneeName) + " on the curve" +
+                  recordKneeAlone("IEC 10/50", record);
     s += "; " + ieText(*ek, c.figure("Ie"), *ieLimit);
     if (const auto rctLimit = c.value("RctLimit")) {
         const auto rct = c.value("Rct");

@@ -1,5 +1,7 @@
 #include "records/Assessment.h"
+#include "core/CFormat.h"
 #include "records/TapNames.h"
+#include "tests/support/ExcitationModels.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +59,14 @@ const CheckOutcome& checkOf(const Assessment& a, int test, std::string_view name
                 if (c.check == name) return c;
     ADD_FAILURE() << "no " << name << " check on test " << test;
     return none;
+}
+
+// Knees by the standards' definitions as a test's curve would give them; 0 is none.
+StandardKnees kneesAt(double ieee45, double iec1050 = 0) {
+    StandardKnees k;
+    if (ieee45 > 0) k.ieee45 = KneePoint{ieee45, 0.1};
+    if (iec1050 > 0) k.iec1050 = KneePoint{iec1050, 0.1};
+    return k;
 }
 
 std::string lineOf(const Assessment& a, int test, std::string_view name) {
@@ -195,15 +205,16 @@ TEST(RelayingClass, OneAmpSecondaryTakesIsnFromTheNameplate) {
 
 TEST(RelayingClass, KClassKneeAgainstSeventyPercentOfTheTapVoltage) {
     TestResult full = tapTest("X1-X5", 600, kFull), half = tapTest("X1-X3", 300, kHalf);
-    full.fKneeVtg45 = 300; // >= 0.7 x 400 = 280 V
-    half.fKneeVtg45 = 130; // <  0.7 x 200 = 140 V
+    // 300 V >= 0.7 x 400 = 280 V; 130 V < 0.7 x 200 = 140 V.
     const Assessment a =
-        assess(recordOf({full, half}), ratingOf("K400", {{"X1-X5", 0.30}, {"X1-X3", 0.15}}));
+        assess(recordOf({full, half}), ratingOf("K400", {{"X1-X5", 0.30}, {"X1-X3", 0.15}}),
+               std::vector{kneesAt(300), kneesAt(130)});
     EXPECT_EQ(checkOf(a, 1, kCheckKneeClass).result, CheckResult::Pass);
     EXPECT_EQ(checkOf(a, 2, kCheckKneeClass).result, CheckResult::Fail);
     EXPECT_DOUBLE_EQ(*checkOf(a, 2, kCheckKneeClass).value("limit"), 140.0);
     EXPECT_EQ(lineOf(a, 2, kCheckKneeClass),
-              "K400 knee at X1-X3: Vk45 = 130 V < 0.7 x 200 V = 140 V: FAIL");
+              "K400 knee at X1-X3: knee by IEEE C57.13 45° tangent: 130 V; 130 V < 0.7 x 200 V = "
+              "140 V: FAIL");
     // A K class is a C class too.
     EXPECT_EQ(checkOf(a, 1, kCheckClass).result, CheckResult::Pass);
     // A C class has no knee check.
@@ -280,15 +291,15 @@ TEST(PxClass, KneeExcitingCurrentRctAndRatio) {
     // Knee 420 V >= Ek 400 V; Ie(400) = 0.04 A <= 0.05 A; Rct 0.55 <= 0.6; ratio 120.12
     // against 120: +0.1 % <= 0.25 %.
     TestResult t = tapTest("X1-X5", 600, kPxFull);
-    t.fKneeVtg10 = 420;
     t.fTestRatio = 120.12;
     const char* cls = "PX Ek=400 Ie=0.05 Rct=0.6";
-    Assessment a = assess(recordOf({t}), ratingOf(cls, {{"X1-X5", 0.55}}));
+    Assessment a =
+        assess(recordOf({t}), ratingOf(cls, {{"X1-X5", 0.55}}), std::vector{kneesAt(0, 420)});
     EXPECT_EQ(checkOf(a, 1, kCheckClass).result, CheckResult::Pass);
     EXPECT_EQ(lineOf(a, 1, kCheckClass),
-              "PX Ek=400 Ie=0.05 Rct=0.6 at X1-X5 (600/5, Rct 0.55 ohm): knee 420 V >= Ek 400 V; "
-              "Ie(400 V) = 0.04 A <= 0.05 A; Rct 0.55 <= 0.60 ohm; ratio +0.10 % within 0.25 %: "
-              "PASS");
+              "PX Ek=400 Ie=0.05 Rct=0.6 at X1-X5 (600/5, Rct 0.55 ohm): knee by IEC 61869-2 "
+              "10/50: 420 V; 420 V >= Ek 400 V; Ie(400 V) = 0.04 A <= 0.05 A; Rct 0.55 <= 0.60 "
+              "ohm; ratio +0.10 % within 0.25 %: PASS");
     // The ratio check of a PX class defaults to 0.25 %.
     EXPECT_EQ(checkOf(a, 1, kCheckRatio).value("tolerance"), 0.25);
 
@@ -308,15 +319,15 @@ TEST(PxClass, KneeExcitingCurrentRctAndRatio) {
         {"PX Ek=400 Ie=0.05", 420, 120.12, std::nullopt, CheckResult::Pass,
          "every condition holds"},
         {cls, 420, 120.36, 0.55, CheckResult::Fail, "ratio error beyond 0.25 %"}, // +0.3 %
-        {cls, 0, 120.12, 0.55, CheckResult::Inconclusive, "no IEC 10/50 knee"},
+        {cls, 0, 120.12, 0.55, CheckResult::Inconclusive,
+         "no knee by IEC 61869-2 10/50 on the curve"},
         {cls, 380, 120.12, std::nullopt, CheckResult::Fail, "knee below Ek"},
     };
     for (const auto& k : cases) {
-        t.fKneeVtg10 = k.knee;
         t.fTestRatio = k.ratio;
         std::map<std::string, double> rct;
         if (k.rct) rct["X1-X5"] = *k.rct;
-        a = assess(recordOf({t}), ratingOf(k.cls, rct));
+        a = assess(recordOf({t}), ratingOf(k.cls, rct), std::vector{kneesAt(0, k.knee)});
         const CheckOutcome& c = checkOf(a, 1, kCheckClass);
         EXPECT_EQ(c.result, k.result) << k.cls << " knee " << k.knee << " ratio " << k.ratio;
         EXPECT_EQ(c.reason, k.reason) << k.cls << " knee " << k.knee << " ratio " << k.ratio;
@@ -328,10 +339,9 @@ TEST(ProtectiveClasses, TapsScaleTheRatingByTheirTurns) {
     // flux doubles to 0.1 A; Ie(200) = 0.08 A on the half curve. The rated Rct is the full
     // winding's and is not compared at the tap.
     TestResult full = tapTest("X1-X5", 600, kPxFull), half = tapTest("X1-X3", 300, kPxHalf);
-    full.fKneeVtg10 = 420;
-    half.fKneeVtg10 = 210;
     Assessment a =
-        assess(recordOf({full, half}), ratingOf("PX Ek=400 Ie=0.05 Rct=0.6", {{"X1-X5", 0.55}}));
+        assess(recordOf({full, half}), ratingOf("PX Ek=400 Ie=0.05 Rct=0.6", {{"X1-X5", 0.55}}),
+               std::vector{kneesAt(0, 420), kneesAt(0, 210)});
     const CheckOutcome& px = checkOf(a, 2, kCheckClass);
     EXPECT_EQ(px.result, CheckResult::Pass) << px.reason;
     EXPECT_DOUBLE_EQ(*px.value("Ek"), 200.0);
@@ -339,8 +349,8 @@ TEST(ProtectiveClasses, TapsScaleTheRatingByTheirTurns) {
     EXPECT_FALSE(px.value("RctLimit"));
     EXPECT_EQ(lineOf(a, 2, kCheckClass),
               "PX Ek=400 Ie=0.05 Rct=0.6 at X1-X3 (300/5, Rct not known): Ek = 400 x 300/600 = "
-              "200 V; Ie limit = 0.05 x 600/300 = 0.1 A; knee 210 V >= Ek 200 V; Ie(200 V) = "
-              "0.08 A <= 0.1 A; ratio +0.00 % within 0.25 %: PASS");
+              "200 V; Ie limit = 0.05 x 600/300 = 0.1 A; knee by IEC 61869-2 10/50: 210 V; 210 V "
+              ">= Ek 200 V; Ie(200 V) = 0.08 A <= 0.1 A; ratio +0.00 % within 0.25 %: PASS");
     // 5P20 15VA at the half tap: its burden voltage halves, Rb = 0.6 x 300/600 = 0.3 ohm.
     a = assess(recordOf({full, half}), ratingOf("5P20 15VA", {{"X1-X3", 0.2}}));
     EXPECT_DOUBLE_EQ(*checkOf(a, 2, kCheckClass).value("Rb"), 0.3);
@@ -384,35 +394,106 @@ TEST(KneePerTurn, EachTapAgainstTheMedianOfTheRecord) {
     // X1-X2 deviates by +25 %: beyond 10 %, within 30 %.
     TestResult a5 = tapTest("X1-X5", 600, kFull), a3 = tapTest("X1-X3", 300, kHalf),
                a2 = tapTest("X1-X2", 100, {});
-    a5.fKneeVtg45 = 360;
-    a3.fKneeVtg45 = 180;
-    a2.fKneeVtg45 = 75;
     const luTest rec = recordOf({a5, a3, a2});
+    const std::vector knees = {kneesAt(360), kneesAt(180), kneesAt(75)};
     CtRating r = ratingOf("C400");
-    Assessment a = assess(rec, r);
+    Assessment a = assess(rec, r, knees);
     EXPECT_EQ(checkOf(a, 1, kCheckKneePerTurn).result, CheckResult::Pass);
     EXPECT_EQ(checkOf(a, 2, kCheckKneePerTurn).result, CheckResult::Pass);
     EXPECT_EQ(checkOf(a, 3, kCheckKneePerTurn).result, CheckResult::Fail);
     EXPECT_DOUBLE_EQ(*checkOf(a, 3, kCheckKneePerTurn).value("median"), 3.0);
     EXPECT_DOUBLE_EQ(*checkOf(a, 3, kCheckKneePerTurn).value("deviation"), 25.0);
     EXPECT_EQ(lineOf(a, 3, kCheckKneePerTurn),
-              "Knee per turn X1-X2: 75 V / 20.00 = 3.75 V against the median 3 V (+25.0 %) beyond "
-              "10 %: FAIL");
+              "Knee per turn X1-X2: knee by IEEE C57.13 45° tangent: 75 V; 75 V / 20.00 = 3.75 V "
+              "against the median 3 V (+25.0 %) beyond 10 %: FAIL");
     r.kneeTolerancePercent = 30;
-    a = assess(rec, r);
+    a = assess(rec, r, knees);
     EXPECT_EQ(checkOf(a, 3, kCheckKneePerTurn).result, CheckResult::Pass);
 
     // Two taps: the median is their mean, 3.375; each is 11.1 % off it.
-    a = assess(recordOf({a5, a2}), ratingOf("C400"));
+    a = assess(recordOf({a5, a2}), ratingOf("C400"), std::vector{knees[0], knees[2]});
     EXPECT_DOUBLE_EQ(*checkOf(a, 1, kCheckKneePerTurn).value("median"), 3.375);
     EXPECT_EQ(checkOf(a, 1, kCheckKneePerTurn).result, CheckResult::Fail);
 
     // One tap has nothing to compare with; a tap without a knee cannot be judged.
-    a2.fKneeVtg45 = 0;
-    a = assess(recordOf({a5, a2}), ratingOf("C400"));
+    a = assess(recordOf({a5, a2}), ratingOf("C400"), std::vector{knees[0]});
     EXPECT_EQ(checkOf(a, 1, kCheckKneePerTurn).result, CheckResult::NotApplicable);
     EXPECT_EQ(checkOf(a, 2, kCheckKneePerTurn).result, CheckResult::Inconclusive);
-    EXPECT_EQ(checkOf(a, 2, kCheckKneePerTurn).reason, "no IEEE 45 deg knee");
+    EXPECT_EQ(checkOf(a, 2, kCheckKneePerTurn).reason,
+              "no knee by IEEE C57.13 45° tangent on the curve");
+}
+
+TEST(StandardKneesInTheAssessment, ChecksReadTheCurvesKneesAndShowTheRecordsWhereTheyDiffer) {
+    // A smooth curve on the full winding and the same core seen from its half tap.
+    const test::ExcitationModel model = test::excitationModels()[0];
+    const test::Measurement m = test::measure(model, 30);
+    std::vector<Pt> fullCurve, halfCurve;
+    for (std::size_t i = 0; i < m.amps.size(); ++i) {
+        fullCurve.push_back({m.volts[i], m.amps[i]});
+        halfCurve.push_back({m.volts[i] / 2, m.amps[i] * 2});
+    }
+    TestResult full = tapTest("X1-X5", 600, fullCurve);
+    const TestResult half = tapTest("X1-X3", 300, halfCurve);
+    const StandardKnees k = standardKnees(full);
+    ASSERT_TRUE(k.ieee45 && k.iec1050);
+    EXPECT_NEAR(k.ieee45->volts / test::modelKnees(model).ieee45, 1, 0.01);
+    const std::map<std::string, double> rct = {{"X1-X5", 0.1}, {"X1-X3", 0.05}};
+
+    // The record's own knees (the device's rules) at these fractions of the standard's: shown
+    // beside it only beyond 2 %.
+    const struct {
+        double recordFraction;
+        bool shown;
+    } cases[] = {{0, false}, {1.019, false}, {0.981, false}, {1.03, true}, {0.95, true}};
+    // Volts as the lines write them between 10 and 100: one decimal, none when it is 0.
+    const auto volts = [](double v) {
+        std::string s = cformat("%.1f", v);
+        if (s.ends_with(".0")) s.resize(s.size() - 2);
+        return s + " V";
+    };
+    for (const auto& c : cases) {
+        full.fKneeVtg45 = c.recordFraction * k.ieee45->volts;
+        full.fKneeVtg10 = c.recordFraction * k.iec1050->volts;
+        const auto expect = [&](const Assessment& a, std::string_view check, const char* name,
+                                const char* label, double standard, double record) {
+            const std::string line = lineOf(a, 1, check);
+            const std::string knee =
+                std::string("knee by ") + name + ": " + volts(standard) +
+                (c.shown ? " (record's " + std::string(label) + " knee: " + volts(record) + ")"
+                         : std::string()) +
+                "; ";
+            EXPECT_NE(line.find(knee), std::string::npos) << line << "\nwants " << knee;
+        };
+        // 0.7 x 60 V = 42 V, and the knees per turn agree: both pass on the curve's knee.
+        const Assessment kClass = assess(recordOf({full, half}), ratingOf("K60", rct));
+        const CheckOutcome& kneeClass = checkOf(kClass, 1, kCheckKneeClass);
+        EXPECT_EQ(kneeClass.result, CheckResult::Pass);
+        EXPECT_EQ(kneeClass.value("Vk45"), k.ieee45->volts);
+        EXPECT_EQ(kneeClass.value("recordVk45"),
+                  c.recordFraction > 0 ? std::optional(full.fKneeVtg45) : std::nullopt);
+        EXPECT_EQ(checkOf(kClass, 1, kCheckKneePerTurn).result, CheckResult::Pass);
+        EXPECT_NEAR(*checkOf(kClass, 1, kCheckKneePerTurn).value("deviation"), 0, 1e-9);
+        for (const std::string_view check : {kCheckKneeClass, kCheckKneePerTurn})
+            expect(kClass, check, "IEEE C57.13 45\u00b0 tangent", "IEEE 45 Deg", k.ieee45->volts,
+                   full.fKneeVtg45);
+        // A PX class reads the IEC knee.
+        const Assessment px = assess(recordOf({full, half}), ratingOf("PX Ek=60 Ie=1", rct));
+        EXPECT_EQ(checkOf(px, 1, kCheckClass).value("Vk"), k.iec1050->volts);
+        expect(px, kCheckClass, "IEC 61869-2 10/50", "IEC 10/50", k.iec1050->volts,
+               full.fKneeVtg10);
+    }
+
+    // A curve that ends below its knee has none by the standard, whatever the record says.
+    std::vector<Pt> below;
+    for (double v = 10; v < 0.9 * k.ieee45->volts; v *= 1.1)
+        below.push_back({v, model.amps(v)});
+    TestResult low = tapTest("X1-X5", 600, below);
+    low.fKneeVtg45 = 70;
+    const Assessment a = assess(recordOf({low}), ratingOf("K60", rct));
+    EXPECT_EQ(checkOf(a, 1, kCheckKneeClass).result, CheckResult::Inconclusive);
+    EXPECT_EQ(lineOf(a, 1, kCheckKneeClass),
+              "K60 knee at X1-X5 (record's IEEE 45 Deg knee: 70 V): INCONCLUSIVE (no knee by IEEE "
+              "C57.13 45\u00b0 tangent on the curve)");
 }
 
 TEST(PolarityAndRatio, ReadTheRatioTest) {
@@ -454,9 +535,9 @@ TEST(PolarityAndRatio, ReadTheRatioTest) {
 }
 
 TEST(Verdict, OkNotOkOrIncompleteWithWhatIsMissing) {
+    // The halves' curve is the full winding's at half the volts and twice the amps: their
+    // knees per turn agree.
     TestResult full = tapTest("X1-X5", 600, kFull), half = tapTest("X1-X3", 300, kHalf);
-    full.fKneeVtg45 = 360;
-    half.fKneeVtg45 = 180;
     const CtRating known = ratingOf("C400", {{"X1-X5", 0.30}, {"X1-X3", 0.15}});
     Assessment a = assess(recordOf({full, half}), known);
     EXPECT_EQ(a.overall, Verdict::Ok);

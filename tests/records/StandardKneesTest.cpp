@@ -1,0 +1,167 @@
+#include "records/StandardKnees.h"
+#include "records/LogLogCurve.h"
+#include "tests/support/ExcitationModels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace lumo {
+namespace {
+
+using test::ExcitationModel;
+using test::Measurement;
+
+StandardKnees kneesOf(const Measurement& m) {
+    return standardKnees(m.amps, m.volts);
+}
+
+Measurement pointsUpTo(const ExcitationModel& model, int count, double vLow, double vHigh) {
+    Measurement m;
+    for (int i = 0; i < count; ++i) {
+        const double v = vLow * std::pow(vHigh / vLow, static_cast<double>(i) / (count - 1));
+        m.amps.push_back(model.amps(v));
+        m.volts.push_back(v);
+    }
+    return m;
+}
+
+double percentOff(const std::optional<KneePoint>& found, double expected) {
+    return found ? (found->volts / expected - 1) * 100 : std::numeric_limits<double>::infinity();
+}
+
+TEST(StandardKnees, MatchTheAnalyticKneesOfSmoothCurves) {
+    // Within 3 % at 15 points and within 1 % at 30, for every definition.
+    for (const ExcitationModel& model : test::excitationModels()) {
+        const test::ModelKnees exact = test::modelKnees(model);
+        for (const auto& [count, tolerance] : {std::pair{15, 3.0}, std::pair{30, 1.0}}) {
+            const Measurement m = test::measure(model, count);
+            const StandardKnees k = kneesOf(m);
+            const std::string where = model.name + " at " + std::to_string(count) + " points";
+            EXPECT_LE(std::fabs(percentOff(k.ieee45, exact.ieee45)), tolerance) << where;
+            EXPECT_LE(std::fabs(percentOff(k.ieee30, exact.ieee30)), tolerance) << where;
+            EXPECT_LE(std::fabs(percentOff(k.iec1050, exact.iec1050)), tolerance) << where;
+            // Each knee's current is the curve's at its voltage.
+            for (const auto& knee : {k.ieee45, k.ieee30, k.iec1050}) {
+                if (knee) EXPECT_NEAR(knee->amps / model.amps(knee->volts), 1, 0.03) << where;
+            }
+        }
+    }
+}
+
+TEST(StandardKnees, ASteepTangentAndTenPercentMoreVoltageMustLieOnTheCurve) {
+    const ExcitationModel model = test::excitationModels()[0]; // knees 70, 81 and 95 V
+    const test::ModelKnees exact = test::modelKnees(model);
+    const struct {
+        const char* what;
+        double vLow, vHigh;
+        bool ieee45, ieee30, iec1050;
+    } cases[] = {
+        {"stops below every knee", 10, 0.9 * exact.ieee45, false, false, false},
+        {"stops between the 45 and 30 deg knees", 10, 1.1 * exact.ieee45, true, false, false},
+        // The IEC knee needs its 10 % more voltage measured.
+        {"stops 5 % above the IEC knee", 10, 1.05 * exact.iec1050, true, true, false},
+        {"stops 15 % above the IEC knee", 10, 1.15 * exact.iec1050, true, true, true},
+        {"starts above every knee", 1.1 * exact.iec1050, 3 * exact.iec1050, false, false, false},
+    };
+    for (const auto& c : cases) {
+        const StandardKnees k = kneesOf(pointsUpTo(model, 30, c.vLow, c.vHigh));
+        EXPECT_EQ(k.ieee45.has_value(), c.ieee45) << c.what;
+        EXPECT_EQ(k.ieee30.has_value(), c.ieee30) << c.what;
+        EXPECT_EQ(k.iec1050.has_value(), c.iec1050) << c.what;
+    }
+}
+
+TEST(StandardKnees, NoneOnAStraightLineOrTooFewPoints) {
+    // V = I^0.8 everywhere: the tangent is never 45 deg and 10 % more voltage takes 13 % more
+    // current.
+    Measurement line;
+    for (int i = 0; i < 20; ++i) {
+        line.amps.push_back(0.001 * std::pow(1.5, i));
+        line.volts.push_back(std::pow(line.amps.back(), 0.8) * 100);
+    }
+    const Measurement one{{0.1}, {50}}, none{{0, 0}, {0, 0}};
+    for (const Measurement& m : {line, one, none}) {
+        const StandardKnees k = kneesOf(m);
+        EXPECT_FALSE(k.ieee45 || k.ieee30 || k.iec1050) << m.amps.size() << " points";
+    }
+}
+
+TEST(StandardKnees, ReadATestsSlotsInOrderOfCurrentSkippingWhatIsNoMeasurement) {
+    const Measurement m = test::measure(test::excitationModels()[1], 20);
+    const StandardKnees clean = kneesOf(m);
+    ASSERT_TRUE(clean.ieee45 && clean.ieee30 && clean.iec1050);
+
+    // Slots out of order, with empty slots, a NaN, an infinity, a negative current and a
+    // point given twice between them.
+    TestResult t;
+    std::size_t slot = 3;
+    for (std::size_t i = m.amps.size(); i-- > 0; slot += 2) {
+        t.dpAmps[slot] = m.amps[i];
+        t.dpVolts[slot] = m.volts[i];
+    }
+    t.dpAmps[0] = std::nan("");
+    t.dpVolts[0] = 50;
+    t.dpAmps[1] = 0.5;
+    t.dpVolts[1] = std::numeric_limits<double>::infinity();
+    t.dpAmps[2] = -0.1;
+    t.dpVolts[2] = 40;
+    t.dpAmps[slot] = m.amps[5];
+    t.dpVolts[slot] = m.volts[5];
+    const StandardKnees k = standardKnees(t);
+    ASSERT_TRUE(k.ieee45 && k.ieee30 && k.iec1050);
+    EXPECT_DOUBLE_EQ(k.ieee45->volts, clean.ieee45->volts);
+    EXPECT_DOUBLE_EQ(k.ieee30->amps, clean.ieee30->amps);
+    EXPECT_DOUBLE_EQ(k.iec1050->volts, clean.iec1050->volts);
+}
+
+TEST(StandardKnees, AVoltageThatSagsInSaturationKeepsTheKnees) {
+    // The meter reads one saturated point 0.5 % low, below the one before it.
+    const test::ExcitationModel model = test::excitationModels()[0];
+    Measurement m = test::measure(model, 30);
+    const StandardKnees clean = kneesOf(m);
+    m.volts[27] = m.volts[26] * 0.995;
+    const StandardKnees k = kneesOf(m);
+    ASSERT_TRUE(k.ieee45 && k.ieee30 && k.iec1050);
+    EXPECT_NEAR(k.ieee45->volts / clean.ieee45->volts, 1, 0.005);
+    EXPECT_NEAR(k.ieee30->volts / clean.ieee30->volts, 1, 0.005);
+    EXPECT_NEAR(k.iec1050->volts / clean.iec1050->volts, 1, 0.005);
+}
+
+TEST(LogLogCurve, RisesOnlyWhereThePointsRiseAndStaysWithinThem) {
+    // A sharp corner, then a flat stretch at 100 V, then a last rise: an unconstrained cubic
+    // would overshoot the corner and dip in the flat stretch, making tangents the points
+    // do not have.
+    const std::vector<double> amps = {0.001, 0.002, 0.004, 0.008, 0.1, 1, 2, 4};
+    const std::vector<double> volts = {10, 20, 40, 80, 100, 100, 100, 110};
+    const LogLogCurve curve(amps, volts);
+    ASSERT_EQ(curve.size(), amps.size());
+    for (std::size_t i = 0; i < amps.size(); ++i)
+        EXPECT_NEAR(*curve.lnVolts(std::log(amps[i])), std::log(volts[i]), 1e-12);
+    double before = -HUGE_VAL;
+    for (double x = curve.lowX(); x <= curve.highX(); x += (curve.highX() - curve.lowX()) / 2000) {
+        const double y = *curve.lnVolts(x);
+        EXPECT_GE(y, before - 1e-12) << "at " << std::exp(x) << " A";
+        EXPECT_LE(y, std::log(110) + 1e-12);
+        if (x >= std::log(0.1) && x <= std::log(2)) {
+            EXPECT_NEAR(y, std::log(100), 1e-12) << "at " << std::exp(x) << " A";
+        }
+        before = y;
+    }
+    // Never extended past the points.
+    EXPECT_FALSE(curve.lnVolts(std::log(0.0009)));
+    EXPECT_FALSE(curve.slope(std::log(4.1)));
+    EXPECT_FALSE(curve.lnAmpsAt(std::log(9.9)));
+    EXPECT_FALSE(curve.lnAmpsAt(std::log(111)));
+    // The current that first reaches 100 V is the 0.1 A point's, not a later one on the flat
+    // (the curve arrives there flat, so the crossing is found to a few millionths).
+    EXPECT_NEAR(*curve.lnAmpsAt(std::log(100)), std::log(0.1), 1e-4);
+    const double x = *curve.lnAmpsAt(std::log(30));
+    EXPECT_NEAR(*curve.lnVolts(x), std::log(30), 1e-12);
+}
+
+} // namespace
+} // namespace lumo

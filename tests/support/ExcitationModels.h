@@ -1,0 +1,117 @@
+#pragma once
+// Smooth CT excitation curves in closed form, their knees by the standards' definitions
+// computed from the formulas, and measurements of them: the yardstick for the knee finders.
+// I(V) in amps of V in volts; each rises steeper than V below its knee (d ln I / d ln V = p < 1)
+// and saturates above it.
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace lumo::test {
+
+struct ExcitationModel {
+    enum class Kind {
+        PowerSum,    // I = 0.01 ((V/100)^p + (V/100)^q)
+        HardLimit,   // I = 0.01 (V/100)^p / (1 - V/s)^q: the flux cannot pass V = s
+        Exponential, // I = 0.01 (V/100)^p exp((V/s)^2)
+    };
+    std::string name;
+    Kind kind;
+    double p, q, s;
+
+    double amps(double v) const {
+        const double base = 0.01 * std::pow(v / 100, p);
+        switch (kind) {
+        case Kind::PowerSum:
+            return base + 0.01 * std::pow(v / 100, q);
+        case Kind::HardLimit:
+            return base / std::pow(1 - v / s, q);
+        case Kind::Exponential:
+            break;
+        }
+        return base * std::exp((v / s) * (v / s));
+    }
+    // d ln I / d ln V: the inverse of the tangent's slope on log-log axes.
+    double logSlope(double v) const {
+        switch (kind) {
+        case Kind::PowerSum: {
+            const double a = std::pow(v / 100, p), b = std::pow(v / 100, q);
+            return (p * a + q * b) / (a + b);
+        }
+        case Kind::HardLimit:
+            return p + q * (v / s) / (1 - v / s);
+        case Kind::Exponential:
+            break;
+        }
+        return p + 2 * (v / s) * (v / s);
+    }
+    // Highest voltage the formula holds for.
+    double top() const { return kind == Kind::HardLimit ? s * (1 - 1e-9) : 5000; }
+};
+
+// The root of a rising f on [lo, hi] by bisection.
+template <class F> double risingRoot(F f, double lo, double hi) {
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        (f(mid) < 0 ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+struct ModelKnees {
+    double ieee45, ieee30, iec1050; // volts
+};
+
+// The knees from the formulas: the tangent's slope 1 and tan 30 deg (d ln I / d ln V = 1 and
+// 1 / tan 30 deg), and I(1.1 V) = 1.5 I(V).
+inline ModelKnees modelKnees(const ExcitationModel& m) {
+    const double top = m.top();
+    const auto tangent = [&](double slope) {
+        return risingRoot([&](double v) { return m.logSlope(v) - 1 / slope; }, 1e-3, top);
+    };
+    return {
+        tangent(1.0), tangent(std::tan(std::numbers::pi / 6)),
+        risingRoot([&](double v) { return m.amps(1.1 * v) / m.amps(v) - 1.5; }, 1e-3, top / 1.1)};
+}
+
+struct Measurement {
+    std::vector<double> amps, volts;
+};
+
+// `count` points evenly spaced in ln I, ascending, from the current at half the IEEE 45 deg
+// knee voltage to ten times the current at the IEC knee: a test that starts well below the
+// knee and ends well into saturation.
+inline Measurement measure(const ExcitationModel& m, int count) {
+    const ModelKnees k = modelKnees(m);
+    const double vLow = k.ieee45 / 2;
+    const double iLow = m.amps(vLow), iHigh = 10 * m.amps(k.iec1050);
+    const double vHigh = risingRoot([&](double v) { return m.amps(v) - iHigh; }, vLow, m.top());
+    Measurement out;
+    for (int i = 0; i < count; ++i) {
+        const double amps = iLow * std::pow(iHigh / iLow, static_cast<double>(i) / (count - 1));
+        out.amps.push_back(amps);
+        out.volts.push_back(risingRoot([&](double v) { return m.amps(v) - amps; }, vLow, vHigh));
+    }
+    return out;
+}
+
+// Curves from gradual to sharp knees.
+inline std::vector<ExcitationModel> excitationModels() {
+    using K = ExcitationModel::Kind;
+    return {
+        {"power sum p 0.5 q 8", K::PowerSum, 0.5, 8, 0},
+        {"power sum p 0.6 q 12", K::PowerSum, 0.6, 12, 0},
+        {"power sum p 0.4 q 5", K::PowerSum, 0.4, 5, 0},
+        {"power sum p 0.7 q 20", K::PowerSum, 0.7, 20, 0},
+        {"power sum p 0.3 q 15", K::PowerSum, 0.3, 15, 0},
+        {"hard limit p 0.5 q 1 at 400 V", K::HardLimit, 0.5, 1, 400},
+        {"hard limit p 0.6 q 0.5 at 400 V", K::HardLimit, 0.6, 0.5, 400},
+        {"hard limit p 0.4 q 2 at 400 V", K::HardLimit, 0.4, 2, 400},
+        {"exponential p 0.5 at 300 V", K::Exponential, 0.5, 0, 300},
+        {"exponential p 0.7 at 50 V", K::Exponential, 0.7, 0, 50},
+    };
+}
+
+} // namespace lumo::test
