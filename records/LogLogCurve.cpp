@@ -130,17 +130,29 @@ std::optional<double> LogLogCurve::slope(double x) const {
 std::optional<double> LogLogCurve::lnAmpsAt(double y) const {
     if (empty() || !(y >= y_.front() && y <= maxY_.back())) return std::nullopt;
     // The first point at or above y; the crossing lies on the segment that rises to it, which
-    // is monotone (Hyman's bounds), so bisection on it finds the one crossing.
+    // is monotone (Hyman's bounds), so it has one crossing there. Newton's steps from the
+    // chord's guess find it, kept inside a shrinking bracket, bisecting where a step would
+    // leave it (a flat end).
     const std::size_t j =
         static_cast<std::size_t>(std::lower_bound(maxY_.begin(), maxY_.end(), y) - maxY_.begin());
     if (j == 0) return x_.front();
     const std::size_t k = j - 1;
+    const double h = x_[k + 1] - x_[k];
+    const Quadratic q = segmentSlope(k);
     double lo = 0, hi = 1;
-    for (int i = 0; i < 60 && hi - lo > 1e-15; ++i) {
-        const double mid = (lo + hi) / 2;
-        (segmentY(k, mid) < y ? lo : hi) = mid;
+    double t = (y - y_[k]) / (y_[k + 1] - y_[k]);
+    for (int i = 0; i < 100; ++i) {
+        const double f = segmentY(k, t) - y;
+        if (f == 0) break;
+        (f < 0 ? lo : hi) = t;
+        const double dydt = h * ((q.a * t + q.b) * t + q.c);
+        double next = dydt > 0 ? t - f / dydt : (lo + hi) / 2;
+        if (!(next > lo && next < hi)) next = (lo + hi) / 2;
+        const bool settled = std::fabs(next - t) <= 1e-15;
+        t = next;
+        if (settled) break;
     }
-    return segmentX(k, (lo + hi) / 2);
+    return segmentX(k, t);
 }
 
 } // namespace lumo

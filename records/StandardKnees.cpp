@@ -54,9 +54,11 @@ std::optional<KneePoint> iecKnee(const LogLogCurve& curve) {
     const double tenPercent = std::log(1.1), fiftyPercent = std::log(1.5);
     const double bottom = curve.lowY(), top = curve.highY() - tenPercent;
     if (!(top > bottom)) return std::nullopt;
-    const auto h = [&](double y) {
-        return *curve.lnAmpsAt(y + tenPercent) - *curve.lnAmpsAt(y) - fiftyPercent;
+    // Kept inside the measured voltages, which rounding could otherwise leave by a hair.
+    const auto lnAmps = [&](double y) {
+        return curve.lnAmpsAt(std::clamp(y, bottom, curve.highY())).value_or(HUGE_VAL);
     };
+    const auto h = [&](double y) { return lnAmps(y + tenPercent) - lnAmps(y) - fiftyPercent; };
     // At the top 10 % more voltage must take more than 50 % more current, or the curve stops
     // below its knee.
     if (h(top) <= 0) return std::nullopt;
@@ -83,7 +85,7 @@ std::optional<KneePoint> iecKnee(const LogLogCurve& curve) {
                 const double mid = (lo + hi) / 2;
                 (h(mid) <= 0 ? lo : hi) = mid;
             }
-            return KneePoint{std::exp(lo), std::exp(*curve.lnAmpsAt(lo))};
+            return KneePoint{std::exp(lo), std::exp(lnAmps(lo))};
         }
     }
     return std::nullopt;

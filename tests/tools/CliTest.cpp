@@ -1,8 +1,13 @@
 #include "tools/lumo-cli/Cli.h"
 #include "core/AtomicFile.h"
+#include "core/CFormat.h"
+#include "records/StandardKnees.h"
+#include "records/luTest.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/TestSupport.h"
 #include "tools/lumo-cli/Console.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +29,36 @@ TEST(CliKnee, JsonGivesTheKneesAndTheGridWithRoundTripNumbers) {
     EXPECT_NE(r.out.find("[0.20000000000000001, 30]"), std::string::npos);
 }
 
+TEST(CliKnee, JsonGivesTheStandardsKneesBesideTheRecordsRules) {
+    // A saturating curve, and the same curve stopped below its knee.
+    const std::vector<double> amps = {0.002, 0.004, 0.006, 0.008, 0.01, 0.015, 0.02, 0.03, 0.04,
+                                      0.06,  0.08,  0.12,  0.2,   0.4,  0.8,   1.5,  3,    5};
+    const std::vector<double> volts = {20,  45,  70,  95,  118, 160, 190, 225, 245,
+                                       265, 275, 285, 295, 305, 312, 318, 324, 328};
+    std::string input;
+    for (std::size_t i = 0; i < amps.size(); ++i)
+        input += cformat("%.17g,%.17g\n", amps[i], volts[i]);
+    const CliRun r = run({"knee", "--json", "-"}, input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_TRUE(j["ieee45"].is_object()) << "the record's rules stay";
+    const StandardKnees k = standardKnees(amps, volts);
+    ASSERT_TRUE(k.ieee45 && k.ieee30 && k.iec1050);
+    const struct {
+        const char* key;
+        const std::optional<KneePoint>& knee;
+    } expected[] = {{"ieee45", k.ieee45}, {"ieee30", k.ieee30}, {"iec1050", k.iec1050}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(j["standard"][e.key]["volts"].get<double>(), e.knee->volts) << e.key;
+        EXPECT_EQ(j["standard"][e.key]["amps"].get<double>(), e.knee->amps) << e.key;
+    }
+
+    const CliRun low = run({"knee", "--json", "-"}, "0.002,20\n0.004,45\n0.006,70\n0.008,95\n");
+    ASSERT_EQ(low.code, 0) << low.err;
+    const auto none = nlohmann::json::parse(low.out)["standard"];
+    EXPECT_EQ(none, nlohmann::json::parse(R"({"ieee45": null, "ieee30": null, "iec1050": null})"));
+}
+
 TEST(CliKnee, HumanOutputNamesEachMethod) {
     const CliRun r = run({"knee", LUMO_SAMPLES_DIR "/excitation-curve.csv"});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -31,6 +66,11 @@ TEST(CliKnee, HumanOutputNamesEachMethod) {
     EXPECT_NE(r.out.find("IEEE 30 Deg"), std::string::npos);
     EXPECT_NE(r.out.find("IEC 10/50"), std::string::npos);
     EXPECT_NE(r.out.find("Graph grid"), std::string::npos);
+    EXPECT_NE(
+        r.out.find("Knee points by the standards' definitions\n  IEEE C57.13 45\u00b0 tangent"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  IEC 61869-2 10/50"), std::string::npos);
 }
 
 TEST(CliKnee, BadInputNamesTheLineAndExitsWithTwo) {
@@ -257,6 +297,20 @@ TEST(CliRecords, ImportInfoAndExportTextOfTheSampleDeviceRecord) {
                             "\"fKneeVtg45\": ", "\"szBurdenTable\": \"#01", "\"hasPlan\": 0",
                             "\"X400fMeggerOhms\": 0"})
         EXPECT_NE(r.out.find(key), std::string::npos) << key;
+    // Each test has its knees by the standards' definitions beside the record's.
+    luTest loaded;
+    ASSERT_TRUE(loaded.loadFromBytes(*readWholeFile(record), record));
+    const auto tests = nlohmann::json::parse(r.out)["tests"];
+    ASSERT_EQ(tests.size(), 3u);
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+        const StandardKnees k = standardKnees(loaded.tests[i]);
+        const auto& standard = tests[i]["standard"];
+        EXPECT_EQ(standard["ieee45"].is_null(), !k.ieee45) << i;
+        if (k.ieee45) {
+            EXPECT_EQ(standard["ieee45"]["volts"].get<double>(), k.ieee45->volts) << i;
+        }
+        EXPECT_EQ(standard["iec1050"].is_null(), !k.iec1050) << i;
+    }
 
     r = run({"export-text", record});
     ASSERT_EQ(r.code, 0) << r.err;

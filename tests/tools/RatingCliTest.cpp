@@ -1,7 +1,7 @@
 // lumo-cli rating set|show|clear and assess, with the rating library in a temporary data
 // folder. The sample records are one CT (Acme Transformer, SN 48213-7) measured on three taps,
-// 600/5, 400/5 and 300/5; its excitation curve reaches 525 V and its IEEE 45 deg knee on the
-// full winding is 183 V.
+// 600/5, 400/5 and 300/5; its excitation curve reaches 525 V, and on the full winding the
+// tangent at 45 deg lies at 186 V (the record's own IEEE 45 Deg rule gives 183 V).
 #include "tests/support/CliRun.h"
 #include "tools/lumo-cli/Cli.h"
 
@@ -186,7 +186,7 @@ TEST_F(RatingCli, AssessGivesTheVerdictAsExitStatusAndEveryNumberAsJson) {
         // Full winding: E = 400 + 20 x 5 x 0.30 = 430 V; Ie(430 V) lies between the points
         // (423.4 V, 0.1234 A) and (436.4 V, 0.1612 A): log-log, 0.1415 A <= 10 A.
         {"C400", 0, "OK"},
-        // The same voltage as a K class asks for a knee of 0.7 x 400 = 280 V: 183 V fails.
+        // The same voltage as a K class asks for a knee of 0.7 x 400 = 280 V: 186 V fails.
         {"K400", 5, "NOT OK"},
         // E = 800 + 30 = 830 V is beyond the curve's 525 V: no value, nothing decided.
         {"C800", 6, "INCOMPLETE"},
@@ -229,7 +229,8 @@ TEST_F(RatingCli, AssessGivesTheVerdictAsExitStatusAndEveryNumberAsJson) {
     const json k400 = json::parse(run({"assess", "--json", "--class", "K400", kFeeder}).out);
     const json& knee = classCheck(k400, 0, "knee-class");
     EXPECT_EQ(knee["result"], "FAIL");
-    EXPECT_NEAR(knee["Vk45"].get<double>(), 183.1, 0.05);
+    EXPECT_NEAR(knee["Vk45"].get<double>(), 185.8, 0.05);
+    EXPECT_NEAR(knee["recordVk45"].get<double>(), 183.1, 0.05);
     EXPECT_DOUBLE_EQ(knee["limit"].get<double>(), 280);
 
     const json c800 = json::parse(run({"assess", "--json", "--class", "C800", kFeeder}).out);

@@ -1,12 +1,16 @@
 // lumo-cli knee: the knee points and graph grid of a measured excitation curve, computed by
-// the record's own analysis on a test that holds the points.
+// the record's own analysis on a test that holds the points, and the knee points by the
+// standards' definitions beside them.
 
 #include "core/CFormat.h"
 #include "records/ExcitationAnalysis.h"
+#include "records/StandardKnees.h"
 #include "records/luTest.h"
 #include "tools/lumo-cli/CommandSet.h"
 #include "tools/lumo-cli/Json.h"
+#include "tools/lumo-cli/StandardKneesJson.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -100,6 +104,7 @@ ExitStatus runKnee(const KneeOptions& o, Io& io) {
     }
     computeKneePoints(t);
     const int gridCount = computeGraphGrid(t);
+    const StandardKnees standard = standardKnees(t);
 
     const KneeRow knees[] = {{"ieee30", "IEEE 30 Deg", t.fKneeVtg30, t.fKneeCur30},
                              {"ieee45", "IEEE 45 Deg", t.fKneeVtg45, t.fKneeCur45},
@@ -117,6 +122,8 @@ ExitStatus runKnee(const KneeOptions& o, Io& io) {
             }
             w.raw("{\"volts\": " + jsonNumber(k.volts) + ", \"amps\": " + jsonNumber(k.amps) + "}");
         }
+        w.key("standard");
+        w.raw(standardKneesJson(standard).dump());
         w.key("grid");
         w.beginArray();
         for (int i = 0; i < gridCount; ++i) {
@@ -137,6 +144,24 @@ ExitStatus runKnee(const KneeOptions& o, Io& io) {
         else
             io.out << cformat("  %-12s none\n", k.title);
     }
+    io.out << "\nKnee points by the standards' definitions\n";
+    const struct {
+        std::string_view name;
+        const std::optional<KneePoint>& knee;
+    } byStandard[] = {{kIeee45KneeName, standard.ieee45},
+                      {kIeee30KneeName, standard.ieee30},
+                      {kIec1050KneeName, standard.iec1050}};
+    for (const auto& k : byStandard) {
+        std::string name = "  " + std::string(k.name);
+        // Pad by characters, not bytes: the degree sign takes two.
+        const auto shown =
+            std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        name.append(static_cast<std::size_t>(std::max<long>(1, 28 - shown)), ' ');
+        if (k.knee)
+            io.out << name << cformat("%10.3f V  at %8.4f A\n", k.knee->volts, k.knee->amps);
+        else
+            io.out << name << "none (the curve does not reach it)\n";
+    }
     io.out << "\nGraph grid\n  " << cformat("%10s  %10s\n", "CUR(A)", "VTG(V)");
     for (int i = 0; i < gridCount; ++i) {
         const GraphPoint& g = t.graphPoints[static_cast<std::size_t>(i)];
@@ -152,7 +177,9 @@ void addKneeCommand(CommandSet& commands) {
     auto& o = commands.keep<KneeOptions>();
     CLI::App& knee = commands.add("knee", "knee points and graph grid of a measured curve",
                                   [&o](Io& io) { return runKnee(o, io); });
-    knee.add_flag("--json", o.json, "write the knee points and the grid as JSON");
+    knee.add_flag("--json", o.json,
+                  "write the knee points (the record's rules and, under \"standard\", the "
+                  "standards' definitions) and the grid as JSON");
     addFileArgument(knee, "FILE", o.file,
                     "the curve: \"amps,volts\" a line, ascending in current, at most 64 points; "
                     "- reads standard input");

@@ -1,13 +1,15 @@
 // lumo-cli info, export-text and import-device-text: records from files and device text.
 
-#include "export/ExportText.h"
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
+#include "export/ExportText.h"
 #include "records/DerivedFigures.h"
+#include "records/PlanJson.h"
+#include "records/StandardKnees.h"
 #include "records/TapNames.h"
 #include "records/luTest.h"
 #include "tools/lumo-cli/CommandSet.h"
-#include "records/PlanJson.h"
+#include "tools/lumo-cli/StandardKneesJson.h"
 
 #include <algorithm>
 #include <array>
@@ -108,6 +110,7 @@ std::string recordJson(const luTest& r) {
         o["fKneeCur30"] = t.fKneeCur30;
         o["fKneeVtg45"] = t.fKneeVtg45;
         o["fKneeCur45"] = t.fKneeCur45;
+        o["standard"] = standardKneesJson(standardKnees(t));
         o["fTestRatioCur"] = t.fTestRatioCur;
         o["fTestRatioVtg"] = t.fTestRatioVtg;
         o["fTestRatio"] = t.fTestRatio;
