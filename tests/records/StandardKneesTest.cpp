@@ -46,7 +46,8 @@ TEST(StandardKnees, MatchTheAnalyticKneesOfSmoothCurves) {
             EXPECT_LE(std::fabs(percentOff(k.iec1050, exact.iec1050)), tolerance) << where;
             // Each knee's current is the curve's at its voltage.
             for (const auto& knee : {k.ieee45, k.ieee30, k.iec1050}) {
-                if (knee) EXPECT_NEAR(knee->amps / model.amps(knee->volts), 1, 0.03) << where;
+                if (!knee) continue;
+                EXPECT_NEAR(knee->amps / model.amps(knee->volts), 1, 0.03) << where;
             }
         }
     }
