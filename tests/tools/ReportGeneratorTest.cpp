@@ -1,5 +1,5 @@
-#include "export/XmlReport.h"
 #include "core/AtomicFile.h"
+#include "export/XmlReport.h"
 #include "records/luTest.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
+
+#include <csignal>
 
 namespace lumo {
 namespace {
@@ -195,6 +198,107 @@ TEST_F(ReportGenerator, AFailedPdfWriteKeepsThePreviousPdfAndSaysWhy) {
     EXPECT_EQ(readWholeFile(pdf), before);
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// Lines of a program's standard output.
+std::vector<std::string> linesOf(const QByteArray& out) {
+    std::vector<std::string> lines;
+    for (const QByteArray& l : out.split('\n'))
+        if (!l.isEmpty()) lines.push_back(l.toStdString());
+    return lines;
+}
+
+bool wholePdf(const std::string& path) {
+    const std::string bytes = readWholeFile(path).value_or("");
+    return bytes.starts_with("%PDF") && bytes.find("%%EOF", bytes.size() - 16) != std::string::npos;
+}
+
+TEST_F(ReportGenerator, GraphsAreDrawnAsVectorsAndTenTestsStaySmall) {
+    record.numtests = 10;
+    for (int i = 3; i < 10; ++i)
+        record.tests[static_cast<std::size_t>(i)] = record.tests[static_cast<std::size_t>(i % 3)];
+    for (int i = 0; i < 10; ++i) // without tap codes every test is listed
+        record.tests[static_cast<std::size_t>(i)].nTapConnection = 0;
+    ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0}));
+    const std::string pdf = dir.file("ten.pdf");
+    const Result r = generate(xml, pdf);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_LT(fs::file_size(pdf), 300u * 1024);
+
+    const std::string pdfimages = QStandardPaths::findExecutable("pdfimages").toStdString();
+    const std::string pdftotext = QStandardPaths::findExecutable("pdftotext").toStdString();
+    if (pdfimages.empty() || pdftotext.empty()) GTEST_SKIP() << "poppler-utils is not installed";
+    QProcess list;
+    list.start(QString::fromStdString(pdfimages), {"-list", QString::fromStdString(pdf)});
+    ASSERT_TRUE(list.waitForFinished(60000));
+    // Two heading lines, then one line per picture: at most the logo is left.
+    EXPECT_LE(linesOf(list.readAllStandardOutput()).size(), 3u);
+
+    ASSERT_EQ(runProgram(pdftotext,
+                         {QString::fromStdString(pdf), QString::fromStdString(dir.file("ten.txt"))})
+                  .code,
+              0);
+    const std::string text = *readWholeFile(dir.file("ten.txt"));
+    std::size_t plots = 0;
+    for (std::size_t at = text.find("CT Excitation Plot"); at != std::string::npos;
+         at = text.find("CT Excitation Plot", at + 1))
+        ++plots;
+    EXPECT_EQ(plots, 11u); // the summary graph and one graph per test
+    for (const char* label : {"10000 V", "2000 V", ".001 A", "10 A"})
+        EXPECT_NE(text.find(label), std::string::npos) << label;
+}
+
+TEST_F(ReportGenerator, ABatchMakesEveryPairItCanAndNamesEachFailure) {
+    ASSERT_TRUE(writeFileAtomic(dir.file("broken.xml"), "<corlithreport><unclosed>"));
+    const std::string list = xml + "\t" + dir.file("a.pdf") + "\n" + dir.file("broken.xml") + "\t" +
+                             dir.file("b.pdf") + "\n" + "no tab here\n\n" + xml + "\t" +
+                             dir.file("c d.pdf") + "\r\n";
+    ASSERT_TRUE(writeFileAtomic(dir.file("list.txt"), list));
+    QProcess p;
+    p.start(LUMO_GENERATOR, {QString::fromStdString(tmpl), QString::fromStdString(schema),
+                             "--batch", QString::fromStdString(dir.file("list.txt"))});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 8);
+    const std::vector<std::string> lines = linesOf(p.readAllStandardOutput());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "1\t0\t" + dir.file("a.pdf"));
+    EXPECT_TRUE(lines[1].starts_with("2\t4\t" + dir.file("broken.xml") + ": ")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("3\t1\t")) << lines[2];
+    EXPECT_EQ(lines[3], "5\t0\t" + dir.file("c d.pdf"));
+    EXPECT_TRUE(wholePdf(dir.file("a.pdf")));
+    EXPECT_TRUE(wholePdf(dir.file("c d.pdf")));
+    EXPECT_FALSE(fs::exists(dir.file("b.pdf")));
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_NE(err.find("clReportExport: " + dir.file("broken.xml")), std::string::npos) << err;
+}
+
+TEST_F(ReportGenerator, AnInterruptedBatchLeavesOnlyWholePdfs) {
+    std::string list;
+    for (int i = 0; i < 60; ++i)
+        list += xml + "\t" + dir.file("r" + std::to_string(i) + ".pdf") + "\n";
+    QProcess p;
+    p.start(LUMO_GENERATOR, {"--batch", "-"});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write(QByteArray::fromStdString(list));
+    p.closeWriteChannel();
+    // Interrupt once the first report is out, as Ctrl+C would.
+    while (!p.canReadLine())
+        ASSERT_TRUE(p.waitForReadyRead(60000));
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 9);
+    const std::vector<std::string> lines = linesOf(p.readAllStandardOutput());
+    EXPECT_LT(lines.size(), 60u);
+    std::size_t pdfs = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_NE(name[0], '.') << name; // no temporary left behind
+        if (e.path().extension() == ".pdf") {
+            ++pdfs;
+            EXPECT_TRUE(wholePdf(e.path().string())) << name;
+        }
+    }
+    EXPECT_EQ(pdfs, lines.size());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "tools/clReportExport/PdfReport.h"
 
 #include "core/AtomicFile.h"
+#include "tools/clReportExport/ReportImages.h"
+#include "tools/clReportExport/VectorGraph.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -20,6 +22,9 @@
 
 namespace lumo::reportgen {
 namespace {
+
+// The summary graph's curves: the positions the summary colours.
+constexpr std::size_t kSummaryCurves = 10;
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -70,58 +75,6 @@ struct Document {
         y = 0;
     }
     void add(DrawOp op) { pages.back().push_back(std::move(op)); }
-};
-
-// The bytes of a file name the report data gives as UTF-8 text when the name was not UTF-8:
-// the writer put each byte in as the character of the same number. Empty when the text holds
-// a character past U+00FF, so it cannot have come from such a name.
-std::string singleBytesOf(const std::string& utf8) {
-    std::string bytes;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-            bytes += static_cast<char>(((c & 0x03) << 6) | (utf8[++i] & 0x3F));
-        } else {
-            return {};
-        }
-    }
-    return bytes;
-}
-
-// A picture read by the bytes of its name: the name as written, else its single-byte form.
-QImage loadImage(const std::string& path) {
-    const std::string single = singleBytesOf(path);
-    for (const std::string* name : {&path, &single}) {
-        if (name->empty() || (name == &single && single == path)) continue;
-        const auto bytes = readWholeFile(*name);
-        if (!bytes) continue;
-        QImage img;
-        if (img.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
-                             static_cast<int>(bytes->size())))
-            return img;
-    }
-    return {};
-}
-
-struct Images {
-    std::map<std::string, QImage> cache;
-    std::string missing;
-    // An empty name is "no image"; a named file that cannot be read is an error.
-    const QImage* get(const std::string& path) {
-        if (path.empty()) return nullptr;
-        auto it = cache.find(path);
-        if (it == cache.end()) {
-            QImage img = loadImage(path);
-            if (img.isNull()) {
-                if (missing.empty()) missing = path;
-                return nullptr;
-            }
-            it = cache.emplace(path, std::move(img)).first;
-        }
-        return &it->second;
-    }
 };
 
 class Builder {
@@ -191,6 +144,32 @@ class Builder {
             }
         });
     }
+    // A filled colour swatch with a grey border.
+    void swatch(QColor colour, double x, double y, double w, double h) {
+        if (!colour.isValid()) return;
+        const Layout& L = L_;
+        doc_.add([=](QPainter& p) {
+            p.setPen(QPen(QColor(160, 160, 160), L.u(0.2)));
+            p.setBrush(colour);
+            p.drawRect(QRectF(L.u(x), L.u(y), L.u(w), L.u(h)));
+        });
+    }
+    // An excitation graph drawn into the box as vector graphics, with a grey border round
+    // its square.
+    void graph(double x, double y, double w, double h,
+               std::function<void(QPainter&, const QRectF&)> draw) {
+        const Layout& L = L_;
+        doc_.add([=](QPainter& p) {
+            const QRectF box(L.u(x), L.u(y), L.u(w), L.u(h));
+            draw(p, box);
+            const double side = std::min(box.width(), box.height());
+            p.setPen(QPen(QColor(160, 160, 160), L.u(0.2)));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(box.left() + (box.width() - side) / 2, box.top(), side, side));
+        });
+    }
+    int kneeType() const { return static_cast<int>(numberOf(d_.get("kneetype"))); }
+
     void heading(const QString& s) {
         const double h = L_.lineMm(heading_, &w_) + 1.5;
         ensure(h + 3 * line_);
@@ -296,19 +275,26 @@ class Builder {
             for (std::size_t i = 0; i < std::size(values); ++i) {
                 const double w = cols[i].width > 0 ? cols[i].width : L_.width() - xs[i];
                 if (i == 1)
-                    image(images_.get(test.get("testimagecolorfile")), xs[i], doc_.y + rowH * 0.2,
-                          6, rowH * 0.6, true);
+                    swatch(images_.swatch(test.get("testimagecolorfile")), xs[i],
+                           doc_.y + rowH * 0.2, 6, rowH * 0.6);
                 else
                     text(xs[i], doc_.y, w, rowH, qs(values[i]), body_);
             }
             doc_.y += rowH;
         }
         doc_.y += 2;
-        const QImage* summaryImage = images_.get(d_.get("imagefile"));
-        if (summaryImage) {
+        if (images_.check(d_.get("imagefile"))) {
             const double h = std::min(t_.imageHeightMm, L_.width());
             ensure(h);
-            image(summaryImage, 0, doc_.y, L_.width(), h, true);
+            // The summary graph holds the positions the summary colours: the first ten.
+            std::vector<QColor> colours;
+            for (std::size_t i = 0; i < d_.tests.size() && i < kSummaryCurves; ++i)
+                colours.push_back(images_.swatch(d_.tests[i].get("testimagecolorfile")));
+            const std::vector<TestData>* tests = &d_.tests;
+            const int knee = kneeType();
+            graph(0, doc_.y, L_.width(), h, [=](QPainter& p, const QRectF& box) {
+                drawSummaryGraph(p, box, *tests, knee, colours);
+            });
             doc_.y += h + 2;
         }
     }
@@ -390,9 +376,12 @@ class Builder {
         }
         doc_.y += 2;
 
-        if (const QImage* img = images_.get(test.get("testimagefile"))) {
+        if (images_.check(test.get("testimagefile"))) {
             const double h = std::min(t_.imageHeightMm, L_.bottom() - doc_.y);
-            image(img, 0, doc_.y, L_.width(), h, true);
+            const TestData* t = &test;
+            const int knee = kneeType();
+            graph(0, doc_.y, L_.width(), h,
+                  [=](QPainter& p, const QRectF& box) { drawTestGraph(p, box, *t, knee); });
             doc_.y += h + 2;
         }
         if (t_.pointTables) pointTables(test);
