@@ -1,9 +1,9 @@
 #include "export/AutoExport.h"
 
-#include "export/XmlReport.h"
 #include "core/CFormat.h"
 #include "core/PathJoin.h"
 #include "core/UserInterface.h"
+#include "export/XmlReport.h"
 #include "records/luTest.h"
 #include "report/PageImages.h"
 
@@ -191,7 +191,9 @@ bool ExportXmlAndPdf(luTest& record, bool pdf, const AutoExportSettings& setting
         if (pdf) out.add(ExportOutput::Kind::Pdf, pdfPath, false);
         return false;
     }
-    if (pdf) {
+    if (pdf && settings.queuePdf) {
+        settings.queuePdf(xmlPath, pdfPath);
+    } else if (pdf) {
         const bool made =
             RunReportGenerator(kReportTemplateName, kReportSchemaName, xmlPath, pdfPath, settings);
         out.add(ExportOutput::Kind::Pdf, pdfPath, made);

@@ -21,6 +21,10 @@ struct AutoExportSettings {
     std::function<bool(const luTest& record, const std::string& path)> writeWorkbookReport;
     // Generator time-out in milliseconds; 0 waits as long as it runs.
     int generatorTimeoutMs = 0;
+    // When set, a wanted PDF is handed here once its XML is written, instead of made at once:
+    // a caller exporting many records makes their PDFs with one batch of the generator, and
+    // adds their outputs itself.
+    std::function<void(const std::string& xmlPath, const std::string& pdfPath)> queuePdf;
 };
 
 inline constexpr const char* kReportTemplateName = "lumoreport.mrt";

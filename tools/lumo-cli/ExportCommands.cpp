@@ -1,14 +1,15 @@
 // lumo-cli export-xml and export: the page images, the XML report data and the automatic
-// export (XML, PDF, workbook) of a record file, without a window.
+// export (XML, PDF, workbook) of record files, without a window.
 
+#include "core/ProgramFolder.h"
 #include "export/AutoExport.h"
 #include "export/WorkbookExport.h"
 #include "export/XmlReport.h"
-#include "core/ProgramFolder.h"
 #include "records/luTest.h"
 #include "report/GuiApplication.h"
 #include "report/PageImages.h"
 #include "tools/lumo-cli/CommandSet.h"
+#include "tools/lumo-cli/ExportMany.h"
 
 #include <cerrno>
 #include <ostream>
@@ -42,41 +43,6 @@ ExitStatus runExportXml(const ExportXmlOptions& o, Io& io) {
     return ExitStatus::Done;
 }
 
-struct ExportOptions {
-    std::string file, installDir;
-    bool xml = false, pdf = false, xlsx = false, force = false;
-};
-
-ExitStatus runExport(const ExportOptions& o, Io& io) {
-    if (!o.xml && !o.pdf && !o.xlsx) {
-        io.err << "lumo-cli: export needs at least one of --xml, --pdf and --xlsx\n";
-        return ExitStatus::BadInput;
-    }
-    luTest record;
-    if (!loadRecord(o.file, io, record)) return ExitStatus::BadInput;
-    ensureGuiApplication();
-    AutoExportSettings settings;
-    settings.autoExportXml = o.xml;
-    settings.autoExportPdf = o.pdf;
-    settings.autoExportExcel = o.xlsx;
-    settings.installDir = o.installDir.empty() ? programFolder() : o.installDir;
-    settings.writeWorkbookReport = [&settings](const luTest& r, const std::string& path) {
-        return ExportWorkbookReport(r, path, settings.installDir);
-    };
-    // What failed was also told through the user interface, on standard error with its caption.
-    const AutoExportResult result = AutoExport(record, o.force, settings);
-    if (!result.attempted())
-        io.err << "lumo-cli: the exports are newer than the record; --force makes them again\n";
-    for (const ExportOutput& output : result.outputs) {
-        if (output.written)
-            io.out << output.path << "\n";
-        else
-            io.err << "lumo-cli: " << exportKindName(output.kind) << " failed: " << output.path
-                   << "\n";
-    }
-    return result.ok() ? ExitStatus::Done : ExitStatus::Failed;
-}
-
 } // namespace
 
 void addExportXmlCommand(CommandSet& commands) {
@@ -90,9 +56,11 @@ void addExportXmlCommand(CommandSet& commands) {
 void addExportCommand(CommandSet& commands) {
     auto& o = commands.keep<ExportOptions>();
     CLI::App& command = commands.add(
-        "export", "the automatic export of a record into Xml/, pdf/ and Excel/ beside it",
+        "export", "the automatic export of records into Xml/, pdf/ and Excel/ beside each",
         [&o](Io& io) { return runExport(o, io); });
-    addFileArgument(command, "FILE", o.file, "the record file");
+    command.add_option("FILE", o.files, "record files, and folders searched for records")
+        ->required()
+        ->type_name("FILE...");
     command.add_flag("--xml", o.xml, "the page images and the XML report data");
     command.add_flag("--pdf", o.pdf, "the PDF report (made from the XML by the report generator)");
     command.add_flag("--xlsx", o.xlsx, "the report workbook");
@@ -102,6 +70,11 @@ void addExportCommand(CommandSet& commands) {
                     "where the report generator, template, schema and swatches are (default: "
                     "this program's folder)")
         ->type_name("DIR");
+    command
+        .add_option("--jobs", o.jobs,
+                    "report generators at once (default: one for each processor core)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 256));
 }
 
 } // namespace lumo::cli

@@ -1,0 +1,228 @@
+#include "export/BatchReport.h"
+
+#include "core/AtomicFile.h"
+#include "core/PathJoin.h"
+#include "export/AutoExport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace lumo {
+namespace {
+
+// One generator process: the jobs it was given (by line of its list), its pipes and what is
+// still to be written to it or read from it.
+struct Generator {
+    pid_t pid = -1;
+    int in = -1, out = -1;
+    std::vector<std::size_t> jobs; // line n of its list is jobs[n - 1]
+    std::string list;              // what is still to be written
+    std::size_t written = 0;
+    std::string partial; // an unfinished line of its output
+    bool stopped = false;
+};
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// Starts the generator with pipes on its standard input and output; its standard error goes
+// to /dev/null (every failure comes back on the output, with its message).
+bool start(Generator& g, const std::string& program, const std::vector<std::string>& args) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return false;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]), ::close(in[1]);
+        return false;
+    }
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const int rc = posix_spawn(&g.pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (rc != 0) {
+        g.pid = -1;
+        ::close(in[1]);
+        ::close(out[0]);
+        return false;
+    }
+    g.in = in[1];
+    g.out = out[0];
+    ::fcntl(g.in, F_SETFL, O_NONBLOCK);
+    return true;
+}
+
+// A made report is one the generator said it made and that is a PDF.
+bool looksLikePdf(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char head[4] = {};
+    const bool ok = std::fread(head, 1, 4, f) == 4 && std::string(head, 4) == "%PDF";
+    std::fclose(f);
+    return ok;
+}
+
+} // namespace
+
+std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installDir,
+                                                     const std::vector<ReportJob>& jobs,
+                                                     const BatchReportControl& control,
+                                                     bool* started) {
+    std::vector<ReportJobResult> results(jobs.size());
+    std::vector<bool> reported(jobs.size(), false);
+    if (started) *started = true;
+    auto finish = [&](std::size_t job, ReportJobResult r) {
+        if (reported[job]) return;
+        reported[job] = true;
+        results[job] = std::move(r);
+        if (control.finished) control.finished(job, results[job]);
+    };
+
+    // The list is one XML<TAB>PDF pair a line: a name holding either cannot be passed.
+    std::vector<std::size_t> runnable;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const std::string both = jobs[i].xmlPath + jobs[i].pdfPath;
+        if (both.find_first_of("\t\r\n") != std::string::npos)
+            finish(i, {false, "the report generator cannot take a file name holding a tab or a "
+                              "line break: " +
+                                  jobs[i].pdfPath});
+        else
+            runnable.push_back(i);
+    }
+    if (runnable.empty()) return results;
+
+    const std::size_t count = std::clamp<std::size_t>(
+        static_cast<std::size_t>(std::max(control.processes, 1)), 1, runnable.size());
+    std::vector<Generator> gens(count);
+    // Every generator gets every count-th job, so all of them finish at about the same time.
+    for (std::size_t k = 0; k < runnable.size(); ++k) {
+        Generator& g = gens[k % count];
+        const ReportJob& j = jobs[runnable[k]];
+        g.jobs.push_back(runnable[k]);
+        g.list += j.xmlPath + "\t" + j.pdfPath + "\n";
+    }
+    const std::string program = reportGeneratorPath(installDir);
+    const std::vector<std::string> args = {joinPath(installDir, kReportTemplateName),
+                                           joinPath(installDir, kReportSchemaName), "--batch", "-"};
+    bool any = false;
+    for (Generator& g : gens) {
+        if (start(g, program, args)) {
+            any = true;
+            continue;
+        }
+        for (std::size_t job : g.jobs)
+            finish(job, {false, "the report generator " + program + " cannot be started"});
+    }
+    if (started) *started = any;
+
+    auto line = [&](Generator& g, const std::string& text) {
+        // "LINE<TAB>STATUS<TAB>MESSAGE"
+        const auto t1 = text.find('\t');
+        const auto t2 = t1 == std::string::npos ? t1 : text.find('\t', t1 + 1);
+        if (t2 == std::string::npos) return;
+        const long n = std::strtol(text.c_str(), nullptr, 10);
+        if (n < 1 || static_cast<std::size_t>(n) > g.jobs.size()) return;
+        const std::size_t job = g.jobs[static_cast<std::size_t>(n - 1)];
+        const int status = std::atoi(text.c_str() + t1 + 1);
+        const std::string message = text.substr(t2 + 1);
+        if (status == 0 && looksLikePdf(jobs[job].pdfPath))
+            finish(job, {true, {}});
+        else if (status == 0)
+            finish(job, {false, "the report generator did not write " + jobs[job].pdfPath});
+        else
+            finish(job, {false, message});
+    };
+
+    for (;;) {
+        if (control.aborted && control.aborted())
+            for (Generator& g : gens)
+                if (g.pid > 0 && !g.stopped) {
+                    ::kill(g.pid, SIGTERM);
+                    g.stopped = true;
+                    closeFd(g.in);
+                }
+        std::vector<pollfd> fds;
+        std::vector<std::pair<Generator*, bool>> owners; // generator, is its input
+        for (Generator& g : gens) {
+            if (g.in >= 0) {
+                fds.push_back({g.in, POLLOUT, 0});
+                owners.push_back({&g, true});
+            }
+            if (g.out >= 0) {
+                fds.push_back({g.out, POLLIN, 0});
+                owners.push_back({&g, false});
+            }
+        }
+        if (fds.empty()) break;
+        if (::poll(fds.data(), fds.size(), 50) < 0 && errno != EINTR) break;
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            Generator& g = *owners[i].first;
+            if (!fds[i].revents) continue;
+            if (owners[i].second) {
+                const ssize_t n =
+                    ::write(g.in, g.list.data() + g.written, g.list.size() - g.written);
+                if (n > 0) g.written += static_cast<std::size_t>(n);
+                if ((n < 0 && errno != EAGAIN && errno != EINTR) || g.written == g.list.size())
+                    closeFd(g.in);
+                continue;
+            }
+            char buf[4096];
+            const ssize_t n = ::read(g.out, buf, sizeof buf);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n <= 0) {
+                closeFd(g.out);
+                closeFd(g.in);
+                continue;
+            }
+            g.partial.append(buf, static_cast<std::size_t>(n));
+            for (auto nl = g.partial.find('\n'); nl != std::string::npos;
+                 nl = g.partial.find('\n')) {
+                line(g, g.partial.substr(0, nl));
+                g.partial.erase(0, nl + 1);
+            }
+        }
+    }
+    for (Generator& g : gens) {
+        if (g.pid <= 0) continue;
+        int status = 0;
+        while (::waitpid(g.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        for (std::size_t job : g.jobs)
+            finish(job, {false, g.stopped ? "aborted before " + jobs[job].pdfPath + " was made"
+                                          : "the report generator stopped before " +
+                                                jobs[job].pdfPath + " was made"});
+    }
+    return results;
+}
+
+} // namespace lumo

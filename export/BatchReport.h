@@ -1,0 +1,35 @@
+#pragma once
+// Many PDF reports from one generator start: the report generator's batch form, run in a
+// few processes at once, each fed its share of the XML/PDF pairs, reporting every report as
+// it finishes and stopping (each after the report it is writing) when the caller aborts.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lumo {
+
+struct ReportJob {
+    std::string xmlPath, pdfPath;
+};
+
+struct ReportJobResult {
+    bool made = false;
+    std::string message; // why it was not made
+};
+
+struct BatchReportControl {
+    int processes = 1; // generators at once (at least one, never more than the jobs)
+    std::function<void(std::size_t job, const ReportJobResult&)> finished;
+    std::function<bool()> aborted; // polled; true stops the batch
+};
+
+// The generator, template and schema are those in installDir. A result per job, in the jobs'
+// order; false in `started` when no generator could be started.
+std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installDir,
+                                                     const std::vector<ReportJob>& jobs,
+                                                     const BatchReportControl& control,
+                                                     bool* started = nullptr);
+
+} // namespace lumo

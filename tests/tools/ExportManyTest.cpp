@@ -1,0 +1,127 @@
+// lumo-cli export of many records (folders searched, PDFs by the generator's batch form), and
+// the batch launcher's abort: what was finished is whole, nothing half-written is left.
+
+#include "tools/lumo-cli/ExportMany.h"
+#include "core/AtomicFile.h"
+#include "export/BatchReport.h"
+#include "export/XmlReport.h"
+#include "records/luTest.h"
+#include "tests/support/CliRun.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace lumo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSample = LUMO_SAMPLES_DIR "/three-taps.tst-lumo";
+
+bool wholePdf(const std::string& path) {
+    const std::string bytes = readWholeFile(path).value_or("");
+    return bytes.starts_with("%PDF") && bytes.find("%%EOF", bytes.size() - 16) != std::string::npos;
+}
+
+void expectNoTemporaries(const fs::path& folder) {
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+TEST(ExportMany, FoldersAreSearchedEveryGoodRecordIsMadeAndEachFailureNamed) {
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "bay 2" / "deeper");
+    const std::string good[] = {dir.file("A.tst-lumo"), dir.file("bay 2/B.tst-lumo"),
+                                dir.file("bay 2/deeper/C.tst-lumo")};
+    for (const std::string& f : good)
+        fs::copy_file(kSample, f);
+    ASSERT_TRUE(writeFileAtomic(dir.file("bay 2/broken.test"), "not a record"));
+    ASSERT_TRUE(writeFileAtomic(dir.file("bay 2/notes.txt"), "left alone"));
+
+    EXPECT_EQ(exportRecordFiles({dir.path().string()}),
+              (std::vector<std::string>{good[0], dir.file("bay 2/B.tst-lumo"),
+                                        dir.file("bay 2/broken.test"), good[2]}));
+
+    const CliRun r = run({"export", "--pdf", "--xlsx", "--jobs", "2", "--install-dir", LUMO_BIN_DIR,
+                          dir.path().string(), dir.file("missing.test")});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find(dir.file("bay 2/broken.test") + " is not a test record"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("cannot read " + dir.file("missing.test")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("lumo-cli: 5 records: 3 exported, 2 failed\n"), std::string::npos)
+        << r.err;
+    // Each record's outputs in the single export's order, the records in the order found.
+    std::string expected;
+    for (const std::string& f : good) {
+        const fs::path p(f);
+        const std::string folder = p.parent_path().string(), name = p.stem().string();
+        expected += folder + "/Xml\n" + folder + "/Xml/" + name + ".xml\n" + folder + "/pdf/" +
+                    name + ".pdf\n" + folder + "/Excel/" + name + ".xlsx\n";
+        EXPECT_TRUE(wholePdf(folder + "/pdf/" + name + ".pdf")) << name;
+    }
+    EXPECT_EQ(r.out, expected);
+    expectNoTemporaries(dir.path());
+}
+
+TEST(ExportMany, ARecordFolderWithoutRecordsIsAUsageError) {
+    test::TempDir dir;
+    const CliRun r = run({"export", "--xml", dir.path().string()});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("no record files"), std::string::npos) << r.err;
+}
+
+// Abort after the first report: it is whole; the others are reported as not made and no
+// generator leaves a partial PDF or a temporary behind.
+TEST(BatchReport, AbortStopsAfterTheReportsBeingWritten) {
+    test::TempDir dir;
+    luTest record;
+    ASSERT_TRUE(record.loadFromBytes(*readWholeFile(kSample), kSample));
+    const std::string xml = dir.file("r.xml");
+    ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0}));
+    std::vector<ReportJob> jobs;
+    for (int i = 0; i < 30; ++i)
+        jobs.push_back({xml, dir.file("r" + std::to_string(i) + ".pdf")});
+    std::size_t finished = 0;
+    bool abort = false;
+    BatchReportControl control;
+    control.processes = 2;
+    control.finished = [&](std::size_t, const ReportJobResult&) {
+        ++finished;
+        abort = true;
+    };
+    control.aborted = [&] { return abort; };
+    const std::vector<ReportJobResult> results =
+        RunReportGeneratorBatch(LUMO_BIN_DIR, jobs, control);
+    ASSERT_EQ(results.size(), jobs.size());
+    EXPECT_EQ(finished, jobs.size()); // every job reported once
+    std::size_t made = 0;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (results[i].made) {
+            ++made;
+            EXPECT_TRUE(wholePdf(jobs[i].pdfPath)) << i;
+        } else {
+            EXPECT_FALSE(fs::exists(jobs[i].pdfPath)) << i;
+            EXPECT_NE(results[i].message.find("aborted"), std::string::npos) << results[i].message;
+        }
+    }
+    EXPECT_GE(made, 1u);
+    EXPECT_LT(made, jobs.size());
+    expectNoTemporaries(dir.path());
+}
+
+TEST(BatchReport, AMissingGeneratorFailsEveryJobWithItsName) {
+    test::TempDir dir;
+    bool started = true;
+    const auto results = RunReportGeneratorBatch(
+        dir.path().string(), {{dir.file("a.xml"), dir.file("a.pdf")}}, {}, &started);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].made);
+    EXPECT_NE(results[0].message.find(dir.file("clReportExport")), std::string::npos);
+}
+
+} // namespace
+} // namespace lumo::cli

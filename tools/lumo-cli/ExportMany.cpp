@@ -1,0 +1,217 @@
+#include "tools/lumo-cli/ExportMany.h"
+
+#include "core/ProgramFolder.h"
+#include "core/UserInterface.h"
+#include "export/AutoExport.h"
+#include "export/BatchReport.h"
+#include "export/WorkbookExport.h"
+#include "records/luTest.h"
+#include "report/GuiApplication.h"
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+#include <unistd.h>
+
+namespace lumo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void onInterrupt(int) {
+    g_interrupted = 1;
+}
+
+// Ctrl+C while exporting: the record being written is finished (the generators stop after
+// their report), then the export stops. The previous handling comes back afterwards.
+class InterruptGuard {
+  public:
+    InterruptGuard() {
+        g_interrupted = 0;
+        struct sigaction sa {};
+        sa.sa_handler = onInterrupt;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &old_);
+    }
+    ~InterruptGuard() { sigaction(SIGINT, &old_, nullptr); }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+  private:
+    struct sigaction old_ {};
+};
+
+bool isRecordFile(const fs::path& p) {
+    const std::string ext = p.extension().string();
+    return ext == ".tst-lumo" || ext == ".test";
+}
+
+// A progress line on a terminal only: "[done/total] file", rewritten in place.
+class Progress {
+  public:
+    Progress(Io& io, std::size_t total)
+        : io_(io), total_(total), on_(&io.err == &std::cerr && ::isatty(STDERR_FILENO)) {}
+    void show(std::size_t done, const std::string& file) {
+        if (!on_) return;
+        std::string line = "[" + std::to_string(done) + "/" + std::to_string(total_) + "] " + file;
+        if (line.size() > 78) line = line.substr(0, 3) + "..." + line.substr(line.size() - 72);
+        io_.err << "\r" << line << std::string(width_ > line.size() ? width_ - line.size() : 0, ' ')
+                << std::flush;
+        width_ = line.size();
+    }
+    void clear() {
+        if (on_ && width_) io_.err << "\r" << std::string(width_, ' ') << "\r" << std::flush;
+        width_ = 0;
+    }
+
+  private:
+    Io& io_;
+    std::size_t total_, width_ = 0;
+    bool on_;
+};
+
+struct RecordExport {
+    std::string file;
+    bool loaded = false, attempted = false;
+    AutoExportResult result;
+};
+
+} // namespace
+
+std::vector<std::string> exportRecordFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> files;
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        if (!fs::is_directory(path, ec)) {
+            files.push_back(path);
+            continue;
+        }
+        std::vector<std::string> found;
+        for (auto it = fs::recursive_directory_iterator(
+                 path, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_regular_file(ec) && isRecordFile(it->path()))
+                found.push_back(it->path().string());
+        std::sort(found.begin(), found.end());
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    return files;
+}
+
+ExitStatus runExport(const ExportOptions& o, Io& io) {
+    if (!o.xml && !o.pdf && !o.xlsx) {
+        io.err << "lumo-cli: export needs at least one of --xml, --pdf and --xlsx\n";
+        return ExitStatus::BadInput;
+    }
+    const std::vector<std::string> files = exportRecordFiles(o.files);
+    if (files.empty()) {
+        io.err << "lumo-cli: no record files (.tst-lumo, .test) in the folders given\n";
+        return ExitStatus::BadInput;
+    }
+    ensureGuiApplication();
+    const bool many = files.size() > 1;
+    AutoExportSettings settings;
+    settings.autoExportXml = o.xml;
+    settings.autoExportPdf = o.pdf;
+    settings.autoExportExcel = o.xlsx;
+    settings.installDir = o.installDir.empty() ? programFolder() : o.installDir;
+    settings.writeWorkbookReport = [&settings](const luTest& r, const std::string& path) {
+        return ExportWorkbookReport(r, path, settings.installDir);
+    };
+    std::vector<ReportJob> jobs;
+    std::vector<std::size_t> jobRecord; // the record of each PDF job
+    std::size_t current = 0;
+    settings.queuePdf = [&](const std::string& xml, const std::string& pdf) {
+        jobs.push_back({xml, pdf});
+        jobRecord.push_back(current);
+    };
+
+    InterruptGuard interrupt;
+    Progress progress(io, files.size());
+    std::vector<RecordExport> records(files.size());
+    std::size_t done = 0;
+    for (current = 0; current < files.size() && !g_interrupted; ++current) {
+        RecordExport& r = records[current];
+        r.file = files[current];
+        progress.clear(); // the record's own messages start on a line of their own
+        luTest record;
+        r.loaded = loadRecord(r.file, io, record);
+        if (!r.loaded) {
+            progress.show(++done, r.file);
+            continue;
+        }
+        // What failed was also told through the user interface, on standard error.
+        r.result = AutoExport(record, o.force, settings);
+        r.attempted = r.result.attempted();
+        if (!r.attempted)
+            io.err << "lumo-cli: " << (many ? r.file + ": " : std::string())
+                   << "the exports are newer than the record; --force makes them again\n";
+        // A record waiting for its PDF counts as done when the PDF is.
+        if (jobRecord.empty() || jobRecord.back() != current) ++done;
+        progress.show(done, r.file);
+    }
+    const std::size_t visited = current;
+
+    if (!jobs.empty()) {
+        BatchReportControl control;
+        control.processes =
+            o.jobs > 0 ? o.jobs
+                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        control.aborted = [] { return g_interrupted != 0; };
+        control.finished = [&](std::size_t job, const ReportJobResult& result) {
+            RecordExport& r = records[jobRecord[job]];
+            r.result.add(ExportOutput::Kind::Pdf, jobs[job].pdfPath, result.made);
+            if (!result.made && !result.message.empty()) {
+                progress.clear();
+                io.err << "lumo-cli: " << result.message << "\n";
+            }
+            progress.show(++done, r.file);
+        };
+        bool started = true;
+        RunReportGeneratorBatch(settings.installDir, jobs, control, &started);
+        if (!started) ui().ShowMessage("Unable to generate report");
+    }
+    progress.clear();
+
+    // Each record's outputs in the order of the single export: images, XML, PDF, workbook.
+    std::size_t exported = 0, failed = 0, fresh = 0;
+    for (std::size_t i = 0; i < visited; ++i) {
+        RecordExport& r = records[i];
+        if (!r.loaded) {
+            ++failed;
+            continue;
+        }
+        if (!r.attempted) {
+            ++fresh;
+            continue;
+        }
+        std::stable_sort(
+            r.result.outputs.begin(), r.result.outputs.end(),
+            [](const ExportOutput& a, const ExportOutput& b) { return a.kind < b.kind; });
+        for (const ExportOutput& output : r.result.outputs) {
+            if (output.written)
+                io.out << output.path << "\n";
+            else
+                io.err << "lumo-cli: " << exportKindName(output.kind) << " failed: " << output.path
+                       << "\n";
+        }
+        ++(r.result.ok() ? exported : failed);
+    }
+    const std::size_t skipped = files.size() - visited;
+    if (many || g_interrupted) {
+        io.err << "lumo-cli: " << files.size() << " records: " << exported << " exported";
+        if (fresh) io.err << ", " << fresh << " up to date";
+        io.err << ", " << failed << " failed";
+        if (g_interrupted) io.err << "; interrupted, " << skipped << " not started";
+        io.err << "\n";
+    }
+    if (g_interrupted) return ExitStatus::Failed;
+    if (!many && !records[0].loaded) return ExitStatus::BadInput;
+    return failed ? ExitStatus::Failed : ExitStatus::Done;
+}
+
+} // namespace lumo::cli

@@ -1,0 +1,26 @@
+#pragma once
+// lumo-cli export FILE...: the automatic export of any number of records (folders searched
+// for record files), their PDFs made by the report generator's batch form in a few processes
+// at once, with a progress line on a terminal and a summary line at the end.
+
+#include "tools/lumo-cli/Cli.h"
+
+#include <string>
+#include <vector>
+
+namespace lumo::cli {
+
+struct ExportOptions {
+    std::vector<std::string> files;
+    std::string installDir;
+    bool xml = false, pdf = false, xlsx = false, force = false;
+    int jobs = 0; // report generators at once; 0 = one per processor core
+};
+
+// The record files named: files as given, folders searched (with their sub-folders) for
+// .tst-lumo and .test files in name order.
+std::vector<std::string> exportRecordFiles(const std::vector<std::string>& paths);
+
+ExitStatus runExport(const ExportOptions& o, Io& io);
+
+} // namespace lumo::cli
