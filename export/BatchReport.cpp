@@ -82,6 +82,25 @@ bool start(Generator& g, const std::string& program, const std::vector<std::stri
     return true;
 }
 
+// The single form for one pair, waited for: its exit status, -1 when it cannot start.
+int runSingle(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // A made report is one the generator said it made and that is a PDF.
 bool looksLikePdf(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -108,18 +127,34 @@ std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installD
         if (control.finished) control.finished(job, results[job]);
     };
 
-    // The list is one XML<TAB>PDF pair a line: a name holding either cannot be passed.
+    const std::string program = reportGeneratorPath(installDir);
+    const std::string templatePath = joinPath(installDir, kReportTemplateName),
+                      schemaPath = joinPath(installDir, kReportSchemaName);
+    // The list is one XML<TAB>PDF pair a line: a name holding either goes to the single form,
+    // which takes the names as arguments.
     std::vector<std::size_t> runnable;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const std::string both = jobs[i].xmlPath + jobs[i].pdfPath;
-        if (both.find_first_of("\t\r\n") != std::string::npos)
-            finish(i, {false, "the report generator cannot take a file name holding a tab or a "
-                              "line break: " +
-                                  jobs[i].pdfPath});
-        else
+        if (both.find_first_of("\t\r\n") == std::string::npos) {
             runnable.push_back(i);
+            continue;
+        }
+        if (control.aborted && control.aborted()) continue;
+        const int status =
+            runSingle(program, {templatePath, schemaPath, jobs[i].xmlPath, jobs[i].pdfPath});
+        if (status == 0 && looksLikePdf(jobs[i].pdfPath))
+            finish(i, {true, {}});
+        else if (status < 0)
+            finish(i, {false, "the report generator " + program + " cannot be started"});
+        else
+            finish(i, {false, "the report generator could not make " + jobs[i].pdfPath +
+                                  " (status " + std::to_string(status) + ")"});
     }
-    if (runnable.empty()) return results;
+    if (runnable.empty()) {
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            finish(i, {false, "aborted before " + jobs[i].pdfPath + " was made"});
+        return results;
+    }
 
     const std::size_t count = std::clamp<std::size_t>(
         static_cast<std::size_t>(std::max(control.processes, 1)), 1, runnable.size());
@@ -131,9 +166,7 @@ std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installD
         g.jobs.push_back(runnable[k]);
         g.list += j.xmlPath + "\t" + j.pdfPath + "\n";
     }
-    const std::string program = reportGeneratorPath(installDir);
-    const std::vector<std::string> args = {joinPath(installDir, kReportTemplateName),
-                                           joinPath(installDir, kReportSchemaName), "--batch", "-"};
+    const std::vector<std::string> args = {templatePath, schemaPath, "--batch", "-"};
     bool any = false;
     for (Generator& g : gens) {
         if (start(g, program, args)) {
