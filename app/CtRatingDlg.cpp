@@ -2,8 +2,8 @@
 
 #include "app/COdoDoc.h"
 #include "core/CFormat.h"
-#include "records/TapNames.h"
 #include "core/UserInterface.h"
+#include "records/TapNames.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -80,32 +80,33 @@ bool CtRatingDlg::apply() {
     const std::string& serial = record_.serialnumber;
     const std::string ctClass = text(class_);
     if (ctClass.empty()) {
-        // No class: the CT has no rating any more.
-        if (!library_.find(mfr, serial)) return true;
-        if (!library_.clear(mfr, serial) || !library_.save()) {
+        // No class: the CT has no rating any more. The library is read again under its lock,
+        // so a change another program made while the dialog was open is kept.
+        const bool done = library_.update(
+            [&](RatingLibrary& lib) { return !lib.find(mfr, serial) || lib.clear(mfr, serial); });
+        if (!done) {
             ui().ShowWarning(library_.error());
             library_.load();
-            return false;
         }
-        return true;
+        return done;
     }
-    // Fields the dialog does not show (Isn, tolerances) keep their values.
-    CtRating rating = library_.find(mfr, serial).value_or(CtRating{});
     std::vector<std::string> words{"class=" + ctClass,
                                    "fulltap=" + fullTap_->currentText().trimmed().toStdString()};
     for (std::size_t i = 0; i < taps_.size(); ++i)
         words.push_back("rct." + taps_[i] + "=" + text(rct_[i]));
-    for (const std::string& word : words)
-        if (const std::string problem = setRatingField(rating, word); !problem.empty()) {
-            ui().ShowWarning(problem);
-            return false;
-        }
-    if (!library_.set(mfr, serial, rating) || !library_.save()) {
-        ui().ShowWarning(library_.error());
+    std::string problem;
+    const bool done = library_.update([&](RatingLibrary& lib) {
+        // Fields the dialog does not show (Isn, tolerances) keep the values the file holds now.
+        CtRating rating = lib.find(mfr, serial).value_or(CtRating{});
+        for (const std::string& word : words)
+            if (problem = setRatingField(rating, word); !problem.empty()) return false;
+        return lib.set(mfr, serial, rating);
+    });
+    if (!done) {
+        ui().ShowWarning(problem.empty() ? library_.error() : problem);
         library_.load(); // back to what the file holds
-        return false;
     }
-    return true;
+    return done;
 }
 
 void CtRatingDlg::accept() {

@@ -1,9 +1,11 @@
 #include "app/settings/RatingLibrary.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileLock.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -51,6 +53,16 @@ std::optional<double> optionalNumber(const json& object, const char* name,
     if (it == object.end()) return std::nullopt;
     if (!it->is_number()) throw Damage{where + ": \"" + name + "\" is not a number"};
     return it->get<double>();
+}
+
+// True when the text can stand in the JSON file: nlohmann writes UTF-8 only.
+bool isJsonText(const std::string& text) {
+    try {
+        (void)json(text).dump();
+        return true;
+    } catch (const json::exception&) {
+        return false;
+    }
 }
 
 RatingLibrary::Entry readEntry(const json& e, std::size_t index) {
@@ -134,8 +146,9 @@ bool RatingLibrary::load() {
         loaded_ = true;
         return true;
     }
-    const auto bytes = readWholeFile(path_);
-    if (!bytes) return failLoad("The CT rating library " + path_ + " cannot be read.");
+    std::string why;
+    const auto bytes = readWholeFile(path_, kMaxReadBytes, why);
+    if (!bytes) return failLoad("The CT rating library " + path_ + " cannot be read: " + why + ".");
 
     std::vector<Entry> read;
     try {
@@ -182,12 +195,35 @@ bool RatingLibrary::save() {
     for (const Entry& e : entries_)
         ratings.push_back(writeEntry(e));
     const json doc = {{"version", kLibraryVersion}, {"ratings", ratings}};
+    if (!makeFolder()) return false;
+    // A text that is not UTF-8 was refused by set(); should one come through, it is replaced
+    // rather than ending the program.
+    errno = 0;
+    if (!writeFileAtomic(path_, doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n"))
+        return fail(cannotWrite(errno != 0 ? systemErrorText(errno) : "the file cannot be made"));
+    return true;
+}
+
+std::string RatingLibrary::cannotWrite(const std::string& why) const {
+    return "The CT rating library " + path_ + " could not be written: " + why + ".";
+}
+
+bool RatingLibrary::makeFolder() {
     std::error_code ec;
     const fs::path parent = fs::path(path_).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);
-    if (ec || !writeFileAtomic(path_, doc.dump(2) + "\n"))
-        return fail("The CT rating library " + path_ + " could not be written.");
+    if (ec) return fail(cannotWrite(systemErrorText(ec.value())));
     return true;
+}
+
+bool RatingLibrary::update(const std::function<bool(RatingLibrary&)>& change) {
+    if (path_.empty()) return load(); // says there is no folder for it
+    if (!makeFolder()) return false;
+    FileLock lock;
+    if (!lock.acquire(path_ + ".lock", lockWaitMs))
+        return fail("The CT rating library " + path_ + " could not be locked: " + lock.why() +
+                    ". Nothing was saved.");
+    return load() && change(*this) && save();
 }
 
 std::ptrdiff_t RatingLibrary::indexOf(std::string_view manufacturer,
@@ -220,6 +256,13 @@ bool RatingLibrary::set(std::string_view manufacturer, std::string_view serial,
     if (trimmed(serial).empty()) return fail(kNoSerialMessage);
     if (const std::string problem = ratingProblem(rating); !problem.empty())
         return fail("The CT rating was not kept: " + problem + ".");
+    const std::pair<const char*, std::string> texts[] = {{"manufacturer", trimmed(manufacturer)},
+                                                         {"serial number", trimmed(serial)},
+                                                         {"full tap", rating.fullTap}};
+    for (const auto& [what, text] : texts)
+        if (!isJsonText(text))
+            return fail(std::string("The CT rating was not kept: the ") + what + " \"" + text +
+                        "\" holds a character that is not UTF-8 text.");
     if (const std::ptrdiff_t i = indexOf(manufacturer, serial); i >= 0)
         entries_[static_cast<std::size_t>(i)].rating = rating;
     else

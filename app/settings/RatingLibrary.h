@@ -10,6 +10,7 @@
 #include "records/luTest.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,14 @@ class RatingLibrary {
     // False, with error(), on any failure; the previous file is then untouched.
     bool save();
 
+    // A change from this program: under the library's lock (a lock file beside it), reads the
+    // file afresh, runs change on it and writes it back, so a change another program made
+    // meanwhile is kept and two programs changing ratings at once lose neither. change calls
+    // set() or clear() and returns false to write nothing. False, with error(), when the lock
+    // is not had within lockWaitMs, the file cannot be read or written, or change refused.
+    bool update(const std::function<bool(RatingLibrary&)>& change);
+    int lockWaitMs = 10000;
+
     // The rating of a CT; nullopt when none is kept or the serial is blank.
     std::optional<CtRating> find(std::string_view manufacturer, std::string_view serial) const;
 
@@ -71,6 +80,8 @@ class RatingLibrary {
     std::ptrdiff_t indexOf(std::string_view manufacturer, std::string_view serial) const;
     bool fail(std::string message);
     bool failLoad(std::string message); // also kept for save() to repeat
+    std::string cannotWrite(const std::string& why) const;
+    bool makeFolder();
 
     std::string path_;
     std::vector<Entry> entries_;

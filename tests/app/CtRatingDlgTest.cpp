@@ -162,6 +162,17 @@ TEST_F(CtRatingTest, BadFieldsAreRefusedWithTheirMessageAndNothingIsSaved) {
     }
 }
 
+TEST_F(CtRatingTest, AManufacturerThatIsNotUtf8IsRefusedWithAMessage) {
+    // A byte of the device's code page, as an older record holds it.
+    doc().records[0].manufacturer = "M\xfcller";
+    EXPECT_FALSE(rate([](CtRatingDlg& dlg) { dlg.classEdit()->setText("C400"); }));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Warning");
+    EXPECT_EQ(ui.messages[0].text, "The CT rating was not kept: the manufacturer \"M\xfcller\" "
+                                   "holds a character that is not UTF-8 text.");
+    EXPECT_FALSE(fs::exists(dir.file("data") + "/lumo/ct-ratings.json")) << "nothing written";
+}
+
 TEST_F(CtRatingTest, ARecordWithoutSerialNumberGetsTheMessageAndNoDialog) {
     doc().records[0].serialnumber = "   ";
     bool shown = false;

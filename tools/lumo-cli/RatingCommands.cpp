@@ -3,8 +3,8 @@
 // assessment page shows it or as JSON. The exit status carries the verdict.
 
 #include "app/settings/RatingLibrary.h"
-#include "records/Assessment.h"
 #include "core/CFormat.h"
+#include "records/Assessment.h"
 #include "records/CtRating.h"
 #include "records/luTest.h"
 #include "report/AssessmentPage.h"
@@ -80,26 +80,34 @@ bool blankSerial(const CtOptions& o, Io& io) {
 ExitStatus runSet(const CtOptions& o, Io& io) {
     if (blankSerial(o, io)) return ExitStatus::BadInput;
     RatingLibrary library;
-    if (!loadLibrary(library, io)) return ExitStatus::Failed;
-    // Settings not given keep what the library holds; a new CT needs its class. Every setting
-    // is checked before anything is written.
-    CtRating rating = library.find(o.manufacturer, o.serial).value_or(CtRating{});
-    for (const std::string& word : o.settings) {
-        if (const std::string problem = setRatingField(rating, word); !problem.empty()) {
-            io.err << "lumo-cli: " << problem << "\n";
-            return ExitStatus::BadInput;
+    CtRating rating;
+    bool refused = false; // bad input, not a library that failed
+    // Read, changed and written under the library's lock: another program's change between
+    // the read and the write would otherwise be lost.
+    const bool saved = library.update([&](RatingLibrary& lib) {
+        // Settings not given keep what the library holds; a new CT needs its class. Every
+        // setting is checked before anything is written.
+        rating = lib.find(o.manufacturer, o.serial).value_or(CtRating{});
+        for (const std::string& word : o.settings) {
+            if (const std::string problem = setRatingField(rating, word); !problem.empty()) {
+                io.err << "lumo-cli: " << problem << "\n";
+                refused = true;
+                return false;
+            }
         }
-    }
-    if (rating.ctClass.text.empty()) {
-        io.err << "lumo-cli: no CT rating is kept for " << ctName(o)
-               << ": a new one needs its class (class=C400)\n";
-        return ExitStatus::BadInput;
-    }
-    if (!library.set(o.manufacturer, o.serial, rating)) {
-        io.err << "lumo-cli: " << library.error() << "\n";
-        return ExitStatus::BadInput;
-    }
-    if (!library.save()) {
+        if (rating.ctClass.text.empty()) {
+            io.err << "lumo-cli: no CT rating is kept for " << ctName(o)
+                   << ": a new one needs its class (class=C400)\n";
+            refused = true;
+            return false;
+        }
+        if (lib.set(o.manufacturer, o.serial, rating)) return true;
+        io.err << "lumo-cli: " << lib.error() << "\n";
+        refused = true;
+        return false;
+    });
+    if (refused) return ExitStatus::BadInput;
+    if (!saved) {
         io.err << "lumo-cli: " << library.error() << "\n";
         return ExitStatus::Failed;
     }
@@ -123,8 +131,7 @@ ExitStatus runShow(const CtOptions& o, Io& io) {
 ExitStatus runClear(const CtOptions& o, Io& io) {
     if (blankSerial(o, io)) return ExitStatus::BadInput;
     RatingLibrary library;
-    if (!loadLibrary(library, io)) return ExitStatus::Failed;
-    if (!library.clear(o.manufacturer, o.serial) || !library.save()) {
+    if (!library.update([&](RatingLibrary& lib) { return lib.clear(o.manufacturer, o.serial); })) {
         io.err << "lumo-cli: " << library.error() << "\n";
         return ExitStatus::Failed;
     }
