@@ -18,11 +18,44 @@ std::string systemErrorText(int error) {
     return std::strerror(error);
 }
 
-bool writeFileAtomic(const std::string& path, std::string_view bytes, bool durable) {
+namespace {
+
+// The file a name leads to through its symbolic links (a link to a link included, and one whose
+// file does not exist yet). A save writes there: renamed over the link itself, the new file
+// would replace the link and leave the file it points to old. False with errno ELOOP for a
+// circle of links.
+bool resolveLinks(const std::string& path, std::filesystem::path& out) {
+    namespace fs = std::filesystem;
+    fs::path p(path);
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code ec;
+        if (!fs::is_symlink(p, ec)) {
+            out = p;
+            return true;
+        }
+        const fs::path link = fs::read_symlink(p, ec);
+        if (ec) {
+            errno = ec.value();
+            return false;
+        }
+        p = link.is_absolute() ? link : p.parent_path() / link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+} // namespace
+
+bool writeFileAtomic(const std::string& name, std::string_view bytes, bool durable) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path target(path);
-    if (target.filename().empty()) return false;
+    fs::path target;
+    if (!resolveLinks(name, target)) return false;
+    const std::string path = target.string();
+    if (target.filename().empty()) {
+        errno = EISDIR;
+        return false;
+    }
     // A directory is never replaced by a file.
     if (fs::is_directory(target, ec)) {
         errno = EISDIR;

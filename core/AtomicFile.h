@@ -12,7 +12,9 @@
 namespace lumo {
 
 // Writes bytes to path atomically. False (and the old file untouched, no temporary file
-// left) on any failure, with errno set to the failing step's reason.
+// left) on any failure, with errno set to the failing step's reason. A path that is a
+// symbolic link keeps its link: the new file goes beside the file the link leads to and
+// replaces that one.
 // durable: the data reaches the disk before the rename (records, plans, exports a user
 // keeps). Files that are made again from a record at will (page images) pass false and skip
 // the wait for the disk.

@@ -38,6 +38,7 @@ TEST(AtomicFile, AFailedWriteKeepsTheOldFileLeavesNoTemporaryAndSaysWhy) {
         {"a write cut short", file, 200000, 100000, EFBIG},
         {"a missing folder", dir.file("none/x"), 10, 0, ENOENT},
         {"a folder in the way", dir.file("folder"), 10, 0, EISDIR},
+        {"a folder's name ending in a slash", dir.file("none") + "/", 10, 0, EISDIR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,6 +97,58 @@ TEST(AtomicFile, OnlyRegularFilesAreReadAndAFailureSaysWhy) {
     std::string why = "left over";
     EXPECT_EQ(readWholeFile(dir.file("big"), 4 * 1024 * 1024, why)->size(), 3u * 1024 * 1024 + 1);
     EXPECT_EQ(why, "");
+}
+
+} // namespace
+} // namespace lumo::test
+
+namespace lumo::test {
+namespace {
+
+// A save through a symbolic link writes the file the link leads to; the link stays a link.
+TEST(AtomicFile, ASaveThroughALinkReplacesTheFileItLeadsTo) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "store");
+    const std::string target = dir.file("store/rec.tst-lumo");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // {link, what it points to}
+        std::string written;                                    // the name the save gets
+        bool targetThere = true;
+    };
+    const Case cases[] = {
+        {"an absolute link", {{dir.file("abs"), target}}, dir.file("abs")},
+        {"a relative link from another folder",
+         {{dir.file("rel"), "store/rec.tst-lumo"}},
+         dir.file("rel")},
+        {"a link to a link",
+         {{dir.file("a"), dir.file("b")}, {dir.file("b"), target}},
+         dir.file("a")},
+        {"a link whose file is not there yet", {{dir.file("new"), target}}, dir.file("new"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(target);
+        if (c.targetThere) ASSERT_TRUE(writeFileAtomic(target, "old"));
+        for (const auto& [link, to] : c.links)
+            fs::create_symlink(to, link);
+        ASSERT_TRUE(writeFileAtomic(c.written, "new"));
+        EXPECT_EQ(readWholeFile(target).value_or(""), "new");
+        for (const auto& [link, to] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(link));
+            fs::remove(link);
+        }
+        // No temporary file was left beside the target or the link.
+        EXPECT_EQ(namesIn(dir.path() / "store"), std::vector<std::string>{"rec.tst-lumo"});
+    }
+
+    // A circle of links is refused with its reason; nothing is written.
+    fs::create_symlink(dir.file("loop2"), dir.file("loop1"));
+    fs::create_symlink(dir.file("loop1"), dir.file("loop2"));
+    errno = 0;
+    EXPECT_FALSE(writeFileAtomic(dir.file("loop1"), "x"));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_TRUE(fs::is_symlink(dir.file("loop1")));
 }
 
 } // namespace
