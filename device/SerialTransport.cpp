@@ -1,10 +1,10 @@
 #include "device/SerialTransport.h"
 
+#include "core/CFormat.h"
+#include "core/UserInterface.h"
 #include "device/CTimer.h"
 #include "device/DeviceSettings.h"
 #include "device/PortAdvice.h"
-#include "core/CFormat.h"
-#include "core/UserInterface.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -213,33 +213,47 @@ bool CSerialCom::SendBytes(const void* data, std::size_t length) {
     return true;
 }
 
-void CSerialCom::waitReadable(int ms) {
+bool CSerialCom::waitReadable(int ms) {
     pollfd p{fd_, POLLIN, 0};
     const int r = ::poll(&p, 1, ms);
-    // A hung-up line reports at once without input; sleep the step so the wait stays cheap.
-    if (r > 0 && !(p.revents & POLLIN)) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    // Nothing is queued (the caller asked), so a hang-up or an error here is a line that will
+    // bring nothing more: poll would report it at once for ever.
+    return !(r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)));
 }
 
 bool CSerialCom::ReadBytes(void* buffer, std::size_t count, int timeoutMs) {
     CTimer timer;
     timer.Start(static_cast<std::uint32_t>(timeoutMs < 0 ? defaultTimeoutMs_ : timeoutMs));
     if (!OpenPort(true)) return false;
+    linkLost_ = false;
     char* p = static_cast<char*>(buffer);
     while (count > 0) {
         if (timer.Expired()) return false;
         ui().PumpMessages(kMessagesPerPass);
         if (abort_) return false;
         int queued = 0;
-        if (::ioctl(fd_, FIONREAD, &queued) != 0 || queued < 0) queued = 0;
-        const std::size_t take = std::min(static_cast<std::size_t>(queued), count);
+        if (::ioctl(fd_, FIONREAD, &queued) != 0) {
+            if (errno == EINTR) continue;
+            linkLost_ = true; // the terminal is gone (EIO after a hang-up)
+            return false;
+        }
+        const std::size_t take = std::min(static_cast<std::size_t>(std::max(queued, 0)), count);
         if (take == 0) {
             // Sleep in poll() for at most 10 ms, less when the time-out is nearer.
-            waitReadable(static_cast<int>(std::min<std::uint32_t>(10, timer.Remaining() + 1)));
+            if (!waitReadable(
+                    static_cast<int>(std::min<std::uint32_t>(10, timer.Remaining() + 1)))) {
+                linkLost_ = true;
+                return false;
+            }
             continue;
         }
         const ssize_t r = ::read(fd_, p, take);
         if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (r <= 0) return false;
+        if (r <= 0) {
+            // Bytes were queued, so nothing read is a line that failed.
+            linkLost_ = true;
+            return false;
+        }
         trace(Direction::Receive, p, static_cast<std::size_t>(r));
         p += r;
         count -= static_cast<std::size_t>(r);

@@ -32,7 +32,13 @@ class Transport {
     void SetAbort(bool on) { abort_ = on; }
     bool AbortRequested() const { return abort_; }
 
+    // True when the last read failed because the link is gone (the line hung up, as when a
+    // serial adapter is pulled or the device's terminal closes, or reads fail), not because no
+    // byte came in time. Waiting longer would only spin.
+    bool LinkLost() const { return linkLost_; }
+
   protected:
+    bool linkLost_ = false;
     // volatile is not needed: the flag is set from a handler that runs inside our own
     // message dispatch, on this thread.
     bool abort_ = false;

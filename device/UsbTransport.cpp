@@ -1,7 +1,7 @@
 #include "device/UsbTransport.h"
 
-#include "device/CTimer.h"
 #include "core/UserInterface.h"
+#include "device/CTimer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -102,7 +102,10 @@ bool CUsbCom::fetchReport(int timeoutMs) {
         remaining -= kWaitStepMs;
         if (remaining <= 0) return false;
     }
-    if (n < 0) return false;
+    if (n < 0) {
+        linkLost_ = true; // the device refuses reads: unplugged
+        return false;
+    }
     position_ = 1;
     available_ = static_cast<std::size_t>(
         std::count_if(input_.begin() + 1, input_.begin() + static_cast<std::ptrdiff_t>(len),
@@ -112,6 +115,7 @@ bool CUsbCom::fetchReport(int timeoutMs) {
 
 bool CUsbCom::ReadBytes(void* buffer, std::size_t count, int timeoutMs) {
     const int timeout = timeoutMs < 0 ? defaultTimeoutMs_ : timeoutMs;
+    linkLost_ = false;
     auto* out = static_cast<std::uint8_t*>(buffer);
     while (count > 0) {
         if (available_ == 0 && !fetchReport(timeout)) return false;

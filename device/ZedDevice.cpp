@@ -1,13 +1,13 @@
 #include "device/ZedDevice.h"
 
+#include "core/AtomicFile.h"
+#include "core/CFormat.h"
+#include "core/UserInterface.h"
 #include "device/CTimer.h"
 #include "device/DeviceSettings.h"
 #include "device/HexText.h"
 #include "device/PortAdvice.h"
 #include "device/Transport.h"
-#include "core/AtomicFile.h"
-#include "core/CFormat.h"
-#include "core/UserInterface.h"
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
 
@@ -37,8 +37,9 @@ bool isDone(const std::string& line) {
 constexpr std::size_t kLineCapacity = 260;
 constexpr std::size_t kVersionCapacity = 50;
 constexpr std::size_t kRecordLineCapacity = 519;
-// A record's text with 20 tests is about 45 KB and a plan's hex under 2 KB; a device that
-// sends more than this is not sending a record or a plan and is not read any further.
+// A record's text with 20 tests is about 45 KB, a plan's hex under 2 KB and a directory of 100
+// entries about 30 KB; a device that sends more than this in one reply is not sending what was
+// asked for and is not read any further.
 constexpr std::size_t kReplyLimit = 64 * 1024;
 
 // The system's reason for the last failed file operation, for the end of a message.
@@ -124,6 +125,10 @@ bool ZedDevice::ReadReplyLine(std::string& line, std::size_t capacity, int timeo
     Transport& t = Active();
     t.SetAbort(false);
     return t.ReadLine(line, capacity, timeoutMs);
+}
+
+bool ZedDevice::LinkLost() {
+    return Active().LinkLost();
 }
 
 void ZedDevice::SetAbort(bool on) {
@@ -228,13 +233,23 @@ bool ZedDevice::ReadDirectory(bool plans) {
         show("Can't send data to device (getdirectory)");
         return false;
     }
+    // A reply that never ends leaves the directory read before.
+    const int previousCount = directoryCount;
+    const auto previous = directory;
     directoryCount = 0;
     directory.fill(DirectoryEntry{});
-    std::size_t current = 0;
+    std::size_t current = 0, received = 0;
     std::string line;
     for (;;) {
         if (!ReadReplyLine(line, kLineCapacity, -1)) {
             readFailed("Can't read data from device (getdirectory)");
+            return false;
+        }
+        received += line.size() + 2;
+        if (received > kReplyLimit) {
+            directoryCount = previousCount;
+            directory = previous;
+            show("The device sent more than a directory");
             return false;
         }
         if (line.empty()) continue;
@@ -268,9 +283,15 @@ bool ZedDevice::UploadPlan(const luTestPlan& plan, std::string_view command) {
         return false;
     }
     std::string line;
+    std::size_t received = 0;
     do {
         if (!ReadReplyLine(line, kLineCapacity, timeouts.uploadMs)) {
             readFailed("Unable to transfer testplan to device");
+            return false;
+        }
+        received += line.size() + 2;
+        if (received > kReplyLimit) {
+            show("The device sent more than a reply to a test plan");
             return false;
         }
     } while (line.find("GO") == std::string::npos);
@@ -377,6 +398,7 @@ bool ZedDevice::RetrievePlan(int number, const std::string& file) {
     const std::size_t digits = 2 * plan.imageSize();
     std::string hex, line;
     bool allHex = true;
+    std::size_t received = 0; // every byte counts: blank lines too would never end
     for (;;) {
         if (!ReadReplyLine(line, kLineCapacity, -1)) {
             readFailed("Error reading data from KEPA");
@@ -388,7 +410,8 @@ bool ZedDevice::RetrievePlan(int number, const std::string& file) {
                 allHex = allHex && isHexDigit(c);
                 hex.push_back(c);
             }
-        if (hex.size() > kReplyLimit) {
+        received += line.size() + 2;
+        if (received > kReplyLimit) {
             show("The device sent more than a test plan");
             return false;
         }

@@ -50,6 +50,8 @@ class ZedDevice {
     bool SendCommand(std::string_view bytes);
     bool ReadReplyLine(std::string& line, std::size_t capacity, int timeoutMs);
     void SetAbort(bool on);
+    // The last read failed because the active link is gone (Transport::LinkLost).
+    bool LinkLost();
 
     // The version line (attention, "W", one line); sets the model type and the caption.
     bool GetVersion(std::string& line);

@@ -25,6 +25,10 @@ bool DeviceRunLink::ReadLine(std::string& line) {
     return ok;
 }
 
+bool DeviceRunLink::LinkLost() {
+    return zed_.LinkLost();
+}
+
 void DeviceRunLink::InterruptRead() {
     if (reading_) zed_.SetAbort(true);
 }

@@ -20,6 +20,7 @@ class DeviceRunLink : public RunSender, public RunLineSource {
     // Asks the read under way to stop at its next polling pass. Outside a read it does
     // nothing, so no abort request is left behind for the next exchange.
     void InterruptRead() override;
+    bool LinkLost() override;
 
   private:
     ZedDevice& zed_;

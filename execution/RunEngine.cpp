@@ -1,11 +1,11 @@
 #include "execution/RunEngine.h"
 
-#include "device/CTimer.h"
 #include "core/AtomicFile.h"
-#include "records/ByteIO.h"
 #include "core/CFormat.h"
-#include "records/TapNames.h"
 #include "core/UserInterface.h"
+#include "device/CTimer.h"
+#include "records/ByteIO.h"
+#include "records/TapNames.h"
 
 #include <cerrno>
 #include <chrono>
@@ -85,7 +85,13 @@ RunOutcome RunEngine::Run(RunLineSource& lines, const std::string& savePath) {
         }
         // A time-out is an empty line: the test goes on, and a stale "VOLTAGE TOO HIGH!"
         // still gets cleared while the device is quiet.
-        if (!lines.ReadLine(line)) line.clear();
+        if (!lines.ReadLine(line)) {
+            if (lines.LinkLost()) {
+                loseDevice();
+                break;
+            }
+            line.clear();
+        }
         HandleLine(line);
     }
     lines_ = nullptr;
@@ -195,6 +201,17 @@ void RunEngine::HandleLine(std::string_view line) {
     flush();
 }
 
+void RunEngine::loseDevice() {
+    // A device that is gone would make every read fail at once: the loop would spin for
+    // ever. The run stops like an abort, without the "S" nobody could receive, and keeps the
+    // rows completed.
+    started_ = false;
+    aborted_ = true;
+    deviceLost_ = true;
+    ui().ShowMessage("The device's link was lost during the test: the run stops, and the "
+                     "completed tests are kept");
+}
+
 void RunEngine::completeRow() {
     started_ = false;
     storeRunEntry(record_.deviceBlock, rowIndex_, data_, plan_);
@@ -205,6 +222,7 @@ void RunEngine::completeRow() {
 RunOutcome RunEngine::Finish(const std::string& savePath) {
     RunOutcome out;
     out.aborted = aborted_;
+    out.deviceLost = deviceLost_;
     out.completedRows = aborted_ ? rowIndex_ : rowCount_;
     if (aborted_ && out.completedRows == 0) return out; // nothing to keep
 

@@ -81,6 +81,9 @@ class RunLineSource {
     virtual bool ReadLine(std::string& line) = 0;
     // Called by Abort Test while the run loop reads: a read under way may end early.
     virtual void InterruptRead() {}
+    // True when the last ReadLine failed because the device is gone (its link hung up or its
+    // reads fail), not for want of a line in time: the run cannot go on.
+    virtual bool LinkLost() { return false; }
 };
 
 // Time for the run: a millisecond tick (wraps at 32 bits like TickCount) and the local
@@ -102,7 +105,8 @@ struct RunOutcome {
     enum class Result { Ok, Cancel };
     Result result = Result::Cancel;
     int completedRows = 0;
-    bool aborted = false;    // stopped by Abort Test or Exit
+    bool aborted = false;    // stopped by Abort Test or Exit, or because the device was lost
+    bool deviceLost = false; // the device's link hung up during a test
     bool saved = false;      // the record file was written
     bool saveFailed = false; // writing it failed (the user was told)
 };
@@ -157,6 +161,7 @@ class RunEngine {
   private:
     void startRow();
     void completeRow();
+    void loseDevice();
     void enableOk(bool on);
     void sendOk();
     void flush();
@@ -173,6 +178,7 @@ class RunEngine {
     bool aborted_ = false;
     bool running_ = false;
     bool repeatMode_ = false;
+    bool deviceLost_ = false;
     std::vector<int> items_;
     // Per row: data collection, the collected hex, a requested voltage raise, the time
     // "VOLTAGE TOO HIGH!" arrived.

@@ -82,6 +82,9 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
     ASSERT_TRUE(plan.save(dir.file("p.plan")));
     const std::string kept = dir.file("kept");
     const std::string nowhere = dir.file("no such folder/one.tst-lumo");
+    std::string busy; // 72 KB of lines without the GO a plan upload waits for
+    for (int i = 0; i < 12000; ++i)
+        busy += "BUSY\r\n";
     struct Case {
         const char* what;
         char command; // the command letter the fault applies to
@@ -100,6 +103,29 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
          nullptr,
          {"retrieve", "1", "-o", kept},
          "LUMO: The device sent no test record\n"},
+        // About 90 KB of noise before the reply: a reply that does not end where it should is
+        // read no further than 64 KB.
+        {"a directory that never ends",
+         'd',
+         3000,
+         -1,
+         nullptr,
+         {"dir"},
+         "LUMO: The device sent more than a directory\n"},
+        {"a plan directory that never ends",
+         'p',
+         3000,
+         -1,
+         nullptr,
+         {"plans"},
+         "LUMO: The device sent more than a directory\n"},
+        {"a plan that never ends",
+         'x',
+         3000,
+         -1,
+         nullptr,
+         {"retrieve-plan", "3", "-o", kept},
+         "LUMO: The device sent more than a test plan\n"},
         {"a save that fails",
          0,
          0,
@@ -128,6 +154,13 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
          "BUSY\r\n",
          {"send-plan", dir.file("p.plan"), "3"},
          "LUMO: Unable to transfer testplan to device\n"},
+        {"a wait for GO that never ends",
+         'r',
+         0,
+         -1,
+         busy.c_str(),
+         {"send-plan", dir.file("p.plan"), "3"},
+         "LUMO: The device sent more than a reply to a test plan\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

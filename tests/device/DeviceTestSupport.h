@@ -64,6 +64,11 @@ class RawPty {
         }
         return out;
     }
+    // The device's side closes, as when the simulator ends or a serial adapter is pulled.
+    void hangUp() {
+        ::close(master_);
+        master_ = -1;
+    }
     // Waits until the PC side has `n` bytes queued for reading.
     void waitQueued(int n) {
         for (int i = 0; i < 100; ++i) {

@@ -1,5 +1,6 @@
 // lumo-cli device run-test against the simulator on a pseudo-terminal: a two-row plan run with
-// --yes to a record file, and Ctrl+C during the second row of the program run as a child.
+// --yes to a record file, and the program run as a child stopped during a row by a signal or
+// by the simulator going away.
 #include "tests/device/DeviceTestSupport.h"
 #include "tests/support/PlanRows.h"
 
@@ -34,8 +35,9 @@ class RunTestCli : public ::testing::Test {
     }
 
     // The simulator's entry k with the plan's nameplate and knee type.
-    std::vector<std::uint8_t> expectedEntry(int k) {
-        const auto sent = engine.PcTestEntries();
+    std::vector<std::uint8_t> expectedEntry(int k) { return expectedEntry(engine, k); }
+    std::vector<std::uint8_t> expectedEntry(const sim::DeviceEngine& device, int k) {
+        const auto sent = device.PcTestEntries();
         EXPECT_GT(sent.size(), static_cast<std::size_t>(k));
         std::vector<std::uint8_t> e(sent[static_cast<std::size_t>(k)].begin(),
                                     sent[static_cast<std::size_t>(k)].end());
@@ -155,7 +157,7 @@ class Child {
         }
         return true;
     }
-    void interrupt() { ::kill(pid_, SIGINT); }
+    void signal(int number) { ::kill(pid_, number); }
     // The exit status, or -1 when the child has not ended within waitMs.
     // The deadline is on the clock, not a count of rounds: once the child has closed its
     // output a read returns at once, and the child may need a moment more to end.
@@ -181,25 +183,71 @@ class Child {
     int out_ = -1;
 };
 
-TEST_F(RunTestCli, CtrlCDuringTheSecondRowKeepsTheFirstTest) {
-    // The second row's test never says a word: it is under way until Ctrl+C stops it.
-    engine.SetReplyOverride('t', "");
+// Waits on the clock until the simulator's command log reads `log`.
+bool waitForLog(const sim::DeviceEngine& engine, const std::string& log) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (engine.CommandLog() != log) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Ctrl+C, a kill and a closed terminal during the second row all stop the device's test and
+// keep the first row; the simulator stopping mid-row (the device gone) keeps it too.
+TEST_F(RunTestCli, AStopDuringTheSecondRowKeepsTheFirstTest) {
+    struct Case {
+        const char* what;
+        int signal; // 0: the simulator goes away instead
+        const char* log;
+    };
+    const Case cases[] = {
+        {"Ctrl+C", SIGINT, "BTBtS"},
+        {"a kill", SIGTERM, "BTBtS"},
+        {"a closed terminal", SIGHUP, "BTBtS"},
+        {"the device gone", 0, "BTBt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(outFile);
+        // A device of its own for each case.
+        sim::DeviceEngine device(sim::Banner::M400X);
+        sim::PtyServer link(device);
+        std::string error;
+        ASSERT_TRUE(link.Start(error)) << error;
+        // The second row's test never says a word: it is under way until it is stopped.
+        device.SetReplyOverride('t', "");
+        Child child(
+            {"device", "--serial", link.Path(), "run-test", planFile, "-o", outFile, "--yes"});
+        ASSERT_TRUE(child.waitFor("Test #: 2 X1-X4", 10000)) << child.output;
+        // The row is started (attention and "t") before the run reads the device.
+        ASSERT_TRUE(waitForLog(device, "BTBt")) << device.CommandLog();
+        if (c.signal)
+            child.signal(c.signal);
+        else
+            link.Stop();
+        EXPECT_EQ(child.exitStatus(10000), 4) << child.output;
+        EXPECT_EQ(device.CommandLog(), c.log);
+        EXPECT_NE(child.output.find("Record with 1 test written to " + outFile), std::string::npos)
+            << child.output;
+        luTest record;
+        ASSERT_TRUE(record.load(outFile, false));
+        ASSERT_EQ(record.numtests, 1);
+        EXPECT_EQ(entryOf(record, 0), expectedEntry(device, 0));
+    }
+}
+
+TEST_F(RunTestCli, AStopBeforeAnyRowCompletedIsAStopWithNothingWritten) {
+    // The first row's test never ends.
+    engine.SetReplyOverride('T', "");
     Child child(
         {"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile, "--yes"});
-    ASSERT_TRUE(child.waitFor("Test #: 2 X1-X4", 10000)) << child.output;
-    // The row is started (attention and "t") before the run reads the device.
-    for (int i = 0; i < 200 && engine.CommandLog() != "BTBt"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(engine.CommandLog(), "BTBt");
-    child.interrupt();
+    ASSERT_TRUE(waitForLog(engine, "BT")) << engine.CommandLog();
+    child.signal(SIGTERM);
     EXPECT_EQ(child.exitStatus(10000), 4) << child.output;
-    EXPECT_EQ(engine.CommandLog(), "BTBtS");
-    EXPECT_NE(child.output.find("Record with 1 test written to " + outFile), std::string::npos)
+    EXPECT_NE(child.output.find("No test completed: nothing written"), std::string::npos)
         << child.output;
-    luTest record;
-    ASSERT_TRUE(record.load(outFile, false));
-    ASSERT_EQ(record.numtests, 1);
-    EXPECT_EQ(entryOf(record, 0), expectedEntry(0));
+    EXPECT_FALSE(fs::exists(outFile));
 }
 
 } // namespace

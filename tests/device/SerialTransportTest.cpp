@@ -221,6 +221,21 @@ TEST_F(SerialPort, TimeOutKeepsWhatArrivedAndPumpsTheWindow) {
     EXPECT_GT(ui.pumps, 3);
 }
 
+TEST_F(SerialPort, AHungUpLineEndsTheReadAsALostLinkNotATimeOut) {
+    ASSERT_TRUE(com.OpenPort(true));
+    char buf[4] = {};
+    EXPECT_FALSE(com.ReadBytes(buf, 4, 50));
+    EXPECT_FALSE(com.LinkLost()); // a quiet line is only late
+
+    pty.send("AB");
+    pty.hangUp();
+    const auto start = Clock::now();
+    std::string line;
+    EXPECT_FALSE(com.ReadLine(line, 260, 5000));
+    EXPECT_TRUE(com.LinkLost());
+    EXPECT_LT(msSince(start), 2500); // at once, not after the time-out
+}
+
 TEST_F(SerialPort, AbortEndsAWaitingReadAtOnce) {
     ASSERT_TRUE(com.OpenPort(true));
     const auto start = Clock::now();

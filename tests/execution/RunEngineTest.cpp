@@ -74,9 +74,11 @@ class ScriptedLines : public RunLineSource {
         lines.pop_front();
         return true;
     }
+    bool LinkLost() override { return lost && lines.empty(); }
     std::deque<std::string> lines;
     std::function<void()> onTimeout;
     int reads = 0;
+    bool lost = false; // once the lines run out, the link is gone
 };
 
 // Two rows: X1-X5 1200/5 ratio and excitation at 500 V, X1-X4 900/2.5 ratio only.
@@ -395,6 +397,27 @@ TEST_F(Engine, AbortInTheSecondRowKeepsOneTest) {
     EXPECT_EQ(saved.numtests, 1);
     EXPECT_EQ(saved.tests[0].nNamePlateNum, 1200);
     EXPECT_EQ(lines.reads, 7) << "no read after the abort";
+}
+
+TEST_F(Engine, ALostLinkInTheSecondRowStopsTheRunAndKeepsOneTest) {
+    ScriptedLines lines;
+    lines.lines = {"DATA", hexOf(kTestEntrySize, 0), "DONE", "I=0.01 A V=20 V"};
+    lines.lost = true;
+    observer.onWait = [&] { engine.StartTest(); };
+    const std::string path = dir.file("lost.tst-lumo");
+    const RunOutcome out = engine.Run(lines, path);
+
+    EXPECT_EQ(sender.sent, "<B>T<B>t") << "no S to a device that is gone";
+    EXPECT_TRUE(out.aborted);
+    EXPECT_TRUE(out.deviceLost);
+    EXPECT_EQ(out.result, RunOutcome::Result::Ok);
+    EXPECT_EQ(lines.reads, 5) << "one failed read ends the run";
+    luTest saved;
+    ASSERT_TRUE(saved.load(path, false));
+    EXPECT_EQ(saved.numtests, 1);
+    EXPECT_EQ(texts(ui), (std::vector<std::string>{"The device's link was lost during the test: "
+                                                   "the run stops, and the completed tests are "
+                                                   "kept"}));
 }
 
 TEST_F(Engine, AbortOrExitBeforeAnyRowCompletesSavesNothing) {
