@@ -16,9 +16,37 @@ namespace {
 
 constexpr int kLineLimit = 64 * 1024; // a path, not a stream
 
-QByteArray requestLine(const std::string& path) {
+QByteArray request(const std::string& path) {
     if (path.empty()) return QByteArrayLiteral("raise\n");
-    return QByteArrayLiteral("open ") + QByteArray::fromStdString(path) + '\n';
+    return "file " + QByteArray::number(static_cast<qulonglong>(path.size())) + '\n' +
+           QByteArray::fromStdString(path);
+}
+
+// What a request asks for, once its bytes are all there.
+enum class Parse { Incomplete, Refused, Done };
+
+Parse parseRequest(const QByteArray& bytes, std::string& path) {
+    const qsizetype end = bytes.indexOf('\n');
+    if (end < 0) return bytes.size() > kLineLimit ? Parse::Refused : Parse::Incomplete;
+    const QByteArray head = bytes.left(end);
+    path.clear();
+    if (head == "raise") return Parse::Done;
+    if (head.startsWith("file ")) {
+        const QByteArray digits = head.mid(5);
+        bool ok = !digits.isEmpty() && digits.size() <= 6;
+        for (const char c : digits)
+            ok = ok && c >= '0' && c <= '9';
+        const qsizetype length = ok ? digits.toLongLong() : -1;
+        if (length < 0 || length > kLineLimit) return Parse::Refused;
+        if (bytes.size() - end - 1 < length) return Parse::Incomplete;
+        path.assign(bytes.constData() + end + 1, static_cast<std::size_t>(length));
+        return Parse::Done;
+    }
+    // The one-line form of earlier versions.
+    const QByteArray line = head.trimmed();
+    if (!line.startsWith("open ")) return Parse::Refused;
+    path = line.mid(5).toStdString();
+    return Parse::Done;
 }
 
 } // namespace
@@ -51,7 +79,7 @@ bool SingleInstance::handOver(const std::string& path, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(timeoutMs)) return false;
-    socket.write(requestLine(path));
+    socket.write(request(path));
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
     QByteArray answer;
     while (!answer.contains('\n')) {
@@ -81,18 +109,17 @@ void SingleInstance::takeConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kLineLimit) socket->abort();
-                return;
-            }
-            const QByteArray line = socket->readLine().trimmed();
             std::string path;
-            if (line.startsWith("open ")) {
-                path = line.mid(5).toStdString();
-            } else if (line != "raise") {
+            switch (parseRequest(socket->peek(kLineLimit + 32), path)) {
+            case Parse::Incomplete:
+                return;
+            case Parse::Refused:
                 socket->abort(); // not a request of ours
                 return;
+            case Parse::Done:
+                break;
             }
+            socket->readAll();
             socket->write("ok\n");
             socket->flush();
             socket->disconnectFromServer();

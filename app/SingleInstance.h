@@ -1,8 +1,10 @@
 #pragma once
 // One window per user: the first lumo listens on a local socket in the user's runtime folder;
 // a later `lumo FILE` hands FILE to it (an empty name asks it to raise its window) and exits.
-// The request is one line, "open PATH" or "raise"; the running window answers "ok" once it
-// has taken the request, before it opens the file (the open may ask the user questions).
+// The request is "file N" and a line end followed by the N bytes of the path as given (a name
+// may hold a line end or end in a blank), or the line "raise"; the running window answers
+// "ok" once it has taken the request, before it opens the file (the open may ask the user
+// questions). The line "open PATH" of earlier versions is still taken.
 
 #include <QObject>
 #include <QString>

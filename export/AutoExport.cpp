@@ -176,10 +176,11 @@ bool ExportXmlAndPdf(luTest& record, bool pdf, const AutoExportSettings& setting
     AutoExportResult& out = result ? *result : local;
     const std::string xmlPath = BuildExportPath(record.filePath, ".xml", "Xml");
     const std::string pdfPath = BuildExportPath(record.filePath, ".pdf", "pdf");
-    const bool images = ExportPageImages(record, 0);
+    std::string failure;
+    const bool images = ExportPageImages(record, 0, {}, failure);
     out.add(ExportOutput::Kind::Images, fs::path(xmlPath).parent_path().string(), images);
     if (!images) {
-        ui().ShowWarning("Unable to export images");
+        ui().ShowWarning(pageImagesFailureText(failure));
         return false;
     }
     // The report generator reads the XML: without it there is no PDF either.

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace lumo {
 
@@ -21,6 +23,63 @@ namespace {
 constexpr std::size_t kDeviceTextMax = 20;
 
 const std::array<const char*, 3> kModelNames = {"M400", "M400 Q5", "M400X"};
+
+// nlohmann's text without its own tag ("[json.exception.parse_error.101] ").
+std::string withoutTag(std::string what) {
+    if (const auto end = what.find("] "); what.rfind("[json.", 0) == 0 && end != what.npos)
+        what.erase(0, end + 2);
+    return what;
+}
+
+// Where the parser is ("rows[2].fVoltageRange"), followed through its callback events, so a
+// value the parser itself refuses is named by its key.
+class JsonPath {
+  public:
+    void follow(json::parse_event_t event, const json& parsed) {
+        switch (event) {
+        case json::parse_event_t::object_start:
+            levels_.push_back({false, {}, 0});
+            break;
+        case json::parse_event_t::array_start:
+            levels_.push_back({true, {}, 0});
+            break;
+        case json::parse_event_t::key:
+            if (!levels_.empty() && parsed.is_string()) levels_.back().key = parsed;
+            break;
+        case json::parse_event_t::object_end:
+        case json::parse_event_t::array_end:
+            if (!levels_.empty()) levels_.pop_back();
+            next();
+            break;
+        case json::parse_event_t::value:
+            next();
+            break;
+        }
+    }
+
+    std::string text() const {
+        std::string out;
+        for (const Level& l : levels_) {
+            if (l.array)
+                out += "[" + std::to_string(l.index) + "]";
+            else if (!l.key.empty())
+                out += (out.empty() ? "" : ".") + l.key;
+        }
+        return out;
+    }
+
+  private:
+    struct Level {
+        bool array;
+        std::string key;
+        std::size_t index;
+    };
+    // A value ended: an array moves on to its next element.
+    void next() {
+        if (!levels_.empty() && levels_.back().array) ++levels_.back().index;
+    }
+    std::vector<Level> levels_;
+};
 
 // Reads the members of one JSON object, each through the reader of its key; stops at the
 // first key it cannot take.
@@ -227,13 +286,19 @@ ordered_json planFieldsJson(const luTestPlan& plan) {
 
 bool planFromJson(std::string_view text, luTestPlan& plan, std::string& error) {
     json doc;
+    JsonPath path;
     try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // nlohmann's text starts with its own tag ("[json.exception.parse_error.101] ").
-        std::string what = e.what();
-        if (const auto end = what.find("] "); end != std::string::npos) what.erase(0, end + 2);
-        error = "not JSON: " + what;
+        doc = json::parse(text, [&path](int, json::parse_event_t event, json& parsed) {
+            path.follow(event, parsed);
+            return true;
+        });
+    } catch (const json::out_of_range& e) {
+        // A number beyond a double (1e400): the parser stops at the value of the key named.
+        error = (path.text().empty() ? std::string("the document") : path.text()) + ": " +
+                withoutTag(e.what());
+        return false;
+    } catch (const json::exception& e) {
+        error = "not JSON: " + withoutTag(e.what());
         return false;
     }
     if (!doc.is_object()) {

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace lumo {
@@ -45,10 +46,28 @@ std::string pageImageBase(const std::string& recordPath) {
 }
 
 bool ExportPageImages(luTest& record, int printing, const ReportSettings& settings) {
+    std::string failure;
+    return ExportPageImages(record, printing, settings, failure);
+}
+
+std::string pageImagesFailureText(const std::string& failure) {
+    return failure.empty() ? std::string("Unable to export images")
+                           : "Unable to export images: " + failure;
+}
+
+bool ExportPageImages(luTest& record, int printing, const ReportSettings& settings,
+                      std::string& failure) {
+    failure.clear();
     const std::string base = pageImageBase(record.filePath);
-    if (base.empty()) return false;
+    if (base.empty()) {
+        failure = "the record has no file name";
+        return false;
+    }
     QImage image(kImageSide, kImageSide, QImage::Format_RGB32);
-    if (image.isNull()) return false;
+    if (image.isNull()) {
+        failure = "no memory for a picture";
+        return false;
+    }
 
     const int n = std::clamp(record.numtests, 0, kMaxTests);
     const Rect square{0, 0, kImageSide, kImageSide};
@@ -71,7 +90,13 @@ bool ExportPageImages(luTest& record, int printing, const ReportSettings& settin
             record.imagefile = path;
         else
             record.tests[static_cast<std::size_t>(k - 1)].szTestImageFile = path;
-        if (!saveBmp(image, path)) return false;
+        errno = 0;
+        if (!saveBmp(image, path)) {
+            failure =
+                path + ": " +
+                (errno != 0 ? systemErrorText(errno) : std::string("cannot encode the picture"));
+            return false;
+        }
     }
     return true;
 }

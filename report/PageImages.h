@@ -20,5 +20,12 @@ std::string pageImageBase(const std::string& recordPath);
 // before writing it. Every file is written whole or not at all (temporary file, then rename).
 // Stops at the first file that cannot be written and returns false; names stored so far stay.
 bool ExportPageImages(luTest& record, int printing, const ReportSettings& settings = {});
+// The same, telling in failure what failed: the file and the system's reason
+// ("D/Xml/N - Test2.bmp: No space left on device").
+bool ExportPageImages(luTest& record, int printing, const ReportSettings& settings,
+                      std::string& failure);
+
+// "Unable to export images", with what failed after a colon when it is known.
+std::string pageImagesFailureText(const std::string& failure);
 
 } // namespace lumo

@@ -12,6 +12,9 @@ namespace lumo {
 
 class QSettingsStore : public SettingsStore {
   public:
+    // Looks at the profile's files first: when one of them is there but is no regular file
+    // (a FIFO would block the read, and the write at exit, for ever), the settings of this run
+    // are the defaults, kept in memory and never written, and problem() says why.
     QSettingsStore();
     ~QSettingsStore() override;
 
@@ -28,8 +31,18 @@ class QSettingsStore : public SettingsStore {
     // Writes pending changes to the profile now.
     void sync();
 
+    // Why the profile is not used ("The settings file F is not a regular file: ..."); empty
+    // when it is.
+    const std::string& problem() const { return problem_; }
+
+    // The message for the first of the profile's files (the user's and the system's, the
+    // program's and the organisation's) that exists but is not a regular file; empty when none.
+    static std::string unusableSettingsFile();
+
   private:
     std::unique_ptr<QSettings> settings_;
+    std::string problem_;
+    MemorySettingsStore defaults_; // this run's settings when the profile cannot be used
 };
 
 } // namespace lumo

@@ -160,7 +160,10 @@ TEST_F(AutoExportTest, ImagesThatCannotBeWrittenStopXmlAndPdf) {
     const AutoExportResult result = AutoExport(record, true, settings);
     EXPECT_FALSE(result.find(ExportOutput::Kind::Images)->written);
     EXPECT_EQ(result.find(ExportOutput::Kind::Xml), nullptr);
-    EXPECT_EQ(ui.messages, (std::vector<Message>{{"Warning", "Unable to export images"}}));
+    EXPECT_EQ(ui.messages,
+              (std::vector<Message>{{"Warning", "Unable to export images: " +
+                                                    dir.file("data/Xml/T7 - Test Summary.bmp") +
+                                                    ": Is a directory"}}));
     EXPECT_FALSE(exists("data/Xml/T7.xml"));
     EXPECT_FALSE(exists("data/pdf/T7.pdf"));
     EXPECT_EQ(workbooks.size(), 1u);

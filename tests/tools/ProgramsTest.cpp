@@ -159,6 +159,25 @@ TEST_F(SingleWindow, ASecondStartHandsItsFileToTheRunningWindow) {
                             [&](const auto& m) { return m.text == expected; }));
 }
 
+TEST_F(SingleWindow, NamesWithALineEndOrATrailingBlankReachTheWindowAsGiven) {
+    // Beside each a file whose name the old one-line hand-over would have made of it.
+    const std::string names[] = {"blank.tst-lumo ", "two\nlines.tst-lumo"};
+    for (const char* decoy : {"blank.tst-lumo", "two"})
+        fs::copy_file(test::sampleRecordPath(), records.file(decoy));
+    int expected = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string file = records.file(name);
+        fs::copy_file(test::sampleRecordPath(), file);
+        const ProgramRun r = runProgram(LUMO_PROGRAM, {QString::fromStdString(file)}, env);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        ++expected;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requests == expected; }, 10000));
+        EXPECT_EQ(app->document().GetPathName(), file);
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(SingleWindow, ALineThatIsNoRequestIsRefused) {
     QLocalSocket socket;
     socket.connectToServer(SingleInstance::socketPath());

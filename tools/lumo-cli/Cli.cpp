@@ -5,9 +5,11 @@
 #include "tools/lumo-cli/Console.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <sys/stat.h>
 
 namespace lumo::cli {
 
@@ -173,7 +175,20 @@ int runCli(const Args& args, Io& io) {
 
 bool readInput(const std::string& path, Io& io, std::string& text) {
     if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
+        // The limit of a file holds here too: /dev/zero on standard input must not grow the
+        // memory until the allocation fails.
+        text.clear();
+        char buf[65536];
+        while (io.in.read(buf, sizeof buf) || io.in.gcount() > 0) {
+            text.append(buf, static_cast<std::size_t>(io.in.gcount()));
+            if (text.size() > kMaxReadBytes) {
+                text.clear();
+                io.err << "lumo-cli: cannot read <stdin>: too large (more than "
+                       << kMaxReadBytes / (1024 * 1024) << " MB, the limit is "
+                       << kMaxReadBytes / (1024 * 1024) << " MB)\n";
+                return false;
+            }
+        }
         return true;
     }
     std::string why;
@@ -183,6 +198,28 @@ bool readInput(const std::string& path, Io& io, std::string& text) {
         return false;
     }
     text = *data;
+    return true;
+}
+
+std::string inputName(const std::string& path) {
+    return path == "-" ? "<stdin>" : path;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code ea, eb;
+    const auto pa = std::filesystem::absolute(a, ea).lexically_normal();
+    const auto pb = std::filesystem::absolute(b, eb).lexically_normal();
+    return !ea && !eb && pa == pb;
+}
+
+bool refuseOwnInput(Io& io, const std::string& input, const std::string& output) {
+    if (input == "-" || output.empty() || !sameFile(input, output)) return false;
+    io.err << "lumo-cli: the output " << output << " is the input " << input
+           << " itself; nothing was written\n";
     return true;
 }
 

@@ -34,8 +34,22 @@ struct Io {
 // Runs the command line (argv without the program name) and gives the exit status.
 int runCli(const Args& args, Io& io);
 
-// Reads FILE, or standard input for "-". False with a message on err when it cannot.
+// Reads FILE, or standard input for "-", either up to kMaxReadBytes. False with a message on
+// err when it cannot.
 bool readInput(const std::string& path, Io& io, std::string& text);
+
+// How messages name an input: "<stdin>" for "-", else the path as given.
+std::string inputName(const std::string& path);
+
+// True when the two names lead to one file: the same device and inode when both exist, else
+// the same normalised absolute path ("./rec.tst-lumo", "rec.tst-lumo" and "/dir/rec.tst-lumo"
+// are one file, and so is a link to it).
+bool sameFile(const std::string& a, const std::string& b);
+
+// A command about to write output that reads input: true, with a message on err, when the
+// output is the input itself by any spelling, which the write would replace. Standard input
+// ("-") is never a file written over.
+bool refuseOwnInput(Io& io, const std::string& input, const std::string& output);
 
 // Loads a record file for a command; false with a message naming the file when it cannot be
 // read or is of no known kind.

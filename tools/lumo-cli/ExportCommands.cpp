@@ -24,12 +24,14 @@ struct ExportXmlOptions {
 ExitStatus runExportXml(const ExportXmlOptions& o, Io& io) {
     luTest record;
     if (!loadRecord(o.file, io, record)) return ExitStatus::BadInput;
+    const std::string out = o.out.empty() ? BuildExportPath(record.filePath, ".xml", "Xml") : o.out;
+    if (refuseOwnInput(io, o.file, out)) return ExitStatus::BadInput;
     ensureGuiApplication();
-    if (!ExportPageImages(record, 0)) {
-        io.err << "lumo-cli: Unable to export images\n";
+    std::string failure;
+    if (!ExportPageImages(record, 0, {}, failure)) {
+        io.err << "lumo-cli: " << pageImagesFailureText(failure) << "\n";
         return ExitStatus::Failed;
     }
-    const std::string out = o.out.empty() ? BuildExportPath(record.filePath, ".xml", "Xml") : o.out;
     // The report template, schema and logo sit beside this program, as installed.
     errno = 0;
     if (!WriteXmlReport(record, out, XmlReportOptions{programFolder(), 0})) {

@@ -1,9 +1,9 @@
 // lumo-cli plan make: a plan file from JSON with the keys plan show --json prints.
 
 #include "core/CFormat.h"
+#include "records/PlanJson.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-cli/CommandSet.h"
-#include "records/PlanJson.h"
 
 #include <cerrno>
 #include <ostream>
@@ -18,13 +18,14 @@ struct PlanMakeOptions {
 ExitStatus runPlanMake(const PlanMakeOptions& o, Io& io) {
     std::string text;
     if (!readInput(o.file, io, text)) return ExitStatus::BadInput;
-    const std::string name = o.file == "-" ? "<stdin>" : o.file;
+    const std::string name = inputName(o.file);
     luTestPlan plan;
     std::string error;
     if (!planFromJson(text, plan, error)) {
         io.err << "lumo-cli: " << name << ": " << error << "\n";
         return ExitStatus::BadInput;
     }
+    if (refuseOwnInput(io, o.file, o.out)) return ExitStatus::BadInput;
     // The write is atomic: a failed one leaves the file that was there. It returns on the call
     // that failed, whose errno its clean-up leaves alone.
     errno = 0;

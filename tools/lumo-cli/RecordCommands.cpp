@@ -129,7 +129,8 @@ std::string recordJson(const luTest& r) {
         tests.push_back(std::move(o));
     }
     j["tests"] = std::move(tests);
-    return j.dump(2, ' ', true);
+    // Every text went through bytesToUtf8; replace keeps a slip from ending the program.
+    return j.dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 void writeSummary(const luTest& r, std::ostream& out) {
@@ -184,10 +185,7 @@ ExitStatus runExportText(const RecordOptions& p, Io& io) {
     if (!loadRecord(p.file, io, record)) return ExitStatus::BadInput;
     const std::string out =
         p.out.empty() ? std::filesystem::path(p.file).replace_extension(".txt").string() : p.out;
-    if (out == p.file) {
-        io.err << "lumo-cli: the export would overwrite the record " << p.file << "\n";
-        return ExitStatus::BadInput;
-    }
+    if (refuseOwnInput(io, p.file, out)) return ExitStatus::BadInput;
     errno = 0;
     if (!ExportText(record, out)) {
         reportWriteFailure(io, out, errno);
@@ -200,11 +198,14 @@ ExitStatus runExportText(const RecordOptions& p, Io& io) {
 ExitStatus runImportDeviceText(const RecordOptions& p, Io& io) {
     std::string text;
     if (!readInput(p.file, io, text)) return ExitStatus::BadInput;
-    if (text.find("GRAPH") == std::string::npos && text.find("DONE") == std::string::npos) {
-        io.err << "lumo-cli: " << p.file
-               << " does not look like a device record (no GRAPH or DONE line)\n";
+    // The check of a record retrieved from the device: noise, a bare "DONE" or a cut block
+    // would be saved as an empty record over a good one.
+    if (!luTest::holdsDeviceBlock(text)) {
+        io.err << "lumo-cli: " << inputName(p.file)
+               << " holds no test record (no whole device block before its GRAPH line)\n";
         return ExitStatus::BadInput;
     }
+    if (refuseOwnInput(io, p.file, p.out)) return ExitStatus::BadInput;
     luTest record;
     record.parseDeviceText(text, false);
     errno = 0;

@@ -87,6 +87,9 @@ ExitStatus runRender(const RenderOptions& o, Io& io) {
 
     const auto report = loadReport(o.file, o.overlay, io);
     if (!report) return ExitStatus::BadInput;
+    if (refuseOwnInput(io, o.file, o.out) ||
+        (!o.overlay.empty() && refuseOwnInput(io, o.overlay, o.out)))
+        return ExitStatus::BadInput;
     const int count = static_cast<int>(report->pageList().size());
     if (o.page >= count) {
         io.err << "lumo-cli: page " << o.page << " is outside the report (pages 0 to " << count - 1
@@ -118,8 +121,9 @@ ExitStatus runImages(const std::string& file, Io& io) {
     luTest record;
     if (!loadRecord(file, io, record)) return ExitStatus::BadInput;
     ensureGuiApplication();
-    if (!ExportPageImages(record, 0)) {
-        io.err << "lumo-cli: Unable to export images\n";
+    std::string failure;
+    if (!ExportPageImages(record, 0, {}, failure)) {
+        io.err << "lumo-cli: " << pageImagesFailureText(failure) << "\n";
         return ExitStatus::Failed;
     }
     io.out << record.imagefile << "\n";

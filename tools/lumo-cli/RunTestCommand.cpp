@@ -1,17 +1,19 @@
 // lumo-cli device run-test: runs a test plan from the PC on a terminal, over the same run
 // engine as the Run Test dialog. The operator presses Enter where the dialog has Start Test
 // and Ok (--yes presses them itself); Ctrl+C is Abort Test: the test under way stops with "S"
-// and the rows completed are kept.
+// and the rows completed are kept. SIGTERM and SIGHUP (a closed terminal or SSH session) stop
+// the run the same way.
 
+#include "core/UserInterface.h"
 #include "device/DeviceContext.h"
 #include "execution/DeviceRunLink.h"
 #include "execution/RunEngine.h"
-#include "core/UserInterface.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-cli/DeviceCommand.h"
 
 #include <csignal>
 #include <istream>
+#include <iterator>
 #include <ostream>
 #include <signal.h>
 
@@ -24,8 +26,12 @@ void onInterrupt(int) {
     interrupted = 1;
 }
 
-// SIGINT sets a flag for the run instead of ending the process, while this lives. No
-// SA_RESTART: a wait for Enter returns at once.
+// The signals that stop a run: Ctrl+C, a kill, a hang-up.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// While this lives, the stop signals set a flag for the run instead of ending the process, and
+// a reader of our output that went away (a pipe to a closed session) costs the output, not the
+// rows measured. No SA_RESTART: a wait for Enter returns at once.
 class InterruptGuard {
   public:
     InterruptGuard() {
@@ -33,14 +39,24 @@ class InterruptGuard {
         struct sigaction sa = {};
         sa.sa_handler = onInterrupt;
         sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &previous_);
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+            sigaction(kStopSignals[i], &sa, &previous_[i]);
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &previousPipe_);
     }
-    ~InterruptGuard() { sigaction(SIGINT, &previous_, nullptr); }
+    ~InterruptGuard() {
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+            sigaction(kStopSignals[i], &previous_[i], nullptr);
+        sigaction(SIGPIPE, &previousPipe_, nullptr);
+    }
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
   private:
-    struct sigaction previous_ = {};
+    struct sigaction previous_[std::size(kStopSignals)] = {};
+    struct sigaction previousPipe_ = {};
 };
 
 // The engine's texts on a terminal: a "\r" inside the header separates its two parts, in a
@@ -153,30 +169,34 @@ struct RunTestOptions {
 
 void addRunTestCommand(DeviceCommands& device) {
     auto& o = device.keep<RunTestOptions>();
-    CLI::App& command =
-        device.add("run-test", "run a test plan from the PC, row by row, and write the record",
-                   [&o](DeviceContext& d, Io& io) {
-                       luTestPlan plan;
-                       if (!plan.load(o.plan)) {
-                           ui().ShowMessage("Unable to load test plan file");
-                           return ExitStatus::BadInput;
-                       }
-                       InterruptGuard guard;
-                       DeviceRunLink link(d.zed());
-                       TerminalOperator op(io, o.yes);
-                       RunEngine engine(plan, link, op);
-                       op.attach(engine);
-                       const RunOutcome outcome = engine.Run(link, o.out);
-                       if (outcome.saved)
-                           io.out << "\nRecord with " << outcome.completedRows << " test"
-                                  << (outcome.completedRows == 1 ? "" : "s") << " written to "
-                                  << o.out << "\n";
-                       else if (outcome.completedRows == 0 && outcome.aborted)
-                           io.out << "\nNo test completed: nothing written\n";
-                       if (op.deviceFailed() || outcome.result != RunOutcome::Result::Ok)
-                           return ExitStatus::Failed;
-                       return outcome.aborted ? ExitStatus::RunStopped : ExitStatus::Done;
-                   });
+    CLI::App& command = device.add(
+        "run-test", "run a test plan from the PC, row by row, and write the record",
+        [&o](DeviceContext& d, Io& io) {
+            if (refuseOwnInput(io, o.plan, o.out)) return ExitStatus::BadInput;
+            luTestPlan plan;
+            if (!plan.load(o.plan)) {
+                ui().ShowMessage("Unable to load test plan file");
+                return ExitStatus::BadInput;
+            }
+            InterruptGuard guard;
+            DeviceRunLink link(d.zed());
+            TerminalOperator op(io, o.yes);
+            RunEngine engine(plan, link, op);
+            op.attach(engine);
+            const RunOutcome outcome = engine.Run(link, o.out);
+            if (outcome.saved)
+                io.out << "\nRecord with " << outcome.completedRows << " test"
+                       << (outcome.completedRows == 1 ? "" : "s") << " written to " << o.out
+                       << "\n";
+            else if (outcome.completedRows == 0 && outcome.aborted)
+                io.out << "\nNo test completed: nothing written\n";
+            // A run the operator (or a signal, or a lost device) stopped is status
+            // 4 whether or not a row had completed; a failed attention or save is a
+            // failure.
+            if (op.deviceFailed() || outcome.saveFailed) return ExitStatus::Failed;
+            if (outcome.aborted) return ExitStatus::RunStopped;
+            return outcome.result == RunOutcome::Result::Ok ? ExitStatus::Done : ExitStatus::Failed;
+        });
     addFileArgument(command, "PLAN", o.plan, "the plan file to run");
     addOutput(command, o.out, "the record file to write (default RunTest.tst-lumo)");
     command.add_flag("--yes", o.yes,

@@ -1,7 +1,7 @@
 // lumo-cli export-xlsx: the manual workbook or the report workbook of a record file.
 
-#include "export/WorkbookExport.h"
 #include "core/ProgramFolder.h"
+#include "export/WorkbookExport.h"
 #include "records/luTest.h"
 #include "tools/lumo-cli/CommandSet.h"
 
@@ -24,11 +24,7 @@ ExitStatus runExportXlsx(const ExportXlsxOptions& o, Io& io) {
         o.out.empty()
             ? std::filesystem::path(o.file).replace_extension(o.report ? ".xlsx" : ".xls").string()
             : o.out;
-    if (std::filesystem::path(out).lexically_normal() ==
-        std::filesystem::path(o.file).lexically_normal()) {
-        io.err << "lumo-cli: the export would overwrite the record " << o.file << "\n";
-        return ExitStatus::BadInput;
-    }
+    if (refuseOwnInput(io, o.file, out)) return ExitStatus::BadInput;
     // The colour swatches TestColor<n>.bmp are installed beside this program.
     const std::string installDir = o.installDir.empty() ? programFolder() : o.installDir;
     // What cannot be done (a missing picture, a failed save) is told through the user

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     // current folder stays where the user called us from.
     {
         lumo::QSettingsStore store;
+        if (!store.problem().empty()) std::cerr << "lumo-cli: " << store.problem() << "\n";
         lumo::CAppInfo info;
         info.load(store, /*changeFolder=*/false);
     }

@@ -6,15 +6,18 @@
 #include "app/SingleInstance.h"
 #include "app/settings/QSettingsStore.h"
 #include "app/ui/QtUserInterface.h"
+#include "core/ReleaseVersion.h"
 #include "execution/DeviceCommands.h"
 #include "execution/EditCommands.h"
 #include "execution/PlanCommands.h"
 #include "execution/RunTestCommand.h"
-#include "core/ReleaseVersion.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QTimer>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <string_view>
@@ -95,6 +98,12 @@ int main(int argc, char** argv) {
     lumo::RunTestCommand runTestCommand(theApp);
 
     if (!theApp.InitInstance(args)) return 1;
+    if (!store.problem().empty()) {
+        // Said once the window is up; on the terminal too, for a start from a script.
+        std::fprintf(stderr, "lumo: %s\n", store.problem().c_str());
+        QTimer::singleShot(0, &application,
+                           [problem = store.problem()] { lumo::ui().ShowWarning(problem); });
+    }
     lumo::SingleInstance singleInstance;
     singleInstance.listen([&theApp](const std::string& path) { openHandedFile(theApp, path); });
     const int rc = QApplication::exec();
