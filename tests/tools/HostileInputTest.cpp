@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -133,6 +134,9 @@ TEST(HostileInput, AnOutputNamedOntoItsOwnInputIsRefused) {
     const std::string json = dir.file("plan.json");
     ASSERT_TRUE(writeFileAtomic(json, "{\"nTests\": 0}"));
     fs::create_symlink(record, dir.file("link.tst-lumo"));
+    // A record named as a picture, so that render takes its name as an output.
+    const std::string picture = dir.file("rec.png");
+    ASSERT_TRUE(writeFileAtomic(picture, readWholeFile(kRecord).value()));
     const std::string other = (dir.path() / "." / "sub" / ".." / "rec.tst-lumo").string();
     fs::create_directories(dir.path() / "sub");
 
@@ -141,20 +145,20 @@ TEST(HostileInput, AnOutputNamedOntoItsOwnInputIsRefused) {
         {"export-text", record, "-o", dir.file("link.tst-lumo")},
         {"export-xml", record, "-o", other},
         {"export-xlsx", record, "-o", other},
-        {"render", dir.file("link.tst-lumo"), "-o", record},
+        {"render", picture, "--page", "0", "-o", (dir.path() / "." / "rec.png").string()},
         {"import-device-text", text, "-o", (dir.path() / "sub" / ".." / "rec.txt").string()},
         {"plan", "make", json, "-o", (dir.path() / "." / "plan.json").string()},
     };
-    const std::string recordBytes = readWholeFile(record).value();
-    const std::string textBytes = readWholeFile(text).value();
+    std::vector<std::pair<std::string, std::string>> inputs; // each with its bytes
+    for (const std::string& file : {record, text, json, picture})
+        inputs.emplace_back(file, readWholeFile(file).value());
     for (const Args& args : cases) {
         SCOPED_TRACE(args[0] + " -o " + args[args.size() - 1]);
         const CliRun r = run(args);
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find("itself; nothing was written"), std::string::npos) << r.err;
-        EXPECT_EQ(readWholeFile(record).value_or(""), recordBytes);
-        EXPECT_EQ(readWholeFile(text).value_or(""), textBytes);
-        EXPECT_EQ(readWholeFile(json).value_or(""), "{\"nTests\": 0}");
+        for (const auto& [file, bytes] : inputs)
+            EXPECT_EQ(readWholeFile(file).value_or(""), bytes) << file;
     }
     EXPECT_TRUE(fs::is_symlink(dir.file("link.tst-lumo")));
 }
