@@ -228,7 +228,8 @@ TEST_F(RunTestCli, AStopDuringTheSecondRowKeepsTheFirstTest) {
             link.Stop();
         EXPECT_EQ(child.exitStatus(10000), 4) << child.output;
         EXPECT_EQ(device.CommandLog(), c.log);
-        EXPECT_NE(child.output.find("Record with 1 test written to " + outFile), std::string::npos)
+        // What the child wrote last may still be in the pipe after it ended.
+        EXPECT_TRUE(child.waitFor("Record with 1 test written to " + outFile, 5000))
             << child.output;
         luTest record;
         ASSERT_TRUE(record.load(outFile, false));
@@ -245,8 +246,7 @@ TEST_F(RunTestCli, AStopBeforeAnyRowCompletedIsAStopWithNothingWritten) {
     ASSERT_TRUE(waitForLog(engine, "BT")) << engine.CommandLog();
     child.signal(SIGTERM);
     EXPECT_EQ(child.exitStatus(10000), 4) << child.output;
-    EXPECT_NE(child.output.find("No test completed: nothing written"), std::string::npos)
-        << child.output;
+    EXPECT_TRUE(child.waitFor("No test completed: nothing written", 5000)) << child.output;
     EXPECT_FALSE(fs::exists(outFile));
 }
 

@@ -415,9 +415,10 @@ TEST_F(Engine, ALostLinkInTheSecondRowStopsTheRunAndKeepsOneTest) {
     luTest saved;
     ASSERT_TRUE(saved.load(path, false));
     EXPECT_EQ(saved.numtests, 1);
-    EXPECT_EQ(texts(ui), (std::vector<std::string>{"The device's link was lost during the test: "
-                                                   "the run stops, and the completed tests are "
-                                                   "kept"}));
+    EXPECT_EQ(texts(ui),
+              (std::vector<std::string>{"LUMO: The device's link was lost during the test: "
+                                        "the run stops, and the completed tests are "
+                                        "kept"}));
 }
 
 TEST_F(Engine, AbortOrExitBeforeAnyRowCompletesSavesNothing) {
