@@ -82,6 +82,7 @@ bool CtRatingDlg::apply() {
     if (ctClass.empty()) {
         // No class: the CT has no rating any more. The library is read again under its lock,
         // so a change another program made while the dialog was open is kept.
+        if (!library_.find(mfr, serial)) return true;
         const bool done = library_.update(
             [&](RatingLibrary& lib) { return !lib.find(mfr, serial) || lib.clear(mfr, serial); });
         if (!done) {
