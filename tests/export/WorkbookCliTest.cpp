@@ -78,7 +78,9 @@ TEST_F(WorkbookCli, BadCommandLinesAndFailures) {
     } cases[] = {
         {{"export-xlsx"}, ExitStatus::BadInput, "usage: lumo-cli export-xlsx"},
         {{"export-xlsx", "--frobnicate", "x"}, ExitStatus::BadInput, "usage: lumo-cli export-xlsx"},
-        {{"export-xlsx", record, "-o", record}, ExitStatus::BadInput, "would overwrite the record"},
+        {{"export-xlsx", record, "-o", record},
+         ExitStatus::BadInput,
+         "itself; nothing was written"},
         {{"export-xlsx", dir.file("notes.txt")}, ExitStatus::BadInput, "is not a test record"},
         {{"export-xlsx", dir.file("none.tst-lumo")}, ExitStatus::BadInput, "cannot read"},
         {{"export-xlsx", record, "--output", dir.file("no/such/folder.xls")},
