@@ -19,9 +19,11 @@ std::vector<int> reportOrder(const luTest& record) {
             break;
         }
     }
-    if (order.empty())
-        for (int i = 0; i < count; ++i)
-            order.push_back(i);
+    // A test whose tap the order does not name, or a second test on a tap, still belongs to
+    // the report: it follows the ordered ones in stored order (and with nothing ordered,
+    // every test is listed that way).
+    for (int i = 0; i < count; ++i)
+        if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
     return order;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The order in which a record's tests appear in the XML report and the report workbook:
-// the record's tap order decides, one test per tap.
+// the record's tap order decides, then the tests it does not place.
 
 #include <vector>
 

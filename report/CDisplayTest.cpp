@@ -19,19 +19,17 @@ void CDisplayTest::PrepareTest(Canvas* dc, const luTest& record, int printing,
     m_pDoc = doc;
     m_Test = record;
     m_nRowColor.fill(0);
-    m_nTapAtRow.fill(0);
-    const int n = std::clamp(m_Test.numtests, 0, kMaxTests);
+    // Position r draws the test of the summary table's row r, so a curve has its row's colour.
+    // A position without a row, or whose test an earlier row already drew (a short tap order
+    // repeats its last name), draws no curve (-1): every test's curve once.
+    m_nTapAtRow.fill(-1);
+    const std::vector<int> rows = summaryRowTests();
     for (int r = 0; r < kSummaryPositions; ++r) {
         m_nRowColor[static_cast<std::size_t>(r)] = summaryColourIndex(r);
-        const int tap = m_Test.tapOrderEntry(r + 1);
-        int at = r;
-        for (int j = 0; j < n; ++j) {
-            if (m_Test.tests[static_cast<std::size_t>(j)].nTapConnection == tap) {
-                at = j;
-                break;
-            }
-        }
-        m_nTapAtRow[static_cast<std::size_t>(r)] = at;
+        if (r >= static_cast<int>(rows.size())) continue;
+        const int test = rows[static_cast<std::size_t>(r)];
+        if (std::find(rows.begin(), rows.begin() + r, test) == rows.begin() + r)
+            m_nTapAtRow[static_cast<std::size_t>(r)] = test;
     }
     m_nRows = kSummaryPositions;
 }

@@ -33,7 +33,8 @@ class CDisplayTest {
     void DrawPage(const Rect& rect, int page);
 
     // The excitation graph of test t in the square; with the summary flag the test is the
-    // one at summary position t and only position 0 draws the frame.
+    // one of the summary table's row t (none when the table has no such row) and only
+    // position 0 draws the frame. Curves are clipped to the plot frame.
     void DrawExcitationGraph(const Rect& square, int t, int summary);
 
     // The burden and insulation block; returns its bottom y.
@@ -48,7 +49,7 @@ class CDisplayTest {
     void DrawBox(const Rect& r, int filled);
     void DrawLine(int x1, int y1, int x2, int y2);
 
-    // Summary order, as PrepareTest built it.
+    // Summary order, as PrepareTest built it: the test of each summary position, -1 for none.
     const std::array<int, 20>& rowColours() const { return m_nRowColor; }
     const std::array<int, 20>& tapAtRow() const { return m_nTapAtRow; }
 

@@ -35,6 +35,9 @@ void CDisplayTest::DrawExcitationGraph(const Rect& sq, int t, int summary) {
     if (!summary && (t < 0 || t >= kMaxTests)) return;
 
     const bool frame = !(summary && t > 0);
+    // A summary position the table skips (no test on its tap) has no curve either.
+    const int summaryTest = summary ? m_nTapAtRow[static_cast<std::size_t>(t)] : t;
+    if (summaryTest < 0 && !frame) return;
     const int penWidth = m_bPrinting ? 5 : 2;
     const int half = m_bPrinting ? 10 : 3;
     const FontSpec previous = m_font;
@@ -50,10 +53,9 @@ void CDisplayTest::DrawExcitationGraph(const Rect& sq, int t, int summary) {
 
     const int overlayCount = m_pDoc ? m_pDoc->overlayCount() : 0;
     const int records = overlayCount != 0 ? std::min(overlayCount, 2) : 1;
-    for (int r = 0; r < records; ++r) {
+    for (int r = 0; r < records && summaryTest >= 0; ++r) {
         const luTest& rec = m_pDoc ? m_pDoc->record(r) : m_Test;
-        const int ti =
-            std::clamp(summary ? m_nTapAtRow[static_cast<std::size_t>(t)] : t, 0, kMaxTests - 1);
+        const int ti = std::clamp(summaryTest, 0, kMaxTests - 1);
         const TestResult& test = rec.tests[static_cast<std::size_t>(ti)];
 
         if (overlayCount > 0)

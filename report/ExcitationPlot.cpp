@@ -80,14 +80,21 @@ void drawExcitationCurve(Canvas& c, const GraphLayout& g, std::span<const double
     GraphPointXY prev{};
     for (std::size_t i = 0; i < n; ++i) {
         const GraphPointXY p = mapCurvePoint(g, amps[i], volts[i]);
-        if (first < n && i > first && i <= last) c.line(prev.x, prev.y, p.x, p.y);
+        // Only the part inside the plot frame: a point beyond 10 A or 10000 V does not draw
+        // past it.
+        if (first < n && i > first && i <= last)
+            if (const auto part = clipSegment(g.plot, prev, p))
+                c.line(part->first.x, part->first.y, part->second.x, part->second.y);
         prev = p;
     }
     // A knee the analysis did not find is stored as 0 and has no place on a log scale: no
     // marker for it.
     if (kneeVolts > 0 && kneeAmps > 0 && std::isfinite(kneeVolts) && std::isfinite(kneeAmps)) {
         const GraphPointXY k = mapGraphPoint(g, kneeAmps, kneeVolts);
-        c.rectangle({k.x - half, k.y - half, k.x + half, k.y + half});
+        // A knee off the plot is not drawn over the frame.
+        const Rect& P = g.plot;
+        if (k.x >= P.left && k.x <= P.right && k.y >= P.top && k.y <= P.bottom)
+            c.rectangle({k.x - half, k.y - half, k.x + half, k.y + half});
     }
 }
 

@@ -21,8 +21,9 @@ GraphLayout drawExcitationFrame(Canvas& c, const Rect& square, const FontMetrics
                                 bool printing, const std::optional<Colour>& shade);
 
 // Draws the curve through the points from the first to the last of nonzero current (currents
-// raised to 0.001 A and voltages to 1 V) and, where the knee is a finite positive point, a
-// square of half-width `half` at it, with the pen and brush the caller selected.
+// raised to 0.001 A and voltages to 1 V), clipped to the plot frame, and, where the knee is a
+// finite positive point inside the plot, a square of half-width `half` at it, with the pen and
+// brush the caller selected.
 void drawExcitationCurve(Canvas& c, const GraphLayout& g, std::span<const double> amps,
                          std::span<const double> volts, double kneeAmps, double kneeVolts,
                          int half);

@@ -5,6 +5,9 @@
 
 #include "report/Canvas.h"
 
+#include <optional>
+#include <utility>
+
 namespace lumo {
 
 struct GraphLayout {
@@ -30,5 +33,11 @@ struct GraphPointXY {
 GraphPointXY mapGraphPoint(const GraphLayout& g, double amps, double volts);
 // The same with the current raised to 0.001 A and the voltage to 1 V (curve points).
 GraphPointXY mapCurvePoint(const GraphLayout& g, double amps, double volts);
+
+// The part of the segment a-b inside the rectangle (edges included), end points rounded to
+// the nearest unit; nothing when the segment misses it. Curves stay inside the plot frame
+// this way, whatever was measured.
+std::optional<std::pair<GraphPointXY, GraphPointXY>> clipSegment(const Rect& r, GraphPointXY a,
+                                                                 GraphPointXY b);
 
 } // namespace lumo

@@ -368,12 +368,13 @@ TEST_F(WorkbookExport, DerivedTextsInBlocksAndSummary) {
     }
 }
 
-TEST_F(WorkbookExport, ReportListsOneTestPerTapInTapOrder) {
+TEST_F(WorkbookExport, ReportListsTestsInTapOrderThenTheOthers) {
     luTest r = record(3);
     r.tests[0].nTapConnection = 5; // X2-X3
     r.tests[1].nTapConnection = 1; // X1-X2
-    r.tests[2].nTapConnection = 1; // a second X1-X2: never listed
+    r.tests[2].nTapConnection = 1; // a second X1-X2: after the ordered ones
     r.tests[1].szTestNote = "first on X1-X2";
+    r.tests[2].szTestNote = "second on X1-X2";
     const WorkbookReader wb = report(r);
     check(wb, {{16, 1, "TEST #"},
                {16, 2, "1"},
@@ -382,13 +383,18 @@ TEST_F(WorkbookExport, ReportListsOneTestPerTapInTapOrder) {
                {90, 1, "TEST #"},
                {90, 2, "2"},
                {92, 2, "X2-X3"},
-               {163, 1, "NOTE PAD:"},
-               {166, 1, "1"},
-               {166, 3, "X1-X2"},
-               {167, 1, "2"},
-               {167, 3, "X2-X3"},
+               {164, 1, "TEST #"},
+               {164, 2, "3"},
+               {165, 2, "second on X1-X2"},
+               {237, 1, "NOTE PAD:"},
+               {240, 1, "1"},
+               {240, 3, "X1-X2"},
+               {241, 1, "2"},
+               {241, 3, "X2-X3"},
+               {242, 1, "3"},
+               {242, 3, "X1-X2"},
                {4, 2, "3"}});
-    EXPECT_EQ(lastRow(wb), 167);
+    EXPECT_EQ(lastRow(wb), 242);
     // The manual workbook keeps every test in stored order.
     const WorkbookReader m = manual(r);
     check(m, {{16, 2, "1"},

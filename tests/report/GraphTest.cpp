@@ -149,6 +149,97 @@ TEST(ExcitationGraph, SummaryOfMoreThanTenTestsShowsTheTenPositions) {
     EXPECT_FALSE(test::hasLine(c, g.I.left, g.S + 12 * g.rowH, g.I.right, g.S + 12 * g.rowH));
 }
 
+TEST(ExcitationGraph, SummaryOfAFourTapRunDrawsEachTestOnceInItsRowColour) {
+    // X1-X5, X2-X5, X3-X5, X4-X5: the default tap order names X1-X2 .. X1-X4 first, taps no
+    // test has. Their positions get no row and no curve.
+    luTest r = test::makeRecord(4);
+    r.hasPlan = 1;
+    const int taps[] = {4, 7, 9, 10};
+    for (int i = 0; i < 4; ++i)
+        r.tests[static_cast<std::size_t>(i)].nTapConnection = taps[i];
+    const RecordReport doc(r);
+    const RecordingCanvas c =
+        test::drawPage(doc, test::pageOfKind(doc, kPageSummary), {0, 0, 1400, 1000}, false);
+    std::vector<Colour> colours;
+    std::vector<int> centres;
+    for (const DrawOp& op : filledBoxes(c, 6)) {
+        colours.push_back(op.brush);
+        centres.push_back(op.rect.left * 10000 + op.rect.top);
+    }
+    EXPECT_EQ(colours, (std::vector<Colour>{paletteColour(0), paletteColour(1), paletteColour(2),
+                                            paletteColour(3)}));
+    std::sort(centres.begin(), centres.end());
+    EXPECT_EQ(std::unique(centres.begin(), centres.end()),
+              centres.end()); // four knees, four places
+    // The table's swatches have the same four colours, in the same order.
+    std::vector<Colour> swatches;
+    for (const DrawOp& op : c.ofKind(DrawOp::Rectangle))
+        if (!op.nullBrush && op.penWidth == 1 && op.rect.height() > 0 && op.rect.height() < 40 &&
+            op.brush != paletteColour(kWhite) && op.brush != paletteColour(9))
+            swatches.push_back(op.brush);
+    EXPECT_EQ(swatches, colours);
+}
+
+TEST(ExcitationGraph, CurvesBeyondTheAxesStayInsideThePlotFrame) {
+    luTest r;
+    r.numtests = 1;
+    r.setKneeType(1);
+    TestResult& t = r.tests[0];
+    const double points[][2] = {{0.05, 300}, {2, 900}, {25, 1200}, {60, 30000}};
+    for (std::size_t i = 0; i < 4; ++i)
+        t.dpAmps[i] = points[i][0], t.dpVolts[i] = points[i][1];
+    t.fKneeCur30 = 40, t.fKneeVtg30 = 1100; // off the plot: no marker over the frame
+    const Rect P{136, 24, 496, 384};
+    {
+        const RecordingCanvas c = drawGraph(r, 0, 0, false);
+        const int width = 2;
+        int curveLines = 0;
+        for (const DrawOp& op : c.ofKind(DrawOp::Line)) {
+            if (op.penWidth != width || op.x1 == op.x2 || op.y1 == op.y2) continue;
+            ++curveLines;
+            for (const auto& [x, y] : {std::pair{op.x1, op.y1}, std::pair{op.x2, op.y2}}) {
+                EXPECT_GE(x, P.left);
+                EXPECT_LE(x, P.right);
+                EXPECT_GE(y, P.top);
+                EXPECT_LE(y, P.bottom);
+            }
+        }
+        EXPECT_EQ(curveLines, 2); // the last segment lies wholly past 10 A
+        EXPECT_TRUE(filledBoxes(c, 6).empty());
+        // The segment that crosses the 10 A line ends on it.
+        EXPECT_TRUE(std::any_of(
+            c.ofKind(DrawOp::Line).begin(), c.ofKind(DrawOp::Line).end(), [&](const DrawOp& op) {
+                return op.penWidth == width && op.x2 == P.right && op.y1 != op.y2;
+            }));
+    }
+}
+
+TEST(GraphGeometry, ClipSegmentKeepsThePartInsideTheRectangle) {
+    const Rect r{0, 0, 100, 100};
+    using P = GraphPointXY;
+    const struct {
+        P a, b;
+        bool inside;
+        P ca, cb;
+    } cases[] = {
+        {{10, 10}, {90, 90}, true, {10, 10}, {90, 90}},   // wholly inside: unchanged
+        {{50, 50}, {150, 50}, true, {50, 50}, {100, 50}}, // leaves by the right edge
+        {{-50, 50}, {50, -50}, true, {0, 0}, {0, 0}},     // touches a corner only
+        {{150, 10}, {150, 90}, false, {}, {}},            // parallel, outside
+        {{60, 150}, {150, 60}, false, {}, {}},            // passes the corner outside
+        {{-100, 100}, {200, -50}, true, {0, 50}, {100, 0}},
+    };
+    for (const auto& c : cases) {
+        const auto got = clipSegment(r, c.a, c.b);
+        ASSERT_EQ(got.has_value(), c.inside) << c.a.x << "," << c.a.y;
+        if (!got) continue;
+        EXPECT_EQ(got->first.x, c.ca.x);
+        EXPECT_EQ(got->first.y, c.ca.y);
+        EXPECT_EQ(got->second.x, c.cb.x);
+        EXPECT_EQ(got->second.y, c.cb.y);
+    }
+}
+
 TEST(ExcitationGraph, OverlayDrawsRecordOneRedAndRecordTwoBlueWithRecordOnesKneeMethod) {
     luTest a = test::makeRecord(2), b = test::makeRecord(2);
     a.setKneeType(1);

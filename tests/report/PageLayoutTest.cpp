@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 
 namespace lumo {
@@ -157,18 +159,27 @@ TEST(PageLayout, PrintedPagesStartTheTextAThirdOfALineDownAndTurnSilverBlack) {
     EXPECT_EQ(rc.ops().back().brush, paletteColour(kBlack));
 }
 
-TEST(PageLayout, SummaryOrderFollowsTheTapOrderAndFallsBackToThePosition) {
-    luTest r = test::makeRecord(3); // taps X1-X2, X1-X3, X1-X4
-    r.taporder = "X1-X4,X4-X5,X1-X2";
-    CDisplayTest renderer;
-    RecordingCanvas c;
-    renderer.PrepareTest(&c, r, 0, nullptr);
-    EXPECT_EQ(renderer.tapAtRow()[0], 2);
-    EXPECT_EQ(renderer.tapAtRow()[1], 1); // no test on X4-X5: position 1 shows test 1
-    EXPECT_EQ(renderer.tapAtRow()[2], 0);
-    const int colours[10] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10};
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(renderer.rowColours()[static_cast<std::size_t>(i)], colours[i]);
+TEST(PageLayout, SummaryOrderFollowsTheTableRows) {
+    // With a plan the rows follow the tap order, skipping a tap no test has; without one, row
+    // i is test i. A position without a row, or whose test a row above already drew (the
+    // repeated last name of a short order), draws no curve (-1).
+    const struct {
+        int hasPlan;
+        std::array<int, 4> expected;
+    } cases[] = {{1, {2, 0, -1, -1}}, {0, {0, 1, 2, -1}}};
+    for (const auto& c : cases) {
+        luTest r = test::makeRecord(3); // taps X1-X2, X1-X3, X1-X4
+        r.taporder = "X1-X4,X4-X5,X1-X2";
+        r.hasPlan = c.hasPlan;
+        CDisplayTest renderer;
+        RecordingCanvas rc;
+        renderer.PrepareTest(&rc, r, 0, nullptr);
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(renderer.tapAtRow()[i], c.expected[i]) << c.hasPlan << " position " << i;
+        const int colours[10] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10};
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(renderer.rowColours()[static_cast<std::size_t>(i)], colours[i]);
+    }
 }
 
 TEST(PageLayout, NotePadAndHintPlacement) {
