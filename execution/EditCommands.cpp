@@ -3,11 +3,11 @@
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
 #include "app/CommandIds.h"
+#include "core/CFormat.h"
+#include "core/UserInterface.h"
 #include "execution/dlgRunTest.h"
 #include "execution/dlgTestOverride.h"
-#include "core/CFormat.h"
 #include "records/TapNames.h"
-#include "core/UserInterface.h"
 #include "report/PageList.h"
 
 #include <algorithm>
@@ -131,6 +131,16 @@ void EditCommands::OnOverrideData() {
             return withoutSettingName(*refused);
         return std::nullopt;
     };
+    // The point's values as they stand, beside the boxes: what an OK replaces.
+    dlg.presentValues = [&record, chosen,
+                         &dlg](int, int point) -> std::optional<dlgTestOverride::PointValues> {
+        const int t = chosen(dlg);
+        if (t < 0 || t >= kMaxTests || point < 1 || point > kDevicePoints) return std::nullopt;
+        const TestResult& r = record.tests[static_cast<std::size_t>(t)];
+        return dlgTestOverride::PointValues{r.dpAmps[static_cast<std::size_t>(point - 1)],
+                                            r.dpVolts[static_cast<std::size_t>(point - 1)]};
+    };
+    dlg.showPresentValues();
     if (!runOverrideDialog(dlg)) return;
     EditForm form;
     if (auto refused = applyEditSetting(record, form, overrideSetting(chosen(dlg), dlg))) {

@@ -1,7 +1,7 @@
 #include "execution/EditModel.h"
 
-#include "records/ByteIO.h"
 #include "core/CFormat.h"
+#include "records/ByteIO.h"
 #include "records/TapNames.h"
 
 #include <algorithm>
@@ -24,6 +24,11 @@ void clearKnees(TestResult& t) {
 }
 
 } // namespace
+
+std::size_t headerTextLimit(const luTest& record, bool comment) {
+    if (record.isLegacyText) return comment ? kCommentChars : kHeaderChars;
+    return kDeviceTextChars;
+}
 
 std::array<std::string, kTapOrderRows> splitTapOrder(std::string_view text) {
     std::array<std::string, kTapOrderRows> out;
@@ -74,6 +79,10 @@ void EditForm::load(const luTest& record, bool answered) {
         EditFormRow& row = rows[static_cast<std::size_t>(k)];
         row.visible = true;
         row.tapLabel = tapName(t.nTapConnection);
+        row.tap = t.nTapConnection >= 1 && t.nTapConnection <= kTapCount ? t.nTapConnection : 0;
+        // Without a plan the block carries no tap, so the engineer names it; a legacy text
+        // record writes its own lines, which have no place for one.
+        row.tapEditable = !record.hasPlan && !record.isLegacyText;
         row.primary = cformat("%d", t.nNamePlateNum);
         row.secondary = cformat("%.1lf", t.fNamePlateDen);
         row.note = t.szTestNote;
@@ -81,12 +90,10 @@ void EditForm::load(const luTest& record, bool answered) {
         row.excitation = (t.uTestType & kTestExcitation) != 0;
         row.voltage.selectOrAdd(
             cformat("%d", truncToInt(record.plan.rows[static_cast<std::size_t>(k)].fVoltageRange)));
-        // A repeated test goes to the device as a plan row with its tap, and comes back as a
-        // device block entry: a test without a tap, or a record from legacy text (which has
-        // no block), cannot be repeated.
-        row.repeatEnabled = answered && !record.isLegacyText && t.nTapConnection >= 1 &&
-                            t.nTapConnection <= kTapCount;
     }
+    hasDeviceBlock = !record.isLegacyText;
+    headerLimit = headerTextLimit(record, false);
+    commentLimit = headerTextLimit(record, true);
 
     tapOrder = splitTapOrder(record.taporder);
     tapOrderEnabled = !record.isLegacyText;
@@ -101,6 +108,12 @@ int EditForm::rowCount() const {
 void EditForm::applyRepeatRule() {
     repeatTestsEnabled = false;
     for (EditFormRow& row : rows) {
+        // A repeated test goes to the device as a plan row with its tap, and comes back as a
+        // device block entry: a test without a tap, or a record from legacy text (which has
+        // no block), cannot be repeated.
+        row.repeatEnabled =
+            row.visible && deviceAnswered && hasDeviceBlock && row.tap >= 1 && row.tap <= kTapCount;
+        if (!row.repeatEnabled) row.repeat = false;
         row.testBoxesEnabled = row.visible && row.repeatEnabled && row.repeat;
         if (row.testBoxesEnabled) repeatTestsEnabled = true;
     }
@@ -122,15 +135,28 @@ bool EditForm::moveSelectedTap(int step) {
     return true;
 }
 
+std::optional<std::string> EditForm::checkNumbers() const {
+    for (int k = 0; k < kEditFormRows; ++k) {
+        const EditFormRow& row = rows[static_cast<std::size_t>(k)];
+        if (!row.visible) continue;
+        if (auto problem = nameplateProblem(row.primary, row.secondary)) {
+            std::string name = cformat("Test %d", k + 1);
+            if (row.tap >= 1 && row.tap <= kTapCount) name += " (" + tapName(row.tap) + ")";
+            return name + ": nameplate " + *problem;
+        }
+    }
+    return std::nullopt;
+}
+
 void EditForm::collect(luTest& record) const {
-    record.company = limitText(company, kHeaderChars);
-    record.station = limitText(station, kHeaderChars);
-    record.circuit = limitText(circuit, kHeaderChars);
-    record.manufacturer = limitText(manufacturer, kHeaderChars);
-    record.model = limitText(model, kHeaderChars);
-    record.serialnumber = limitText(serialnumber, kHeaderChars);
-    record.operatorname = limitText(operatorname, kHeaderChars);
-    record.comment = limitText(comment, kCommentChars);
+    record.company = limitText(company, headerLimit);
+    record.station = limitText(station, headerLimit);
+    record.circuit = limitText(circuit, headerLimit);
+    record.manufacturer = limitText(manufacturer, headerLimit);
+    record.model = limitText(model, headerLimit);
+    record.serialnumber = limitText(serialnumber, headerLimit);
+    record.operatorname = limitText(operatorname, headerLimit);
+    record.comment = limitText(comment, commentLimit);
 
     const int count = std::min(std::clamp(record.numtests, 0, kMaxTests), rowCount());
     for (int k = 0; k < count; ++k) {
@@ -144,6 +170,10 @@ void EditForm::collect(luTest& record) const {
         p.nNamePlateNum = parseLeadingDouble(row.primary);
         t.fNamePlateDen = p.fNamePlateDen = parseLeadingDouble(row.secondary);
         t.fVoltageRange = p.fVoltageRange = parseLeadingDouble(row.voltage.selectedText());
+        if (row.tapEditable) {
+            record.namedTaps[static_cast<std::size_t>(k)] = row.tap;
+            t.nTapConnection = row.tap;
+        }
     }
 
     record.setKneeType(kneeMarker + 1);
@@ -172,7 +202,7 @@ std::optional<RepeatRequest> EditForm::repeatRequest(const luTest& record) const
         if (!row.repeat || !row.repeatEnabled || !(row.ratio || row.excitation)) continue;
         const TestResult& t = record.tests[static_cast<std::size_t>(k)];
         PlanTest p;
-        p.nTapConnection = t.nTapConnection - 1;
+        p.nTapConnection = row.tap - 1;
         p.uTestType = (row.ratio ? kTestRatio : 0) | (row.excitation ? kTestExcitation : 0);
         p.nNamePlateNum = parseLeadingDouble(row.primary);
         p.fNamePlateDen = parseLeadingDouble(row.secondary);

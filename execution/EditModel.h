@@ -27,7 +27,11 @@ inline constexpr std::string_view kTapOrderHint =
     "Select tap and then press up or down to change order.";
 
 struct EditFormRow {
-    std::string tapLabel;  // tap name of the test's tap code (empty for a record without plan)
+    std::string tapLabel; // tap name of the test's tap code (empty for a record without plan)
+    // The test's tap code (0 for none). A record without a plan lets the engineer name it
+    // (tapEditable); a plan's records take theirs from the plan.
+    int tap = 0;
+    bool tapEditable = false;
     std::string primary;   // nameplate primary box
     std::string secondary; // nameplate secondary box
     bool ratio = false;
@@ -39,7 +43,7 @@ struct EditFormRow {
     // Shown for the record's tests only.
     bool visible = false;
     // Whether this test can be measured again: the device answered at opening, and the
-    // record has a device block entry and a tap for the test.
+    // record has a device block entry and a tap for the test (set by the repeat rule).
     bool repeatEnabled = false;
     // Set by the repeat rule: ratio and excitation boxes and the voltage list.
     bool testBoxesEnabled = false;
@@ -69,7 +73,8 @@ class EditForm {
     // Number of visible rows: the record's tests, at most ten.
     int rowCount() const;
 
-    // The repeat rule, after a "Repeat Test" or test box changed: a row's test boxes and
+    // The repeat rule, after a "Repeat Test", test box or tap changed: a row's "Repeat Test"
+    // is offered only for a test with a tap while the device answers, its test boxes and
     // voltage list are enabled only while its "Repeat Test" is checked, and "Repeat Tests"
     // only while some row's is.
     void applyRepeatRule();
@@ -79,10 +84,16 @@ class EditForm {
     // True when the tap moved. The "Order" column is the position + 1 throughout.
     bool moveSelectedTap(int step);
 
-    // OK: header texts (39 characters, the comment 79), each visible row's note (79) into
+    // The number boxes of the visible rows, before OK or Repeat Tests: a message naming the
+    // first row and box whose text is not a number the record can hold, or nothing. An empty
+    // box reads as 0.
+    std::optional<std::string> checkNumbers() const;
+
+    // OK: header texts (up to headerLimit / commentLimit), each visible row's note (79) into
     // the test and the embedded plan row, the primary ratio whole into the test and as a
     // decimal into the plan row, the secondary and the voltage into both, knee type,
-    // frequency and the tap order joined with commas.
+    // frequency and the tap order joined with commas. A row whose tap is editable gives its
+    // tap to the test and to the record's named taps.
     void collect(luTest& record) const;
 
     // collect, then what the report does after OK (see commitEditedRecord).
@@ -111,7 +122,24 @@ class EditForm {
     bool tapOrderEnabled = true;
 
     bool deviceAnswered = false;
+    // A record read from legacy text has no device block entries to repeat into.
+    bool hasDeviceBlock = true;
+    // What the record keeps of a header text and of the comment (headerTextLimit).
+    std::size_t headerLimit = kDeviceTextChars;
+    std::size_t commentLimit = kDeviceTextChars;
 };
+
+// Characters of a header text (or of the comment) that survive a save of this record: a
+// record with a device block keeps its 20-byte fields; one read from legacy text writes its
+// own lines (39, the comment 79).
+std::size_t headerTextLimit(const luTest& record, bool comment);
+
+// The nameplate boxes' texts: a message such as `primary "1OO" is not a number from 0 to
+// 65535` for one that is not a plain decimal number the record and the plan can hold, or
+// nothing. Blanks around a number are allowed; an empty box reads as 0 unless emptyAllowed
+// is false.
+std::optional<std::string> nameplateProblem(std::string_view primary, std::string_view secondary,
+                                            bool emptyAllowed = true);
 
 // What the report does with a record after Edit Test's OK: sets the knee type again,
 // writes the header and nameplates back into the device block, and records the knee type
@@ -124,8 +152,10 @@ void commitEditedRecord(luTest& record);
 // company, station, circuit, manufacturer, model, serialnumber, operatorname, comment,
 // kneetype (1|2|3), frequency (60|50), taporder (tap names separated by commas),
 // testnote.N, nameplate.N (PRIMARY/SECONDARY), voltage.N (volts), override.N
-// (POINT:AMPS:VOLTS), where N counts the record's tests from 1. Returns a message and
-// changes nothing for an unknown setting, a test number out of range or a bad value.
+// (POINT:AMPS:VOLTS), tap.N (a tap name, or empty for none; records without a plan), where N
+// counts the record's tests from 1. Returns a message and changes nothing for an unknown
+// setting, a test number out of range, a header text longer than the record keeps or a bad
+// value.
 // Finish with form.commit(record).
 std::optional<std::string> applyEditSetting(luTest& record, EditForm& form,
                                             std::string_view setting);

@@ -82,16 +82,27 @@ std::optional<std::string> setNameplate(EditFormRow& row, std::string_view key,
                " is not a nameplate ratio PRIMARY/SECONDARY such as 600/5";
     const std::string_view primaryText = value.substr(0, slash);
     const std::string_view secondaryText = value.substr(slash + 1);
-    const auto primary = exactNumber(primaryText);
-    if (!primary || *primary < 0 || *primary > kMaxPrimary)
-        return std::string(key) + ": primary " + quoted(primaryText) +
-               " is not a number from 0 to 65535";
-    const auto secondary = exactNumber(secondaryText);
-    if (!secondary || *secondary < 0 || *secondary > kMaxSecondary)
-        return std::string(key) + ": secondary " + quoted(secondaryText) +
-               " is not a number from 0 to 6553.5";
+    if (auto problem = nameplateProblem(primaryText, secondaryText, false))
+        return std::string(key) + ": " + *problem;
     row.primary = std::string(primaryText);
     row.secondary = std::string(secondaryText);
+    return std::nullopt;
+}
+
+std::optional<std::string> setTap(const luTest& record, EditFormRow& row, std::string_view key,
+                                  std::string_view value) {
+    if (!row.tapEditable)
+        return std::string(key) + (record.isLegacyText
+                                       ? ": a record read from a legacy text file keeps no tap"
+                                       : ": the record's test plan names the taps");
+    if (value.empty()) {
+        row.tap = 0;
+        return std::nullopt;
+    }
+    const int code = tapCode(value);
+    if (tapName(code) != value)
+        return std::string(key) + ": " + quoted(value) + " is not a tap name (X1-X2 ... X4-X5)";
+    row.tap = code;
     return std::nullopt;
 }
 
@@ -143,6 +154,29 @@ std::optional<std::string> overridePoint(luTest& record, int test, std::string_v
 
 } // namespace
 
+std::optional<std::string> nameplateProblem(std::string_view primary, std::string_view secondary,
+                                            bool emptyAllowed) {
+    const auto trimmed = [](std::string_view t) {
+        while (!t.empty() && t.front() == ' ')
+            t.remove_prefix(1);
+        while (!t.empty() && t.back() == ' ')
+            t.remove_suffix(1);
+        return t;
+    };
+    const auto value = [&](std::string_view text) -> std::optional<double> {
+        const std::string_view t = emptyAllowed ? trimmed(text) : text;
+        if (t.empty() && emptyAllowed) return 0.0;
+        return exactNumber(t);
+    };
+    const auto p = value(primary);
+    if (!p || *p < 0 || *p > kMaxPrimary)
+        return "primary " + quoted(primary) + " is not a number from 0 to 65535";
+    const auto q = value(secondary);
+    if (!q || *q < 0 || *q > kMaxSecondary)
+        return "secondary " + quoted(secondary) + " is not a number from 0 to 6553.5";
+    return std::nullopt;
+}
+
 std::optional<std::string> applyEditSetting(luTest& record, EditForm& form,
                                             std::string_view setting) {
     const std::size_t eq = setting.find('=');
@@ -151,6 +185,11 @@ std::optional<std::string> applyEditSetting(luTest& record, EditForm& form,
     const std::string_view value = setting.substr(eq + 1);
 
     if (std::string* field = headerField(form, key)) {
+        // Refused rather than cut: the file would keep only the first part.
+        const std::size_t limit = key == "comment" ? form.commentLimit : form.headerLimit;
+        if (value.size() > limit)
+            return std::string(key) + ": " + quoted(value) + " is longer than the " +
+                   std::to_string(limit) + " characters the record keeps";
         *field = std::string(value);
         return std::nullopt;
     }
@@ -171,8 +210,8 @@ std::optional<std::string> applyEditSetting(luTest& record, EditForm& form,
     // The per-test settings: NAME.N with N counting tests from 1.
     const std::size_t dot = key.find('.');
     const std::string_view name = key.substr(0, dot);
-    if (dot == std::string_view::npos ||
-        (name != "testnote" && name != "nameplate" && name != "voltage" && name != "override"))
+    if (dot == std::string_view::npos || (name != "testnote" && name != "nameplate" &&
+                                          name != "voltage" && name != "override" && name != "tap"))
         return "unknown setting " + quoted(setting);
     const std::string_view numberText = key.substr(dot + 1);
     const auto number = exactWholeNumber(numberText);
@@ -190,6 +229,11 @@ std::optional<std::string> applyEditSetting(luTest& record, EditForm& form,
     EditFormRow& row = form.rows[static_cast<std::size_t>(test)];
     if (name == "nameplate") return setNameplate(row, key, value);
     if (name == "voltage") return setVoltage(row, key, value);
+    if (name == "tap") {
+        auto refused = setTap(record, row, key, value);
+        if (!refused) form.applyRepeatRule();
+        return refused;
+    }
     row.note = std::string(value);
     return std::nullopt;
 }

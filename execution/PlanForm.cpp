@@ -1,7 +1,9 @@
 #include "execution/PlanForm.h"
 
-#include "records/ByteIO.h"
+#include "execution/EditModel.h"
+
 #include "core/CFormat.h"
+#include "records/ByteIO.h"
 #include "records/TapNames.h"
 #include "records/TestResult.h"
 
@@ -93,6 +95,17 @@ void PlanForm::setExcitationColumn(bool checked) {
     for (PlanFormRow& row : rows)
         row.excitation = checked;
     applyRowRule();
+}
+
+std::optional<std::string> PlanForm::checkNumbers() const {
+    for (int r = 0; r < kPlanFormRows; ++r) {
+        const PlanFormRow& row = rows[static_cast<std::size_t>(r)];
+        if (!row.active()) continue;
+        if (auto problem = nameplateProblem(row.primary, row.secondary))
+            return tapName(kPlanRowTapCodes[static_cast<std::size_t>(r)]) + ": nameplate " +
+                   *problem;
+    }
+    return std::nullopt;
 }
 
 void PlanForm::collect(luTestPlan& plan) const {

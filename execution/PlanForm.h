@@ -9,6 +9,7 @@
 #include "records/luTestPlan.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace lumo {
@@ -62,6 +63,11 @@ class PlanForm {
     // the row rule. Clearing the excitation column leaves the ratio boxes as they are.
     void setRatioColumn(bool checked);
     void setExcitationColumn(bool checked);
+
+    // The nameplate boxes of the active rows, before a save: a message naming the first row
+    // (by its tap) and box whose text is not a number the plan can hold, or nothing. An empty
+    // box reads as 0.
+    std::optional<std::string> checkNumbers() const;
 
     // Writes the form into the plan: knee type, the eight header texts, and the active rows
     // from the top as plan rows 0, 1, ... (nTests counts them). Numbers are read from the

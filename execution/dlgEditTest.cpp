@@ -3,9 +3,10 @@
 
 #include "app/CSortListCtrl.h"
 #include "app/ui/DisplayText.h"
+#include "core/UserInterface.h"
 #include "device/ZedDevice.h"
 #include "execution/dlgTestNote.h"
-#include "core/UserInterface.h"
+#include "records/TapNames.h"
 #include "records/luTest.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 
 namespace lumo {
@@ -29,19 +31,19 @@ namespace {
 struct HeaderBox {
     const char* label;
     std::string EditForm::*field;
-    int maxLength;
+    bool comment;
 };
 
 // In EditHeaderBox order: the left column, then the right one.
 const std::array<HeaderBox, kEditHeaderBoxes> kHeaderBoxes = {{
-    {"Company:", &EditForm::company, static_cast<int>(kHeaderChars)},
-    {"Station:", &EditForm::station, static_cast<int>(kHeaderChars)},
-    {"Circuit:", &EditForm::circuit, static_cast<int>(kHeaderChars)},
-    {"Mfr:", &EditForm::manufacturer, static_cast<int>(kHeaderChars)},
-    {"Model:", &EditForm::model, static_cast<int>(kHeaderChars)},
-    {"SN:", &EditForm::serialnumber, static_cast<int>(kHeaderChars)},
-    {"Operator:", &EditForm::operatorname, static_cast<int>(kHeaderChars)},
-    {"Comments:", &EditForm::comment, static_cast<int>(kCommentChars)},
+    {"Company:", &EditForm::company, false},
+    {"Station:", &EditForm::station, false},
+    {"Circuit:", &EditForm::circuit, false},
+    {"Mfr:", &EditForm::manufacturer, false},
+    {"Model:", &EditForm::model, false},
+    {"SN:", &EditForm::serialnumber, false},
+    {"Operator:", &EditForm::operatorname, false},
+    {"Comments:", &EditForm::comment, true},
 }};
 
 // Names the list in the profile; its column widths are not kept.
@@ -60,8 +62,9 @@ dlgEditTest::dlgEditTest(luTest& record, ZedDevice* zed, QWidget* parent)
     for (int i = 0; i < kEditHeaderBoxes; ++i) {
         const HeaderBox& what = kHeaderBoxes[static_cast<std::size_t>(i)];
         auto* edit = new QLineEdit;
-        // The record keeps no more; nothing typed is cut off unseen.
-        edit->setMaxLength(what.maxLength);
+        // A save keeps only what the record's field holds (20 characters in the device
+        // block), so the box takes no more than that: nothing typed is lost after a save.
+        edit->setMaxLength(static_cast<int>(headerTextLimit(record_, what.comment)));
         header_[static_cast<std::size_t>(i)] = edit;
         const int line = i % 4, column = i < 4 ? 0 : 2;
         head->addWidget(new QLabel(QString::fromLatin1(what.label)), line, column);
@@ -103,6 +106,11 @@ dlgEditTest::dlgEditTest(luTest& record, ZedDevice* zed, QWidget* parent)
     for (int r = 0; r < kEditFormRows; ++r) {
         RowControls& c = rows_[static_cast<std::size_t>(r)];
         c.tap = new QLabel;
+        c.tapChoice = new QComboBox;
+        c.tapChoice->addItem(QString());
+        for (int code = 1; code <= kTapCount; ++code)
+            c.tapChoice->addItem(qs(tapName(code)));
+        c.tapChoice->hide();
         c.primary = new QLineEdit;
         c.slash = new QLabel(QStringLiteral("/"));
         c.secondary = new QLineEdit;
@@ -114,6 +122,7 @@ dlgEditTest::dlgEditTest(luTest& record, ZedDevice* zed, QWidget* parent)
         c.repeat = new QCheckBox;
         const int line = r + 1;
         grid->addWidget(c.tap, line, kTap);
+        grid->addWidget(c.tapChoice, line, kTap);
         grid->addWidget(c.primary, line, kPrimary);
         grid->addWidget(c.slash, line, kSlash);
         grid->addWidget(c.secondary, line, kSecondary);
@@ -124,6 +133,8 @@ dlgEditTest::dlgEditTest(luTest& record, ZedDevice* zed, QWidget* parent)
         grid->addWidget(c.repeat, line, kRepeat, Qt::AlignHCenter);
         for (QCheckBox* box : {c.ratio, c.excitation, c.repeat})
             connect(box, &QCheckBox::clicked, this, [this] { onRowChecked(); });
+        // A test that gets a tap can be repeated.
+        connect(c.tapChoice, &QComboBox::activated, this, [this] { onRowChecked(); });
     }
     grid->setColumnStretch(kNote, 1);
     middle->addLayout(grid, 1);
@@ -204,6 +215,10 @@ void dlgEditTest::showForm() {
         const EditFormRow& f = form_.rows[static_cast<std::size_t>(r)];
         const RowControls& c = rows_[static_cast<std::size_t>(r)];
         c.tap->setText(qs(f.tapLabel));
+        {
+            const QSignalBlocker quiet(c.tapChoice);
+            c.tapChoice->setCurrentIndex(f.tap >= 1 && f.tap <= kTapCount ? f.tap : 0);
+        }
         c.primary->setText(qs(f.primary));
         c.secondary->setText(qs(f.secondary));
         c.ratio->setChecked(f.ratio);
@@ -221,6 +236,8 @@ void dlgEditTest::showForm() {
                            static_cast<QWidget*>(c.voltage), static_cast<QWidget*>(c.note),
                            static_cast<QWidget*>(c.repeat)})
             w->setVisible(f.visible);
+        c.tap->setVisible(f.visible && !f.tapEditable);
+        c.tapChoice->setVisible(f.visible && f.tapEditable);
     }
     repeatTests_->setEnabled(form_.repeatTestsEnabled);
 }
@@ -249,6 +266,7 @@ void dlgEditTest::readControls() {
     for (int r = 0; r < kEditFormRows; ++r) {
         EditFormRow& f = form_.rows[static_cast<std::size_t>(r)];
         const RowControls& c = rows_[static_cast<std::size_t>(r)];
+        if (f.tapEditable) f.tap = std::max(c.tapChoice->currentIndex(), 0);
         f.primary = ss(c.primary->text());
         f.secondary = ss(c.secondary->text());
         f.ratio = c.ratio->isChecked();
@@ -280,12 +298,21 @@ void dlgEditTest::OnNotepad() {
 
 void dlgEditTest::OnOK() {
     readControls();
+    // A typo in a number box is refused with the dialog open, never saved as another number.
+    if (const auto problem = form_.checkNumbers()) {
+        ui().ShowMessage(*problem);
+        return;
+    }
     form_.collect(record_);
     accept();
 }
 
 void dlgEditTest::OnRepeatTests() {
     readControls();
+    if (const auto problem = form_.checkNumbers()) {
+        ui().ShowMessage(*problem);
+        return;
+    }
     const auto request = form_.repeatRequest(record_);
     if (!request) {
         ui().ShowMessage(std::string(kNoTestsSelectedMessage));

@@ -45,6 +45,8 @@ class dlgEditTest : public QDialog {
     // The controls of one test row, left to right.
     struct RowControls {
         QLabel* tap;
+        // In place of the label for a record without a plan: "" (no tap) and the ten taps.
+        QComboBox* tapChoice;
         QLineEdit* primary;
         QLabel* slash;
         QLineEdit* secondary;

@@ -1,5 +1,6 @@
 #include "execution/dlgTestOverride.h"
 
+#include "core/CFormat.h"
 #include "core/UserInterface.h"
 
 #include <QComboBox>
@@ -18,13 +19,22 @@ dlgTestOverride::dlgTestOverride(QWidget* parent) : QDialog(parent) {
     auto* form = new QFormLayout;
     testLabel_ = new QLabel(QStringLiteral("Test:"));
     tests_ = new QComboBox;
-    point_ = new QLineEdit(QStringLiteral("0"));
+    // Points are numbered from 1; the record reads a 0 as 1, so the dialog starts there.
+    point_ = new QLineEdit(QStringLiteral("1"));
     current_ = new QLineEdit(QStringLiteral("0"));
     voltage_ = new QLineEdit(QStringLiteral("0"));
+    presentCurrent_ = new QLabel;
+    presentVoltage_ = new QLabel;
+    auto withPresent = [](QLineEdit* box, QLabel* present) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(box, 1);
+        row->addWidget(present);
+        return row;
+    };
     form->addRow(testLabel_, tests_);
     form->addRow(QStringLiteral("Data Point:"), point_);
-    form->addRow(QStringLiteral("Current:"), current_);
-    form->addRow(QStringLiteral("Voltage:"), voltage_);
+    form->addRow(QStringLiteral("Current:"), withPresent(current_, presentCurrent_));
+    form->addRow(QStringLiteral("Voltage:"), withPresent(voltage_, presentVoltage_));
     layout->addLayout(form);
     testLabel_->hide();
     tests_->hide();
@@ -39,6 +49,8 @@ dlgTestOverride::dlgTestOverride(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     connect(ok_, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(point_, &QLineEdit::textChanged, this, [this] { showPresentValues(); });
+    connect(tests_, &QComboBox::currentIndexChanged, this, [this] { showPresentValues(); });
     point_->setFocus();
 }
 
@@ -65,6 +77,19 @@ std::string dlgTestOverride::currentText() const {
 
 std::string dlgTestOverride::voltageText() const {
     return voltage_->text().trimmed().toStdString();
+}
+
+void dlgTestOverride::showPresentValues() {
+    presentCurrent_->clear();
+    presentVoltage_->clear();
+    if (!presentValues) return;
+    bool ok = false;
+    const int point = point_->text().trimmed().toInt(&ok);
+    if (!ok) return;
+    if (const auto now = presentValues(chosenTest(), point)) {
+        presentCurrent_->setText(QString::fromStdString(cformat("now %.4f A", now->amps)));
+        presentVoltage_->setText(QString::fromStdString(cformat("now %.2f V", now->volts)));
+    }
 }
 
 void dlgTestOverride::OnOK() {

@@ -267,6 +267,11 @@ void dlgTestPlan::onColumnChecked(bool ratioColumn, bool checked) {
 
 void dlgTestPlan::OnSave() {
     readControls();
+    // A typo in a nameplate box is refused with the dialog open, never saved as another number.
+    if (const auto problem = form_.checkNumbers()) {
+        ui().ShowMessage(*problem);
+        return;
+    }
     // The caller's plan takes the edits only once they are on disk.
     luTestPlan collected = plan_;
     form_.collect(collected);

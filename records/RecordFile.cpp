@@ -2,10 +2,11 @@
 // device-image file. Legacy text lives in LegacyTextFile.cpp.
 
 #include "core/AtomicFile.h"
+#include "core/PathJoin.h"
 #include "records/AutoExportHook.h"
 #include "records/ByteReader.h"
-#include "core/PathJoin.h"
 #include "records/RecordSettings.h"
+#include "records/TapNames.h"
 #include "records/luTest.h"
 
 #include <algorithm>
@@ -37,6 +38,18 @@ Read readInt(ByteReader& r, std::int32_t& out) {
 }
 
 } // namespace
+
+void luTest::readNamedTaps(std::string_view text) {
+    // A name that is not a tap's leaves its test without one.
+    std::size_t pos = 0;
+    for (int i = 0; i < kMaxTests && pos < text.size(); ++i) {
+        const std::size_t cr = std::min(text.find('\r', pos), text.size());
+        const std::string_view name = text.substr(pos, cr - pos);
+        const int code = tapCode(name);
+        namedTaps[static_cast<std::size_t>(i)] = !name.empty() && tapName(code) == name ? code : 0;
+        pos = cr + 1;
+    }
+}
 
 bool luTest::save(const std::string& path) {
     // A legacy text record keeps the name it was read under.
@@ -85,6 +98,19 @@ std::string luTest::binaryBytes() {
         notes += '\r';
     }
     appendString(out, notes);
+    // Taps named for the tests of a record without a plan follow, one name a test ended by
+    // "\r" like the notes. A record without them ends after the notes as it always did, and
+    // a reader that stops there reads the rest of the file the same way.
+    const int count = std::clamp(numtests, 0, kMaxTests);
+    if (std::any_of(namedTaps.begin(), namedTaps.begin() + count, [](int c) { return c != 0; })) {
+        std::string taps;
+        for (int i = 0; i < count; ++i) {
+            const int code = namedTaps[static_cast<std::size_t>(i)];
+            if (code >= 1 && code <= kTapCount) taps += tapName(code);
+            taps += '\r';
+        }
+        appendString(out, taps);
+    }
     return out;
 }
 
@@ -201,7 +227,10 @@ bool luTest::loadBinary(std::string_view bytes) {
         }
     }
     if (version >= 7 && st == Read::Ok) step(readString(r, notes));
+    std::string taps;
+    if (version >= 7 && st == Read::Ok) step(readString(r, taps));
     if (st == Read::Bad) return false;
+    readNamedTaps(taps);
 
     decode();
     if (hasPlan)

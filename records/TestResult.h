@@ -18,6 +18,8 @@ inline constexpr std::size_t kCommentChars = 79;
 inline constexpr std::size_t kNoteChars = 79;
 inline constexpr std::size_t kDateTimeChars = 127;
 inline constexpr std::size_t kFileNameChars = 259;
+// A header text inside the device block: what a record with a block keeps across a save.
+inline constexpr std::size_t kDeviceTextChars = 20;
 
 // Test-type bits.
 enum TestTypeBits {

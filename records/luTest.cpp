@@ -1,7 +1,7 @@
 #include "records/luTest.h"
 
-#include "records/ByteIO.h"
 #include "core/CFormat.h"
+#include "records/ByteIO.h"
 #include "records/ExcitationAnalysis.h"
 #include "records/RecordSettings.h"
 #include "records/TapNames.h"
@@ -66,6 +66,7 @@ void luTest::reset() {
     taporder = recordSettings().tapOrder;
     burdenenabled = 0;
     insulationenabled = 0;
+    namedTaps.fill(0);
     for (TestResult& t : tests) {
         // nKneeType and szTestImageFile survive a reset; everything else returns to defaults.
         const int kneeFromLegacy = t.nKneeType;
@@ -147,6 +148,8 @@ void luTest::decodeTestEntry(int i) {
         t.nTapConnection = row.nTapConnection;
         t.fVoltageRange = row.fVoltageRange;
         t.fCurrentRange = row.fCurrentRange;
+    } else if (!hasPlan && namedTaps[static_cast<std::size_t>(i)] != 0) {
+        t.nTapConnection = namedTaps[static_cast<std::size_t>(i)];
     }
 }
 

@@ -91,9 +91,14 @@ class luTest {
     luTestPlan plan;
     int burdenenabled = 0, insulationenabled = 0;
     std::string imagefile;
+    // Tap codes (1..10, 0 for none) the engineer gave the tests of a record without a plan,
+    // which the device block does not carry. decode() puts them into each test's
+    // nTapConnection; the record file keeps them after the test notes.
+    std::array<int, kMaxTests> namedTaps{};
 
   private:
     bool loadBinary(std::string_view bytes);
+    void readNamedTaps(std::string_view text);
     bool loadDeviceImage(std::string_view bytes);
     void loadLegacyText(std::string_view bytes);
     std::string binaryBytes();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace lumo::test {
@@ -171,9 +172,10 @@ TEST(EditForm, CollectsTheFormIntoTheRecord) {
     form.moveSelectedTap(-1);
     form.collect(record);
 
-    EXPECT_EQ(record.company, std::string(39, 'C'));
+    // The device block keeps 20 characters of each; a legacy text record would keep 39 / 79.
+    EXPECT_EQ(record.company, std::string(20, 'C'));
     EXPECT_EQ(record.operatorname, "J. Doe");
-    EXPECT_EQ(record.comment, std::string(79, 'm'));
+    EXPECT_EQ(record.comment, std::string(20, 'm'));
     EXPECT_EQ(record.tests[0].nNamePlateNum, 600);
     EXPECT_DOUBLE_EQ(record.plan.rows[0].nNamePlateNum, 600.7);
     EXPECT_DOUBLE_EQ(record.tests[1].fNamePlateDen, 2.5);
@@ -212,6 +214,82 @@ TEST(EditForm, CommittedEditsSurviveSaveAndLoad) {
         EXPECT_EQ(back.kneetype, 2);
         EXPECT_EQ(back.kneetypestr, "IEEE 45 Deg");
     }
+}
+
+TEST(EditForm, NumberBoxesAreCheckedBeforeTheyReachTheRecord) {
+    const struct {
+        int row;
+        std::string primary, secondary;
+        std::optional<std::string> message;
+    } cases[] = {
+        {1, "1OO", "5",
+         "Test 2 (X2-X5): nameplate primary \"1OO\" is not a number from 0 to 65535"},
+        {2, "600", "five",
+         "Test 3 (X3-X5): nameplate secondary \"five\" is not a number from 0 to 6553.5"},
+        {0, "6OO", "5",
+         "Test 1 (X1-X5): nameplate primary \"6OO\" is not a number from 0 to 65535"},
+        {0, "70000", "5",
+         "Test 1 (X1-X5): nameplate primary \"70000\" is not a number from 0 to 65535"},
+        {0, "-600", "5",
+         "Test 1 (X1-X5): nameplate primary \"-600\" is not a number from 0 to 65535"},
+        {0, " 600.5 ", "2.5", std::nullopt}, // blanks around a number are no typo
+        {0, "", "", std::nullopt},           // an empty box is 0, as before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.primary + "/" + c.secondary);
+        EditForm form;
+        form.load(plannedRecord(), false);
+        form.rows[static_cast<std::size_t>(c.row)].primary = c.primary;
+        form.rows[static_cast<std::size_t>(c.row)].secondary = c.secondary;
+        EXPECT_EQ(form.checkNumbers(), c.message);
+    }
+    // Hidden rows (beyond the record's tests) are not the engineer's to fix.
+    EditForm form;
+    form.load(plannedRecord(), false);
+    form.rows[5].primary = "junk";
+    EXPECT_EQ(form.checkNumbers(), std::nullopt);
+}
+
+// A record without a plan has no tap codes; the engineer names them, they are kept in the
+// record file after the notes (a record without them is written as before), and a named tap
+// makes the test repeatable.
+TEST(EditSettings, TapsNamedForARecordWithoutAPlanSurviveASave) {
+    TempDir dir;
+    luTest record = planlessRecord();
+    ASSERT_EQ(record.hasPlan, 0);
+    const std::string plain = record.fileBytes();
+    EditForm form;
+    form.load(record, true);
+    EXPECT_TRUE(form.rows[0].tapEditable);
+    EXPECT_FALSE(form.rows[0].repeatEnabled) << "no tap, nothing to repeat";
+    EXPECT_EQ(applyEditSetting(record, form, "tap.1=X9-X9"),
+              "tap.1: \"X9-X9\" is not a tap name (X1-X2 ... X4-X5)");
+    for (const char* setting : {"tap.1=X1-X5", "tap.3=X3-X5", "tap.2=X1-X2", "tap.2="})
+        EXPECT_EQ(applyEditSetting(record, form, setting), std::nullopt) << setting;
+    EXPECT_TRUE(form.rows[0].repeatEnabled);
+    EXPECT_FALSE(form.rows[1].repeatEnabled);
+    form.rows[0].repeat = true;
+    form.rows[0].ratio = true;
+    const auto repeat = form.repeatRequest(record);
+    ASSERT_TRUE(repeat);
+    EXPECT_EQ(repeat->plan.rows[0].nTapConnection, 3); // X1-X5, stored as code - 1
+    form.commit(record);
+    EXPECT_EQ(record.tests[0].nTapConnection, 4);
+    EXPECT_EQ(record.tests[2].nTapConnection, 9);
+
+    const std::string named = record.fileBytes();
+    ASSERT_GT(named.size(), plain.size());
+    EXPECT_EQ(named.substr(0, plain.size()), plain) << "the taps follow what was there";
+    ASSERT_TRUE(record.save(dir.file("named.tst-lumo")));
+    luTest back;
+    ASSERT_TRUE(back.load(dir.file("named.tst-lumo"), false));
+    EXPECT_EQ(back.tests[0].nTapConnection, 4);
+    EXPECT_EQ(back.tests[1].nTapConnection, 0);
+    EXPECT_EQ(back.tests[2].nTapConnection, 9);
+    EXPECT_EQ(back.fileBytes(), named);
+    EditForm again;
+    again.load(back, false);
+    EXPECT_EQ(again.rows[2].tapLabel, "X3-X5");
 }
 
 TEST(EditForm, RepeatRuleFollowsTheRepeatBoxes) {
@@ -532,6 +610,15 @@ TEST(EditSettings, RefusesBadSettingsAndChangesNothing) {
         {"taporder=x1-x5", "taporder: \"x1-x5\" is not a tap name (X1-X2 ... X4-X5)"},
         {"taporder=X1-X5", "taporder: a record read from a legacy text file keeps its tap order",
          true},
+        {"company=Northfield Utility Company of Ohio",
+         "company: \"Northfield Utility Company of Ohio\" is longer than the 20 characters the "
+         "record keeps"},
+        {"comment=" + std::string(21, 'c'), "comment: \"" + std::string(21, 'c') +
+                                                "\" is longer than the 20 characters the record "
+                                                "keeps"},
+        {"tap.1=X1-X4", "tap.1: the record's test plan names the taps"},
+        {"tap.1=X1-X4", "tap.1: a record read from a legacy text file keeps no tap", true},
+        {"tap.4=X1-X4", "tap.4: test 4 is out of range (1 to 3)"},
         {"override.1=1:1:1",
          "override.1: a record read from a legacy text file has no device data to override", true},
     };

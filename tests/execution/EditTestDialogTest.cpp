@@ -7,6 +7,7 @@
 #include "app/CSortListCtrl.h"
 #include "app/CommandIds.h"
 #include "app/settings/RatingLibrary.h"
+#include "core/CFormat.h"
 #include "execution/EditCommands.h"
 #include "execution/dlgEditTest.h"
 #include "execution/dlgRunTest.h"
@@ -165,6 +166,69 @@ TEST_F(EditRecord, DoubleClickOpensTheEditorAndOkRewritesTheReport) {
     EXPECT_EQ(back.company, "Southgate Power");
     EXPECT_EQ(back.tests[1].nNamePlateNum, 600);
     EXPECT_EQ(back.kneetype, 3);
+}
+
+// A typo in a number box names its row and box and keeps the dialog open; the header boxes
+// take no more than the record keeps, and the serial number and operator can be typed.
+TEST_F(EditRecord, TyposAreRefusedAndHeaderBoxesTakeWhatTheRecordKeeps) {
+    open();
+    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+        for (const auto box : {EditHeaderBox::Company, EditHeaderBox::Comments,
+                               EditHeaderBox::SerialNumber, EditHeaderBox::Operator}) {
+            EXPECT_EQ(dlg.headerBox(box)->maxLength(), 20);
+            EXPECT_TRUE(dlg.headerBox(box)->isEnabled());
+        }
+        QTest::keyClicks(dlg.headerBox(EditHeaderBox::SerialNumber), "-B");
+        dlg.headerBox(EditHeaderBox::Company)->setText("Northfield Utility Company of Ohio");
+        EXPECT_EQ(dlg.headerBox(EditHeaderBox::Company)->text().toStdString(),
+                  "Northfield Utility C");
+        dlg.row(1).primary->setText("1OO");
+        dlg.okButton()->click();
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        dlg.row(1).primary->setText("100");
+        dlg.row(2).secondary->setText("five");
+        dlg.okButton()->click();
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        dlg.row(2).secondary->setText("5");
+        dlg.okButton()->click();
+        return dlg.result() == QDialog::Accepted;
+    };
+    doubleClick();
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text,
+              "Test 2 (X2-X5): nameplate primary \"1OO\" is not a number from 0 to 65535");
+    EXPECT_EQ(ui.messages[1].text,
+              "Test 3 (X3-X5): nameplate secondary \"five\" is not a number from 0 to 6553.5");
+    const luTest back = savedAndReloaded();
+    EXPECT_EQ(back.tests[1].nNamePlateNum, 100);
+    EXPECT_EQ(back.company, record().company);
+    EXPECT_EQ(back.serialnumber, "SN 48213-7-B");
+}
+
+// A record without a plan: each row names its tap in a list; a named tap goes into the report
+// and the file, and makes the test repeatable on the device.
+TEST_F(EditRecord, ARecordWithoutAPlanGetsItsTapsNamed) {
+    open("three-taps.tst-lumo");
+    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+        EXPECT_TRUE(dlg.deviceAnswered());
+        EXPECT_TRUE(dlg.row(0).tapChoice->isVisibleTo(&dlg));
+        EXPECT_FALSE(dlg.row(0).tap->isVisibleTo(&dlg));
+        EXPECT_FALSE(dlg.row(3).tapChoice->isVisibleTo(&dlg)); // no fourth test
+        EXPECT_EQ(dlg.row(0).tapChoice->count(), 11);
+        EXPECT_FALSE(dlg.row(0).repeat->isEnabled());
+        dlg.row(0).tapChoice->setCurrentIndex(4); // X1-X5
+        emit dlg.row(0).tapChoice->activated(4);
+        EXPECT_TRUE(dlg.row(0).repeat->isEnabled());
+        EXPECT_FALSE(dlg.row(1).repeat->isEnabled());
+        dlg.okButton()->click();
+        return dlg.result() == QDialog::Accepted;
+    };
+    doubleClick();
+    EXPECT_EQ(record().tests[0].nTapConnection, 4);
+    EXPECT_TRUE(pageShows(pageOf(kPageTest, 0), "X1-X5"));
+    const luTest back = savedAndReloaded();
+    EXPECT_EQ(back.tests[0].nTapConnection, 4);
+    EXPECT_EQ(back.tests[1].nTapConnection, 0);
 }
 
 TEST_F(EditRecord, CancelChangesNothing) {
@@ -452,9 +516,19 @@ TEST_F(EditRecord, OverrideChangesAPointOfTheShownTestAndItsKnees) {
         ++shown;
         EXPECT_EQ(dlg.windowTitle().toStdString(), "Override Test Data");
         EXPECT_EQ(dlg.chosenTest(), -1);
-        EXPECT_EQ(dlg.pointBox()->text().toStdString(), "0");
+        // It opens on point 1 and shows what that point holds now; the texts follow the box.
+        EXPECT_EQ(dlg.pointBox()->text().toStdString(), "1");
+        const TestResult& shownTest = before.tests[1];
+        EXPECT_EQ(dlg.presentCurrent()->text().toStdString(),
+                  cformat("now %.4f A", shownTest.dpAmps[0]));
+        EXPECT_EQ(dlg.presentVoltage()->text().toStdString(),
+                  cformat("now %.2f V", shownTest.dpVolts[0]));
+        dlg.pointBox()->setText("33");
+        EXPECT_TRUE(dlg.presentCurrent()->text().isEmpty());
         // A voltage the block cannot hold keeps the dialog open.
         dlg.pointBox()->setText("32");
+        EXPECT_EQ(dlg.presentVoltage()->text().toStdString(),
+                  cformat("now %.2f V", shownTest.dpVolts[31]));
         dlg.currentBox()->setText("0.5");
         dlg.voltageBox()->setText("7000");
         dlg.okButton()->click();
@@ -484,6 +558,9 @@ TEST_F(EditRecord, OverrideOnTheSummaryAsksForTheTest) {
         EXPECT_EQ(dlg.testList()->count(), 3);
         EXPECT_EQ(dlg.testList()->itemText(2).toStdString(), "Test 3 (X3-X5)");
         dlg.testList()->setCurrentIndex(2);
+        // The present values follow the test chosen.
+        EXPECT_EQ(dlg.presentVoltage()->text().toStdString(),
+                  cformat("now %.2f V", before.tests[2].dpVolts[0]));
         dlg.pointBox()->setText("32");
         dlg.currentBox()->setText("0.5");
         dlg.voltageBox()->setText("900");

@@ -267,6 +267,39 @@ TEST_F(PlanDialog, FailedWriteKeepsTheDialogOpen) {
     EXPECT_DOUBLE_EQ(back.rows[0].nNamePlateNum, 400);
 }
 
+// A typo in an active row's nameplate is refused, naming the row and the box, before the file
+// is even asked for; the dialog stays open with the text as typed.
+TEST_F(PlanDialog, ANameplateTypoIsRefusedBeforeTheSave) {
+    luTestPlan plan;
+    auto dlg = open(plan);
+    dlg->row(kRowX1X2).ratio->click();
+    const struct {
+        const char *primary, *secondary, *message;
+    } cases[] = {
+        {"1OO", "5", "X1-X2: nameplate primary \"1OO\" is not a number from 0 to 65535"},
+        {"600", "five", "X1-X2: nameplate secondary \"five\" is not a number from 0 to 6553.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.primary);
+        ui.messages.clear();
+        dlg->row(kRowX1X2).primary->setText(c.primary);
+        dlg->row(kRowX1X2).secondary->setText(c.secondary);
+        files = {dir.file("typo.plan")};
+        dlg->OnSave();
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, c.message);
+        EXPECT_TRUE(starts.empty()) << "no file asked for";
+        EXPECT_NE(dlg->result(), QDialog::Accepted);
+        EXPECT_EQ(text(dlg->row(kRowX1X2).primary), c.primary);
+    }
+    EXPECT_FALSE(fs::exists(dir.file("typo.plan")));
+    dlg->row(kRowX1X2).secondary->setText("5");
+    dlg->OnSave();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(plan.nTests, 1);
+    EXPECT_DOUBLE_EQ(plan.rows[0].nNamePlateNum, 600);
+}
+
 // Tab walks the header lines left to right, then each tap row left to right and down; boxes
 // that are disabled (serial number, operator, nameplates of unchecked rows) are passed over.
 TEST_F(PlanDialog, TabFollowsTheRows) {

@@ -49,6 +49,19 @@ TEST_F(CliEdit, AHeaderAndANameplateFixReadBack) {
     EXPECT_NE(run({"info", "--json", file.string()}).out.find("\"West 9\""), std::string::npos);
 }
 
+// A record without a plan gets its taps by name; info reads them back from the file.
+TEST_F(CliEdit, TapsOfARecordWithoutAPlan) {
+    const fs::path planless = dir.path() / "three.tst-lumo";
+    fs::copy_file(fs::path(LUMO_SAMPLES_DIR) / "three-taps.tst-lumo", planless);
+    const CliRun r = run({"edit", planless.string(), "tap.1=X1-X5", "tap.2=X2-X5"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const CliRun info = run({"info", "--json", planless.string()});
+    ASSERT_EQ(info.code, 0) << info.err;
+    EXPECT_NE(info.out.find("\"X1-X5\""), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\"X2-X5\""), std::string::npos) << info.out;
+    EXPECT_EQ(run({"edit", planless.string(), "tap.1=X6-X7"}).code, 2);
+}
+
 TEST_F(CliEdit, RefusalsLeaveTheFileByteForByte) {
     const std::string before = readBytes(file);
     const struct {
@@ -61,6 +74,9 @@ TEST_F(CliEdit, RefusalsLeaveTheFileByteForByte) {
         {"voltage.1=-200", "is not a whole number"},
         {"override.1=40:0.1:10", "is not a number from 1 to 32"},
         {"kneetype=4", "is not 1, 2 or 3"},
+        {"company=Northfield Utility Company of Ohio",
+         "is longer than the 20 characters the record keeps"},
+        {"tap.1=X1-X5", "the record's test plan names the taps"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);
