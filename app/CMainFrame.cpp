@@ -13,6 +13,7 @@
 #include "app/SharedRoutines.h"
 #include "app/StatusText.h"
 #include "app/ZedOpenFileDlg.h"
+#include "app/ui/QtUserInterface.h"
 #include "core/UserInterface.h"
 
 #include <QCloseEvent>
@@ -252,6 +253,16 @@ void CMainFrame::OnCommand(int id) {
 
 void CMainFrame::ShowStatus(const std::string& text) {
     message_->setText(text.empty() ? QStringLiteral("Ready") : QString::fromStdString(text));
+}
+
+void CMainFrame::setCaptionNote(const std::string& note) {
+    const QString old = property(kCaptionNoteProperty).toString();
+    const QString next = QString::fromStdString(note);
+    if (old == next) return;
+    QString base = windowTitle();
+    if (!old.isEmpty() && base.endsWith(old)) base.chop(old.size());
+    setProperty(kCaptionNoteProperty, next);
+    setWindowTitle(base + next);
 }
 
 void CMainFrame::updatePagePane() {

@@ -52,6 +52,9 @@ class CMainFrame : public QMainWindow {
     // Puts what a finished job did in the message pane, where it stays until the next command
     // starts (and "Ready" comes back).
     void ShowStatus(const std::string& text);
+    // A note after the caption (its device part included), such as "  -  RunTest.tst-lumo
+    // (not saved)"; an empty note takes the last one away.
+    void setCaptionNote(const std::string& note);
     // Shows the document's current page in the page pane.
     void updatePagePane();
     std::vector<QLabel*> indicators() const { return indicators_; }

@@ -13,6 +13,7 @@
 namespace lumo {
 
 bool COdoDoc::OnOpenDocument(const std::string& path) {
+    unsaved_ = false;
     currentPage = 0;
     pages.clear();
     overlayCount_ = 0;
@@ -60,10 +61,12 @@ void COdoDoc::refreshAssessment() {
 
 bool COdoDoc::OnNewDocument() {
     if (!SaveModified()) return false;
-    if (recordsLoaded && isTemporaryRecord()) Save(pathName_);
+    // An unsaved record had its question in SaveModified; the answer stands.
+    if (recordsLoaded && isTemporaryRecord() && !unsaved_) Save(pathName_);
     host_.ShowMenu(kMenuMain);
     pathName_.clear();
     modified_ = false;
+    unsaved_ = false;
     recordsLoaded = 0;
     overlayCount_ = 0;
     assessment_.reset();
@@ -75,7 +78,7 @@ bool COdoDoc::OnNewDocument() {
 }
 
 void COdoDoc::OnCloseDocument() {
-    if (isTemporaryRecord()) Save(pathName_);
+    if (isTemporaryRecord() && !unsaved_) Save(pathName_);
 }
 
 COdoDoc::SaveOutcome COdoDoc::Save(const std::string& path) {
@@ -99,6 +102,7 @@ COdoDoc::SaveOutcome COdoDoc::Save(const std::string& path) {
     // Only a file that was written becomes the document's file.
     SetPathName(target);
     modified_ = false;
+    unsaved_ = false;
     host_.UpdateAllViews();
     return SaveOutcome::Saved;
 }
@@ -110,7 +114,9 @@ std::string COdoDoc::saveFailureText(const std::string& path) const {
 }
 
 bool COdoDoc::SaveModified() {
-    if (!recordsLoaded || !modified_ || isTemporaryRecord()) return true;
+    // A temporary record on disk has its own rule; one that was never written is asked
+    // about like any changed record, or it would be gone without a word.
+    if (!recordsLoaded || !modified_ || (isTemporaryRecord() && !unsaved_)) return true;
     const std::string name = std::filesystem::path(pathName_).filename().string();
     switch (ui().AskYesNoCancel("LUMO", "Save changes to " + name + "?")) {
     case Answer::Yes: {
@@ -126,6 +132,38 @@ bool COdoDoc::SaveModified() {
     default:
         return false;
     }
+}
+
+bool COdoDoc::SaveTemporaryRecord() {
+    if (!recordsLoaded || !isTemporaryRecord()) return true;
+    const std::string name = std::filesystem::path(pathName_).filename().string();
+    switch (ui().AskYesNoCancel("LUMO", "Save changes to " + name + "?")) {
+    case Answer::Yes: {
+        const SaveOutcome outcome = Save(pathName_);
+        if (outcome == SaveOutcome::Failed) ui().ShowMessage(saveFailureText(pathName_));
+        return outcome == SaveOutcome::Saved;
+    }
+    case Answer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void COdoDoc::ShowUnsavedRecord(const luTest& record, const std::string& path) {
+    records[0] = record;
+    recordsLoaded = 1;
+    overlayCount_ = 0;
+    currentPage = 0;
+    // Not added to the recent files: there is no such file to open again.
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(path, ec);
+    pathName_ = ec ? path : full.lexically_normal().string();
+    modified_ = true;
+    unsaved_ = true;
+    refreshAssessment();
+    host_.ShowMenu(kMenuRecord);
+    host_.UpdateAllViews();
 }
 
 void COdoDoc::SetPathName(const std::string& path) {

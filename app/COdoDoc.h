@@ -48,9 +48,20 @@ class COdoDoc : public ReportSource {
     // Before the shown record is left (another record opened, Close Test, the window closed):
     // a changed record that is not temporary asks "Save changes to NAME?". Yes saves it and
     // goes on, but a failed save says why and stays; No gives the changes up and goes on;
-    // Cancel stays. True to go on. A temporary record keeps its own rule (a name is asked
-    // for on Close and on leaving the application).
+    // Cancel stays. True to go on. A temporary record on disk keeps its own rule (a name is
+    // asked for on Close and on leaving the application); an unsaved one is asked about here.
     bool SaveModified();
+
+    // Before a run from the PC writes the temporary record again: a temporary record shown
+    // now asks "Save changes to NAME?". Yes asks for a name and saves it (a failed save says
+    // why and stays), No gives it up, Cancel stays. True to go on with the run.
+    bool SaveTemporaryRecord();
+    // Shows a record that could not be written to path (a run's record in a read-only folder,
+    // on a full disk): it becomes the document, changed and unsaved, with path as its
+    // temporary name, so any way of leaving it asks for a name first.
+    void ShowUnsavedRecord(const luTest& record, const std::string& path);
+    // True while the shown record has never been written to its path.
+    bool isUnsavedRecord() const { return unsaved_; }
 
     const std::string& GetPathName() const { return pathName_; }
     // Sets the document's file (made absolute) and adds it to the recent files.
@@ -85,6 +96,7 @@ class COdoDoc : public ReportSource {
     int overlayCount_ = 0;
     std::string pathName_;
     bool modified_ = false;
+    bool unsaved_ = false;
     std::optional<Assessment> assessment_;
     std::string ratingMessage_;
     std::string saveError_;

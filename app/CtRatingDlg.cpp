@@ -120,7 +120,7 @@ bool runCtRatingCommand(COdoDoc& doc, QWidget* parent,
     const luTest& record = doc.records[0];
     RatingLibrary library;
     if (library.findFor(record).message == kNoSerialMessage) {
-        ui().ShowMessage(kNoSerialMessage);
+        ui().ShowMessage(std::string(kNoSerialMessage) + "\n\n" + kEnterSerialHint);
         return false;
     }
     if (!library.load()) {

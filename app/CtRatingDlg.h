@@ -18,6 +18,10 @@ class QLineEdit;
 
 namespace lumo {
 
+// Where a record without a serial number gets one, said after the message that none applies.
+inline constexpr const char* kEnterSerialHint =
+    "Enter the CT's serial number in Edit Test (double-click the report), then set its rating.";
+
 class COdoDoc;
 
 class CtRatingDlg : public QDialog {

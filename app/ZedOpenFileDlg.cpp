@@ -111,7 +111,7 @@ void ZedOpenFileDlg::FillList() {
     listed_.clear();
     std::error_code ec;
     const fs::path here = fs::current_path(ec);
-    for (const char* pattern : {".txt", ".tst-lumo"}) {
+    for (const char* pattern : {".txt", ".tst-lumo", ".test"}) {
         if (static_cast<int>(listed_.size()) >= kMaxListedFiles) break;
         for (fs::directory_iterator it(here, ec), end; !ec && it != end; it.increment(ec)) {
             if (static_cast<int>(listed_.size()) >= kMaxListedFiles) break;

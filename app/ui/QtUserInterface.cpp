@@ -72,12 +72,18 @@ std::optional<std::string> QtUserInterface::BrowseForFolder(const std::string& t
 }
 
 std::string QtUserInterface::MainCaption() {
-    return mainWindow_ ? mainWindow_->windowTitle().toStdString() : caption_;
+    if (!mainWindow_) return caption_;
+    QString title = mainWindow_->windowTitle();
+    const QString note = mainWindow_->property(kCaptionNoteProperty).toString();
+    if (!note.isEmpty() && title.endsWith(note)) title.chop(note.size());
+    return title.toStdString();
 }
 
 void QtUserInterface::SetMainCaption(const std::string& caption) {
     caption_ = caption;
-    if (mainWindow_) mainWindow_->setWindowTitle(q(caption));
+    if (mainWindow_)
+        mainWindow_->setWindowTitle(q(caption) +
+                                    mainWindow_->property(kCaptionNoteProperty).toString());
 }
 
 void QtUserInterface::PumpMessages(int maxMessages) {

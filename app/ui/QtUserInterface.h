@@ -10,6 +10,10 @@
 
 namespace lumo {
 
+// The main window's dynamic property holding a note that follows its caption ("  -
+// RunTest.tst-lumo (not saved)"). The caption read and written here is the one without it.
+inline constexpr const char* kCaptionNoteProperty = "lumoCaptionNote";
+
 class QtUserInterface : public UserInterface {
   public:
     // Installs itself as the process's user interface; the destructor restores the previous.

@@ -180,7 +180,7 @@ TEST_F(CtRatingTest, ARecordWithoutSerialNumberGetsTheMessageAndNoDialog) {
     frame().OnCommand(cmd::CtRating);
     EXPECT_FALSE(shown);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, kNoSerialMessage);
+    EXPECT_EQ(ui.messages[0].text, std::string(kNoSerialMessage) + "\n\n" + kEnterSerialHint);
 }
 
 } // namespace

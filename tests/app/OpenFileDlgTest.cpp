@@ -108,21 +108,26 @@ class OpenFileDlgTest : public ::testing::Test {
     ScriptedUserInterface ui;
 };
 
-TEST_F(OpenFileDlgTest, ListsReadableRecordsButNotTheTemporaryOne) {
+TEST_F(OpenFileDlgTest, ListsReadableRecordsAndNamedTestFilesButNotTheTemporaryOne) {
     ASSERT_TRUE(test::writeRecord(dir.file("a.tst-lumo"), 0x11, 0x24, 0x26, 0x14, 0x37, 0x05));
     ASSERT_TRUE(
         test::writeRecord(dir.file("RunTest.tst-lumo"), 0x11, 0x25, 0x26, 0x09, 0x00, 0x00));
     ASSERT_TRUE(
         test::writeRecord(dir.file("RunTest.test.txt"), 0x11, 0x26, 0x26, 0x09, 0x00, 0x00));
-    ASSERT_TRUE(test::writeRecord(dir.file("other.test"), 0x11, 0x27, 0x26, 0x09, 0x00, 0x00));
+    // A record saved under a name of its own as ".test" is listed; the temporary one is not.
+    ASSERT_TRUE(test::writeRecord(dir.file("other.test"), 0x11, 0x23, 0x26, 0x09, 0x00, 0x00));
+    ASSERT_TRUE(test::writeRecord(dir.file("RunTest.test"), 0x11, 0x28, 0x26, 0x09, 0x00, 0x00));
     std::ofstream(dir.file("junk.tst-lumo")) << "garbage";
+    std::ofstream(dir.file("junk.test")) << "garbage";
     ZedOpenFileDlg dlg(store, info);
     dlg.show();
     // Newest first.
-    EXPECT_EQ(column(dlg, 0), (std::vector<std::string>{"RunTest.tst-lumo", "a.tst-lumo"}));
+    EXPECT_EQ(column(dlg, 0),
+              (std::vector<std::string>{"RunTest.tst-lumo", "a.tst-lumo", "other.test"}));
     EXPECT_EQ(dlg.list()->GetItemText(1, 1), "11/24/26      14:37:05");
     EXPECT_EQ(dlg.list()->GetItemText(1, 2), "3");
     EXPECT_EQ(dlg.list()->GetItemText(1, 3), test::sampleRecord().company);
+    EXPECT_EQ(dlg.list()->GetItemText(2, 1), "11/23/26      09:00:00");
     EXPECT_EQ(dlg.windowTitle(), "Open Test");
     EXPECT_EQ(dlg.folderEdit()->text().toStdString(), dir.path().string());
     EXPECT_EQ(dlg.list()->sortHeader()->sortColumn(), 1);

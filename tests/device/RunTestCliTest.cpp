@@ -2,6 +2,7 @@
 // --yes to a record file, and the program run as a child stopped during a row by a signal or
 // by the simulator going away.
 #include "tests/device/DeviceTestSupport.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/PlanRows.h"
 
 #include "records/ByteIO.h"
@@ -111,6 +112,51 @@ TEST_F(RunTestCli, BadPlanAndDeadDevice) {
                           io),
               1);
     EXPECT_FALSE(err.str().empty());
+    EXPECT_FALSE(fs::exists(outFile));
+}
+
+// The CT's serial number and the operator reach the record; an output that cannot be written
+// keeps the measured record in the state folder, named on stderr, with status 1.
+TEST_F(RunTestCli, SerialNumberOperatorAndAKeptCopyWhenTheOutputCannotBeWritten) {
+    const std::string state = dir.file("state");
+    EnvGuard xdg("XDG_STATE_HOME", state.c_str());
+    std::ofstream(dir.file("not-a-folder")) << "x";
+    const std::string unwritable = dir.file("not-a-folder") + "/run.tst-lumo";
+    std::ostringstream out, err;
+    std::istringstream in;
+    cli::Io io{out, err, in};
+    const int status =
+        cli::runCli({"device", "--serial", server.Path(), "run-test", planFile, "-o", unwritable,
+                     "--yes", "--serial-number", "CT-4471", "--operator", "R. Vance"},
+                    io);
+    EXPECT_EQ(status, 1) << err.str();
+    const std::string message = err.str();
+    const std::string said = "the record is kept in ";
+    const auto at = message.find(said);
+    ASSERT_NE(at, std::string::npos) << message;
+    const std::string kept =
+        message.substr(at + said.size(), message.find('\n', at) - at - said.size());
+    EXPECT_TRUE(fs::path(kept).is_absolute()) << kept;
+    EXPECT_EQ(fs::path(kept).parent_path(), fs::path(state) / "lumo" / "unsaved");
+    const std::string name = fs::path(kept).filename().string();
+    EXPECT_EQ(name.rfind("RunTest-", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("RunTest-YYYYMMDD-HHMMSS.tst-lumo").size()) << name;
+    luTest record;
+    ASSERT_TRUE(record.load(kept, false));
+    ASSERT_EQ(record.numtests, 2);
+    EXPECT_EQ(entryOf(record, 1), expectedEntry(1));
+    EXPECT_EQ(record.serialnumber, "CT-4471");
+    EXPECT_EQ(record.operatorname, "R. Vance");
+    EXPECT_EQ(record.company, "NORTH GRID");
+
+    // A text longer than the record's field is refused before anything runs.
+    err.str("");
+    EXPECT_EQ(cli::runCli({"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile,
+                           "--yes", "--operator", std::string(21, 'O')},
+                          io),
+              2);
+    EXPECT_NE(err.str().find("longer than the 20 characters the record keeps"), std::string::npos)
+        << err.str();
     EXPECT_FALSE(fs::exists(outFile));
 }
 

@@ -163,6 +163,9 @@ TEST_F(GuideScreens, EveryScreenOfTheGuide) {
     // Run Test: the first row under way, its readings on the screen, then Abort.
     bool runShown = false;
     runTestCommand->choosePlanFile = planCommands->choosePlanFile;
+    runTestCommand->askRunHeader = [](const RunHeaderTexts&) {
+        return std::optional<RunHeaderTexts>(RunHeaderTexts{"SN 48213-7", "R. Alvarez"});
+    };
     runTestCommand->runDialog = [&](dlgRunTest& dlg) {
         QTimer operatorTimer;
         QElapsedTimer promptSince;

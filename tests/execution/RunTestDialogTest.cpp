@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <unistd.h>
 
 namespace lumo::test {
 namespace {
@@ -217,46 +218,160 @@ TEST_F(RunTestDialog, RepeatModeNumbersByItemAndDoesNotSave) {
     EXPECT_EQ(entryOf(dlg.Record(), 1), expectedEntry(plan, 1));
 }
 
-TEST_F(RunTestDialog, CommandAsksForThePlanAndOpensTheRecord) {
-    const std::string planFile = dir.file("two.plan");
-    ASSERT_TRUE(plan.save(planFile));
-    std::ofstream(dir.file("broken.plan")) << "not a plan";
+// The command around the dialog: the plan, the question, the CT's serial number and operator,
+// and the run's record written into the record folder (not the current folder) and opened.
+class RunTestCommandTest : public RunTestDialog {
+  protected:
+    void SetUp() override {
+        RunTestDialog::SetUp();
+        ASSERT_TRUE(plan.save(planFile));
+        runTestCommand->choosePlanFile = [this](const std::string& folder) {
+            folders.push_back(folder);
+            return std::optional<std::string>(planFile);
+        };
+        runTestCommand->askRunHeader = [this](const RunHeaderTexts& proposed) {
+            proposals.push_back(proposed);
+            return header;
+        };
+        runTestCommand->runDialog = [this](dlgRunTest& dlg) {
+            ++dialogs;
+            Operator op(dlg);
+            return dlg.exec() == QDialog::Accepted;
+        };
+        app->saveFileDialog = [this](const SaveFileRequest& r) -> std::optional<std::string> {
+            saveRequests.push_back(r);
+            if (saveAnswers.empty()) return std::nullopt;
+            auto a = saveAnswers.front();
+            saveAnswers.erase(saveAnswers.begin());
+            return a;
+        };
+        // The record folder is not the current folder (a plan retrieval may have moved it).
+        fs::create_directory(elsewhere);
+        fs::current_path(elsewhere);
+    }
+
+    std::string planFile = dir.file("two.plan");
+    std::string elsewhere = dir.file("plans");
     std::vector<std::string> folders;
-    std::vector<std::string> choices = {dir.file("broken.plan"), planFile, planFile};
+    std::vector<RunHeaderTexts> proposals;
+    std::optional<RunHeaderTexts> header = RunHeaderTexts{"CT-4471", "R. Vance"};
+    int dialogs = 0;
+    std::vector<SaveFileRequest> saveRequests;
+    std::vector<std::optional<std::string>> saveAnswers;
+};
+
+TEST_F(RunTestCommandTest, AsksForThePlanAndTheCtThenOpensTheRecordFromTheRecordFolder) {
+    std::ofstream(dir.file("broken.plan")) << "not a plan";
     runTestCommand->choosePlanFile = [&](const std::string& folder) {
         folders.push_back(folder);
-        const std::string f = choices.front();
-        choices.erase(choices.begin());
-        return std::optional<std::string>(f);
-    };
-    int dialogs = 0;
-    runTestCommand->runDialog = [&](dlgRunTest& dlg) {
-        ++dialogs;
-        Operator op(dlg);
-        return dlg.exec() == QDialog::Accepted;
+        return std::optional<std::string>(folders.size() == 1 ? dir.file("broken.plan") : planFile);
     };
     ASSERT_TRUE(app->commands().isEnabled(cmd::RunTest));
-
     app->commands().run(cmd::RunTest);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Unable to load test plan file");
     EXPECT_TRUE(ui.questions.empty());
 
-    ui.answers = {Answer::No, Answer::Yes};
+    ui.answers = {Answer::No, Answer::Yes, Answer::Yes};
     app->commands().run(cmd::RunTest); // No: nothing runs
     EXPECT_EQ(dialogs, 0);
+    header.reset(); // the CT prompt cancelled: nothing runs either
+    app->commands().run(cmd::RunTest);
+    EXPECT_EQ(dialogs, 0);
+    header = RunHeaderTexts{"CT-4471", "R. Vance"};
     app->commands().run(cmd::RunTest);
     EXPECT_EQ(dialogs, 1);
-    ASSERT_EQ(ui.questions.size(), 2u);
+    ASSERT_EQ(ui.questions.size(), 3u);
     EXPECT_EQ(ui.questions[0].text, "Run Test Plan two.plan ?");
-    EXPECT_EQ(folders, std::vector<std::string>(3, app->appInfo.planPath));
+    EXPECT_EQ(folders, std::vector<std::string>(4, app->appInfo.planPath));
 
-    // The record of the run, in the record folder, is the document now.
+    // The record of the run, in the record folder, is the document now, with the CT's serial
+    // number and operator in its header.
     const COdoDoc& doc = app->document();
     EXPECT_EQ(doc.recordsLoaded, 1);
-    EXPECT_EQ(doc.GetPathName(), (fs::current_path() / "RunTest.tst-lumo").string());
+    EXPECT_EQ(doc.GetPathName(), dir.file("RunTest.tst-lumo"));
+    EXPECT_FALSE(fs::exists(fs::path(elsewhere) / "RunTest.tst-lumo"));
     EXPECT_EQ(doc.records[0].numtests, 2);
+    EXPECT_EQ(doc.records[0].serialnumber, "CT-4471");
+    EXPECT_EQ(doc.records[0].operatorname, "R. Vance");
+    EXPECT_EQ(doc.records[0].company, "Northgrid Utilities");
     EXPECT_TRUE(doc.isTemporaryRecord());
+    // The first prompt had nothing to offer; the next one offers the last run's texts.
+    ASSERT_EQ(proposals.size(), 2u);
+    EXPECT_EQ(proposals[0].serialnumber, "");
+    EXPECT_EQ(lastRunHeader(store).serialnumber, "CT-4471");
+    EXPECT_EQ(lastRunHeader(store).operatorname, "R. Vance");
+}
+
+// A second run would write over the first run's record while it is shown and has no name of
+// its own: the question of a changed record comes first, and Cancel starts nothing.
+TEST_F(RunTestCommandTest, ASecondRunAsksAboutTheFirstRunsRecord) {
+    ui.answers = {Answer::Yes};
+    app->commands().run(cmd::RunTest);
+    ASSERT_EQ(dialogs, 1);
+    const luTest first = app->document().records[0];
+
+    ui.answers = {Answer::Yes, Answer::Cancel};
+    app->commands().run(cmd::RunTest);
+    EXPECT_EQ(dialogs, 1) << "Cancel starts no run";
+    ASSERT_EQ(ui.questions.size(), 3u);
+    EXPECT_EQ(ui.questions[2].text, "Save changes to RunTest.tst-lumo?");
+    EXPECT_TRUE(saveRequests.empty());
+
+    // Yes: the first run is saved under a name of its own before the second one starts.
+    saveAnswers = {dir.file("feeder-a.test")};
+    ui.answers = {Answer::Yes, Answer::Yes};
+    app->commands().run(cmd::RunTest);
+    EXPECT_EQ(dialogs, 2);
+    ASSERT_EQ(saveRequests.size(), 1u);
+    EXPECT_EQ(saveRequests[0].defaultExtension, ".test");
+    luTest kept;
+    ASSERT_TRUE(kept.load(dir.file("feeder-a.test"), false));
+    EXPECT_EQ(kept.deviceBlock, first.deviceBlock);
+    EXPECT_EQ(app->document().GetPathName(), dir.file("RunTest.tst-lumo"));
+
+    // No: the shown run is given up and the third run goes ahead.
+    ui.answers = {Answer::Yes, Answer::No};
+    app->commands().run(cmd::RunTest);
+    EXPECT_EQ(dialogs, 3);
+    EXPECT_EQ(saveRequests.size(), 1u);
+}
+
+// A record folder the run cannot write into: the measured record stays shown, unsaved (the
+// caption says so), and Save As is offered at once.
+TEST_F(RunTestCommandTest, ARunIntoAFolderItCannotWriteKeepsItsRecord) {
+    const std::string folder = dir.file("read-only");
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    // Where permissions do not stop the writer (a superuser), a file in the folder's way does.
+    const bool permissionsHold = ::access(folder.c_str(), W_OK) != 0;
+    app->appInfo.filePath = permissionsHold ? folder : dir.file("two.plan");
+    ui.answers = {Answer::Yes};
+    app->commands().run(cmd::RunTest); // Save As cancelled
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0].text.rfind("Unable to save test file ", 0), 0u);
+    COdoDoc& doc = app->document();
+    EXPECT_EQ(doc.recordsLoaded, 1);
+    EXPECT_EQ(doc.records[0].numtests, 2);
+    EXPECT_TRUE(doc.isUnsavedRecord());
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(frame().windowTitle().toStdString(), "LUMO  -  RunTest.tst-lumo (not saved)");
+    ASSERT_EQ(saveRequests.size(), 1u);
+    EXPECT_EQ(saveRequests[0].defaultExtension, ".tst-lumo");
+
+    // Leaving it asks as for any changed record; Save As then keeps it.
+    ui.answers = {Answer::Cancel};
+    EXPECT_FALSE(doc.OnNewDocument());
+    EXPECT_EQ(doc.recordsLoaded, 1);
+    saveAnswers = {dir.file("kept.tst-lumo")};
+    frame().OnCommand(cmd::SaveAs);
+    luTest kept;
+    ASSERT_TRUE(kept.load(dir.file("kept.tst-lumo"), false));
+    EXPECT_EQ(kept.deviceBlock, doc.records[0].deviceBlock);
+    EXPECT_FALSE(doc.isUnsavedRecord());
+    EXPECT_EQ(frame().windowTitle().toStdString(), "LUMO");
+    fs::permissions(folder, fs::perms::owner_all);
 }
 
 } // namespace

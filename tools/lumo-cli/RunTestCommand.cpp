@@ -4,18 +4,26 @@
 // and the rows completed are kept. SIGTERM and SIGHUP (a closed terminal or SSH session) stop
 // the run the same way.
 
+#include "core/AtomicFile.h"
 #include "core/UserInterface.h"
 #include "device/DeviceContext.h"
 #include "execution/DeviceRunLink.h"
 #include "execution/RunEngine.h"
+#include "records/luTest.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-cli/DeviceCommand.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <istream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <signal.h>
+#include <tuple>
 
 namespace lumo::cli {
 namespace {
@@ -163,7 +171,48 @@ struct RunTestOptions {
     std::string plan;
     std::string out = kRunTestFile;
     bool yes = false;
+    std::string serialNumber, operatorName;
+    CLI::Option* serialOption = nullptr;
+    CLI::Option* operatorOption = nullptr;
 };
+
+// A run whose record cannot be written where it was asked for keeps it here:
+// $XDG_STATE_HOME/lumo/unsaved (~/.local/state when the variable is not set), named by the
+// local time, never over an earlier one. The absolute path, or nothing when that fails too
+// (reason says why).
+std::optional<std::string> keepUnsavedRecord(luTest& record, std::string& reason) {
+    namespace fs = std::filesystem;
+    fs::path base;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
+        base = state;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = fs::path(home) / ".local" / "state";
+    else {
+        reason = "neither XDG_STATE_HOME nor HOME is set";
+        return std::nullopt;
+    }
+    const fs::path folder = base / "lumo" / "unsaved";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        reason = folder.string() + ": " + systemErrorText(ec.value());
+        return std::nullopt;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    fs::path target = folder / (std::string("RunTest-") + stamp + ".tst-lumo");
+    for (int n = 2; fs::exists(target, ec); ++n)
+        target = folder / (std::string("RunTest-") + stamp + "-" + std::to_string(n) + ".tst-lumo");
+    errno = 0;
+    if (!record.save(target.string())) {
+        reason = target.string() + (errno ? ": " + systemErrorText(errno) : std::string());
+        return std::nullopt;
+    }
+    return fs::absolute(target, ec).string();
+}
 
 } // namespace
 
@@ -178,6 +227,20 @@ void addRunTestCommand(DeviceCommands& device) {
                 ui().ShowMessage("Unable to load test plan file");
                 return ExitStatus::BadInput;
             }
+            // The record's header takes these in place of the plan's (a plan made in the
+            // editor has neither).
+            for (const auto& [given, value, field] :
+                 {std::tuple{o.serialOption, &o.serialNumber, &plan.serialnumber},
+                  std::tuple{o.operatorOption, &o.operatorName, &plan.operatorname}}) {
+                if (!given || given->count() == 0) continue;
+                if (value->size() > kDeviceTextChars) {
+                    io.err << "lumo-cli: device run-test: " << given->get_name() << " \"" << *value
+                           << "\" is longer than the " << kDeviceTextChars
+                           << " characters the record keeps\n";
+                    return ExitStatus::BadInput;
+                }
+                *field = *value;
+            }
             InterruptGuard guard;
             DeviceRunLink link(d.zed());
             TerminalOperator op(io, o.yes);
@@ -190,15 +253,30 @@ void addRunTestCommand(DeviceCommands& device) {
                        << "\n";
             else if (outcome.completedRows == 0 && outcome.aborted)
                 io.out << "\nNo test completed: nothing written\n";
+            if (outcome.saveFailed) {
+                // The measurements exist only in memory: they go to a kept copy.
+                luTest record = engine.Record();
+                std::string reason;
+                if (const auto kept = keepUnsavedRecord(record, reason))
+                    io.err << "lumo-cli: device run-test: the record is kept in " << *kept << "\n";
+                else
+                    io.err << "lumo-cli: device run-test: the record could not be kept either: "
+                           << reason << "\n";
+                return ExitStatus::Failed;
+            }
             // A run the operator (or a signal, or a lost device) stopped is status
-            // 4 whether or not a row had completed; a failed attention or save is a
-            // failure.
-            if (op.deviceFailed() || outcome.saveFailed) return ExitStatus::Failed;
+            // 4 whether or not a row had completed; a failed attention is a failure.
+            if (op.deviceFailed()) return ExitStatus::Failed;
             if (outcome.aborted) return ExitStatus::RunStopped;
             return outcome.result == RunOutcome::Result::Ok ? ExitStatus::Done : ExitStatus::Failed;
         });
     addFileArgument(command, "PLAN", o.plan, "the plan file to run");
     addOutput(command, o.out, "the record file to write (default RunTest.tst-lumo)");
+    o.serialOption =
+        command.add_option("--serial-number", o.serialNumber,
+                           "the serial number of the CT under test, for the record's header");
+    o.operatorOption =
+        command.add_option("--operator", o.operatorName, "the operator, for the record's header");
     command.add_flag("--yes", o.yes,
                      "start each row and acknowledge each prompt without waiting for Enter");
 }
