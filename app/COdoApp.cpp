@@ -1,4 +1,5 @@
 #include "app/COdoApp.h"
+#include "app/settings/RatingLibrary.h"
 
 #include "app/AboutDlg.h"
 #include "app/CMainFrame.h"
@@ -6,14 +7,14 @@
 #include "app/DeviceLink.h"
 #include "app/PrintJob.h"
 #include "app/ui/QtUserInterface.h"
+#include "core/CFormat.h"
+#include "core/ProgramFolder.h"
+#include "core/UserInterface.h"
 #include "device/DeviceSettings.h"
 #include "device/ZedDevice.h"
 #include "export/AutoExport.h"
 #include "export/WorkbookExport.h"
 #include "records/AutoExportHook.h"
-#include "core/CFormat.h"
-#include "core/ProgramFolder.h"
-#include "core/UserInterface.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -132,6 +133,7 @@ AutoExportResult COdoApp::autoExport(luTest& record, bool forced) {
     s.writeWorkbookReport = [dir = settings.installDir](const luTest& r, const std::string& p) {
         return ExportWorkbookReport(r, p, dir);
     };
+    s.assessRecord = assessFromLibrary;
     return AutoExport(record, forced, s);
 }
 
@@ -185,7 +187,14 @@ void COdoApp::ShowMenu(int menuId) {
 }
 
 void COdoApp::UpdateAllViews() {
-    if (frame_) frame_->view()->requestRedraw();
+    if (!frame_) return;
+    frame_->view()->requestRedraw();
+    // A record that is shown but was never written says so in the caption.
+    frame_->setCaptionNote(doc_.recordsLoaded && doc_.isUnsavedRecord()
+                               ? "  -  " +
+                                     std::filesystem::path(doc_.GetPathName()).filename().string() +
+                                     " (not saved)"
+                               : std::string());
 }
 
 void COdoApp::AddToRecentFileList(const std::string& path) {

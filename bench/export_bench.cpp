@@ -1,9 +1,9 @@
 // Speed of the XML report data and of the whole automatic export with its PDF.
 
+#include "core/UserInterface.h"
 #include "export/AutoExport.h"
 #include "export/XmlReport.h"
 #include "records/TapNames.h"
-#include "core/UserInterface.h"
 #include "records/luTest.h"
 #include "report/GuiApplication.h"
 #include "tests/support/TestSupport.h"
@@ -42,7 +42,7 @@ luTest fullRecord(int tests) {
 
 void BM_XmlReport20Tests(benchmark::State& state) {
     const luTest r = fullRecord(20);
-    const XmlReportOptions options{"/opt/lumo", 1795525200};
+    const XmlReportOptions options{"/opt/lumo", 1795525200, std::nullopt};
     for (auto _ : state)
         benchmark::DoNotOptimize(XmlReportContent(r, options));
 }

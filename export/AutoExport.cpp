@@ -1,5 +1,7 @@
 #include "export/AutoExport.h"
 
+#include "report/AssessmentPage.h"
+
 #include "core/CFormat.h"
 #include "core/PathJoin.h"
 #include "core/UserInterface.h"
@@ -170,6 +172,14 @@ bool RunReportGenerator(const std::string& templateName, const std::string& sche
     return true;
 }
 
+XmlReportAssessment xmlReportAssessment(const Assessment& assessment) {
+    XmlReportAssessment out;
+    out.verdict = formatVerdictLine(assessment);
+    for (const AssessmentPageLine& line : assessmentPageLines(assessment))
+        out.lines.emplace_back(line.text, line.fail);
+    return out;
+}
+
 bool ExportXmlAndPdf(luTest& record, bool pdf, const AutoExportSettings& settings,
                      AutoExportResult* result) {
     AutoExportResult local;
@@ -184,8 +194,11 @@ bool ExportXmlAndPdf(luTest& record, bool pdf, const AutoExportSettings& setting
         return false;
     }
     // The report generator reads the XML: without it there is no PDF either.
-    const bool xmlWritten =
-        WriteXmlReport(record, xmlPath, XmlReportOptions{settings.installDir, 0});
+    XmlReportOptions options{settings.installDir, 0, std::nullopt};
+    if (settings.assessRecord)
+        if (const auto assessment = settings.assessRecord(record))
+            options.assessment = xmlReportAssessment(*assessment);
+    const bool xmlWritten = WriteXmlReport(record, xmlPath, options);
     out.add(ExportOutput::Kind::Xml, xmlPath, xmlWritten);
     if (!xmlWritten) {
         ui().ShowWarning(cformat("Unable to write %s", xmlPath.c_str()));

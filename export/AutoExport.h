@@ -4,13 +4,17 @@
 // report workbook, each as the settings ask, into the Xml, pdf and Excel sub-folders beside
 // the record file. Outputs newer than the record are not made again unless forced.
 
+#include "records/Assessment.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace lumo {
 
 class luTest;
+struct XmlReportAssessment;
 
 struct AutoExportSettings {
     int autoExportXml = 0;
@@ -25,7 +29,13 @@ struct AutoExportSettings {
     // a caller exporting many records makes their PDFs with one batch of the generator, and
     // adds their outputs itself.
     std::function<void(const std::string& xmlPath, const std::string& pdfPath)> queuePdf;
+    // The record read against its CT's rating; nothing when the CT has none. The XML (and
+    // so the PDF) then carries the assessment.
+    std::function<std::optional<Assessment>(const luTest& record)> assessRecord;
 };
+
+// The assessment in the XML's words: the assessment page's verdict and lines.
+XmlReportAssessment xmlReportAssessment(const Assessment& assessment);
 
 inline constexpr const char* kReportTemplateName = "lumoreport.mrt";
 inline constexpr const char* kReportSchemaName = "lumotest.xsd";

@@ -1,11 +1,11 @@
 #include "export/XmlReport.h"
 
-#include "export/XmlWriter.h"
 #include "core/AtomicFile.h"
-#include "records/ByteIO.h"
 #include "core/CFormat.h"
-#include "records/DerivedFigures.h"
 #include "core/PathJoin.h"
+#include "export/XmlWriter.h"
+#include "records/ByteIO.h"
+#include "records/DerivedFigures.h"
 #include "records/ReportOrder.h"
 #include "records/TapNames.h"
 #include "records/luTest.h"
@@ -194,6 +194,17 @@ std::string XmlReportContent(const luTest& r, const XmlReportOptions& o) {
     for (std::size_t p = 0; p < order.size(); ++p)
         writeTest(w, r, order[p], static_cast<int>(p + 1), o);
     w.CloseTag("lumoreport");
+    if (o.assessment) {
+        w.OpenTag("assessment");
+        w.WriteText("verdict", o.assessment->verdict);
+        for (const auto& [text, fail] : o.assessment->lines) {
+            w.OpenTag("assessmentline");
+            w.WriteText("text", text);
+            w.WriteInt("fail", fail ? 1 : 0);
+            w.CloseTag("assessmentline");
+        }
+        w.CloseTag("assessment");
+    }
     w.CloseTag("corlithreport");
     return out;
 }

@@ -3,15 +3,27 @@
 // template expect, values pre-formatted as the printed report shows them.
 
 #include <ctime>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lumo {
 
 class luTest;
 
+// The record read against its CT's rating, in the words of the assessment page: the verdict
+// line ("Overall Assessment: OK") and the lines under it, each with whether it is a FAIL.
+struct XmlReportAssessment {
+    std::string verdict;
+    std::vector<std::pair<std::string, bool>> lines;
+};
+
 struct XmlReportOptions {
     std::string installDir;     // where report_logo.bmp and the TestColor swatches live
     std::time_t reportTime = 0; // 0: now
+    // When the CT has a rating: written after the tests as <assessment>.
+    std::optional<XmlReportAssessment> assessment;
 };
 
 // The version text of the application written into every report.

@@ -6,6 +6,7 @@
 // Keys compare after trimming blanks, because the device pads its header fields with spaces.
 // A CT without a serial number has no key and so no rating.
 
+#include "records/Assessment.h"
 #include "records/CtRating.h"
 #include "records/luTest.h"
 
@@ -89,6 +90,10 @@ class RatingLibrary {
     std::string loadError_;
     std::string error_;
 };
+
+// The record read against its CT's rating from the user's library; nothing when the CT has
+// no rating or the library cannot be read (the exports then go without an assessment).
+std::optional<Assessment> assessFromLibrary(const luTest& record);
 
 // The message for a record or CT without a serial number.
 inline constexpr const char* kNoSerialMessage =

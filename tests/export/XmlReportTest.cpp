@@ -1,6 +1,6 @@
 #include "export/XmlReport.h"
-#include "export/XmlWriter.h"
 #include "core/AtomicFile.h"
+#include "export/XmlWriter.h"
 #include "records/TapNames.h"
 #include "records/luTest.h"
 #include "tests/support/TestSupport.h"
@@ -30,7 +30,7 @@ class XmlReport : public ::testing::Test {
             unsetenv("TZ");
         tzset();
     }
-    XmlReportOptions options{"/opt/lumo", 1795525200}; // Nov 24, 2026 13:00 UTC
+    XmlReportOptions options{"/opt/lumo", 1795525200, std::nullopt}; // Nov 24, 2026 13:00 UTC
 
   private:
     std::string savedTz_;
@@ -227,10 +227,10 @@ TEST_F(XmlReport, BurdenAndInsulationOnlyForDeviceVersionTwo) {
     EXPECT_LT(xml.find("<X400fMeggerReqV>"), xml.find("<taporder>"));
 }
 
-TEST_F(XmlReport, TestsFollowTheReportOrderAndSkipEmptyPoints) {
+TEST_F(XmlReport, TestsFollowTheReportOrderThenTheUnorderedOnesAndSkipEmptyPoints) {
     luTest r = oneTestRecord();
     r.numtests = 3;
-    r.tests[1] = r.tests[0]; // a second X1-X3 test: not listed
+    r.tests[1] = r.tests[0]; // a second X1-X3 test: listed after the ordered ones
     r.tests[2] = r.tests[0];
     r.tests[2].nTapConnection = 1;
     r.tests[2].dpAmps = {};
@@ -244,12 +244,40 @@ TEST_F(XmlReport, TestsFollowTheReportOrderAndSkipEmptyPoints) {
     ASSERT_NE(first, std::string::npos);
     ASSERT_NE(second, std::string::npos);
     EXPECT_LT(first, second); // X1-X2 before X1-X3
-    EXPECT_EQ(xml.find("<testorder>1</testorder>"), std::string::npos);
+    const auto third = xml.find("<testorder>1</testorder>");
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_LT(second, third);
+    EXPECT_NE(xml.find("<testnum>3</testnum>"), std::string::npos);
     EXPECT_NE(xml.find("<numtests>3</numtests>"), std::string::npos);
     EXPECT_NE(xml.find("<testimagecolorfile>/opt/lumo/TestColor2.bmp</testimagecolorfile>"),
               std::string::npos);
     EXPECT_NE(xml.find("<dpPoint>2</dpPoint>\r\n\t\t\t\t\t<dpAmps>0.2000</dpAmps>"),
               std::string::npos);
+}
+
+TEST_F(XmlReport, TheAssessmentFollowsTheTestsOnlyWhenGiven) {
+    const luTest r = oneTestRecord();
+    EXPECT_EQ(XmlReportContent(r, options).find("<assessment>"), std::string::npos);
+    XmlReportOptions rated = options;
+    rated.assessment = XmlReportAssessment{
+        "Overall Assessment: NOT OK",
+        {{"CT class: K400", false}, {"", false}, {"  Knee X1-X3: 183 V < 280 V: FAIL", true}}};
+    const std::string xml = XmlReportContent(r, rated);
+    EXPECT_NE(xml.find("\t</lumoreport>\r\n"
+                       "\t<assessment>\r\n"
+                       "\t\t<verdict>Overall Assessment: NOT OK</verdict>\r\n"
+                       "\t\t<assessmentline>\r\n"
+                       "\t\t\t<text>CT class: K400</text>\r\n"
+                       "\t\t\t<fail>0</fail>\r\n"
+                       "\t\t</assessmentline>\r\n"
+                       "\t\t<assessmentline>\r\n"
+                       "\t\t\t<text></text>\r\n"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<text>  Knee X1-X3: 183 V &lt; 280 V: FAIL</text>\r\n"
+                       "\t\t\t<fail>1</fail>"),
+              std::string::npos);
+    EXPECT_EQ(xml.substr(xml.size() - 34), "\t</assessment>\r\n</corlithreport>\r\n");
 }
 
 TEST_F(XmlReport, WritesTheFileWholeOrNotAtAll) {

@@ -284,5 +284,54 @@ TEST_F(RatingCli, AssessRefusesWhatItCannotReadWithAMessage) {
     EXPECT_NE(none.err.find("--class"), std::string::npos) << none.err;
 }
 
+// Taps named for a record without a plan bring the rating's Rct per tap within reach, and the
+// automatic export's XML and PDF end with the assessment, worded as the assessment page.
+TEST_F(RatingCli, NamedTapsLetTheRatingApplyAndTheExportsCarryTheAssessment) {
+    keepSampleRating("C400");
+    const fs::path file = dir.path() / "three.tst-lumo";
+    fs::copy_file(kThreeTaps, file);
+    ASSERT_EQ(run({"edit", file.string(), "tap.1=X1-X5", "tap.2=X2-X5", "tap.3=X3-X5"}).code, 0);
+    const CliRun assessed = run({"assess", file.string()});
+    EXPECT_EQ(assessed.code, 0) << assessed.out;
+
+    const CliRun exported = run({"export", file.string(), "--pdf", "--install-dir", LUMO_BIN_DIR});
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    const std::string xml = readBytes(dir.path() / "Xml" / "three.xml");
+    const auto at = xml.find("<assessment>");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(at, xml.rfind("</lumoreport>"));
+    EXPECT_NE(xml.find("<verdict>Overall Assessment: OK</verdict>"), std::string::npos);
+    // Every line assess prints is in the XML (the page's lines and the command's agree).
+    std::istringstream lines(assessed.out);
+    std::string line;
+    int checks = 0;
+    while (std::getline(lines, line)) {
+        if (line.find(": PASS") == std::string::npos) continue;
+        ++checks;
+        std::string escaped;
+        for (char c : line.substr(line.find_first_not_of(' ')))
+            escaped += c == '<'   ? "&lt;"
+                       : c == '>' ? "&gt;"
+                       : c == '&' ? "&amp;"
+                                  : std::string(1, c);
+        EXPECT_NE(xml.find(escaped + "</text>"), std::string::npos) << escaped;
+    }
+    EXPECT_GT(checks, 3);
+
+    // The PDF ends with the assessment page, as text.
+    const std::string pdf = (dir.path() / "pdf" / "three.pdf").string();
+    ASSERT_TRUE(fs::exists(pdf));
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext is not installed";
+    const std::string txt = (dir.path() / "three.txt").string();
+    ASSERT_EQ(std::system(("pdftotext '" + pdf + "' '" + txt + "'").c_str()), 0);
+    const std::string text = readBytes(txt);
+    const std::size_t lastPage = text.rfind('\f', text.size() >= 2 ? text.size() - 2 : 0);
+    const std::string last = lastPage == std::string::npos ? text : text.substr(lastPage);
+    EXPECT_NE(last.find("Assessment"), std::string::npos) << last;
+    EXPECT_NE(last.find("Overall Assessment: OK"), std::string::npos) << last;
+    EXPECT_NE(last.find("C400 at X1-X5"), std::string::npos) << last;
+}
+
 } // namespace
 } // namespace lumo::cli

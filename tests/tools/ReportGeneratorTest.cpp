@@ -67,7 +67,7 @@ class ReportGenerator : public ::testing::Test {
         }
         record.testnote = "Tested after the breaker maintenance.";
         xml = dir.file("T7.xml");
-        ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{bin, 0}));
+        ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{bin, 0, std::nullopt}));
     }
     Result generate(const std::string& x, const std::string& pdf, const std::string& t = {},
                     const std::string& s = {}) {
@@ -164,7 +164,7 @@ TEST_F(ReportGenerator, ElevenAndTwentyTestsHaveTheirSwatches) {
         // every test is listed.
         for (int i = 0; i < tests; ++i)
             record.tests[static_cast<std::size_t>(i)].nTapConnection = 0;
-        ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0}));
+        ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0, std::nullopt}));
         const std::string text = readWholeFile(xml).value_or("");
         for (int position = 11; position <= tests; ++position) {
             const std::string swatch =
@@ -185,7 +185,7 @@ TEST_F(ReportGenerator, AFailedPdfWriteKeepsThePreviousPdfAndSaysWhy) {
     const auto before = readWholeFile(pdf);
     ASSERT_TRUE(before && before->size() > 2000);
     record.testnote = "A different note, so that the new PDF differs.";
-    ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0}));
+    ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0, std::nullopt}));
     Result r;
     {
         // The generator inherits the limit: its PDF cannot be written whole, as on a full disk.

@@ -98,6 +98,7 @@ class Builder {
         for (const TestData& test : d_.tests)
             testSection(test);
         notePad();
+        if (d_.assessment) assessmentPage(*d_.assessment);
         return std::move(doc_);
     }
 
@@ -478,6 +479,31 @@ class Builder {
             ensure(std::min(h, L_.bottom()));
             text(0, doc_.y, L_.width(), h, para, body_,
                  Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+            doc_.y += h;
+        }
+    }
+
+    // The last page: the verdict and every check line as the window's assessment page shows
+    // them, as text (FAIL lines and a NOT OK verdict in red).
+    void assessmentPage(const AssessmentData& a) {
+        doc_.newPage();
+        heading(QStringLiteral("Assessment"));
+        const QColor red(200, 0, 0);
+        const double vh = L_.lineMm(heading_, &w_) + 1;
+        text(0, doc_.y, L_.width(), vh, qs(a.verdict), heading_, Qt::AlignLeft | Qt::AlignVCenter,
+             a.verdict.find("NOT OK") != std::string::npos ? red : QColor(Qt::black));
+        doc_.y += vh + 1;
+        const QFontMetricsF fm(body_, &w_);
+        for (const auto& [line, fail] : a.lines) {
+            // A long check line wraps inside the page rather than running off it.
+            const QString s = line.empty() ? QStringLiteral(" ") : qs(line);
+            const double h = std::max(
+                line_,
+                fm.boundingRect(QRectF(0, 0, L_.u(L_.width()), 1e6), Qt::TextWordWrap, s).height() /
+                    L_.u(1));
+            ensure(h);
+            text(0, doc_.y, L_.width(), h, s, body_,
+                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, fail ? red : QColor(Qt::black));
             doc_.y += h;
         }
     }

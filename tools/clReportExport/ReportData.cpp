@@ -99,6 +99,18 @@ LoadError loadReportData(const std::string& schemaPath, const std::string& xmlPa
     for (xmlNode* c = root->children; c; c = c->next) {
         if (!isElement(c)) continue;
         if (nameOf(c) == "reportinfo") readSimple(c, out.info);
+        if (nameOf(c) == "assessment") {
+            AssessmentData a;
+            for (xmlNode* l = c->children; l; l = l->next) {
+                if (!isElement(l)) continue;
+                if (nameOf(l) == "verdict") a.verdict = textOf(l);
+                if (nameOf(l) != "assessmentline") continue;
+                std::map<std::string, std::string> f;
+                readSimple(l, f);
+                a.lines.emplace_back(f["text"], f["fail"] == "1");
+            }
+            out.assessment = std::move(a);
+        }
         if (nameOf(c) != "lumoreport") continue;
         for (xmlNode* r = c->children; r; r = r->next) {
             if (!isElement(r)) continue;

@@ -3,7 +3,9 @@
 // loaded into plain values. Texts arrive pre-formatted; the generator only lays them out.
 
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumo::reportgen {
@@ -21,9 +23,16 @@ struct TestData {
     }
 };
 
+// The record read against its CT's rating (<assessment>), when the data has one.
+struct AssessmentData {
+    std::string verdict;
+    std::vector<std::pair<std::string, bool>> lines; // text, and whether it is a FAIL
+};
+
 struct ReportData {
     std::map<std::string, std::string> info; // <reportinfo> and <reportdata> elements
     std::vector<TestData> tests;
+    std::optional<AssessmentData> assessment;
     std::string get(const std::string& name) const {
         const auto it = info.find(name);
         return it == info.end() ? std::string() : it->second;

@@ -1,6 +1,7 @@
 // lumo-cli export-xml and export: the page images, the XML report data and the automatic
 // export (XML, PDF, workbook) of record files, without a window.
 
+#include "app/settings/RatingLibrary.h"
 #include "core/ProgramFolder.h"
 #include "export/AutoExport.h"
 #include "export/WorkbookExport.h"
@@ -34,7 +35,10 @@ ExitStatus runExportXml(const ExportXmlOptions& o, Io& io) {
     }
     // The report template, schema and logo sit beside this program, as installed.
     errno = 0;
-    if (!WriteXmlReport(record, out, XmlReportOptions{programFolder(), 0})) {
+    XmlReportOptions options{programFolder(), 0, std::nullopt};
+    if (const auto assessment = assessFromLibrary(record))
+        options.assessment = xmlReportAssessment(*assessment);
+    if (!WriteXmlReport(record, out, options)) {
         reportWriteFailure(io, out, errno);
         return ExitStatus::Failed;
     }

@@ -1,5 +1,6 @@
 #include "tools/lumo-cli/ExportMany.h"
 
+#include "app/settings/RatingLibrary.h"
 #include "core/ProgramFolder.h"
 #include "core/UserInterface.h"
 #include "export/AutoExport.h"
@@ -122,6 +123,8 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
     settings.writeWorkbookReport = [&settings](const luTest& r, const std::string& path) {
         return ExportWorkbookReport(r, path, settings.installDir);
     };
+    // A CT with a rating in the user's library gets its assessment at the end of the report.
+    settings.assessRecord = assessFromLibrary;
     std::vector<ReportJob> jobs;
     std::vector<std::size_t> jobRecord; // the record of each PDF job
     std::size_t current = 0;
