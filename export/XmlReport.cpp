@@ -196,10 +196,11 @@ std::string XmlReportContent(const luTest& r, const XmlReportOptions& o) {
     w.CloseTag("lumoreport");
     if (o.assessment) {
         w.OpenTag("assessment");
-        w.WriteText("verdict", o.assessment->verdict);
+        // The lines are ours, in UTF-8 with degree signs: kept whole, unlike record texts.
+        w.WriteUtf8Text("verdict", o.assessment->verdict);
         for (const auto& [text, fail] : o.assessment->lines) {
             w.OpenTag("assessmentline");
-            w.WriteText("text", text);
+            w.WriteUtf8Text("text", text);
             w.WriteInt("fail", fail ? 1 : 0);
             w.CloseTag("assessmentline");
         }

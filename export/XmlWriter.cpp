@@ -1,7 +1,7 @@
 #include "export/XmlWriter.h"
 
-#include "export/SingleByteText.h"
 #include "core/CFormat.h"
+#include "export/SingleByteText.h"
 
 #include <charconv>
 
@@ -52,6 +52,19 @@ void appendEscapedXml(std::string& out, std::string_view text) {
         default:
             if ((c >= 0x20 && c <= 0x7E) || c == '\r' || c == '\n') out += static_cast<char>(c);
         }
+    }
+}
+
+void appendEscapedUtf8Xml(std::string& out, std::string_view text) {
+    if (!isUtf8(text) || text.find("\xEF\xBF\xBE") != std::string_view::npos ||
+        text.find("\xEF\xBF\xBF") != std::string_view::npos) {
+        appendEscapedXml(out, text);
+        return;
+    }
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (appendEntity(out, c)) continue;
+        if (c >= 0x20 ? c != 0x7F : (c == '\r' || c == '\n')) out += ch;
     }
 }
 
@@ -120,6 +133,12 @@ void XmlWriter::close(std::string_view name) {
 void XmlWriter::WriteText(std::string_view name, std::string_view text) {
     open(name);
     appendEscapedXml(out_, text);
+    close(name);
+}
+
+void XmlWriter::WriteUtf8Text(std::string_view name, std::string_view text) {
+    open(name);
+    appendEscapedUtf8Xml(out_, text);
     close(name);
 }
 

@@ -14,6 +14,11 @@ namespace lumo {
 std::string EscapeXmlText(std::string_view text);
 void appendEscapedXml(std::string& out, std::string_view text);
 
+// A text of our own making, already UTF-8 (the assessment's lines with their degree signs):
+// kept whole but for control bytes other than CR and LF, & < > ' " escaped. A text that is
+// not UTF-8 goes as appendEscapedXml takes it.
+void appendEscapedUtf8Xml(std::string& out, std::string_view text);
+
 // A file name as the system gives it (bytes, not necessarily UTF-8), as XML text that reads
 // back to the same bytes: a UTF-8 name goes as it is; any other name goes byte for byte, each
 // byte as the character of the same number (U+0080..U+00FF for the bytes from 0x80), which the
@@ -29,6 +34,7 @@ class XmlWriter {
     void OpenTag(std::string_view name);
     void CloseTag(std::string_view name);
     void WriteText(std::string_view name, std::string_view text);
+    void WriteUtf8Text(std::string_view name, std::string_view text); // appendEscapedUtf8Xml
     void WriteFileName(std::string_view name, std::string_view path); // appendXmlFileName
     void WriteDouble(std::string_view name, double value);            // "%.4lf"
     void WriteInt(std::string_view name, int value);                  // "%d"

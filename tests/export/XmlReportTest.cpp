@@ -261,7 +261,9 @@ TEST_F(XmlReport, TheAssessmentFollowsTheTestsOnlyWhenGiven) {
     XmlReportOptions rated = options;
     rated.assessment = XmlReportAssessment{
         "Overall Assessment: NOT OK",
-        {{"CT class: K400", false}, {"", false}, {"  Knee X1-X3: 183 V < 280 V: FAIL", true}}};
+        {{"CT class: K400", false},
+         {"", false},
+         {"  Knee X1-X3: knee by IEEE C57.13 45\u00b0 tangent: 183 V < 280 V: FAIL", true}}};
     const std::string xml = XmlReportContent(r, rated);
     EXPECT_NE(xml.find("\t</lumoreport>\r\n"
                        "\t<assessment>\r\n"
@@ -274,9 +276,12 @@ TEST_F(XmlReport, TheAssessmentFollowsTheTestsOnlyWhenGiven) {
                        "\t\t\t<text></text>\r\n"),
               std::string::npos)
         << xml;
-    EXPECT_NE(xml.find("<text>  Knee X1-X3: 183 V &lt; 280 V: FAIL</text>\r\n"
-                       "\t\t\t<fail>1</fail>"),
-              std::string::npos);
+    // Our own UTF-8 (the degree sign) stays whole, unlike a record's single-byte texts.
+    EXPECT_NE(
+        xml.find("<text>  Knee X1-X3: knee by IEEE C57.13 45\u00b0 tangent: 183 V &lt; 280 V: "
+                 "FAIL</text>\r\n"
+                 "\t\t\t<fail>1</fail>"),
+        std::string::npos);
     EXPECT_EQ(xml.substr(xml.size() - 34), "\t</assessment>\r\n</corlithreport>\r\n");
 }
 
