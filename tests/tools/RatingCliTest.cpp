@@ -294,7 +294,10 @@ TEST_F(RatingCli, NamedTapsLetTheRatingApplyAndTheExportsCarryTheAssessment) {
     const CliRun assessed = run({"assess", file.string()});
     EXPECT_EQ(assessed.code, 0) << assessed.out;
 
-    const CliRun exported = run({"export", file.string(), "--pdf", "--install-dir", LUMO_BIN_DIR});
+    if (!fs::exists(fs::path(LUMO_BIN_DIR) / "clReportExport"))
+        GTEST_SKIP() << "this build has no report generator";
+    const CliRun exported =
+        run({"export", file.string(), "--pdf", "--install-dir", std::string(LUMO_BIN_DIR)});
     ASSERT_EQ(exported.code, 0) << exported.err;
     const std::string xml = readBytes(dir.path() / "Xml" / "three.xml");
     const auto at = xml.find("<assessment>");
