@@ -219,7 +219,7 @@ TEST_F(ReportGenerator, GraphsAreDrawnAsVectorsAndTenTestsStaySmall) {
         record.tests[static_cast<std::size_t>(i)] = record.tests[static_cast<std::size_t>(i % 3)];
     for (int i = 0; i < 10; ++i) // without tap codes every test is listed
         record.tests[static_cast<std::size_t>(i)].nTapConnection = 0;
-    ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0}));
+    ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0, std::nullopt}));
     const std::string pdf = dir.file("ten.pdf");
     const Result r = generate(xml, pdf);
     ASSERT_EQ(r.code, 0) << r.err;
