@@ -102,6 +102,7 @@ bool CSerialCom::OpenPort(bool showErrors) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
+        openError_ = cformat("Can't open com port for device %s error=%d", path.c_str(), err);
         if (!showErrors) return false;
         if (portAdvice_) {
             DeviceSettings s;
@@ -118,6 +119,7 @@ bool CSerialCom::OpenPort(bool showErrors) {
     }
     speed_t speed{};
     if (!speedFor(baudRate_, speed)) {
+        openError_ = "Can't initialize com port";
         if (showErrors) ui().ShowWarning("Can't initialize com port");
         ::close(fd);
         return false;
@@ -135,6 +137,7 @@ bool CSerialCom::OpenPort(bool showErrors) {
              ::tcsetattr(fd, TCSANOW, &tio) == 0;
     }
     if (!ok) {
+        openError_ = "Can't initialize com settings";
         if (showErrors) ui().ShowWarning("Can't initialize com settings");
         ::close(fd);
         return false;

@@ -50,6 +50,7 @@ class CSerialCom : public Transport {
     bool ReadBytes(void* buffer, std::size_t count, int timeoutMs) override;
     bool ReadLine(std::string& line, std::size_t capacity, int timeoutMs) override;
     bool IsUsb() const override { return false; }
+    std::string OpenError() const override { return openError_; }
 
   private:
     enum class Direction { None, Receive, Send };
@@ -71,6 +72,7 @@ class CSerialCom : public Transport {
     Direction lastDirection_ = Direction::None;
     int defaultTimeoutMs_ = 3000;
     bool portAdvice_ = false;
+    std::string openError_; // the first line of the last open failure's warning
 };
 
 } // namespace lumo

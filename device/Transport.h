@@ -25,6 +25,10 @@ class Transport {
     // a space. The line is also returned on failure, as far as it was read.
     virtual bool ReadLine(std::string& line, std::size_t capacity, int timeoutMs) = 0;
 
+    // Why the last OpenPort failed, in the words of the message it shows (empty when it shows
+    // none).
+    virtual std::string OpenError() const { return {}; }
+
     // True for the USB link; the protocol's attention exchange differs between the two.
     virtual bool IsUsb() const = 0;
 

@@ -11,6 +11,8 @@ namespace {
 constexpr int kWaitStepMs = 100;
 constexpr int kWriteAttempts = 3;
 constexpr std::uint32_t kRetryPauseMs = 100;
+// A device that keeps sending cannot hold a send back for ever.
+constexpr int kDrainReportsMax = 4096;
 } // namespace
 
 CUsbCom::CUsbCom(std::unique_ptr<HidBackend> backend) : backend_(std::move(backend)) {}
@@ -74,8 +76,22 @@ bool CUsbCom::writeAll(const std::uint8_t* data, std::size_t length) {
     return true;
 }
 
+void CUsbCom::drainInput() {
+    // What the device sent and nobody read (the rest of an aborted reply, the tail of a reply
+    // cut short) is no reply to the command about to go out. The serial port purges its
+    // queue for the same reason.
+    available_ = position_ = 0;
+    if (!handle_) return;
+    for (int i = 0; i < kDrainReportsMax; ++i)
+        if (handle_->Read(input_.data(), lengths_.input, 0) <= 0) break;
+    input_.fill(0);
+}
+
 bool CUsbCom::SendBytes(const void* data, std::size_t length) {
     if (!OpenPort(false)) return false;
+    // A send from inside a read's wait (the Run Test buttons) belongs to the exchange under
+    // way: its reply bytes are still wanted.
+    if (!reading_) drainInput();
     if (length == 0) return true;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
@@ -116,6 +132,12 @@ bool CUsbCom::fetchReport(int timeoutMs) {
 bool CUsbCom::ReadBytes(void* buffer, std::size_t count, int timeoutMs) {
     const int timeout = timeoutMs < 0 ? defaultTimeoutMs_ : timeoutMs;
     linkLost_ = false;
+    struct Reading {
+        bool& flag;
+        bool was;
+        ~Reading() { flag = was; }
+    } reading{reading_, reading_};
+    reading_ = true;
     auto* out = static_cast<std::uint8_t*>(buffer);
     while (count > 0) {
         if (available_ == 0 && !fetchReport(timeout)) return false;

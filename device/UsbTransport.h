@@ -1,8 +1,8 @@
 #pragma once
 // CUsbCom: the byte transport over the device's USB HID interface. Outgoing bytes go out as
 // output reports of at most 60 payload bytes; incoming reports are counted, not delimited:
-// their payload is their non-zero bytes. It shows no messages; the protocol layer reports
-// every failure.
+// their payload is their non-zero bytes. Input reports not read before a command are
+// discarded when it is sent. It shows no messages; the protocol layer reports every failure.
 
 #include "device/HidBackend.h"
 #include "device/Transport.h"
@@ -49,6 +49,8 @@ class CUsbCom : public Transport {
   private:
     bool fetchReport(int timeoutMs);
     bool writeAll(const std::uint8_t* data, std::size_t length);
+    // Discards the input reports already received and the rest of the last one.
+    void drainInput();
 
     std::unique_ptr<HidBackend> backend_;
     std::unique_ptr<HidHandle> handle_;
@@ -59,6 +61,7 @@ class CUsbCom : public Transport {
     std::array<std::uint8_t, kUsbMaxInputReport> input_{};
     int defaultTimeoutMs_ = 8000;
     int reportPauseMs_ = 100;
+    bool reading_ = false; // a read is under way (its wait dispatches window messages)
 };
 
 } // namespace lumo

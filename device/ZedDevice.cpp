@@ -20,7 +20,7 @@ namespace lumo {
 namespace {
 
 // Message texts are formatted into 1024 bytes.
-void show(const std::string& text) {
+void showText(const std::string& text) {
     ui().ShowMessage(text.substr(0, 1023));
 }
 
@@ -95,6 +95,7 @@ bool ZedDevice::Attention(bool showErrors) {
     }
     if (!t.OpenPort(showErrors)) { // the port showed its own message
         dropCaption();
+        lastError = t.OpenError();
         return false;
     }
     if (!t.SendBytes("B\r", 2)) {
@@ -135,6 +136,19 @@ void ZedDevice::SetAbort(bool on) {
     Active().SetAbort(on);
 }
 
+void ZedDevice::show(const std::string& text) {
+    lastError = text;
+    showText(text);
+}
+
+void ZedDevice::linkLost() {
+    dropCaption();
+    // A port that is gone (a device switched off and on, an adapter pulled and put back) or a
+    // device that stopped answering is closed, so the next operation opens it afresh with the
+    // stored settings instead of failing on the dead handle until the settings change.
+    Active().ClosePort();
+}
+
 void ZedDevice::updateCaption() {
     if (!haveBaseCaption_) {
         baseCaption_ = ui().MainCaption();
@@ -154,8 +168,9 @@ void ZedDevice::dropCaption() {
 }
 
 void ZedDevice::noAnswer(const std::string& text, bool showMessage) {
-    dropCaption();
-    if (showMessage) show(portAdvice ? withPortAdvice(text, settings_) : text);
+    linkLost();
+    lastError = text;
+    if (showMessage) showText(portAdvice ? withPortAdvice(text, settings_) : text);
 }
 
 void ZedDevice::readFailed(const std::string& text) {
@@ -165,7 +180,7 @@ void ZedDevice::readFailed(const std::string& text) {
         noAnswer(text);
 }
 
-bool ZedDevice::GetVersion(std::string& line) {
+bool ZedDevice::GetVersion(std::string& line, bool sayNoReply) {
     line.clear();
     if (!Attention(true)) return false;
     if (!SendCommand("W")) {
@@ -173,7 +188,13 @@ bool ZedDevice::GetVersion(std::string& line) {
         return false;
     }
     if (!ReadReplyLine(line, kVersionCapacity, -1)) {
-        if (!Active().AbortRequested()) dropCaption();
+        static const std::string noReply = "Can't read data from device (getversion)";
+        if (sayNoReply)
+            readFailed(noReply);
+        else if (Active().AbortRequested())
+            lastError = noReply;
+        else
+            noAnswer(noReply, false);
         return false;
     }
     modelType = 0;
@@ -371,6 +392,12 @@ bool ZedDevice::RetrieveRecord(int number, const std::string& file) {
     }
     luTest record;
     record.parseDeviceText(text, false);
+    // A block that announces no test holds no measurement: saving it would put an empty
+    // record over a good one and report success.
+    if (record.numtests <= 0) {
+        show("The device sent no test record");
+        return false;
+    }
     // The record writer replaces the file atomically, and runs the automatic export.
     errno = 0;
     if (record.save(file)) return true;
@@ -382,10 +409,12 @@ bool ZedDevice::RetrievePlan(int number, const std::string& file) {
     if (!Active().OpenPort(true)) {
         // The serial port showed its own message; the USB link has none, so a plan retrieval
         // without a device would otherwise end without a word.
-        if (Active().IsUsb())
+        if (Active().IsUsb()) {
             noAnswer("Device not available");
-        else
+        } else {
             dropCaption();
+            lastError = Active().OpenError();
+        }
         return false;
     }
     IsModelQ5();

@@ -53,8 +53,10 @@ class ZedDevice {
     // The last read failed because the active link is gone (Transport::LinkLost).
     bool LinkLost();
 
-    // The version line (attention, "W", one line); sets the model type and the caption.
-    bool GetVersion(std::string& line);
+    // The version line (attention, "W", one line); sets the model type and the caption. A
+    // reply that does not come shows no message unless sayNoReply (callers that go on without
+    // the version stay quiet; a command that stops there says why).
+    bool GetVersion(std::string& line, bool sayNoReply = false);
     bool IsModelQ5();
     bool IsModelM400X();
     int GetModelType();
@@ -88,8 +90,15 @@ class ZedDevice {
     // A failure where the device does not answer adds the port used and what to check to its
     // message (PortAdvice.h). The application turns it on for its boxes.
     bool portAdvice = false;
+    // The message of the last step that failed (without the port advice), also when it was
+    // not shown; callers that sum up several operations (a download's status) read it.
+    std::string lastError;
 
   private:
+    // Shows a message of this protocol and keeps it as the last error.
+    void show(const std::string& text);
+    // The device no longer answers: the caption drops it and the active link is closed.
+    void linkLost();
     void updateCaption();
     // The caption loses its connected device: the device stopped answering.
     void dropCaption();

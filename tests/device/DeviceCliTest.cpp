@@ -93,6 +93,7 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
         const char* override; // the device's reply in place of its own, when given
         cli::Args args;
         std::string message;
+        bool silent = false; // no reply at all
     };
     // An override stays once set: the cases that need the device's own reply come first.
     const Case cases[] = {
@@ -147,6 +148,31 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
          nullptr,
          {"dir"},
          "LUMO: Can't read data from device (getdirectory)\n"},
+        // A device that answers the attention and then stays silent.
+        {"no version line",
+         'W',
+         0,
+         -1,
+         nullptr,
+         {"version"},
+         "LUMO: Can't read data from device (getversion)\n",
+         true},
+        {"no version line before the directory",
+         'W',
+         0,
+         -1,
+         nullptr,
+         {"dir"},
+         "LUMO: Can't read data from device (getversion)\n",
+         true},
+        {"no plan directory",
+         'p',
+         0,
+         -1,
+         nullptr,
+         {"plans"},
+         "LUMO: Can't read data from device (getdirectory)\n",
+         true},
         {"no GO for a plan",
          'r',
          0,
@@ -170,6 +196,7 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
         faults.onlyFor = c.command;
         faults.garbageLines = c.garbageLines;
         faults.cutAfter = c.cutAfter;
+        faults.silent = c.silent;
         server.SetFaults(faults);
         EXPECT_EQ(run(serial(c.args)), 1);
         EXPECT_EQ(err.str(), c.message);

@@ -115,6 +115,41 @@ TEST(DevsimProgram, ServesRecordFilesOwnRecordsAndKeepsPlansInItsFolder) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// A device switched off and on again at the same path: the operation that finds it silent
+// closes the port, and the next one opens it afresh with the same settings.
+TEST(DevsimProgram, APowerCycledDeviceAnswersTheNextOperation) {
+    TempDir dir;
+    ScriptedUserInterface ui;
+    const std::string link = dir.file("tty");
+    DeviceSettings settings;
+    settings.usbEnable = false;
+    CSerialCom serial;
+    CUsbCom usb;
+    ZedDevice zed(serial, usb, settings);
+    shortenProtocol(zed);
+    configureSerial(serial, link, dir.file("no-trace"));
+    std::string line;
+    {
+        Devsim sim({"--model", "M400Q5", "--link", link});
+        ASSERT_FALSE(sim.path.empty());
+        ASSERT_TRUE(zed.GetVersion(line));
+        EXPECT_EQ(zed.modelType, 1);
+        EXPECT_EQ(sim.stop(), 0);
+    }
+    EXPECT_FALSE(zed.ReadDirectory(false));
+    EXPECT_FALSE(ui.messages.empty());
+    EXPECT_FALSE(serial.IsOpen());
+
+    ui.messages.clear();
+    Devsim again({"--model", "M400X", "--link", link});
+    ASSERT_FALSE(again.path.empty());
+    EXPECT_TRUE(zed.GetVersion(line));
+    EXPECT_EQ(zed.modelType, 2);
+    EXPECT_TRUE(zed.ReadDirectory(false));
+    EXPECT_TRUE(ui.messages.empty());
+    serial.ClosePort();
+}
+
 // The PC-driven test's two fault flags, through a run from lumo-cli: the overshoot's message
 // reaches the operator, and the bytes after the test entry are not taken into the record.
 TEST(DevsimProgram, PcTestFlagsOvershootAndSendLongData) {

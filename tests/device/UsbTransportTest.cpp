@@ -164,6 +164,30 @@ TEST_F(UsbLink, AbortEndsAWaitingReadWithinAStep) {
     EXPECT_LT(msBetween(pressed, Clock::now()), 250);
 }
 
+TEST_F(UsbLink, ASendDiscardsUnreadReportsUnlessAReadIsWaiting) {
+    ASSERT_TRUE(com.OpenPort(true));
+    device->QueueInput("OLD\r\nTAIL");
+    device->QueueInput("MORE\r\n");
+    char c = 0;
+    ASSERT_TRUE(com.ReadBytes(&c, 1, -1)); // part of a report read, the rest left over
+    ASSERT_TRUE(com.SendBytes("W", 1));
+    device->QueueInput("NEW\r\n");
+    std::string line;
+    EXPECT_TRUE(com.ReadLine(line, 260, -1));
+    EXPECT_EQ(line, "NEW");
+
+    // A button that sends while a line read waits (Run Test's Ok) keeps the reply coming in.
+    bool sent = false;
+    ui.onPump = [&] {
+        if (sent) return;
+        sent = true;
+        device->QueueInput("OK\r\n");
+        com.SendBytes("\r", 1);
+    };
+    EXPECT_TRUE(com.ReadLine(line, 260, -1));
+    EXPECT_EQ(line, "OK");
+}
+
 TEST(HidReportDescriptor, LengthsCountTheReportIdByte) {
     // A vendor page with a 64-byte input and a 64-byte output report, no report IDs.
     const std::vector<std::uint8_t> plain = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75,

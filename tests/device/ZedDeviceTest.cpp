@@ -1,8 +1,8 @@
 #include "tests/device/DeviceTestSupport.h"
 
-#include "device/HexText.h"
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
+#include "device/HexText.h"
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-devsim/FakeHid.h"
@@ -218,6 +218,8 @@ TEST_F(Protocol, AReplyThatIsNoRecordOrPlanSavesNothing) {
         {"a bare DONE", 'R', "DONE\r\n", 0, "The device sent no test record"},
         {"a cut block", 'R', "0a0b\r\nDONE\r\n", 0, "The device sent no test record"},
         {"fewer tests than announced", 'R', hexLines(192 + 2 * 152, 4) + "DONE\r\n", 0,
+         "The device sent no test record"},
+        {"a block announcing no test", 'R', hexLines(8192, 0) + "DONE\r\n", 0,
          "The device sent no test record"},
         {"a babbling record", 'R', babble, 0, "The device sent more than a test record"},
         {"a short plan", 'x', "1111\r\ndone\r\n", 0, "The device sent no whole test plan"},
@@ -498,6 +500,27 @@ TEST_F(UsbProtocol, AFailedCommandShowsBothMessages) {
     EXPECT_EQ(texts(ui), (Strings{"LUMO: Can't send data to device",
                                   "LUMO: Can't send data to device (getversion)"}));
     EXPECT_FALSE(usb.IsOpen());
+}
+
+TEST_F(UsbProtocol, ReportsLeftFromAnAbortedReplyAreNotTheNextReply) {
+    backend->Add(device);
+    // The rest of a directory whose read was aborted waits in the host's queue.
+    device->QueueInput("#2\r\nCOMPANY=Q5 GRID\r\n");
+    device->QueueInput("DONE\r\n");
+    std::string line;
+    ASSERT_TRUE(zed.GetVersion(line));
+    EXPECT_EQ(line, engine.VersionLine());
+    EXPECT_EQ(zed.modelType, 2);
+
+    // A device that stops answering closes the link; the next operation finds it again.
+    sim::Faults silent;
+    silent.silent = true;
+    device->SetFaults(silent);
+    EXPECT_FALSE(zed.GetVersion(line));
+    EXPECT_FALSE(usb.IsOpen());
+    device->SetFaults({});
+    EXPECT_TRUE(zed.GetVersion(line));
+    EXPECT_EQ(device->OpenCount(), 2);
 }
 
 TEST(DeviceSelection, UsbSettingIsReadAtEveryOperation) {

@@ -3,9 +3,9 @@
 
 #include "tools/lumo-cli/DeviceCommand.h"
 
-#include "device/DeviceContext.h"
 #include "core/CFormat.h"
 #include "core/UserInterface.h"
+#include "device/DeviceContext.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-cli/OptionChecks.h"
 
@@ -68,7 +68,7 @@ void addVersionCommand(DeviceCommands& device) {
     device.add("version", "the device's version line and model", [](DeviceContext& d, Io& io) {
         ZedDevice& zed = d.zed();
         std::string line;
-        if (!zed.GetVersion(line)) return ExitStatus::Failed;
+        if (!zed.GetVersion(line, true)) return ExitStatus::Failed;
         io.out << line << "\n"
                << "model: " << ZedDevice::ModelName(zed.modelType) << "\n";
         return ExitStatus::Done;
@@ -80,7 +80,7 @@ void addDirCommand(DeviceCommands& device) {
         ZedDevice& zed = d.zed();
         // The sibling model's records carry a test type, shown as its own column.
         std::string line;
-        if (!zed.GetVersion(line)) return ExitStatus::Failed;
+        if (!zed.GetVersion(line, true)) return ExitStatus::Failed;
         const bool withType = line.find("TK5200") != std::string::npos;
         if (!zed.ReadDirectory(false)) return ExitStatus::Failed;
         printDirectory(zed, false, withType, io.out);

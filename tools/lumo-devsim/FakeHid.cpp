@@ -85,7 +85,12 @@ bool FakeHidDevice::write(const std::uint8_t* report, std::size_t length) {
     for (std::size_t i = 1; i < length && report[i] != 0; ++i)
         payload.push_back(static_cast<char>(report[i]));
     for (const Reply& r : engine_->Feed(payload)) {
-        if (r.command == 'B') input_.clear(); // an attention starts the device afresh
+        // An attention starts the device afresh: a reply it has not sent yet is dropped. The
+        // reports already sent wait in the host's queue until the host reads them.
+        if (r.command == 'B') {
+            const auto now = Clock::now();
+            std::erase_if(input_, [now](const Report& q) { return q.readyAt > now; });
+        }
         const std::string bytes = applyFaults(faults_, r, noiseSeed_);
         const int delay = faultApplies(faults_, r) ? faults_.delayMs : 0;
         queueReplyLocked(bytes, Clock::now() + std::chrono::milliseconds(delay));
