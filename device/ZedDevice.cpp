@@ -116,6 +116,13 @@ bool ZedDevice::ReturnToPanel() {
 
 bool ZedDevice::SendCommand(std::string_view bytes) {
     Transport& t = Active();
+    // A serial port closed after a failure opens again here; when it cannot, its warning has
+    // said why and the send's own message would only repeat it.
+    if (!t.IsUsb() && !t.OpenPort(true)) {
+        dropCaption();
+        lastError = t.OpenError();
+        return false;
+    }
     if (t.SendBytes(bytes.data(), bytes.size())) return true;
     // An aborted USB exchange fails its writes too; the user asked for that.
     if (!(t.IsUsb() && t.AbortRequested())) noAnswer("Can't send data to device");

@@ -20,9 +20,10 @@ namespace {
 class DeviceFailureBoxes : public AppOnSimulator {
   protected:
     // The box a stopped device gives: the message, a blank line, the port and the checks.
-    void expectAdvised(const ScriptedUserInterface::Message& box, const std::string& message) {
+    void expectAdvised(const ScriptedUserInterface::Message& box, const std::string& message,
+                       const std::string& caption = "LUMO") {
         const std::string& text = box.text;
-        EXPECT_EQ(box.caption, "LUMO");
+        EXPECT_EQ(box.caption, caption);
         EXPECT_EQ(text, message + "\n\n" +
                             portAdviceLines(app->device().settings(), checkSerialPort(port)));
         EXPECT_EQ(text.rfind(message + "\n\nPort: " + port + "\nCheck:\n", 0), 0u) << text;
@@ -53,12 +54,18 @@ TEST_F(DeviceFailureBoxes, AStoppedDeviceNamesThePortAndWhatToCheck) {
     } commandsToTry[] = {{cmd::RetrieveTest, "Retrieve"},
                          {cmd::TransferPlan, "Transfer Test Plan"},
                          {cmd::RetrievePlan, "Retrieve Test Plan"}};
+    // The first command finds the port dead and closes it; the next ones try to open it
+    // afresh, and the port's own warning says it is gone.
+    const std::string gone = "Can't open com port for device " + port + " error=2";
     for (const auto& c : commandsToTry) {
         SCOPED_TRACE(c.name);
         ui.messages.clear();
         frame().OnCommand(c.id);
         ASSERT_EQ(ui.messages.size(), 1u);
-        expectAdvised(ui.messages[0], "Can't send data to device");
+        if (c.id == cmd::RetrieveTest)
+            expectAdvised(ui.messages[0], "Can't send data to device");
+        else
+            expectAdvised(ui.messages[0], gone, "Warning");
         EXPECT_EQ(ui.caption, "LUMO");
     }
 
@@ -93,7 +100,7 @@ TEST_F(DeviceFailureBoxes, AStoppedDeviceNamesThePortAndWhatToCheck) {
     EXPECT_TRUE(started);
     ASSERT_EQ(ui.messages.size(), 2u);
     for (const auto& box : ui.messages)
-        expectAdvised(box, "Can't send data to device");
+        expectAdvised(box, gone, "Warning");
 }
 
 } // namespace
