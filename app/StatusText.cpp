@@ -1,7 +1,7 @@
 #include "app/StatusText.h"
 
-#include "export/AutoExport.h"
 #include "core/CFormat.h"
+#include "export/AutoExport.h"
 #include "records/TapNames.h"
 #include "records/luTest.h"
 #include "report/PageList.h"
@@ -45,6 +45,7 @@ std::string joinedList(const std::vector<std::string>& items) {
 std::string exportStatusText(const AutoExportResult& result) {
     if (!result.attempted())
         return "Nothing exported: turn on Xml, PDF or Excel in Application Setup";
+    if (!result.refusal.empty()) return result.refusal;
     std::vector<std::string> written, failed, folders;
     for (const ExportOutput& o : result.outputs) {
         // The page images are drawn for the XML and PDF; they are named only when they fail.
@@ -70,6 +71,17 @@ std::string savedStatusText(int count, const std::string& noun, const std::strin
     if (count <= 0) return {};
     return cformat("%d %s%s saved in %s", count, noun.c_str(), count == 1 ? "" : "s",
                    folder.c_str());
+}
+
+std::string savedStatusText(int saved, int wanted, const std::string& noun,
+                            const std::string& folder, const std::vector<TransferFailure>& failed) {
+    if (saved >= wanted && failed.empty()) return savedStatusText(saved, noun, folder);
+    if (saved <= 0 && failed.empty()) return {};
+    std::string text = cformat("%d of %d %s%s saved in %s", saved, wanted, noun.c_str(),
+                               wanted == 1 ? "" : "s", folder.c_str());
+    for (const TransferFailure& f : failed)
+        text += cformat("; %s %d failed: %s", noun.c_str(), f.number, f.reason.c_str());
+    return text;
 }
 
 std::string pageStatusText(const ReportSource& source, int page) {

@@ -2,10 +2,10 @@
 
 #include "app/CSortListCtrl.h"
 #include "app/NoFocusFrameDelegate.h"
-#include "device/ZedDevice.h"
-#include "execution/CXferDlg.h"
 #include "core/CFormat.h"
 #include "core/UserInterface.h"
+#include "device/ZedDevice.h"
+#include "execution/CXferDlg.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -118,7 +118,12 @@ void CTestDlg::OnDownload() {
     const bool ok = runXferDialog(xfer);
     // A cancelled transfer may have saved records before the one that failed.
     savedCount_ += xfer.savedCount;
-    if (xfer.savedCount > 0) savedFolder_ = xfer.savedFolder;
+    if (!xfer.savedFolder.empty()) {
+        // A folder was chosen: the items were tried.
+        savedFolder_ = xfer.savedFolder;
+        wantedCount_ += static_cast<int>(xfer.itemNumbers.size());
+        failures_.insert(failures_.end(), xfer.failures.begin(), xfer.failures.end());
+    }
     if (!ok) return;
     // The saved name is relative to the chosen folder, which is the current one now.
     result_ = xfer.lastSavedFile.empty() ? std::string()

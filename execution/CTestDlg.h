@@ -6,10 +6,13 @@
 #include "app/CSortListCtrl.h"
 #include "device/DirectoryEntry.h"
 
+#include "app/StatusText.h"
+
 #include <QDialog>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLineEdit;
 class QPushButton;
@@ -34,6 +37,9 @@ class CTestDlg : public QDialog {
     // Records saved by the transfers run from this dialog, and the folder of the last.
     int savedCount() const { return savedCount_; }
     const std::string& savedFolder() const { return savedFolder_; }
+    // Items the transfers tried (the folder was chosen), and those that failed.
+    int wantedCount() const { return wantedCount_; }
+    const std::vector<TransferFailure>& failures() const { return failures_; }
 
     // Download Test.
     void OnDownload();
@@ -54,6 +60,8 @@ class CTestDlg : public QDialog {
     bool typeColumn_ = false;
     std::string result_;
     int savedCount_ = 0;
+    int wantedCount_ = 0;
+    std::vector<TransferFailure> failures_;
     std::string savedFolder_;
 };
 

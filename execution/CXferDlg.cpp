@@ -1,10 +1,10 @@
 #include "execution/CXferDlg.h"
 
 #include "app/SharedRoutines.h"
-#include "device/ZedDevice.h"
-#include "execution/DlgPrompt.h"
 #include "core/CFormat.h"
 #include "core/UserInterface.h"
+#include "device/ZedDevice.h"
+#include "execution/DlgPrompt.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,7 +79,8 @@ void CXferDlg::RunTransfer() {
 
 bool CXferDlg::Transfer() {
     std::error_code ec;
-    const std::string start = std::filesystem::current_path(ec).string();
+    const std::string start =
+        startFolder.empty() ? std::filesystem::current_path(ec).string() : startFolder;
     const auto folder = ui().BrowseForFolder("Select Folder to store files", start);
     if (!folder) return true;
     std::filesystem::current_path(*folder, ec);
@@ -127,10 +128,17 @@ bool CXferDlg::Transfer() {
         throttle_.reset();
         progress_->setValue(0);
         progress_->repaint();
+        zed_.lastError.clear();
         result = planMode ? zed_.RetrievePlan(number, name) : zed_.RetrieveRecord(number, name);
         if (result) {
             lastSavedFile = name;
             ++savedCount;
+        } else {
+            // The status bar names the item and the first line of its message (the port advice
+            // follows a blank line).
+            std::string why = aborted ? std::string("aborted") : zed_.lastError;
+            why = why.substr(0, why.find('\n'));
+            failures.push_back({number, why.empty() ? "the device did not answer" : why});
         }
         if (aborted) break;
     }

@@ -7,6 +7,7 @@
 // the dialog closes itself when it ends: OK when the last item fetched was saved (or the
 // folder browser was cancelled), cancel otherwise.
 
+#include "app/StatusText.h"
 #include "execution/ProgressThrottle.h"
 
 #include <QDialog>
@@ -35,13 +36,17 @@ class CXferDlg : public QDialog {
     std::vector<std::string> itemFileNames; // record mode
     std::string filePrefix = "Test";        // plan mode
     bool planMode = false;
+    // Where the folder browser starts; empty: the current folder.
+    std::string startFolder;
 
     // After the dialog: the name of the last item saved, relative to the chosen folder
     // (which stays the process's current folder).
     std::string lastSavedFile;
-    // How many items were saved, and the folder chosen for them (empty when none was).
+    // How many items were saved, and the folder chosen for them (empty when none was chosen).
     int savedCount = 0;
     std::string savedFolder;
+    // The items fetched and not saved, with the message of the step that failed.
+    std::vector<TransferFailure> failures;
     bool aborted = false;
 
     // The pause before each item; tests shorten it.

@@ -5,11 +5,11 @@
 #include "app/COdoApp.h"
 #include "app/CommandIds.h"
 #include "app/StatusText.h"
+#include "core/CFormat.h"
+#include "core/UserInterface.h"
 #include "device/ZedDevice.h"
 #include "execution/CTestDlg.h"
 #include "execution/dlgPlanDir.h"
-#include "core/CFormat.h"
-#include "core/UserInterface.h"
 #include "records/luTestPlan.h"
 
 namespace lumo {
@@ -38,7 +38,8 @@ void DeviceCommands::OnRetrieveTest() {
     if (!zed.ReadDirectory(false)) return;
     CTestDlg dlg(zed, app_.mainFrame());
     const bool ok = runDirectoryDialog(dlg);
-    showStatus(savedStatusText(dlg.savedCount(), "record", dlg.savedFolder()));
+    showStatus(savedStatusText(dlg.savedCount(), dlg.wantedCount(), "record", dlg.savedFolder(),
+                               dlg.failures()));
     if (!ok) return;
     // A transfer that saved nothing (folder browser cancelled) leaves no file to open.
     if (!dlg.resultFile().empty()) app_.OpenDocumentFile(dlg.resultFile());
@@ -68,8 +69,10 @@ void DeviceCommands::OnRetrievePlan() {
     if (!zed.ReadDirectory(true)) return;
     // The dialog's OK fetches the chosen plans.
     dlgPlanDir dlg(zed, false, app_.mainFrame());
+    dlg.planFolder = app_.appInfo.planPath;
     runPlanDirDialog(dlg);
-    showStatus(savedStatusText(dlg.savedCount(), "plan", dlg.savedFolder()));
+    showStatus(savedStatusText(dlg.savedCount(), dlg.wantedCount(), "plan", dlg.savedFolder(),
+                               dlg.failures()));
 }
 
 void DeviceCommands::showStatus(const std::string& text) {

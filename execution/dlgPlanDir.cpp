@@ -1,10 +1,10 @@
 #include "execution/dlgPlanDir.h"
 
 #include "app/NoFocusFrameDelegate.h"
-#include "device/ZedDevice.h"
-#include "execution/CXferDlg.h"
 #include "core/CFormat.h"
 #include "core/UserInterface.h"
+#include "device/ZedDevice.h"
+#include "execution/CXferDlg.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -151,13 +151,19 @@ void dlgPlanDir::OnOK() {
     }
     CXferDlg xfer(zed_, this);
     xfer.planMode = true;
+    xfer.startFolder = planFolder;
     xfer.filePrefix = prefix_->text().toStdString();
     for (int r : chosen)
         xfer.itemNumbers.push_back(zed_.directory[static_cast<std::size_t>(r)].number);
     const bool ok = runXferDialog(xfer);
     // A cancelled transfer may have saved plans before the one that failed.
     savedCount_ += xfer.savedCount;
-    if (xfer.savedCount > 0) savedFolder_ = xfer.savedFolder;
+    if (!xfer.savedFolder.empty()) {
+        // A folder was chosen: the items were tried.
+        savedFolder_ = xfer.savedFolder;
+        wantedCount_ += static_cast<int>(xfer.itemNumbers.size());
+        failures_.insert(failures_.end(), xfer.failures.begin(), xfer.failures.end());
+    }
     if (ok) accept();
 }
 

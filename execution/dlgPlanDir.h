@@ -4,10 +4,13 @@
 // gives the slot chosen; in retrieval mode it lists the stored plans and OK fetches the chosen
 // ones through the transfer dialog into plan files.
 
+#include "app/StatusText.h"
+
 #include <QDialog>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -32,12 +35,18 @@ class dlgPlanDir : public QDialog {
     // the last.
     int savedCount() const { return savedCount_; }
     const std::string& savedFolder() const { return savedFolder_; }
+    // Items the transfers tried (the folder was chosen), and those that failed.
+    int wantedCount() const { return wantedCount_; }
+    const std::vector<TransferFailure>& failures() const { return failures_; }
     bool slotSelection() const { return slotSelection_; }
 
     // OK: the chosen slot, or the retrieval of the chosen plans.
     void OnOK();
     // Selects every row.
     void OnSelectAll();
+
+    // Retrieval mode: where the folder browser for the plans starts (the plan folder).
+    std::string planFolder;
 
     // Runs the transfer dialog modally; true for OK. Tests may set up the dialog first.
     std::function<bool(CXferDlg&)> runXferDialog;
@@ -54,6 +63,8 @@ class dlgPlanDir : public QDialog {
     bool slotSelection_;
     int slot_ = 0;
     int savedCount_ = 0;
+    int wantedCount_ = 0;
+    std::vector<TransferFailure> failures_;
     std::string savedFolder_;
     QTreeWidget* list_;
     QPushButton* selectAll_;

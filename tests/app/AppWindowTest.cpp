@@ -553,6 +553,16 @@ TEST(StatusText, WhatAnExportWroteAndWhere) {
     EXPECT_EQ(savedStatusText(0, "plan", "/p"), "");
     EXPECT_EQ(savedStatusText(1, "plan", "/p"), "1 plan saved in /p");
     EXPECT_EQ(savedStatusText(2, "record", "/p"), "2 records saved in /p");
+    // A transfer of several items: all saved, some, none, or nothing tried.
+    const std::vector<TransferFailure> two{{3, "Device not available"}, {4, "aborted"}};
+    EXPECT_EQ(savedStatusText(4, 4, "record", "/p", {}), "4 records saved in /p");
+    EXPECT_EQ(savedStatusText(2, 4, "record", "/p", two),
+              "2 of 4 records saved in /p; record 3 failed: Device not available; record 4 "
+              "failed: aborted");
+    EXPECT_EQ(savedStatusText(0, 1, "plan", "/p", {{7, "Error reading data from KEPA"}}),
+              "0 of 1 plan saved in /p; plan 7 failed: Error reading data from KEPA");
+    EXPECT_EQ(savedStatusText(1, 2, "record", "/p", {}), "1 of 2 records saved in /p");
+    EXPECT_EQ(savedStatusText(0, 2, "record", "/p", {}), "");
 }
 
 TEST_F(AppTest, PagePaneNamesThePageInView) {

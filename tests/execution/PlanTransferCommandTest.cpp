@@ -193,8 +193,11 @@ TEST_F(PlanTransferCommand, RetrievesTheChosenPlansAsPlanFiles) {
         return dlg.result() == QDialog::Accepted;
     };
     ui.folders.push_back(folder);
+    app->appInfo.planPath = folder; // the folder browser starts in the plan folder
     ASSERT_TRUE(app->mainFrame()->isCommandEnabled(cmd::RetrievePlan));
     app->mainFrame()->OnCommand(cmd::RetrievePlan);
+    ASSERT_EQ(ui.browses.size(), 1u);
+    EXPECT_EQ(ui.browses[0].text, folder);
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(numbers, (std::vector<std::string>{"0005", "0012"}));
     EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;

@@ -58,6 +58,28 @@ TEST_F(RetrieveCommand, DownloadsTheChosenRecordAndOpensIt) {
               "1 record saved in " + fs::canonical(folder).string());
 }
 
+TEST_F(RetrieveCommand, ADownloadThatFailsPartWaySaysWhatWasSavedAndWhatNot) {
+    commands->runDirectoryDialog = [&](CTestDlg& dlg) {
+        for (int i = 0; i < dlg.list()->topLevelItemCount(); ++i)
+            dlg.list()->topLevelItem(i)->setSelected(true);
+        dlg.runXferDialog = [](CXferDlg& x) {
+            x.itemPauseMs = 0;
+            // A record the device no longer holds, between the two it has.
+            x.itemNumbers.insert(x.itemNumbers.begin() + 1, 9);
+            x.itemFileNames.insert(x.itemFileNames.begin() + 1, "nine.tst-lumo");
+            return x.exec() == QDialog::Accepted;
+        };
+        dlg.OnDownload();
+        return dlg.result() == QDialog::Accepted;
+    };
+    ui.folders.push_back(folder);
+    frame().OnCommand(cmd::RetrieveTest);
+    EXPECT_EQ(frame().messagePane()->text().toStdString(),
+              "2 of 3 records saved in " + fs::canonical(folder).string() +
+                  "; record 9 failed: Can't load test 9, test 009 not found");
+    EXPECT_FALSE(fs::exists(fs::path(folder) / "nine.tst-lumo"));
+}
+
 TEST_F(RetrieveCommand, NothingOpensWhenNoFileWasSaved) {
     bool shown = false;
     commands->runDirectoryDialog = [&](CTestDlg& dlg) {
