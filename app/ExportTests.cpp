@@ -2,10 +2,10 @@
 
 #include "app/ZedOpenFileDlg.h"
 #include "app/settings/SettingsStore.h"
-#include "export/ExportText.h"
-#include "export/WorkbookExport.h"
 #include "core/PathJoin.h"
 #include "core/UserInterface.h"
+#include "export/ExportText.h"
+#include "export/WorkbookExport.h"
 #include "records/luTest.h"
 
 namespace lumo {
@@ -15,7 +15,7 @@ std::string exportOutputPath(const std::string& folder, const std::string& name,
     const auto dot = path.rfind('.');
     const auto slash = path.rfind('/');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
-    return path + (kind == ExportKind::Text ? ".txt" : ".xls");
+    return path + (kind == ExportKind::Text ? ".txt" : ".xlsx");
 }
 
 void ExportTests(ExportKind kind, ExportTestsContext& context, CAppInfo& appInfo, QWidget* parent) {

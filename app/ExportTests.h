@@ -24,7 +24,7 @@ struct ExportTestsContext {
 void ExportTests(ExportKind kind, ExportTestsContext& context, CAppInfo& appInfo, QWidget* parent);
 
 // The output path for a selected name: the folder, one separator, the name without its
-// extension, then ".txt" or ".xls".
+// extension, then ".txt" or ".xlsx" (the workbook is an Office Open XML file).
 std::string exportOutputPath(const std::string& folder, const std::string& name, ExportKind kind);
 
 } // namespace lumo

@@ -2,6 +2,7 @@
 
 #include "report/AssessmentPage.h"
 
+#include "core/AtomicFile.h"
 #include "core/CFormat.h"
 #include "core/PathJoin.h"
 #include "core/UserInterface.h"
@@ -9,12 +10,17 @@
 #include "records/luTest.h"
 #include "report/PageImages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -37,6 +43,98 @@ std::optional<long long> fileSeconds(const std::string& path) {
 
 bool newer(const std::optional<long long>& a, const std::optional<long long>& b) {
     return a && b && *a > *b;
+}
+
+// What a file was before the generator ran, so that a PDF it did not write is told apart
+// from one it did, whatever the file system's clock resolution.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    off_t size = 0;
+};
+
+FileStamp stampOf(const std::string& path) {
+    struct stat st {};
+    FileStamp f;
+    if (::stat(path.c_str(), &st) != 0) return f;
+    f.exists = true;
+    f.device = st.st_dev;
+    f.inode = st.st_ino;
+    f.modified = st.st_mtim;
+    f.size = st.st_size;
+    return f;
+}
+
+bool sameFile(const FileStamp& a, const FileStamp& b) {
+    return a.exists == b.exists && a.device == b.device && a.inode == b.inode &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec &&
+           a.size == b.size;
+}
+
+// A PDF the generator has just written: a regular file, not the one that was there before,
+// starting with the PDF signature.
+bool freshPdf(const std::string& path, const FileStamp& before) {
+    const FileStamp now = stampOf(path);
+    std::error_code ec;
+    if (!now.exists || !fs::is_regular_file(path, ec) || sameFile(now, before)) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char head[4] = {};
+    const std::size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return n == sizeof head && std::memcmp(head, "%PDF", 4) == 0;
+}
+
+// A folder the export would write into and cannot: it (or, when it still has to be made, the
+// folder that holds it) takes no new file. The folder and the system's reason; nothing when
+// it can be written, or when it is something else than a folder (the write that follows
+// fails and says so).
+std::optional<std::pair<std::string, int>> unwritableFolder(const std::string& folder) {
+    std::error_code ec;
+    std::string probeIn = folder;
+    if (!fs::exists(fs::symlink_status(folder, ec))) {
+        const fs::path parent = fs::path(folder).parent_path();
+        probeIn = parent.empty() ? std::string(".") : parent.string();
+    } else if (!fs::is_directory(folder, ec)) {
+        return std::nullopt;
+    }
+    // Permissions alone do not tell (a read-only file system, an immutable folder, an
+    // administrator): try to make a file there.
+    std::string probe = joinPath(probeIn, ".lumo-write-XXXXXX");
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return std::pair{probeIn, errno};
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return std::nullopt;
+}
+
+// The page images the report workbook places, when this run has not made them: those on disk
+// when every one is there and not older than the record, else new ones. False when they are
+// needed and cannot be written (the warning has been shown).
+bool ensurePageImages(luTest& record, AutoExportResult& result) {
+    const std::string base = pageImageBase(record.filePath);
+    if (base.empty()) return false;
+    const auto recordTime = fileSeconds(record.filePath);
+    const int n = std::clamp(record.numtests, 0, kMaxTests);
+    bool fresh = recordTime.has_value();
+    for (int k = 0; k <= n && fresh; ++k) {
+        const auto t =
+            fileSeconds(k == 0 ? base + " - Test Summary.bmp" : base + cformat(" - Test%d.bmp", k));
+        fresh = t && *t >= *recordTime;
+    }
+    if (fresh) {
+        record.imagefile = base + " - Test Summary.bmp";
+        for (int k = 1; k <= n; ++k)
+            record.tests[static_cast<std::size_t>(k - 1)].szTestImageFile =
+                base + cformat(" - Test%d.bmp", k);
+        return true;
+    }
+    const bool made = ExportPageImages(record, 0);
+    result.add(ExportOutput::Kind::Images, fs::path(base).parent_path().string(), made);
+    if (!made) ui().ShowWarning("Unable to export images");
+    return made;
 }
 
 // Starts program with args exactly as given: file names are bytes and need not be UTF-8, and
@@ -131,6 +229,7 @@ bool RunReportGenerator(const std::string& templateName, const std::string& sche
                         const AutoExportSettings& settings) {
     const std::string templatePath = joinPath(settings.installDir, templateName);
     const std::string schemaPath = joinPath(settings.installDir, schemaName);
+    const FileStamp before = stampOf(pdfPath);
     const pid_t pid = startProgram(reportGeneratorPath(settings.installDir),
                                    {templatePath, schemaPath, xmlPath, pdfPath});
     if (pid < 0) {
@@ -167,6 +266,12 @@ bool RunReportGenerator(const std::string& templateName, const std::string& sche
     const int code = WEXITSTATUS(status);
     if (code != 0) {
         ui().ShowMessage("Error generating report, error=" + std::to_string(code));
+        return false;
+    }
+    // Its exit status alone does not make a report: a generator that ends well without
+    // writing the PDF has failed.
+    if (!freshPdf(pdfPath, before)) {
+        ui().ShowMessage(cformat("The report generator wrote no PDF %s", pdfPath.c_str()));
         return false;
     }
     return true;
@@ -224,6 +329,9 @@ AutoExportResult ExportRecord(luTest& record, bool xml, bool pdf, bool spreadshe
     AutoExportResult result;
     if (xml || pdf) ExportXmlAndPdf(record, pdf, settings, &result);
     if (spreadsheet && settings.writeWorkbookReport) {
+        // The workbook shows the curves of the page images; images that failed in this run
+        // have been reported, and the workbook is made without them.
+        if (!result.find(ExportOutput::Kind::Images)) ensurePageImages(record, result);
         const std::string path = BuildExportPath(record.filePath, ".xlsx", "Excel");
         result.add(ExportOutput::Kind::Workbook, path, settings.writeWorkbookReport(record, path));
     }
@@ -251,7 +359,26 @@ AutoExportResult AutoExport(luTest& record, bool force, const AutoExportSettings
     }
     if (pdf) xml = true; // the PDF is made from the XML
     if (!xml && !pdf && !spreadsheet) return {};
+
+    // A folder that takes no file (a record opened from a read-only folder) is said once, and
+    // nothing is attempted.
     AutoExportResult result;
+    std::vector<std::pair<ExportOutput::Kind, std::string>> wanted;
+    if (xml) wanted.emplace_back(ExportOutput::Kind::Xml, xmlPath);
+    if (pdf) wanted.emplace_back(ExportOutput::Kind::Pdf, pdfPath);
+    if (spreadsheet) wanted.emplace_back(ExportOutput::Kind::Workbook, xlsxPath);
+    for (const auto& [kind, path] : wanted) {
+        const std::string folder = fs::path(path).parent_path().string();
+        const auto refused = unwritableFolder(folder.empty() ? std::string(".") : folder);
+        if (!refused) continue;
+        result.refusal =
+            cformat("The folder %s cannot be written: %s; the report files were not made",
+                    refused->first.c_str(), systemErrorText(refused->second).c_str());
+        ui().ShowWarning(result.refusal);
+        for (const auto& [k, p] : wanted)
+            result.add(k, p, false);
+        return result;
+    }
     ui().RunWithWaitDialog("Please Wait ...", "Performing Auto Export, please wait.",
                            [&] { result = ExportRecord(record, xml, pdf, spreadsheet, settings); });
     return result;

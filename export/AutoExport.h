@@ -52,6 +52,9 @@ struct ExportOutput {
 // seam as each part failed.
 struct AutoExportResult {
     std::vector<ExportOutput> outputs;
+    // Why nothing was made, when the folder of the outputs cannot be written (the message
+    // the user saw); the outputs wanted are then listed as not written.
+    std::string refusal;
     // False when no output was attempted (nothing wanted, or everything fresh).
     bool attempted() const { return !outputs.empty(); }
     bool ok() const;
@@ -74,7 +77,8 @@ bool ExportXmlAndPdf(luTest& record, bool pdf, const AutoExportSettings& setting
                      AutoExportResult* result = nullptr);
 
 // Runs the generator with the template, schema, XML and PDF paths as four arguments (no
-// shell), keeping the user interface alive while it runs. True for exit status 0.
+// shell), keeping the user interface alive while it runs. True for exit status 0 when the
+// PDF it leaves is a new file that starts with "%PDF".
 bool RunReportGenerator(const std::string& templateName, const std::string& schemaName,
                         const std::string& xmlPath, const std::string& pdfPath,
                         const AutoExportSettings& settings);

@@ -1,16 +1,20 @@
 #include "export/WorkbookExport.h"
 
+#include "core/CFormat.h"
+#include "core/PathJoin.h"
 #include "export/XLAutomation.h"
 #include "export/XLEzAutomation.h"
 #include "records/ByteIO.h"
-#include "core/CFormat.h"
 #include "records/DerivedFigures.h"
-#include "core/PathJoin.h"
 #include "records/ReportOrder.h"
 #include "records/TapNames.h"
 #include "records/luTest.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+#include <utility>
 
 namespace lumo {
 namespace {
@@ -24,12 +28,40 @@ enum Column { A = 1, B, C, D, E, F, G, H, I, J, K };
 // Where the two exports differ in a test block.
 enum class Kind { Manual, Report };
 
-// Receives the cells of either export.
+// Receives the cells of either export. A reading is a measured or computed figure, formatted
+// as the export defines it ("%3.3lf" of a knee voltage, "N/A" where there is none).
 class CellSink {
   public:
     virtual ~CellSink() = default;
     virtual void cell(int row, int column, const std::string& text) = 0;
+    virtual void reading(int row, int column, const std::string& text) { cell(row, column, text); }
 };
+
+// The number a formatted reading shows and the number format that shows it the same way:
+// "12.346" is 12.346 with "0.000", "7" is 7 with "0". Nothing for a text that is not a plain
+// decimal number ("N/A", "600/5.0", "nan").
+std::optional<std::pair<double, std::string>> plainNumber(const std::string& text) {
+    std::size_t i = text.empty() || text[0] != '-' ? 0 : 1;
+    const std::size_t intStart = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (i == intStart) return std::nullopt;
+    std::size_t decimals = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            ++decimals;
+        }
+        if (decimals == 0) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    // The text is plain digits; its value does not depend on the user's locale.
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return std::pair{value, decimals == 0 ? std::string("0") : "0." + std::string(decimals, '0')};
+}
 
 class ManualSink : public CellSink {
   public:
@@ -37,11 +69,19 @@ class ManualSink : public CellSink {
     void cell(int row, int column, const std::string& text) override {
         SetSheetCell(sheet_, row, column, text);
     }
+    // Readings are numbers in this workbook, shown with as many decimals as their format has.
+    void reading(int row, int column, const std::string& text) override {
+        if (const auto n = plainNumber(text))
+            sheet_.PutCellNumber(row, column, n->first, n->second);
+        else
+            cell(row, column, text);
+    }
 
   private:
     CXLAutomation& sheet_;
 };
 
+// The report workbook keeps every value as text.
 class ReportSink : public CellSink {
   public:
     explicit ReportSink(CXLEzAutomation& xl) : xl_(xl) {}
@@ -77,7 +117,10 @@ void writeHeader(CellSink& s, const luTest& r) {
     int row = 1;
     for (const auto& [label, value] : rows) {
         s.cell(row, A, label);
-        s.cell(row, B, value);
+        if (row == 4) // "# TESTS"
+            s.reading(row, B, value);
+        else
+            s.cell(row, B, value);
         ++row;
     }
 }
@@ -89,11 +132,11 @@ std::string windingResText(const TestResult& t) {
 }
 
 void pointRow(CellSink& s, int row, int k, double amps, double volts) {
-    s.cell(row, A, cformat("%d", k));
-    s.cell(row, B, cformat("%2.4f", amps));
-    s.cell(row, C, cformat("%3.2f", volts));
+    s.reading(row, A, cformat("%d", k));
+    s.reading(row, B, cformat("%2.4f", amps));
+    s.reading(row, C, cformat("%3.2f", volts));
     const auto z = pointResistance(amps, volts);
-    s.cell(row, D, z ? cformat("%3.2f", *z) : std::string());
+    s.reading(row, D, z ? cformat("%3.2f", *z) : std::string());
 }
 
 // One test block from row R; returns the next free row F.
@@ -120,7 +163,11 @@ int writeTestBlock(CellSink& s, const luTest& r, int index, int number, int R, K
     int row = R;
     for (const auto& [label, value] : rows) {
         s.cell(row, A, label);
-        s.cell(row, B, value);
+        // Every value of the block is a reading but the note, the tap and the nameplate.
+        if (row == R + 1 || row == R + 2 || row == R + 9)
+            s.cell(row, B, value);
+        else
+            s.reading(row, B, value);
         ++row;
     }
     if (kind == Kind::Report) {
@@ -129,7 +176,7 @@ int writeTestBlock(CellSink& s, const luTest& r, int index, int number, int R, K
         ++row;
     }
     s.cell(row, A, "Phase Angle");
-    s.cell(row, B, phaseText(t.fTestPhase, "%3.2lf"));
+    s.reading(row, B, phaseText(t.fTestPhase, "%3.2lf"));
     s.cell(row, C, polarityText(t.fTestPhase, "In Phase", "Out of Phase", "N/A"));
 
     const int n = r.deviceversion == 2 ? kDataPointSlots : kDevicePoints;
@@ -152,7 +199,7 @@ int writeTestBlock(CellSink& s, const luTest& r, int index, int number, int R, K
     for (int k = 1; k <= kGraphPointCount; ++k) {
         const GraphPoint& g = t.graphPoints[static_cast<std::size_t>(k - 1)];
         if (g.gpAmps == 0 && g.gpVolts == 0)
-            s.cell(row + k, A, cformat("%d", k));
+            s.reading(row + k, A, cformat("%d", k));
         else
             pointRow(s, row + k, k, g.gpAmps, g.gpVolts);
     }

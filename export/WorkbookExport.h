@@ -1,7 +1,7 @@
 #pragma once
 // The spreadsheet exports of a record: the manual workbook of the export commands and the
-// report workbook of the automatic export. Both write every value as text into the one
-// worksheet of a new workbook and change nothing in the record.
+// report workbook of the automatic export. Both fill the one worksheet of a new workbook and
+// change nothing in the record.
 
 #include <string>
 #include <string_view>
@@ -12,14 +12,17 @@ class luTest;
 class CXLAutomation;
 
 // The manual export: header, every test in stored order with its data points last stored
-// first, burden and insulation blocks, the note pad. The export command names the file
-// ".xls"; its content is an Office Open XML workbook, which spreadsheet programs open
-// whatever the name says. False (with a message) when it cannot be saved.
+// first, burden and insulation blocks, the note pad. Readings (knee points, ratios, data and
+// graph points, counts) are numbers, each with the number format that shows it as its text
+// format would ("%3.3lf" becomes "0.000"); labels, names, "N/A" and figures with units are
+// text. The file is an Office Open XML workbook, named ".xlsx" by the export command. False
+// (with a message) when it cannot be saved.
 bool ExportWorkbook(const luTest& record, const std::string& path);
 
-// The report workbook: the tests of the report order, each with its "Winding Res" row and
-// its curve image (the test's szTestImageFile) at column F, then the summary table with the
-// colour swatches "TestColor<position>.bmp" of installDir and the summary image (imagefile).
+// The report workbook, every value as text: the tests of the report order, each with its
+// "Winding Res" row and its curve image (the test's szTestImageFile) at column F, then the
+// summary table with the colour swatches "TestColor<position>.bmp" of installDir and the
+// summary image (imagefile).
 // Pictures that cannot be read are reported and left out; the cells are written anyway.
 // False (with a message) when the workbook cannot be saved.
 bool ExportWorkbookReport(const luTest& record, const std::string& path,

@@ -1,18 +1,20 @@
 #include "export/XLAutomation.h"
 
-#include "export/BmpToPng.h"
-#include "export/SingleByteText.h"
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
 #include "core/UserInterface.h"
+#include "export/BmpToPng.h"
+#include "export/SingleByteText.h"
 
 #include <xlsxwriter.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <locale.h>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -119,6 +121,27 @@ std::string libraryFailure(lxw_error err, int error) {
     return lxw_strerror(err);
 }
 
+// The library writes numbers with the C library's printf, which follows the locale: while a
+// workbook is made, this thread formats numbers by the "C" rules, so a decimal comma never
+// reaches the file.
+class CNumericLocale {
+  public:
+    CNumericLocale() : c_(::newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))) {
+        if (c_) previous_ = ::uselocale(c_);
+    }
+    ~CNumericLocale() {
+        if (!c_) return;
+        ::uselocale(previous_);
+        ::freelocale(c_);
+    }
+    CNumericLocale(const CNumericLocale&) = delete;
+    CNumericLocale& operator=(const CNumericLocale&) = delete;
+
+  private:
+    locale_t c_;
+    locale_t previous_ = LC_GLOBAL_LOCALE;
+};
+
 } // namespace
 
 std::string cellName(int row, int column) {
@@ -148,6 +171,18 @@ bool CXLAutomation::PutCellText(int row, int column, std::string_view text) {
     Cell& cell = sheet_->cells[{row, column}];
     cell.text = std::move(utf8);
     cell.hasText = true;
+    cell.hasNumber = false;
+    return true;
+}
+
+bool CXLAutomation::PutCellNumber(int row, int column, double value, std::string_view format) {
+    if (!sheet_ || !std::isfinite(value) || !onSheet(row, column)) return false;
+    Cell& cell = sheet_->cells[{row, column}];
+    cell.format = format == "General" ? std::string() : std::string(format);
+    cell.number = value;
+    cell.hasNumber = true;
+    cell.hasText = false;
+    cell.text.clear();
     return true;
 }
 
@@ -168,6 +203,7 @@ bool CXLAutomation::PlacePicture(const std::string& file, int row, int column, d
 }
 
 bool CXLAutomation::writeFile(const std::string& path, bool readOnlyRecommended, std::string& why) {
+    const CNumericLocale numbers;
     lxw_workbook* wb = workbook_new(path.c_str());
     if (!wb) {
         why = "the workbook cannot be made";
@@ -187,7 +223,9 @@ bool CXLAutomation::writeFile(const std::string& path, bool readOnlyRecommended,
         }
         const auto r = static_cast<lxw_row_t>(at.first - 1);
         const auto c = static_cast<lxw_col_t>(at.second - 1);
-        if (cell.hasText)
+        if (cell.hasNumber)
+            worksheet_write_number(ws, r, c, cell.number, fmt);
+        else if (cell.hasText)
             worksheet_write_string(ws, r, c, cell.text.c_str(), fmt);
         else if (fmt)
             worksheet_write_blank(ws, r, c, fmt);

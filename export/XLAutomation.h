@@ -36,6 +36,11 @@ class CXLAutomation {
     // than a cell takes is refused with a message and the cell keeps what it had.
     bool PutCellText(int row, int column, std::string_view text);
 
+    // Sets a cell's value to a number shown with the number format ("0.000"; "" the
+    // default). A value that is not finite, a row or column outside the sheet, or a released
+    // workbook: false, nothing written.
+    bool PutCellNumber(int row, int column, double value, std::string_view format);
+
     // Sets a cell's number format ("@" is text, "General" or "" the default). A cell with a
     // format and no value is written as a formatted empty cell.
     bool PutCellFormat(int row, int column, std::string_view format);
@@ -66,6 +71,8 @@ class CXLAutomation {
         std::string format; // number format; empty is the default
         std::string text;   // UTF-8
         bool hasText = false;
+        double number = 0;
+        bool hasNumber = false;
     };
     struct Picture {
         std::string file;

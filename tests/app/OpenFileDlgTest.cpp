@@ -323,7 +323,7 @@ TEST_F(OpenFileDlgTest, ExportTestsWritesOneFilePerSelectedRecord) {
     EXPECT_TRUE(fs::exists(out.file("T1.txt")));
     EXPECT_TRUE(fs::exists(out.file("T2.txt")));
     EXPECT_EQ(store.getString("AppInfo", "ExportDir"), out.path().string());
-    EXPECT_EQ(exportOutputPath("/out/", "T1.test", ExportKind::Spreadsheet), "/out/T1.xls");
+    EXPECT_EQ(exportOutputPath("/out/", "T1.test", ExportKind::Spreadsheet), "/out/T1.xlsx");
 
     // The folder browser cancelled: nothing written, the folder kept.
     ExportTests(ExportKind::Text, context, info, nullptr);

@@ -2,6 +2,7 @@
 #include "core/AtomicFile.h"
 #include "records/luTest.h"
 #include "report/GuiApplication.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -41,10 +42,11 @@ class AutoExportTest : public ::testing::Test {
     }
     void generator(int status) {
         const std::string script = install + "/clReportExport";
-        ASSERT_TRUE(writeFileAtomic(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + install +
-                                                "/args.txt\"\n[ " + std::to_string(status) +
-                                                " -eq 0 ] && printf pdf > \"$4\"\nexit " +
-                                                std::to_string(status) + "\n"));
+        ASSERT_TRUE(
+            writeFileAtomic(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + install +
+                                        "/args.txt\"\n[ " + std::to_string(status) +
+                                        " -eq 0 ] && printf '%%PDF-1.4 stub' > \"$4\"\nexit " +
+                                        std::to_string(status) + "\n"));
         ::chmod(script.c_str(), 0755);
     }
     // Sets a file's time to the record's time plus an offset in seconds.
@@ -154,6 +156,36 @@ TEST_F(AutoExportTest, GeneratorFailuresAreReportedAndTheOtherPartsStillRun) {
                                     {"Warning", "Unable to generate report for test"}}));
 }
 
+TEST_F(AutoExportTest, AGeneratorThatEndsWellWithoutWritingThePdfHasFailed) {
+    settings.autoExportPdf = 1;
+    const std::string script = install + "/clReportExport";
+    const std::string pdf = dir.file("data/pdf/T7.pdf");
+    struct Case {
+        const char* what;
+        const char* body; // the stub generator's work before it exits 0
+        bool earlierPdf;
+    };
+    const Case cases[] = {
+        {"no PDF at all", "", false},
+        {"a file that is no PDF", "printf 'not a report' > \"$4\"\n", false},
+        {"the PDF of an earlier run left as it was", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.messages.clear();
+        fs::remove(script);
+        ASSERT_TRUE(writeFileAtomic(script, std::string("#!/bin/sh\n") + c.body + "exit 0\n"));
+        ::chmod(script.c_str(), 0755);
+        if (c.earlierPdf) ASSERT_TRUE(writeFileAtomic(pdf, "%PDF-1.4 an earlier report"));
+        const AutoExportResult result = AutoExport(record, true, settings);
+        ASSERT_NE(result.find(ExportOutput::Kind::Pdf), nullptr);
+        EXPECT_FALSE(result.find(ExportOutput::Kind::Pdf)->written);
+        EXPECT_EQ(ui.messages,
+                  (std::vector<Message>{{"LUMO", "The report generator wrote no PDF " + pdf},
+                                        {"Warning", "Unable to generate report for test"}}));
+    }
+}
+
 TEST_F(AutoExportTest, ImagesThatCannotBeWrittenStopXmlAndPdf) {
     settings.autoExportPdf = settings.autoExportExcel = 1;
     fs::create_directories(dir.file("data/Xml/T7 - Test Summary.bmp")); // a folder in the way
@@ -167,6 +199,25 @@ TEST_F(AutoExportTest, ImagesThatCannotBeWrittenStopXmlAndPdf) {
     EXPECT_FALSE(exists("data/Xml/T7.xml"));
     EXPECT_FALSE(exists("data/pdf/T7.pdf"));
     EXPECT_EQ(workbooks.size(), 1u);
+}
+
+TEST_F(AutoExportTest, AFolderThatCannotBeWrittenIsSaidOnceAndNothingIsMade) {
+    settings.autoExportXml = settings.autoExportPdf = settings.autoExportExcel = 1;
+    test::ReadOnlyFolder readOnly(dir.file("data"));
+    if (!readOnly.works()) GTEST_SKIP() << "this file system cannot make a folder read-only";
+    const AutoExportResult result = AutoExport(record, false, settings);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const std::string& text = ui.messages[0].text;
+    EXPECT_EQ(ui.messages[0].caption, "Warning");
+    EXPECT_EQ(text.rfind("The folder " + dir.file("data") + " cannot be written: ", 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with("; the report files were not made")) << text;
+    EXPECT_EQ(result.refusal, text);
+    EXPECT_EQ(result.outputs.size(), 3u); // XML, PDF and workbook, none written
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(ui.waitDialogs.empty());
+    EXPECT_TRUE(workbooks.empty());
+    EXPECT_FALSE(fs::exists(install + "/args.txt"));
+    EXPECT_FALSE(exists("data/Xml"));
 }
 
 TEST(BuildExportPath, SubFolderBesideTheRecordAndCreated) {

@@ -32,8 +32,8 @@ class WorkbookCli : public ::testing::Test {
 TEST_F(WorkbookCli, ManualWorkbookBesideTheRecord) {
     const CliRun r = run({"export-xlsx", record});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, dir.file("three-taps.xls") + "\n");
-    test::WorkbookReader wb(dir.file("three-taps.xls"));
+    EXPECT_EQ(r.out, dir.file("three-taps.xlsx") + "\n");
+    test::WorkbookReader wb(dir.file("three-taps.xlsx"));
     ASSERT_TRUE(wb.ok()) << wb.error();
     EXPECT_EQ(wb.text(1, 1), "FILENAME");
     EXPECT_EQ(wb.text(4, 2), "3");
@@ -63,7 +63,8 @@ TEST_F(WorkbookCli, AutomaticExportWritesTheReportWorkbook) {
     // written all the same, so the workbook counts as written.
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("Failed: Cannot place the picture"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, xlsx + "\n");
+    // The page images the workbook shows are made for it.
+    EXPECT_EQ(r.out, dir.file("Xml") + "\n" + xlsx + "\n");
     test::WorkbookReader wb(xlsx);
     ASSERT_TRUE(wb.ok()) << wb.error();
     EXPECT_EQ(wb.text(16, 1), "TEST #");

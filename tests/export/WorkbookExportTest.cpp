@@ -2,6 +2,7 @@
 
 #include "export/WorkbookExport.h"
 #include "core/AtomicFile.h"
+#include "core/CFormat.h"
 #include "records/luTest.h"
 #include "tests/export/WorkbookReader.h"
 #include "tests/support/FileSizeLimit.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <filesystem>
 
 namespace lumo {
@@ -73,7 +75,7 @@ luTest record(int tests) {
 class WorkbookExport : public ::testing::Test {
   protected:
     WorkbookReader manual(const luTest& r) {
-        const std::string path = dir.file("manual.xls");
+        const std::string path = dir.file("manual.xlsx");
         EXPECT_TRUE(ExportWorkbook(r, path));
         return WorkbookReader(path);
     }
@@ -82,6 +84,19 @@ class WorkbookExport : public ::testing::Test {
         EXPECT_TRUE(ExportWorkbookReport(r, path, dir.path().string()));
         return WorkbookReader(path);
     }
+    // What a spreadsheet program shows in a cell: a number with the decimals its format has.
+    static std::string shown(const test::WorkbookCell& c) {
+        const std::string& f = c.numFormat;
+        if (c.isString || f == "General" || f == "@" || f.empty()) return c.value;
+        double value = 0;
+        const auto [end, ec] =
+            std::from_chars(c.value.data(), c.value.data() + c.value.size(), value);
+        if (ec != std::errc() || end != c.value.data() + c.value.size())
+            return "bad number " + c.value;
+        const auto dot = f.find('.');
+        const int decimals = dot == std::string::npos ? 0 : static_cast<int>(f.size() - dot - 1);
+        return cformat("%.*f", decimals, value);
+    }
     static void check(const WorkbookReader& wb, const std::vector<Expect>& cells) {
         ASSERT_TRUE(wb.ok()) << wb.error();
         for (const Expect& e : cells) {
@@ -89,8 +104,7 @@ class WorkbookExport : public ::testing::Test {
             if (e.text.empty())
                 EXPECT_TRUE(!c || !c->hasValue) << "row " << e.row << " column " << e.column;
             else
-                EXPECT_EQ(wb.text(e.row, e.column), e.text)
-                    << "row " << e.row << " column " << e.column;
+                EXPECT_EQ(c ? shown(*c) : "", e.text) << "row " << e.row << " column " << e.column;
         }
     }
     static bool rowEmpty(const WorkbookReader& wb, int row) {
@@ -189,9 +203,28 @@ TEST_F(WorkbookExport, ManualWorkbookOfOneVersion1Test) {
         EXPECT_TRUE(rowEmpty(wb, row)) << row;
     EXPECT_EQ(lastRow(wb), 88);
     EXPECT_TRUE(wb.pictures().empty());
-    for (const auto& [at, cell] : wb.cells()) {
-        EXPECT_TRUE(cell.isString) << at.first << "," << at.second;
-        EXPECT_EQ(cell.numFormat, "General");
+    // Readings are numbers with the format their text had; labels, names and the nameplate
+    // are text.
+    const struct {
+        int row, column;
+        const char* value; // as stored
+        const char* format;
+    } numbers[] = {{4, 2, "1", "0"},           {16, 2, "1", "0"},
+                   {19, 2, "101.25", "0.000"}, {20, 2, "0.0123", "0.0000"},
+                   {27, 2, "0.5", "0.0000"},   {30, 2, "0.25", "0.00"},
+                   {33, 2, "0", "0.0000"},     {35, 4, "1000", "0.00"},
+                   {87, 1, "21", "0"}};
+    for (const auto& n : numbers) {
+        const auto* c = wb.cell(n.row, n.column);
+        ASSERT_NE(c, nullptr) << n.row << "," << n.column;
+        EXPECT_FALSE(c->isString) << n.row << "," << n.column;
+        EXPECT_EQ(c->value, n.value) << n.row << "," << n.column;
+        EXPECT_EQ(c->numFormat, n.format) << n.row << "," << n.column;
+    }
+    for (const auto& [row, column] : {std::pair{1, 2}, {10, 2}, {18, 2}, {25, 2}, {30, 3}}) {
+        ASSERT_NE(wb.cell(row, column), nullptr);
+        EXPECT_TRUE(wb.cell(row, column)->isString) << row << "," << column;
+        EXPECT_EQ(wb.cell(row, column)->numFormat, "General");
     }
 }
 
@@ -477,6 +510,10 @@ TEST_F(WorkbookExport, NumbersKeepTheirPointUnderADecimalCommaLocale) {
     if (!comma.available()) GTEST_SKIP() << "no decimal-comma locale on this machine";
     const WorkbookReader wb = report(record(1));
     check(wb, {{19, 2, "101.250"}, {34, 2, "0.0100"}, {92, 10, "0.25\xC2\xB0 In Phase"}});
+    const WorkbookReader m = manual(record(1));
+    check(m, {{19, 2, "101.250"}, {64, 2, "0.0100"}});
+    ASSERT_NE(m.cell(19, 2), nullptr);
+    EXPECT_EQ(m.cell(19, 2)->value, "101.25");
 }
 
 TEST_F(WorkbookExport, AWorkbookThatCannotBeSavedIsReportedAndNothingIsWritten) {

@@ -184,7 +184,8 @@ class Builder {
     void logoBand() {
         const double h = t_.logoHeightMm;
         if (h > 0) {
-            const QImage* logo = images_.get(d_.get("reportlogo"));
+            // Without its logo the band stays empty, as on screen; the PDF is made.
+            const QImage* logo = images_.get(d_.get("reportlogo"), true);
             if (logo) {
                 const double w =
                     std::min(L_.width(), h * logo->width() / std::max(1, logo->height()));

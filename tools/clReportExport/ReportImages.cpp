@@ -42,13 +42,13 @@ QImage loadImage(const std::string& path) {
 
 } // namespace
 
-const QImage* Images::get(const std::string& path) {
+const QImage* Images::get(const std::string& path, bool optional) {
     if (path.empty()) return nullptr;
     auto it = cache.find(path);
     if (it == cache.end()) {
         QImage img = loadImage(path);
         if (img.isNull()) {
-            if (missing.empty()) missing = path;
+            if (missing.empty() && !optional) missing = path;
             return nullptr;
         }
         it = cache.emplace(path, std::move(img)).first;

@@ -13,8 +13,9 @@ namespace lumo::reportgen {
 struct Images {
     std::map<std::string, QImage> cache;
     std::string missing;
-    // An empty name is "no image"; a named file that cannot be read is an error.
-    const QImage* get(const std::string& path);
+    // An empty name is "no image"; a named file that cannot be read is an error, unless the
+    // picture is optional (the logo).
+    const QImage* get(const std::string& path, bool optional = false);
     // A named picture the page draws from the data instead: it must be there (the data
     // promises it) but is not decoded.
     bool check(const std::string& path);

@@ -13,6 +13,7 @@
 #include "tools/lumo-cli/ExportMany.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <ostream>
 
 namespace lumo::cli {
@@ -22,9 +23,19 @@ struct ExportXmlOptions {
     std::string file, out;
 };
 
+// The record's path made absolute, as the window's records have it: the XML names the page
+// images by it, and the report generator reads them from wherever it is started.
+bool loadRecordAbsolute(const std::string& file, Io& io, luTest& record) {
+    if (!loadRecord(file, io, record)) return false;
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(record.filePath, ec);
+    if (!ec) record.filePath = absolute.string();
+    return true;
+}
+
 ExitStatus runExportXml(const ExportXmlOptions& o, Io& io) {
     luTest record;
-    if (!loadRecord(o.file, io, record)) return ExitStatus::BadInput;
+    if (!loadRecordAbsolute(o.file, io, record)) return ExitStatus::BadInput;
     const std::string out = o.out.empty() ? BuildExportPath(record.filePath, ".xml", "Xml") : o.out;
     if (refuseOwnInput(io, o.file, out)) return ExitStatus::BadInput;
     ensureGuiApplication();

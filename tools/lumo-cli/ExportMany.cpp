@@ -147,6 +147,11 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
             progress.show(++done, r.file);
             continue;
         }
+        // The record's path made absolute, as the window's records have it: the XML names the
+        // page images by it, and the report generator reads them from wherever it is started.
+        std::error_code ec;
+        if (const auto absolute = fs::absolute(record.filePath, ec); !ec)
+            record.filePath = absolute.string();
         // What failed was also told through the user interface, on standard error.
         r.result = AutoExport(record, o.force, settings);
         r.attempted = r.result.attempted();

@@ -19,11 +19,9 @@ struct ExportXlsxOptions {
 ExitStatus runExportXlsx(const ExportXlsxOptions& o, Io& io) {
     luTest record;
     if (!loadRecord(o.file, io, record)) return ExitStatus::BadInput;
-    // The export command names the manual workbook ".xls"; the automatic export ".xlsx".
+    // Both workbooks are Office Open XML files, named ".xlsx".
     const std::string out =
-        o.out.empty()
-            ? std::filesystem::path(o.file).replace_extension(o.report ? ".xlsx" : ".xls").string()
-            : o.out;
+        o.out.empty() ? std::filesystem::path(o.file).replace_extension(".xlsx").string() : o.out;
     if (refuseOwnInput(io, o.file, out)) return ExitStatus::BadInput;
     // The colour swatches TestColor<n>.bmp are installed beside this program.
     const std::string installDir = o.installDir.empty() ? programFolder() : o.installDir;
@@ -46,8 +44,7 @@ void addExportXlsxCommand(CommandSet& commands) {
     CLI::App& command = commands.add("export-xlsx", "the manual (or report) workbook of a record",
                                      [&o](Io& io) { return runExportXlsx(o, io); });
     addFileArgument(command, "FILE", o.file, "the record file");
-    addOutput(command, o.out,
-              "the workbook (default: FILE with the extension .xls, or .xlsx with --report)");
+    addOutput(command, o.out, "the workbook (default: FILE with the extension .xlsx)");
     command.add_flag("--report", o.report, "the report workbook, with the colour swatches");
     command
         .add_option("--install-dir", o.installDir,
