@@ -6,11 +6,12 @@
 #include "app/SerialPortList.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/CAppInfo.h"
-#include "device/DeviceContext.h"
-#include "export/AutoExport.h"
+#include "core/AtomicFile.h"
 #include "core/CFormat.h"
 #include "core/PathJoin.h"
 #include "core/UserInterface.h"
+#include "device/DeviceContext.h"
+#include "export/AutoExport.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -29,7 +30,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <filesystem>
+#include <unistd.h>
 
 namespace lumo {
 namespace {
@@ -57,6 +60,34 @@ std::vector<std::string> splitTapOrder(const std::string& order) {
         start = comma + 1;
     }
     return pieces;
+}
+
+// A record or plan folder the user typed or chose is used from now on (Recall, downloads,
+// plans): one that does not exist is created when the user agrees, else refused. True when
+// the folder can be taken.
+bool folderUsable(const std::string& folder) {
+    namespace fs = std::filesystem;
+    if (folder.empty()) return true;
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) {
+        if (::access(folder.c_str(), X_OK) == 0) return true;
+        ui().ShowMessage(cformat("Unable to change to the folder %s: %s", folder.c_str(),
+                                 systemErrorText(errno).c_str()));
+        return false;
+    }
+    if (fs::exists(fs::symlink_status(folder, ec))) {
+        ui().ShowMessage(cformat("%s is not a folder", folder.c_str()));
+        return false;
+    }
+    if (ui().AskYesNo("LUMO", cformat("The folder %s does not exist. Create it?",
+                                      folder.c_str())) != Answer::Yes)
+        return false;
+    if (!fs::create_directories(folder, ec) && !fs::is_directory(folder)) {
+        ui().ShowMessage(cformat("Unable to create the folder %s: %s", folder.c_str(),
+                                 systemErrorText(ec.value()).c_str()));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -309,6 +340,15 @@ void CAppSetup::OnBrowseLogo() {
 
 void CAppSetup::OnOK() {
     CAppInfo& a = appInfo_;
+    // A changed folder must exist (or be made now); otherwise Setup stays open on it.
+    for (QLineEdit* edit : {recordFolder_, planFolder_}) {
+        const std::string& stored = edit == recordFolder_ ? a.filePath : a.planPath;
+        const std::string folder = nameIn(edit, stored);
+        if (folder != stored && !folderUsable(folder)) {
+            edit->setFocus();
+            return;
+        }
+    }
     std::string order;
     for (const auto& name : tapNames()) {
         if (!order.empty()) order += ",";

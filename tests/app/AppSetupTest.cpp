@@ -200,7 +200,8 @@ TEST_F(AppSetupTest, OkSavesAndAppliesEverything) {
     d->usbCheck()->setChecked(true);
     d->landscapeRadio()->setChecked(true);
     d->recordFolderEdit()->setText(QString::fromStdString(other.path().string()));
-    d->planFolderEdit()->setText("/srv/plans");
+    fs::create_directories(other.path() / "plans");
+    d->planFolderEdit()->setText(QString::fromStdString(other.file("plans")));
     d->frequencyCombo()->setCurrentIndex(0);
     d->dateFormatCombo()->setCurrentIndex(0);
     d->xmlCheck()->setChecked(false);
@@ -220,7 +221,7 @@ TEST_F(AppSetupTest, OkSavesAndAppliesEverything) {
     // Both objects are in the store.
     EXPECT_EQ(store.getString("Settings", "TapOrder"), order);
     EXPECT_EQ(store.getString("Settings", "FilePath"), other.path().string());
-    EXPECT_EQ(store.getString("Settings", "PlanPath"), "/srv/plans");
+    EXPECT_EQ(store.getString("Settings", "PlanPath"), other.file("plans"));
     EXPECT_EQ(store.getString("Settings", "ComDevice"), port("ttyUSB0"));
     EXPECT_EQ(store.getInt("Settings", "ComPort", 0), 2);
     EXPECT_EQ(store.getInt("Settings", "ComSpeed", -1), 0);
@@ -380,16 +381,42 @@ TEST_F(AppSetupTest, FolderAndLogoNamesThatAreNotUtf8AreKeptByteForByte) {
     EXPECT_EQ(info.planPath, records.file("x\xE9\xFF\xFE"));
 }
 
-TEST_F(AppSetupTest, MissingRecordFolderIsReportedAndTheFolderStays) {
-    ScriptedUserInterface scripted;
-    fs::current_path(records.path());
-    auto d = dialog();
-    d->recordFolderEdit()->setText(QString::fromStdString(records.file("gone")));
-    d->OnOK();
-    EXPECT_TRUE(fs::equivalent(fs::current_path(), records.path()));
-    ASSERT_EQ(scripted.messages.size(), 1u);
-    EXPECT_NE(scripted.messages[0].text.find(records.file("gone")), std::string::npos);
-    EXPECT_EQ(store.getString("Settings", "FilePath"), records.file("gone"));
+TEST_F(AppSetupTest, AFolderThatDoesNotExistIsCreatedOnRequestOrKeepsSetupOpen) {
+    touchFile(records.path() / "a file");
+    struct Case {
+        const char* what;
+        bool planBox;
+        std::string folder;
+        Answer answer;
+        std::string question, message; // empty: none
+        bool accepted;
+    };
+    const std::string gone = records.file("gone"), made = records.file("new/plans");
+    const Case cases[] = {
+        {"record folder refused", false, gone, Answer::No,
+         "The folder " + gone + " does not exist. Create it?", "", false},
+        {"plan folder created", true, made, Answer::Yes,
+         "The folder " + made + " does not exist. Create it?", "", true},
+        {"a file", true, records.file("a file"), Answer::Yes, "",
+         records.file("a file") + " is not a folder", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUserInterface scripted;
+        scripted.answers.push_back(c.answer);
+        fs::current_path(records.path());
+        auto d = dialog();
+        (c.planBox ? d->planFolderEdit() : d->recordFolderEdit())
+            ->setText(QString::fromStdString(c.folder));
+        d->OnOK();
+        EXPECT_EQ(d->result() == QDialog::Accepted, c.accepted);
+        EXPECT_EQ(scripted.questions.empty() ? "" : scripted.questions[0].text, c.question);
+        EXPECT_EQ(scripted.messages.empty() ? "" : scripted.messages[0].text, c.message);
+        EXPECT_EQ(store.getString("Settings", c.planBox ? "PlanPath" : "FilePath") == c.folder,
+                  c.accepted);
+        EXPECT_EQ(fs::is_directory(c.folder), c.accepted);
+        EXPECT_TRUE(fs::equivalent(fs::current_path(), records.path()));
+    }
 }
 
 TEST_F(AppSetupTest, TheMenuCommandRunsTheDialogAndKeepsItsChanges) {
