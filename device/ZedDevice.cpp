@@ -148,7 +148,7 @@ void ZedDevice::show(const std::string& text) {
     showText(text);
 }
 
-void ZedDevice::linkLost() {
+void ZedDevice::closeLostLink() {
     dropCaption();
     // A port that is gone (a device switched off and on, an adapter pulled and put back) or a
     // device that stopped answering is closed, so the next operation opens it afresh with the
@@ -175,7 +175,7 @@ void ZedDevice::dropCaption() {
 }
 
 void ZedDevice::noAnswer(const std::string& text, bool showMessage) {
-    linkLost();
+    closeLostLink();
     lastError = text;
     if (showMessage) showText(portAdvice ? withPortAdvice(text, settings_) : text);
 }

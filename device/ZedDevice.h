@@ -98,7 +98,7 @@ class ZedDevice {
     // Shows a message of this protocol and keeps it as the last error.
     void show(const std::string& text);
     // The device no longer answers: the caption drops it and the active link is closed.
-    void linkLost();
+    void closeLostLink();
     void updateCaption();
     // The caption loses its connected device: the device stopped answering.
     void dropCaption();
