@@ -10,8 +10,10 @@
 #include "app/KeyLockState.h"
 #include "app/MenuResources.h"
 #include "app/PrintJob.h"
+#include "app/ReportScrollArea.h"
 #include "app/SharedRoutines.h"
 #include "app/StatusText.h"
+#include "app/WindowCaption.h"
 #include "app/ZedOpenFileDlg.h"
 #include "app/ui/QtUserInterface.h"
 #include "core/UserInterface.h"
@@ -46,11 +48,12 @@ void collectActions(const QList<QAction*>& actions, int id, std::vector<QAction*
 } // namespace
 
 CMainFrame::CMainFrame(COdoApp& app) : app_(app) {
-    // The caption is the application's title alone, never the document's name; the device's
-    // version query appends the connected model.
-    setWindowTitle(QStringLiteral("LUMO"));
+    // The document's file and the connected device join the title as they come (updateCaption).
+    setWindowTitle(QString::fromLatin1(kApplicationTitle));
     view_ = new COdoView(app_, this);
-    setCentralWidget(view_);
+    viewArea_ = new ReportScrollArea(view_, this);
+    viewArea_->pageShown = [this] { return app_.document().recordsLoaded != 0; };
+    setCentralWidget(viewArea_);
 
     // Status bar: the message pane, the page in view, then the CAP, NUM and SCRL indicators.
     message_ = new QLabel(QStringLiteral("Ready"));
@@ -60,7 +63,11 @@ CMainFrame::CMainFrame(COdoApp& app) : app_(app) {
     pagePane_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pagePane_->setVisible(false);
     statusBar()->addPermanentWidget(pagePane_);
-    view_->redrawRequested = [this] { updatePagePane(); };
+    view_->redrawRequested = [this] {
+        // A record opened or closed: the page takes its zoomed size, or the empty window.
+        viewArea_->relayout();
+        updatePagePane();
+    };
     for (const char* name : {"CAP", "NUM", "SCRL"}) {
         auto* label = new QLabel(QString::fromLatin1(name));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -82,7 +89,10 @@ CMainFrame::CMainFrame(COdoApp& app) : app_(app) {
         {cmd::RetrieveTest, QKeySequence(Qt::CTRL | Qt::Key_D)},
         {cmd::FileNew, QKeySequence(Qt::CTRL | Qt::Key_N)},
         {cmd::FileSave, QKeySequence(Qt::CTRL | Qt::Key_S)},
-        {cmd::Print, QKeySequence(Qt::CTRL | Qt::Key_P)}};
+        {cmd::Print, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {cmd::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Plus)},
+        {cmd::ZoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+        {cmd::FitPage, QKeySequence(Qt::CTRL | Qt::Key_0)}};
     for (const auto& [id, key] : keys) {
         auto* a = new QAction(this);
         a->setShortcut(key);
@@ -92,6 +102,9 @@ CMainFrame::CMainFrame(COdoApp& app) : app_(app) {
         addAction(a);
         accelerators_[id] = a;
     }
+    // Ctrl++ needs Shift on many keyboards; Ctrl+= is the same key without it.
+    accelerators_[cmd::ZoomIn]->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
 
     runOpenDialog = [](ZedOpenFileDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
     runSetupDialog = [](CAppSetup& dlg) { return dlg.exec() == QDialog::Accepted; };
@@ -265,6 +278,18 @@ void CMainFrame::setCaptionNote(const std::string& note) {
     setWindowTitle(base + next);
 }
 
+void CMainFrame::updateCaption() {
+    const COdoDoc& doc = app_.document();
+    const std::string file = doc.recordsLoaded ? doc.GetPathName() : std::string();
+    setWindowTitle(QString::fromStdString(WindowCaption(
+        file, doc.IsModified(), connectedModel_, doc.recordsLoaded && doc.isUnsavedRecord())));
+}
+
+void CMainFrame::setConnectedModel(const std::string& model) {
+    connectedModel_ = model;
+    updateCaption();
+}
+
 void CMainFrame::updatePagePane() {
     const COdoDoc& doc = app_.document();
     const std::string text = doc.recordsLoaded ? pageStatusText(doc, doc.currentPage) : "";
@@ -298,11 +323,22 @@ void CMainFrame::registerCommands() {
         r.add(id, [this, id] {
             ExportTestsContext context{app_.store(),
                                        [this](ZedOpenFileDlg& dlg) { return runOpenDialog(dlg); }};
-            ExportTests(id == cmd::ExportText ? ExportKind::Text : ExportKind::Spreadsheet, context,
-                        app_.appInfo, this);
+            const ExportTestsResult result =
+                ExportTests(id == cmd::ExportText ? ExportKind::Text : ExportKind::Spreadsheet,
+                            context, app_.appInfo, this);
+            // The status bar names what was written, and where.
+            ShowStatus(exportTestsStatusText(result));
         });
     }
     r.add(cmd::Export, [this] { view_->OnExport(); });
+    r.add(
+        cmd::ZoomIn, [this] { viewArea_->zoomIn(); }, shown);
+    r.add(
+        cmd::ZoomOut, [this] { viewArea_->zoomOut(); }, shown);
+    r.add(
+        cmd::FitPage, [this] { viewArea_->setZoom({PageZoom::Mode::FitPage}); }, shown);
+    r.add(
+        cmd::FitWidth, [this] { viewArea_->setZoom({PageZoom::Mode::FitWidth}); }, shown);
     for (const int id : {cmd::Print, cmd::PrintDirect}) {
         r.add(id, [this, id] {
             OnFilePrint(app_.document(), app_.reportSettings(), id == cmd::Print,

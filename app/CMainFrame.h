@@ -20,6 +20,7 @@ class CAppSetup;
 class COdoApp;
 class COdoView;
 class CtRatingDlg;
+class ReportScrollArea;
 class ZedOpenFileDlg;
 struct MenuItem;
 
@@ -28,6 +29,8 @@ class CMainFrame : public QMainWindow {
     explicit CMainFrame(COdoApp& app);
 
     COdoView* view() const { return view_; }
+    // The area around the view that zooms it and scrolls a page larger than the window.
+    ReportScrollArea* viewArea() const { return viewArea_; }
 
     // Replaces the menu bar by menu resource 128 or 146.
     void ShowMenu(int menuId);
@@ -59,6 +62,11 @@ class CMainFrame : public QMainWindow {
     void updatePagePane();
     std::vector<QLabel*> indicators() const { return indicators_; }
 
+    // The caption from the document's file, its unsaved changes and the connected device.
+    void updateCaption();
+    // The model of the device that answered the last version query; empty: none answers.
+    void setConnectedModel(const std::string& model);
+
     // Runs an Open Test dialog modally; true for OK. Tests drive the dialog instead.
     std::function<bool(ZedOpenFileDlg&)> runOpenDialog;
     // Runs the Application Setup dialog modally; true for OK. Tests drive the dialog instead.
@@ -86,12 +94,14 @@ class CMainFrame : public QMainWindow {
 
     COdoApp& app_;
     COdoView* view_;
+    ReportScrollArea* viewArea_;
     QLabel* message_;
     QLabel* pagePane_;
     std::vector<QLabel*> indicators_;
     std::map<int, QAction*> accelerators_;
     std::vector<QMenu*> recentMenus_;
     int menuId_ = 0;
+    std::string connectedModel_;
 };
 
 } // namespace lumo

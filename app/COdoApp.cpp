@@ -47,6 +47,7 @@ COdoApp::COdoApp(SettingsStore& store) : store_(store), doc_(*this) {
 }
 
 COdoApp::~COdoApp() {
+    if (auto* qtUi = dynamic_cast<QtUserInterface*>(&ui())) qtUi->connectedDeviceChanged = {};
     setAutoExportHook({});
     frame_.reset();
 }
@@ -68,6 +69,9 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     if (auto* qtUi = dynamic_cast<QtUserInterface*>(&ui())) {
         qtUi->setMainWindow(frame_.get());
         qtUi->setInstallDir(settings.installDir);
+        qtUi->connectedDeviceChanged = [this](const std::string& model) {
+            if (frame_) frame_->setConnectedModel(model);
+        };
     }
 
     appInfo.load(store_);
@@ -189,12 +193,9 @@ void COdoApp::ShowMenu(int menuId) {
 void COdoApp::UpdateAllViews() {
     if (!frame_) return;
     frame_->view()->requestRedraw();
-    // A record that is shown but was never written says so in the caption.
-    frame_->setCaptionNote(doc_.recordsLoaded && doc_.isUnsavedRecord()
-                               ? "  -  " +
-                                     std::filesystem::path(doc_.GetPathName()).filename().string() +
-                                     " (not saved)"
-                               : std::string());
+    // Whatever changed the views may have changed the file shown or its saved state; a
+    // record that is shown but was never written says so (updateCaption).
+    frame_->updateCaption();
 }
 
 void COdoApp::AddToRecentFileList(const std::string& path) {

@@ -71,6 +71,25 @@ void COdoView::paintEvent(QPaintEvent*) {
     ++pagesPainted_;
 }
 
+void COdoView::keyPressEvent(QKeyEvent* event) {
+    // The paging keys turn pages on their release; their presses must not also scroll a
+    // zoomed page in the area around the view.
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (app_.document().recordsLoaded) {
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void COdoView::keyReleaseEvent(QKeyEvent* event) {
     // A held key repeats press and release; only the real release moves a page.
     if (event->isAutoRepeat()) return;

@@ -22,6 +22,11 @@ inline constexpr int ExportText = 32794;   // Export Test to Text File
 inline constexpr int OverlayTest = 32795;
 inline constexpr int Export = 32799;   // the automatic export, forced
 inline constexpr int CtRating = 32801; // CT Rating... (File Utilities of a shown record)
+// The View menu of a shown record: the page's size in the window.
+inline constexpr int ZoomIn = 32810;
+inline constexpr int ZoomOut = 32811;
+inline constexpr int FitPage = 32812; // also Ctrl+0: the default, the page fills the window
+inline constexpr int FitWidth = 32813;
 inline constexpr int FileNew = 57600;  // Close Test, Close
 inline constexpr int FileSave = 57603; // Ctrl+S
 inline constexpr int PrintSetup = 57606;

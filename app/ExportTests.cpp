@@ -1,5 +1,6 @@
 #include "app/ExportTests.h"
 
+#include "app/StatusText.h"
 #include "app/ZedOpenFileDlg.h"
 #include "app/settings/SettingsStore.h"
 #include "core/PathJoin.h"
@@ -7,6 +8,8 @@
 #include "export/ExportText.h"
 #include "export/WorkbookExport.h"
 #include "records/luTest.h"
+
+#include <filesystem>
 
 namespace lumo {
 
@@ -18,27 +21,51 @@ std::string exportOutputPath(const std::string& folder, const std::string& name,
     return path + (kind == ExportKind::Text ? ".txt" : ".xlsx");
 }
 
-void ExportTests(ExportKind kind, ExportTestsContext& context, CAppInfo& appInfo, QWidget* parent) {
+ExportTestsResult ExportTests(ExportKind kind, ExportTestsContext& context, CAppInfo& appInfo,
+                              QWidget* parent) {
+    ExportTestsResult result;
     ZedOpenFileDlg dlg(context.store, appInfo, parent);
     dlg.setMultipleMode(true);
-    if (!context.runOpenDialog(dlg)) return;
+    if (!context.runOpenDialog(dlg)) return result;
 
     const std::string last = context.store.getString("AppInfo", "ExportDir");
     const auto folder = ui().BrowseForFolder("Select Folder to Export To", last);
-    if (!folder) return;
+    if (!folder) return result;
 
     for (const std::string& name : dlg.selectedNames()) {
         // Loaded fresh from the file; no automatic export for these reads.
         luTest record;
-        if (!record.load(name, false)) continue;
         const std::string out = exportOutputPath(*folder, name, kind);
-        if (kind == ExportKind::Text)
-            ExportText(record,
-                       out); // a file that cannot be written is skipped, as the others go on
-        else
-            ExportWorkbook(record, out);
+        // A record that cannot be read or an output that cannot be written is skipped, as the
+        // others go on; the status bar names it.
+        const bool ok =
+            record.load(name, false) &&
+            (kind == ExportKind::Text ? ExportText(record, out) : ExportWorkbook(record, out));
+        (ok ? result.written : result.failed).push_back(out);
     }
     context.store.writeString("AppInfo", "ExportDir", *folder);
+    return result;
+}
+
+std::string exportTestsStatusText(const ExportTestsResult& result) {
+    namespace fs = std::filesystem;
+    auto names = [](const std::vector<std::string>& paths) {
+        std::vector<std::string> out;
+        for (const std::string& p : paths)
+            out.push_back(fs::path(p).filename().string());
+        return joinedList(out);
+    };
+    std::string text;
+    if (result.written.size() == 1) {
+        text = "Exported to " + result.written.front();
+    } else if (!result.written.empty()) {
+        text = "Exported " + names(result.written) + " to " +
+               fs::path(result.written.front()).parent_path().string();
+    }
+    if (!result.failed.empty())
+        text += (text.empty() ? "Export failed: " : "; ") + names(result.failed) +
+                (text.empty() ? "" : " failed");
+    return text;
 }
 
 } // namespace lumo

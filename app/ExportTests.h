@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -21,7 +22,19 @@ struct ExportTestsContext {
     std::function<bool(ZedOpenFileDlg&)> runOpenDialog;
 };
 
-void ExportTests(ExportKind kind, ExportTestsContext& context, CAppInfo& appInfo, QWidget* parent);
+// What an export wrote, and the outputs that could not be written.
+struct ExportTestsResult {
+    std::vector<std::string> written;
+    std::vector<std::string> failed;
+};
+
+ExportTestsResult ExportTests(ExportKind kind, ExportTestsContext& context, CAppInfo& appInfo,
+                              QWidget* parent);
+
+// The status bar's account of an export: "Exported to /dir/feeder4.txt", "Exported a.txt and
+// b.txt to /dir", then "; c.txt failed" for outputs not written; empty when the user
+// cancelled before anything was tried.
+std::string exportTestsStatusText(const ExportTestsResult& result);
 
 // The output path for a selected name: the folder, one separator, the name without its
 // extension, then ".txt" or ".xlsx" (the workbook is an Office Open XML file).

@@ -72,12 +72,16 @@ std::vector<MenuItem> mainMenu() {
 }
 
 std::vector<MenuItem> recordMenu() {
-    return {popup("&File", filePopup(true)),
-            item("Close", cmd::FileNew),
-            popup("Save", {item("Overwrite", cmd::SaveTest), item("Save As", cmd::SaveAs)}),
-            item("Print", cmd::PrintDirect),
-            popup("&Help", {item("&About ...", cmd::About)}),
-            item("Export", cmd::Export)};
+    return {
+        popup("&File", filePopup(true)),
+        item("Close", cmd::FileNew),
+        popup("Save", {item("Overwrite", cmd::SaveTest), item("Save As", cmd::SaveAs)}),
+        item("Print", cmd::PrintDirect),
+        popup("&View", {item("Zoom In\tCtrl++", cmd::ZoomIn),
+                        item("Zoom Out\tCtrl+-", cmd::ZoomOut), separator(),
+                        item("Fit Page\tCtrl+0", cmd::FitPage), item("Fit Width", cmd::FitWidth)}),
+        popup("&Help", {item("&About ...", cmd::About)}),
+        item("Export", cmd::Export)};
 }
 
 } // namespace
@@ -119,6 +123,14 @@ std::string commandPrompt(int id) {
         return "Edit the rating of the test's CT, which gives the report its assessment page";
     case cmd::About:
         return "Show the program version and the connected device";
+    case cmd::ZoomIn:
+        return "Show the page larger (Ctrl and the mouse wheel zoom too)";
+    case cmd::ZoomOut:
+        return "Show the page smaller";
+    case cmd::FitPage:
+        return "Fit the whole page in the window";
+    case cmd::FitWidth:
+        return "Fit the page's width in the window";
     case cmd::Exit:
         return "Quit the application";
     }

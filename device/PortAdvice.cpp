@@ -1,7 +1,7 @@
 #include "device/PortAdvice.h"
 
-#include "device/DeviceSettings.h"
 #include "core/CFormat.h"
+#include "device/DeviceSettings.h"
 
 #include <cerrno>
 #include <grp.h>
@@ -67,7 +67,7 @@ std::string portAdviceLines(const DeviceSettings& s, const PortCheck& check) {
             break;
         case PortCheck::State::Unknown:
             points = {cable, power, chosen,
-                      cformat("permission to open %s (members of the group %s may)", path,
+                      cformat("permission to open %s (members of the group %s may open it)", path,
                               check.group.c_str())};
             break;
         }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 
 namespace lumo {
 namespace {
@@ -71,6 +72,17 @@ CTestDlg::CTestDlg(ZedDevice& zed, QWidget* parent) : QDialog(parent), zed_(zed)
     columns.push_back({"Company", Qt::AlignLeft, "WWWWWWWWWW WWWWWWWWWW WWWWWWWW"});
     columns.push_back({"Station", Qt::AlignLeft, "WWWWWWWWWWWWWWWWWWWW"});
     columns.push_back({"Circuit", Qt::AlignLeft, "WWWWWWWWWWWWWWWWWWWW"});
+    // The CT's serial number and model, where the device's directory lines carry them.
+    const int count = std::clamp(zed_.directoryCount, 0, kDirectoryMax);
+    const auto entries = std::span(zed_.directory).first(static_cast<std::size_t>(count));
+    auto carried = [&](std::string DirectoryEntry::*field) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const DirectoryEntry& e) { return !(e.*field).empty(); });
+    };
+    const bool serialColumn = carried(&DirectoryEntry::serialnumber);
+    const bool modelColumn = carried(&DirectoryEntry::model);
+    if (serialColumn) columns.push_back({"SN", Qt::AlignLeft, "WWWWWWWWWWWWWWWWWWWW"});
+    if (modelColumn) columns.push_back({"Model", Qt::AlignLeft, "WWWWWWWWWWWWWWWWWWWW"});
 
     const QFontMetrics fm(list_->font());
     std::string headings;
@@ -82,13 +94,14 @@ CTestDlg::CTestDlg(ZedDevice& zed, QWidget* parent) : QDialog(parent), zed_(zed)
     for (int i = 0; i < static_cast<int>(columns.size()); ++i)
         list_->headerItem()->setTextAlignment(i, columns[i].align | Qt::AlignVCenter);
 
-    const int count = std::clamp(zed_.directoryCount, 0, kDirectoryMax);
     for (int r = 0; r < count; ++r) {
         const DirectoryEntry& e = zed_.directory[static_cast<std::size_t>(r)];
         std::vector<std::string> cells{cformat("%04d", e.number)};
         if (typeColumn_) cells.push_back(e.testtype);
         for (const std::string* text : {&e.date, &e.company, &e.station, &e.circuit})
             cells.push_back(*text);
+        if (serialColumn) cells.push_back(e.serialnumber);
+        if (modelColumn) cells.push_back(e.model);
         const int row = list_->AddItem(cells);
         // Each row keeps the index of its directory entry, whatever order a sort gives it.
         list_->SetItemValue(row, r);

@@ -84,8 +84,10 @@ void EditCommands::OnEditRecord() {
         commitEditedRecord(record);
         recordChanged();
     } else if (record.testnote != notepad) {
-        // The note pad's OK stands after Cancel; the record has changed all the same.
+        // The note pad's OK stands after Cancel; the record has changed all the same, and the
+        // summary shows the note pad.
         app_.document().SetModifiedFlag();
+        app_.UpdateAllViews();
     }
 }
 

@@ -4,8 +4,8 @@
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
 #include "app/CommandIds.h"
-#include "execution/dlgTestPlan.h"
 #include "core/UserInterface.h"
+#include "execution/dlgTestPlan.h"
 #include "records/luTestPlan.h"
 
 namespace lumo {
@@ -64,7 +64,7 @@ bool PlanCommands::OpenPlanFile(const std::string& path) {
 
 void PlanCommands::editPlan(luTestPlan& plan, const std::string& file) {
     dlgTestPlan dlg(plan, app_.appInfo.planPath, app_.mainFrame());
-    dlg.planFile = file;
+    dlg.setPlanFile(file);
     // Saving happens inside the dialog; its result changes nothing here.
     runPlanDialog(dlg);
 }

@@ -1,5 +1,7 @@
 #include "execution/RunEngine.h"
 
+#include "execution/RatioCheck.h"
+
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
 #include "core/UserInterface.h"
@@ -24,7 +26,7 @@ constexpr std::uint32_t kTooHighShownMs = 3000;
 constexpr int kOperatorWaitMs = 50;
 
 constexpr unsigned kAllChanges = kRunHeaderChanged | kRunMessageChanged | kRunPromptChanged |
-                                 kRunReadingsChanged | kRunButtonsChanged;
+                                 kRunReadingsChanged | kRunButtonsChanged | kRunWarningChanged;
 
 bool contains(std::string_view line, std::string_view what) {
     return line.find(what) != std::string_view::npos;
@@ -182,6 +184,8 @@ void RunEngine::HandleLine(std::string_view line) {
     if (contains(line, "RATIO=")) {
         display_.ratio = std::string(beforeSpace(after(line, "=")));
         pending_ |= kRunReadingsChanged;
+        // A ratio far from the nameplate is worth a look at the wiring; the run goes on.
+        setWarning(ratioWarning(display_.ratio, plan_.rows[static_cast<std::size_t>(rowIndex_)]));
     }
     if (contains(line, "POLARITY=")) {
         const std::string_view v = after(line, "=");
@@ -246,6 +250,7 @@ RunOutcome RunEngine::Finish(const std::string& savePath) {
 bool RunEngine::StartTest() {
     if (started_ || !running_ || Finished()) return false;
     if (!sender_.Attention()) return false; // the row keeps waiting for another Start Test
+    setWarning({});                         // the warning was about the row before
     display_.startEnabled = false;
     display_.abortEnabled = true;
     display_.exitEnabled = false;
@@ -280,6 +285,12 @@ bool RunEngine::Exit() {
 void RunEngine::sendOk() {
     sender_.Send("\r");
     enableOk(false);
+}
+
+void RunEngine::setWarning(std::string warning) {
+    if (display_.warning == warning) return;
+    display_.warning = std::move(warning);
+    pending_ |= kRunWarningChanged;
 }
 
 void RunEngine::enableOk(bool on) {

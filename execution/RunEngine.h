@@ -32,6 +32,10 @@ struct RunDisplay {
     std::string message; // the device's instruction
     std::string prompt;  // "\rClick \"Ok\" to continue" while Ok is enabled, else empty
     std::string voltage, current, ratio, polarity;
+    // The ratio check of the row's latest ratio reading ("Measured 239.5 : 1 against
+    // nameplate 120 : 1 — check the tap connection"); empty while the ratio agrees. It stays
+    // until the next Start Test, so the operator reads it while wiring the next tap.
+    std::string warning;
     bool startEnabled = true;
     bool okEnabled = true;
     bool abortEnabled = false;
@@ -45,6 +49,7 @@ enum RunChange : unsigned {
     kRunPromptChanged = 4,
     kRunReadingsChanged = 8, // voltage, current, ratio or polarity
     kRunButtonsChanged = 16,
+    kRunWarningChanged = 32,
 };
 
 // The operator's side: shows the display and keeps the user interface alive during the run.
@@ -163,6 +168,7 @@ class RunEngine {
     void completeRow();
     void loseDevice();
     void enableOk(bool on);
+    void setWarning(std::string warning);
     void sendOk();
     void flush();
 

@@ -1,5 +1,6 @@
 #include "execution/RunRecord.h"
 
+#include "core/CFormat.h"
 #include "device/HexText.h"
 #include "records/ByteIO.h"
 
@@ -61,8 +62,16 @@ void storeRunEntry(std::span<std::uint8_t> block, int row, std::string_view data
     entry[kKneeTypeAt] = truncToU8(plan.nKneeType);
 }
 
+std::string stoppedRunNote(int completedRows, int planRows) {
+    return cformat("Stopped after %d of %d rows", completedRows, planRows);
+}
+
 void finishRunRecord(luTest& record, const luTestPlan& plan, bool aborted, int completedRows) {
     if (aborted) record.deviceBlock[0] = static_cast<std::uint8_t>(completedRows);
+    // A record of a run stopped early says so in its note pad, where the report and every
+    // export carry it: its missing taps were never measured.
+    if (aborted && completedRows < runRowCount(plan))
+        record.testnote = stoppedRunNote(completedRows, runRowCount(plan));
     record.numtests = record.deviceBlock[0];
 
     // The whole plan is copied, not only its image: the image's row size depends on the

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace lumo {
@@ -35,10 +36,13 @@ void writeRunHeader(std::span<std::uint8_t> block, const luTestPlan& plan, const
 void storeRunEntry(std::span<std::uint8_t> block, int row, std::string_view dataText,
                    const luTestPlan& plan);
 
+// The note of a record whose run stopped before its last row: "Stopped after 1 of 4 rows".
+std::string stoppedRunNote(int completedRows, int planRows);
+
 // Completes a record whose block holds the header and the entries: after an abort the test
-// count becomes completedRows; numtests follows the block; the plan is embedded (its image
-// decoded with its own model type); the ten rows' notes go to the tests; then the record is
-// decoded.
+// count becomes completedRows and, when rows are missing, the note pad says so; numtests follows
+// the block; the plan is embedded (its image decoded with its own model type); the ten rows' notes
+// go to the tests; then the record is decoded.
 void finishRunRecord(luTest& record, const luTestPlan& plan, bool aborted, int completedRows);
 
 } // namespace lumo

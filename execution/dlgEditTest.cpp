@@ -292,6 +292,7 @@ void dlgEditTest::OnTapStep(int step) {
 
 void dlgEditTest::OnNotepad() {
     dlgTestNote dlg(this);
+    dlg.setRecord(record_);
     dlg.setText(record_.testnote);
     if (runNoteDialog(dlg)) record_.testnote = dlg.text();
 }

@@ -1,8 +1,8 @@
 #include "execution/dlgRunTest.h"
 
 #include "app/ui/DisplayText.h"
-#include "execution/DeviceRunLink.h"
 #include "core/UserInterface.h"
+#include "execution/DeviceRunLink.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -86,6 +86,16 @@ dlgRunTest::dlgRunTest(const luTestPlan& plan, QWidget* parent) : QDialog(parent
     messageLayout->addWidget(message_, 1);
     messageLayout->addWidget(prompt_);
     column->addWidget(messageBox);
+
+    // The ratio check's warning, in red under the device's message; empty while all is well.
+    warning_ = new QLabel(this);
+    warning_->setTextFormat(Qt::PlainText);
+    warning_->setWordWrap(true);
+    QPalette warningColours = warning_->palette();
+    warningColours.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    warning_->setPalette(warningColours);
+    warning_->setMinimumHeight(warning_->fontMetrics().lineSpacing());
+    column->addWidget(warning_);
 
     auto* dataBox = new QGroupBox(QStringLiteral("Data"), this);
     auto* grid = new QGridLayout(dataBox);
@@ -225,6 +235,7 @@ void dlgRunTest::Show(const RunDisplay& d, unsigned changed) {
     if (changed & kRunHeaderChanged) header_->setText(labelText(d.header));
     if (changed & kRunMessageChanged) message_->setText(labelText(d.message));
     if (changed & kRunPromptChanged) prompt_->setText(labelText(d.prompt));
+    if (changed & kRunWarningChanged) warning_->setText(QString::fromStdString(d.warning));
     if (changed & kRunButtonsChanged) {
         start_->setEnabled(d.startEnabled);
         ok_->setEnabled(d.okEnabled);

@@ -68,6 +68,8 @@ class dlgRunTest : public QDialog, private RunObserver {
     QLabel* currentField() const { return current_; }
     QLabel* ratioField() const { return ratio_; }
     QLabel* polarityField() const { return polarity_; }
+    // The ratio check's warning line.
+    QLabel* warningLabel() const { return warning_; }
     // How many times the readings were put on the screen (at most 25 a second).
     int readingsShown() const { return readingsShown_; }
 
@@ -97,7 +99,7 @@ class dlgRunTest : public QDialog, private RunObserver {
     RunOutcome outcome_;
     bool running_ = false;
 
-    QLabel *header_, *message_, *prompt_;
+    QLabel *header_, *message_, *prompt_, *warning_;
     QLabel *voltage_, *current_, *ratio_, *polarity_;
     QPushButton *start_, *ok_, *abort_, *exit_;
     QTimer* startTimer_;

@@ -1,17 +1,37 @@
 #include "execution/dlgTestNote.h"
 
 #include "app/ui/DisplayText.h"
+#include "records/luTest.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace lumo {
 
+std::string testNoteSubject(const luTest& record) {
+    std::string subject = record.filename;
+    std::string details;
+    for (const std::string* part :
+         {&record.company, &record.station, &record.circuit, &record.testdatetime}) {
+        if (part->empty()) continue;
+        if (!details.empty()) details += ", ";
+        details += *part;
+    }
+    if (!subject.empty() && !details.empty()) subject += ": ";
+    return subject + details;
+}
+
 dlgTestNote::dlgTestNote(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Test Note"));
     auto* layout = new QVBoxLayout(this);
+    subject_ = new QLabel;
+    subject_->setTextFormat(Qt::PlainText);
+    subject_->setWordWrap(true);
+    subject_->setVisible(false);
+    layout->addWidget(subject_);
     edit_ = new QPlainTextEdit;
     layout->addWidget(edit_);
     auto* buttons = new QHBoxLayout;
@@ -24,6 +44,14 @@ dlgTestNote::dlgTestNote(QWidget* parent) : QDialog(parent) {
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     edit_->setFocus();
+}
+
+void dlgTestNote::setRecord(const luTest& record) {
+    if (!record.filename.empty())
+        setWindowTitle(QStringLiteral("Test Note \u2013 ") + displayText(record.filename));
+    const std::string subject = testNoteSubject(record);
+    subject_->setText(displayText(subject));
+    subject_->setVisible(!subject.empty());
 }
 
 void dlgTestNote::setText(const std::string& text) {

@@ -97,10 +97,13 @@ dlgTestPlan::dlgTestPlan(luTestPlan& plan, std::string planFolder, QWidget* pare
         const HeaderBox& what = kHeaderBoxes[static_cast<std::size_t>(i)];
         auto* edit = new QLineEdit;
         // Serial number and operator are shown from the plan and saved back unchanged.
-        if (isDeviceText(box))
+        if (isDeviceText(box)) {
             edit->setMaxLength(kDeviceTextLength);
-        else
+        } else {
             edit->setEnabled(false);
+            edit->setToolTip(QString::fromLatin1(
+                box == PlanHeaderBox::SerialNumber ? kPlanSerialNumberTip : kPlanOperatorTip));
+        }
         header_[static_cast<std::size_t>(i)] = edit;
         const int line = i % 4, column = i < 4 ? 0 : 2;
         head->addWidget(new QLabel(QString::fromLatin1(what.label)), line, column);
@@ -178,13 +181,10 @@ dlgTestPlan::dlgTestPlan(luTestPlan& plan, std::string planFolder, QWidget* pare
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(save_, &QPushButton::clicked, this, [this] { OnSave(); });
 
-    // Tab goes along the header lines, then along each tap row and down, so a plan can be
-    // typed without the mouse.
-    std::vector<QWidget*> order;
-    for (int line = 0; line < 4; ++line) {
-        order.push_back(header_[static_cast<std::size_t>(line)]);
-        order.push_back(header_[static_cast<std::size_t>(line + 4)]);
-    }
+    // Tab goes down the header boxes as they stand (the left column, then the right one; the
+    // disabled SN and Operator boxes are passed over), then along each tap row and down, so a
+    // plan can be typed without the mouse.
+    std::vector<QWidget*> order(header_.begin(), header_.end());
     order.push_back(knee_);
     order.push_back(ratioColumn_);
     order.push_back(excitationColumn_);
@@ -205,6 +205,16 @@ dlgTestPlan::dlgTestPlan(luTestPlan& plan, std::string planFolder, QWidget* pare
 const PlanForm& dlgTestPlan::form() {
     readControls();
     return form_;
+}
+
+void dlgTestPlan::setPlanFile(const std::string& file) {
+    planFile_ = file;
+    setWindowTitle(QString::fromStdString(planDialogTitle(planFile_)));
+}
+
+std::string planDialogTitle(const std::string& planFile) {
+    if (planFile.empty()) return "Test Plan";
+    return "Test Plan \u2013 " + std::filesystem::path(planFile).filename().string();
 }
 
 void dlgTestPlan::showForm() {
@@ -276,7 +286,7 @@ void dlgTestPlan::OnSave() {
     luTestPlan collected = plan_;
     form_.collect(collected);
 
-    const std::string start = planFile.empty() ? planFolder_ : planFile;
+    const std::string start = planFile_.empty() ? planFolder_ : planFile_;
     std::string target;
     for (;;) {
         const auto chosen = chooseSaveFile(start);

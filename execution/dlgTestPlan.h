@@ -34,6 +34,15 @@ enum class PlanHeaderBox {
 };
 inline constexpr int kPlanHeaderBoxes = 8;
 
+// Why the SN and Operator boxes take nothing: the plan has no place for them.
+inline constexpr const char* kPlanSerialNumberTip =
+    "A test plan cannot carry the CT's serial number: the test record of each run holds it";
+inline constexpr const char* kPlanOperatorTip =
+    "A test plan cannot carry the operator: the test record of each run holds it";
+
+// The dialog's title: "Test Plan", and the plan file's name after a dash once it has one.
+std::string planDialogTitle(const std::string& planFile);
+
 class dlgTestPlan : public QDialog {
   public:
     // The controls of one tap row, left to right.
@@ -55,8 +64,10 @@ class dlgTestPlan : public QDialog {
     // choice or a failed write leaves it open with the edits.
     void OnSave();
 
-    // The file that Save offers first (the file the plan came from); empty: the plan folder.
-    std::string planFile;
+    // The file the plan came from: the title names it and Save offers it first; empty (a
+    // new plan): the title is "Test Plan" and Save starts in the plan folder.
+    void setPlanFile(const std::string& file);
+    const std::string& planFile() const { return planFile_; }
     // Asks for the plan file to write, starting at a folder or at a file to offer; nothing
     // when cancelled. Tests answer it instead of a file dialog.
     std::function<std::optional<std::string>(const std::string& start)> chooseSaveFile;
@@ -87,6 +98,7 @@ class dlgTestPlan : public QDialog {
 
     luTestPlan& plan_;
     std::string planFolder_;
+    std::string planFile_;
     std::string savedFile_;
     PlanForm form_;
     std::array<QLineEdit*, kPlanHeaderBoxes> header_{};

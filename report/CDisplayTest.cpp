@@ -80,6 +80,18 @@ void CDisplayTest::drawOverlayHeader(Page& pg, int T) {
     text(pg, pg.cursor.left + 55 * pg.cw, T, h.number);
 }
 
+void CDisplayTest::drawOverlayCompare(Page& pg, int y) {
+    const OverlayCompareTexts c =
+        overlayCompareTexts(m_pDoc->record(0), m_pDoc->record(1), pg.test);
+    useFont(pg.F);
+    const int left = pg.I.left + 5;
+    m_pDC->setTextColour(m_settings.record1Colour);
+    text(pg, left, y, c.first);
+    m_pDC->setTextColour(m_settings.record2Colour);
+    text(pg, left + kOverlayCompareSecondChars * pg.cw, y, c.second);
+    m_pDC->setTextColour(paletteColour(kBlack));
+}
+
 void CDisplayTest::drawHeader(Page& pg, int T) {
     const HeaderTexts h = headerTexts(m_Test, pg.kind, pg.test);
     const int c1 = pg.I.left + 5;
@@ -207,6 +219,9 @@ void CDisplayTest::DrawPage(const Rect& R, int pageNumber) {
         }
         if (pg.kind == kPageOverlayData && pass == 0) {
             const int y = pg.I.top + pg.H / 2 - pg.th / 2;
+            // Just above the line between the two records, in the room the first record's
+            // tables leave: both dates and knees side by side.
+            if (overlay) drawOverlayCompare(pg, y - pg.th - pg.th / 8);
             DrawLine(pg.I.left, y, pg.I.right, y);
             pg.cursor.top = pg.I.top + pg.H / 2;
         }

@@ -91,6 +91,8 @@ class CDisplayTest {
     FontMetrics useFont(const FontSpec& font);
     void drawHeader(Page& pg, int T);
     void drawOverlayHeader(Page& pg, int T);
+    // The overlay data page's comparison line of the two records, its text's top at y.
+    void drawOverlayCompare(Page& pg, int y);
     void text(Page& pg, int left, int top, const std::string& s, unsigned flags = kTextLeft);
     Rect graphSquare(const Page& pg, int baseLine) const;
     void drawHint(const Page& pg);

@@ -125,6 +125,14 @@ bool CDisplayTest::pageFitsWidth(const Page& page, int h) const {
         check(pg.I.left + 5, pg.F, oh.second, right);
         check(pg.I.left + 5 + 55 * cw, pg.F, oh.number, right);
     }
+    if (pg.kind == kPageOverlayData && overlay) {
+        // The comparison line: the first record's part ends a character before the second's.
+        const OverlayCompareTexts oc =
+            overlayCompareTexts(m_pDoc->record(0), m_pDoc->record(1), pg.test);
+        const int second = pg.I.left + 5 + kOverlayCompareSecondChars * cw;
+        check(pg.I.left + 5, pg.F, oc.first, second - cw);
+        check(second, pg.F, oc.second, right);
+    }
     for (const luTest* r : records) {
         if (pg.kind == kPageOverlayGraph) break;
         const HeaderTexts ht = headerTexts(*r, pg.kind, pg.test);

@@ -22,6 +22,16 @@ struct OverlayHeaderTexts {
 };
 OverlayHeaderTexts overlayHeaderTexts(const luTest& r1, const luTest& r2, int test);
 
+// The overlay data page's comparison line: each record's date and the knee point of its test
+// by record 1's knee method, so the two stand side by side ("TEST #1: 05/05/24 12:28:52
+// IEEE 30 Deg KNEE: 145.20 V 1.2340 A").
+struct OverlayCompareTexts {
+    std::string first, second;
+};
+OverlayCompareTexts overlayCompareTexts(const luTest& r1, const luTest& r2, int test);
+// Where the second record's part starts, in page characters from the first's.
+inline constexpr int kOverlayCompareSecondChars = 64;
+
 // The results box, cells[column][row]; an empty text is not drawn.
 using ResultsBoxTexts = std::array<std::array<std::string, 3>, 6>;
 ResultsBoxTexts resultsBoxTexts(const TestResult& t);

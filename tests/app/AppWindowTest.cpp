@@ -322,8 +322,8 @@ TEST_F(AppTest, MenusFollowTheDocumentState) {
     EXPECT_EQ(filePopup(frame()), file128);
 
     app->OpenDocumentFile(sampleCopy("three-taps.tst-lumo"));
-    EXPECT_EQ(barTexts(frame()),
-              (std::vector<std::string>{"&File", "Close", "Save", "Print", "&Help", "Export"}));
+    EXPECT_EQ(barTexts(frame()), (std::vector<std::string>{"&File", "Close", "Save", "Print",
+                                                           "&View", "&Help", "Export"}));
     const auto file146 = filePopup(frame());
     EXPECT_EQ(std::count(file146.begin(), file146.end(), "Overlay-Test"), 0);
     EXPECT_EQ(std::count(file146.begin(), file146.end(), "  Transfer Test Plan to device"), 0);
@@ -372,9 +372,9 @@ TEST_F(AppTest, EnableRulesOfTheCommandTable) {
     file->hide();
 }
 
-TEST_F(AppTest, CaptionNeverShowsTheFileNameAlsoAfterSaveAs) {
+TEST_F(AppTest, CaptionNamesTheFileAlsoAfterSaveAs) {
     start({sampleCopy("three-taps.tst-lumo")});
-    EXPECT_EQ(frame().windowTitle(), "LUMO");
+    EXPECT_EQ(frame().windowTitle(), "three-taps.tst-lumo \u2013 LUMO");
     saveAnswers.push_back(dir.file("renamed.tst-lumo"));
     frame().OnCommand(cmd::SaveAs);
     ASSERT_EQ(saveRequests.size(), 1u);
@@ -383,7 +383,7 @@ TEST_F(AppTest, CaptionNeverShowsTheFileNameAlsoAfterSaveAs) {
     EXPECT_EQ(saveRequests[0].initialFolder, dir.path().string());
     EXPECT_TRUE(fs::exists(dir.file("renamed.tst-lumo")));
     EXPECT_EQ(doc().GetPathName(), dir.file("renamed.tst-lumo"));
-    EXPECT_EQ(frame().windowTitle(), "LUMO");
+    EXPECT_EQ(frame().windowTitle(), "renamed.tst-lumo \u2013 LUMO");
     EXPECT_TRUE(ui.questions.empty()); // Save As never asks before overwriting
 
     // An existing file is overwritten without a question.
@@ -391,7 +391,7 @@ TEST_F(AppTest, CaptionNeverShowsTheFileNameAlsoAfterSaveAs) {
     frame().OnCommand(cmd::SaveAs);
     EXPECT_TRUE(ui.questions.empty());
     EXPECT_EQ(app->recentFiles.files().front(), dir.file("three-taps.tst-lumo"));
-    EXPECT_EQ(frame().windowTitle(), "LUMO");
+    EXPECT_EQ(frame().windowTitle(), "three-taps.tst-lumo \u2013 LUMO");
 }
 
 TEST_F(AppTest, SavingATemporaryRecordAsksForANameAndNoAsksAgain) {

@@ -1,12 +1,27 @@
 // The status bar's page pane for every page kind: the planned sample with an assessment (test
-// pages, error tables, summary, plan, assessment) and the same record overlaid.
+// pages, error tables, summary, plan, assessment) and the same record overlaid; and what
+// Export Test to Text File wrote, through the window.
 #include "app/StatusText.h"
+#include "app/CMainFrame.h"
+#include "app/COdoApp.h"
+#include "app/CommandIds.h"
+#include "app/ExportTests.h"
+#include "app/ZedOpenFileDlg.h"
+#include "app/settings/SettingsStore.h"
 #include "records/Assessment.h"
 #include "records/luTest.h"
 #include "report/ReportSource.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/TestSupport.h"
+
+#include <QLabel>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 namespace lumo::test {
@@ -37,6 +52,62 @@ TEST(PagePane, NamesEveryPageKind) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(pageStatusText(c.source, c.page), c.text);
     }
+}
+
+TEST(ExportStatus, NamesTheFilesWrittenAndThoseThatFailed) {
+    const struct {
+        ExportTestsResult result;
+        const char* text;
+    } cases[] = {
+        {{{"/out/feeder4.txt"}, {}}, "Exported to /out/feeder4.txt"},
+        {{{"/out/a.txt", "/out/b.txt", "/out/c.txt"}, {}},
+         "Exported a.txt, b.txt and c.txt to /out"},
+        {{{"/out/a.txt"}, {"/out/b.txt"}}, "Exported to /out/a.txt; b.txt failed"},
+        {{{}, {"/out/a.txt", "/out/b.txt"}}, "Export failed: a.txt and b.txt"},
+        {{}, ""}, // cancelled: the status bar says "Ready"
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(exportTestsStatusText(c.result), c.text) << c.text;
+}
+
+TEST(ExportStatus, ExportTestToTextFileNamesTheFileInTheStatusBar) {
+    ensureWidgetApplication();
+    RecordSettingsGuard recordSettings;
+    CurrentFolderGuard cwd;
+    TempDir dir;
+    const std::filesystem::path out = dir.path() / "out";
+    std::filesystem::create_directories(out / "b.txt"); // a folder where b's text would go
+    for (const char* name : {"a.tst-lumo", "b.tst-lumo"})
+        std::filesystem::copy_file(sampleRecordPath(), dir.file(name));
+    MemorySettingsStore store;
+    store.writeString("Settings", "FilePath", dir.path().string());
+    ScriptedUserInterface ui;
+    COdoApp app(store);
+    app.versionQuery = [](std::string&) { return false; };
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame& frame = *app.mainFrame();
+    std::vector<std::string> pick; // the file names the "user" selects before OK
+    frame.runOpenDialog = [&](ZedOpenFileDlg& dlg) {
+        for (int row = 0; row < dlg.list()->topLevelItemCount(); ++row) {
+            QTreeWidgetItem* item = dlg.list()->topLevelItem(row);
+            const std::string name = item->text(0).toStdString();
+            item->setSelected(std::find(pick.begin(), pick.end(), name) != pick.end());
+        }
+        dlg.OnOK();
+        return dlg.QDialog::result() == QDialog::Accepted;
+    };
+
+    auto exportRows = [&](std::vector<std::string> names) {
+        pick = std::move(names);
+        ui.folders = {out.string()};
+        frame.OnCommand(cmd::ExportText);
+        return frame.messagePane()->text().toStdString();
+    };
+    EXPECT_EQ(exportRows({"a.tst-lumo"}), "Exported to " + (out / "a.txt").string());
+    EXPECT_TRUE(std::filesystem::is_regular_file(out / "a.txt"));
+    EXPECT_EQ(exportRows({"a.tst-lumo", "b.tst-lumo"}),
+              "Exported to " + (out / "a.txt").string() + "; b.txt failed");
+    frame.hide();
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 // to an abort the user asked for; the caption drops its connected device meanwhile.
 #include "tests/device/DeviceTestSupport.h"
 
-#include "device/PortAdvice.h"
 #include "core/CFormat.h"
+#include "device/PortAdvice.h"
 #include "tools/lumo-devsim/FakeHid.h"
 #include "tools/lumo-devsim/SimRecord.h"
 
@@ -49,7 +49,7 @@ TEST(PortAdvice, LinesForEachLinkAndWhatIsKnownOfThePort) {
          "- the cable between the device and this computer\n"
          "- that the device is switched on\n"
          "- the port chosen in Application Setup\n"
-         "- permission to open /dev/ttyUSB0 (members of the group dialout may)"},
+         "- permission to open /dev/ttyUSB0 (members of the group dialout may open it)"},
         {"port number",
          serialOn("", 3),
          {State::Unknown, "uucp"},
@@ -57,7 +57,7 @@ TEST(PortAdvice, LinesForEachLinkAndWhatIsKnownOfThePort) {
          "- the cable between the device and this computer\n"
          "- that the device is switched on\n"
          "- the port chosen in Application Setup\n"
-         "- permission to open /dev/ttyS2 (members of the group uucp may)"},
+         "- permission to open /dev/ttyS2 (members of the group uucp may open it)"},
         {"missing",
          serialOn("/dev/ttyUSB1"),
          {State::Missing, "dialout"},

@@ -253,8 +253,12 @@ TEST_F(EditRecord, TheNotePadsOkStaysAfterCancel) {
     record().testnote = "old";
     editCommands->runEditDialog = [&](dlgEditTest& dlg) {
         // The note pad's Cancel first, then its OK.
-        dlg.runNoteDialog = [](dlgTestNote& note) {
-            EXPECT_EQ(note.windowTitle().toStdString(), "Test Note");
+        dlg.runNoteDialog = [&](dlgTestNote& note) {
+            // The note names the record it belongs to.
+            EXPECT_EQ(note.windowTitle().toStdString(), "Test Note \u2013 edited.tst-lumo");
+            EXPECT_EQ(note.subjectLabel()->text().toStdString(),
+                      "edited.tst-lumo: Northfield Utility, Substation 12, Feeder 4 Bkr 52, " +
+                          record().testdatetime);
             EXPECT_EQ(note.editor()->toPlainText().toStdString(), "old");
             note.editor()->setPlainText("ignored");
             note.cancelButton()->click();

@@ -300,8 +300,9 @@ TEST_F(PlanDialog, ANameplateTypoIsRefusedBeforeTheSave) {
     EXPECT_DOUBLE_EQ(plan.rows[0].nNamePlateNum, 600);
 }
 
-// Tab walks the header lines left to right, then each tap row left to right and down; boxes
-// that are disabled (serial number, operator, nameplates of unchecked rows) are passed over.
+// Tab walks down the header boxes as they stand (the left column, then the right one), then
+// each tap row left to right and down; boxes that are disabled (serial number, operator,
+// nameplates of unchecked rows) are passed over, and the first two say why.
 TEST_F(PlanDialog, TabFollowsTheRows) {
     luTestPlan plan;
     plan.nTests = 1;
@@ -311,9 +312,9 @@ TEST_F(PlanDialog, TabFollowsTheRows) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
     auto box = [&](PlanHeaderBox b) -> QWidget* { return dlg->headerBox(b); };
     std::vector<QWidget*> want = {
-        box(PlanHeaderBox::Company), box(PlanHeaderBox::Model), box(PlanHeaderBox::Station),
-        box(PlanHeaderBox::Circuit), box(PlanHeaderBox::Mfr),   box(PlanHeaderBox::Comments),
-        dlg->kneeMarker(),           dlg->ratioColumn(),        dlg->excitationColumn()};
+        box(PlanHeaderBox::Company), box(PlanHeaderBox::Station), box(PlanHeaderBox::Circuit),
+        box(PlanHeaderBox::Mfr),     box(PlanHeaderBox::Model),   box(PlanHeaderBox::Comments),
+        dlg->kneeMarker(),           dlg->ratioColumn(),          dlg->excitationColumn()};
     for (int r = 0; r < kPlanFormRows; ++r) {
         const auto& c = dlg->row(r);
         if (r == 2) want.insert(want.end(), {c.primary, c.secondary});
@@ -334,6 +335,21 @@ TEST_F(PlanDialog, TabFollowsTheRows) {
     };
     for (std::size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(got[i], want[i]) << "stop " << i << " got " << name(got[i]);
+
+    // Typed text lands in the box after the one filled: Company, Tab, Station.
+    dlg->headerBox(PlanHeaderBox::Company)->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "Eastgate");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "North 2");
+    EXPECT_EQ(text(dlg->headerBox(PlanHeaderBox::Company)), "Eastgate");
+    EXPECT_EQ(text(dlg->headerBox(PlanHeaderBox::Station)), "North 2");
+    EXPECT_EQ(text(dlg->headerBox(PlanHeaderBox::Model)), "");
+
+    EXPECT_EQ(dlg->headerBox(PlanHeaderBox::SerialNumber)->toolTip().toStdString(),
+              "A test plan cannot carry the CT's serial number: the test record of each run "
+              "holds it");
+    EXPECT_EQ(dlg->headerBox(PlanHeaderBox::Operator)->toolTip().toStdString(),
+              "A test plan cannot carry the operator: the test record of each run holds it");
 }
 
 // The application with the plan commands, its plan folder in a temporary folder.
@@ -354,6 +370,7 @@ class PlanEditorApp : public ::testing::Test {
         commands->runPlanDialog = [this](dlgTestPlan& dlg) {
             ++dialogs;
             shownCompany = text(dlg.headerBox(PlanHeaderBox::Company));
+            shownTitle = dlg.windowTitle().toStdString();
             dlg.chooseSaveFile = [this](const std::string& start) {
                 saveStarts.push_back(start);
                 return saveAs;
@@ -376,7 +393,7 @@ class PlanEditorApp : public ::testing::Test {
     std::unique_ptr<PlanCommands> commands;
     std::optional<std::string> openAnswer, saveAs;
     std::vector<std::string> openFolders, saveStarts;
-    std::string shownCompany;
+    std::string shownCompany, shownTitle;
     int dialogs = 0;
 };
 
@@ -389,6 +406,7 @@ TEST_F(PlanEditorApp, CreateAndModifyAreEnabledAndOpenTheEditor) {
     saveAs = dir.file("new.plan");
     app->mainFrame()->OnCommand(cmd::CreatePlan);
     EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(shownTitle, "Test Plan"); // a new plan has no file yet
     EXPECT_EQ(saveStarts, std::vector<std::string>{dir.path().string()});
     luTestPlan created;
     ASSERT_TRUE(created.load(*saveAs));
@@ -409,6 +427,7 @@ TEST_F(PlanEditorApp, CreateAndModifyAreEnabledAndOpenTheEditor) {
     app->mainFrame()->OnCommand(cmd::ModifyPlan);
     EXPECT_EQ(dialogs, 2);
     EXPECT_EQ(shownCompany, "Northfield Utility");
+    EXPECT_EQ(shownTitle, "Test Plan \u2013 three-taps.plan");
 }
 
 // Burden settings, current limits and the bits the editor does not show go back as they came.

@@ -1,9 +1,9 @@
 #include "tests/device/DeviceTestSupport.h"
 
+#include "core/AtomicFile.h"
 #include "execution/CTestDlg.h"
 #include "execution/CXferDlg.h"
 #include "execution/ProgressThrottle.h"
-#include "core/AtomicFile.h"
 #include "records/luTest.h"
 #include "tools/lumo-devsim/SimRecord.h"
 
@@ -138,9 +138,12 @@ TEST_F(Download, DirectoryListsTheDeviceRecords) {
     EXPECT_TRUE(dlg->prefixEdit()->text().isEmpty());
     EXPECT_FALSE(dlg->hasTypeColumn());
     QTreeWidget* list = dlg->list();
-    ASSERT_EQ(list->columnCount(), 5);
+    // The simulator's directory lines carry the CT's serial number and model: two more columns.
+    ASSERT_EQ(list->columnCount(), 7);
     EXPECT_EQ(list->headerItem()->text(0), "Test");
     EXPECT_EQ(list->headerItem()->text(4), "Circuit");
+    EXPECT_EQ(list->headerItem()->text(5), "SN");
+    EXPECT_EQ(list->headerItem()->text(6), "Model");
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->text(0), "0004");
@@ -148,6 +151,8 @@ TEST_F(Download, DirectoryListsTheDeviceRecords) {
     EXPECT_EQ(list->topLevelItem(1)->text(1), QString::fromStdString(zed.directory[1].date));
     EXPECT_EQ(list->topLevelItem(1)->text(2), "NORTH GRID UTILITY");
     EXPECT_EQ(list->topLevelItem(1)->text(4), "FEEDER 7");
+    EXPECT_EQ(list->topLevelItem(1)->text(5), "SN004107");
+    EXPECT_EQ(list->topLevelItem(1)->text(6), "MR1200-C400");
 
     // Nothing selected: the dialog says so and stays open; nothing is asked.
     dlg->OnDownload();
@@ -159,9 +164,24 @@ TEST_F(Download, DirectoryListsTheDeviceRecords) {
     engine.SetBanner(sim::Banner::TK5200);
     auto typed = directory();
     EXPECT_TRUE(typed->hasTypeColumn());
-    ASSERT_EQ(typed->list()->columnCount(), 6);
+    ASSERT_EQ(typed->list()->columnCount(), 8);
     EXPECT_EQ(typed->list()->headerItem()->text(1), "Type");
     EXPECT_EQ(typed->list()->headerItem()->text(2), "Date");
+
+    // Directory lines without SN= and MODEL= get no empty columns for them; one entry that
+    // carries a serial number is enough for its column.
+    for (int i = 0; i < zed.directoryCount; ++i) {
+        zed.directory[static_cast<std::size_t>(i)].serialnumber.clear();
+        zed.directory[static_cast<std::size_t>(i)].model.clear();
+    }
+    engine.SetBanner(sim::Banner::M400X);
+    EXPECT_EQ(directory()->list()->columnCount(), 5);
+    zed.directory[1].serialnumber = "SN 88";
+    auto one = directory();
+    ASSERT_EQ(one->list()->columnCount(), 6);
+    EXPECT_EQ(one->list()->headerItem()->text(5), "SN");
+    EXPECT_EQ(one->list()->topLevelItem(0)->text(5), "");
+    EXPECT_EQ(one->list()->topLevelItem(1)->text(5), "SN 88");
 }
 
 TEST_F(Download, TwoRecordsSavedAsTheDeviceHoldsThem) {

@@ -3,6 +3,7 @@
 
 #include "device/HexText.h"
 #include "execution/DeviceRunLink.h"
+#include "execution/RatioCheck.h"
 #include "records/ByteIO.h"
 #include "tests/device/DeviceTestSupport.h"
 #include "tools/lumo-devsim/SimRecord.h"
@@ -396,6 +397,7 @@ TEST_F(Engine, AbortInTheSecondRowKeepsOneTest) {
     ASSERT_TRUE(saved.load(path, false));
     EXPECT_EQ(saved.numtests, 1);
     EXPECT_EQ(saved.tests[0].nNamePlateNum, 1200);
+    EXPECT_EQ(saved.testnote, "Stopped after 1 of 2 rows");
     EXPECT_EQ(lines.reads, 7) << "no read after the abort";
 }
 
@@ -419,6 +421,50 @@ TEST_F(Engine, ALostLinkInTheSecondRowStopsTheRunAndKeepsOneTest) {
               (std::vector<std::string>{"LUMO: The device's link was lost during the test: "
                                         "the run stops, and the completed tests are "
                                         "kept"}));
+}
+
+// After each ratio reading the ratio is held against the row's nameplate: beyond 10 % a
+// warning shows, the run goes on, and the next Start Test clears it.
+TEST_F(Engine, RatioFarFromTheNameplateWarnsWithoutStoppingTheRun) {
+    beginAndStart(); // row 1: X1-X5 1200/5, a ratio of 240
+    const char* warn120 =
+        "Measured 120 : 1 against nameplate 240 : 1 \u2014 check the tap connection";
+    const struct {
+        const char* line;
+        const char* warning;
+    } readings[] = {
+        {"RATIO=239.50 :1", ""},
+        {"RATIO=120.00 :1", warn120},
+        {"POLARITY=+", warn120}, // other lines leave it
+        {"RATIO=264.00 :1", ""}, // exactly 10 % off still agrees
+        {"RATIO=264.10 :1", "Measured 264.1 : 1 against nameplate 240 : 1 \u2014 check the tap "
+                            "connection"},
+        {"RATIO=-----", ""}, // no number: nothing to compare
+        {"RATIO=120 :1", warn120},
+    };
+    for (const auto& r : readings) {
+        SCOPED_TRACE(r.line);
+        const std::string before = engine.Display().warning;
+        observer.changes.clear();
+        engine.HandleLine(r.line);
+        EXPECT_EQ(engine.Display().warning, r.warning);
+        const bool told =
+            !observer.changes.empty() && (observer.changes.back() & kRunWarningChanged);
+        EXPECT_EQ(told, before != r.warning) << "the view hears of every change, and only then";
+    }
+    EXPECT_EQ(sender.sent, "") << "a warning sends nothing to the device";
+    engine.HandleLine("DONE");
+    EXPECT_EQ(engine.RowIndex(), 1);
+    EXPECT_EQ(engine.Display().warning, warn120) << "it stays while the next tap is wired";
+    ASSERT_TRUE(engine.StartTest());
+    EXPECT_EQ(engine.Display().warning, "");
+
+    // Row 2: 900/2.5 is 360 : 1; a plan row without a nameplate is never warned about.
+    engine.HandleLine("RATIO=180.00 :1");
+    EXPECT_EQ(engine.Display().warning,
+              "Measured 180 : 1 against nameplate 360 : 1 \u2014 check the tap connection");
+    EXPECT_EQ(ratioWarning("180.00", planRow(2, kTestRatio, 0, 5.0, 0, "")), "");
+    EXPECT_EQ(ratioWarning("180.00", planRow(2, kTestRatio, 900, 0, 0, "")), "");
 }
 
 TEST_F(Engine, AbortOrExitBeforeAnyRowCompletesSavesNothing) {

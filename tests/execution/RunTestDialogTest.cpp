@@ -127,9 +127,11 @@ TEST_F(RunTestDialog, TwoRowPlanRunThroughTheButtons) {
     bool keysTried = false;
     bool sawTestButtons = false;
     std::string firstMessage;
-    std::vector<std::string> polarity;
+    std::vector<std::string> polarity, warnings;
     op.before = [&] {
         if (firstMessage.empty()) firstMessage = dlg.messageLabel()->text().toStdString();
+        const std::string w = dlg.warningLabel()->text().toStdString();
+        if (warnings.empty() || warnings.back() != w) warnings.push_back(w);
         const std::string p = dlg.polarityField()->text().toStdString();
         if (!p.empty() && (polarity.empty() || polarity.back() != p)) polarity.push_back(p);
         if (!dlg.startButton()->isEnabled()) {
@@ -163,6 +165,12 @@ TEST_F(RunTestDialog, TwoRowPlanRunThroughTheButtons) {
     EXPECT_EQ(polarity.front(), "In Phase");
     EXPECT_EQ(dlg.Outcome().completedRows, 2);
     EXPECT_GT(dlg.readingsShown(), 0);
+    // The simulator's second CT has 180 turns where the plan's X1-X4 says 900/2.5: a warning,
+    // and the run went on to its end all the same. The first CT agrees with its nameplate.
+    EXPECT_EQ(
+        warnings,
+        (std::vector<std::string>{
+            "", "Measured 180 : 1 against nameplate 360 : 1 \u2014 check the tap connection"}));
 
     luTest saved;
     ASSERT_TRUE(saved.load(dlg.savePath, false));
@@ -191,6 +199,7 @@ TEST_F(RunTestDialog, AbortDuringTheSecondRowKeepsTheFirstTest) {
     ASSERT_TRUE(saved.load(dlg.savePath, false));
     ASSERT_EQ(saved.numtests, 1);
     EXPECT_EQ(entryOf(saved, 0), expectedEntry(plan, 0));
+    EXPECT_EQ(saved.testnote, "Stopped after 1 of 2 rows");
 }
 
 TEST_F(RunTestDialog, ExitBeforeTheRunBeginsCancelsAndSendsNothing) {

@@ -403,5 +403,62 @@ TEST(PlanList, KneeMarkerAndOneLinePerPlannedTest) {
     EXPECT_TRUE(c.textsContaining("CT Excitation Plot").empty());
 }
 
+// The overlay data page sets both records' dates and knees side by side on one line, in
+// their colours, between the first record's tables (all 32 points listed) and the line
+// that divides the records; both knees by the first record's method.
+TEST(OverlayDataPage, DatesAndKneesSideBySideAboveTheDivider) {
+    luTest a = test::makeRecord(1);
+    TestResult& ta = a.tests[0];
+    for (int s = 0; s < 32; ++s) {
+        ta.dpAmps[static_cast<std::size_t>(s)] = 0.01 * (s + 1);
+        ta.dpVolts[static_cast<std::size_t>(s)] = 10.0 * (s + 1);
+    }
+    a.kneetype = 1;
+    a.testdatetime = "03/11/24 14:02:00";
+    ta.fKneeVtg30 = 145.2;
+    ta.fKneeCur30 = 1.234;
+    luTest b = a;
+    b.kneetype = 2;
+    b.testdatetime = "03/14/23 09:30:00";
+    b.tests[0].fKneeVtg30 = 150.1;
+    b.tests[0].fKneeCur30 = 1.2;
+    b.tests[0].fKneeVtg45 = 999; // its own method is not the one compared
+    const RecordReport overlay(a, b);
+
+    for (const auto& [R, printing] :
+         {std::pair{kR, false}, std::pair{Rect{0, 0, 3300, 2550}, true}}) {
+        SCOPED_TRACE(printing ? "printed" : "screen");
+        const RecordingCanvas c = test::drawPage(overlay, 1, R, printing);
+        const Rect I = {R.left + 20, R.top + 20, R.right - 20, R.bottom - 20};
+        const DrawOp* first = c.firstTextStartingWith("TEST #1: ");
+        const DrawOp* second = c.firstTextStartingWith("TEST #2: ");
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->text, "TEST #1: 03/11/24 14:02:00  IEEE 30 Deg KNEE: 145.20 V 1.2340 A");
+        EXPECT_EQ(second->text, "TEST #2: 03/14/23 09:30:00  IEEE 30 Deg KNEE: 150.10 V 1.2000 A");
+        EXPECT_EQ(first->textColour, (Colour{255, 0, 0}));
+        EXPECT_EQ(second->textColour, (Colour{0, 0, 255}));
+        EXPECT_EQ(second->rect.top, first->rect.top);
+        const int cw = first->metrics.avgCharWidth, th = first->metrics.cellHeight;
+        EXPECT_EQ(second->rect.left, first->rect.left + 64 * cw);
+        ASSERT_FALSE(first->lines.empty());
+        EXPECT_LT(first->lines.front().right, second->rect.left) << "side by side, not over";
+        ASSERT_FALSE(second->lines.empty());
+        EXPECT_LE(second->lines.front().right, I.right);
+
+        // Below everything the first record drew, above the dividing line.
+        const int divider = I.top + I.height() / 2 - th / 2;
+        EXPECT_TRUE(test::hasLine(c, I.left, divider, I.right, divider));
+        EXPECT_LE(first->rect.top + th, divider);
+        int above = 0;
+        for (const DrawOp& op : c.ops()) {
+            if (&op == first) break;
+            if (op.kind == DrawOp::Text)
+                for (const Rect& line : op.lines)
+                    above = std::max(above, line.bottom);
+        }
+        EXPECT_LE(above, first->rect.top);
+    }
+}
+
 } // namespace
 } // namespace lumo

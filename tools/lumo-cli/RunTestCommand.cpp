@@ -109,6 +109,7 @@ class TerminalOperator : public RunObserver {
             if (!line.empty() && line != lastReadings_) io_.out << line << "\n";
             lastReadings_ = line;
         }
+        if ((changed & kRunWarningChanged) && !d.warning.empty()) io_.out << d.warning << "\n";
         io_.out.flush();
     }
 

@@ -1,0 +1,29 @@
+#pragma once
+// The main window's caption: the shown file with a mark for unsaved changes, the
+// application's title, and the device that answered last ("feeder4.tst-lumo* – LUMO
+// [Connected Device: LUMO-M400X]"). One function makes it, whoever reports a change.
+
+#include <string>
+
+namespace lumo {
+
+// The application's title, the whole caption while no file is shown and no device answered.
+inline constexpr const char* kApplicationTitle = "LUMO";
+
+// fileName: the shown record's path or name (only its last part shows); empty when no record
+// is shown. modified: the record has changes not saved yet ("*" after the name).
+// connectedModel: the model that answered the last version query ("LUMO-M400X"); empty when
+// no device answered or the last one stopped answering.
+// neverWritten: the record has no file yet (a run whose record could not be written): "(not
+// saved)" follows its name.
+std::string WindowCaption(const std::string& fileName, bool modified,
+                          const std::string& connectedModel, bool neverWritten = false);
+
+// The model name of a device model type: 0 "LUMO", 1 "LUMO-Q5", 2 "LUMO-M400X".
+std::string connectedModelName(int modelType);
+
+// The model inside a caption that names a connected device ("... [Connected Device:
+// LUMO-Q5]" gives "LUMO-Q5"); empty when it names none.
+std::string connectedModelOf(const std::string& caption);
+
+} // namespace lumo

@@ -1,0 +1,91 @@
+// The main window's caption: the shown file, a mark while it has unsaved changes, the title,
+// and the device that answered last, through the application on the simulator.
+#include "app/CommandIds.h"
+#include "app/WindowCaption.h"
+#include "app/ui/QtUserInterface.h"
+#include "execution/dlgEditTest.h"
+#include "tests/support/AppOnSimulator.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace lumo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WindowCaption, FileMarkTitleAndDevice) {
+    const struct {
+        const char* file;
+        bool modified;
+        const char* model;
+        const char* caption;
+    } cases[] = {
+        {"", false, "", "LUMO"},
+        {"", true, "", "LUMO"}, // nothing shown, nothing to mark
+        {"/records/feeder4.tst-lumo", false, "", "feeder4.tst-lumo \u2013 LUMO"},
+        {"/records/feeder4.tst-lumo", true, "", "feeder4.tst-lumo* \u2013 LUMO"},
+        {"/records/feeder4.tst-lumo", true, "LUMO-M400X",
+         "feeder4.tst-lumo* \u2013 LUMO        [Connected Device: LUMO-M400X]"},
+        {"", false, "LUMO-Q5", "LUMO        [Connected Device: LUMO-Q5]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowCaption(c.file, c.modified, c.model), c.caption) << c.caption;
+
+    // The device's own caption text gives the model, without the banner's leading space.
+    EXPECT_EQ(connectedModelOf("LUMO        [Connected Device:  LUMO-Q5]"), "LUMO-Q5");
+    EXPECT_EQ(connectedModelOf("LUMO"), "");
+    EXPECT_EQ(connectedModelName(2), "LUMO-M400X");
+}
+
+// The window's own user interface, as the program runs: the device's version query reaches
+// the caption through it.
+class MainWindowCaption : public AppOnSimulator {
+  protected:
+    void configure() override { qtUi.emplace(); }
+    std::string caption() { return frame().windowTitle().toStdString(); }
+
+    std::optional<QtUserInterface> qtUi;
+};
+
+TEST_F(MainWindowCaption, FollowsTheFileItsChangesAndTheDevice) {
+    EXPECT_EQ(caption(), "LUMO");
+    const std::string file = dir.file("feeder4.tst-lumo");
+    fs::copy_file(fs::path(LUMO_SAMPLES_DIR) / "feeder4-planned.tst-lumo", file);
+    ASSERT_TRUE(app->OpenDocumentFile(file));
+    EXPECT_EQ(caption(), "feeder4.tst-lumo \u2013 LUMO");
+
+    std::string version;
+    ASSERT_TRUE(zed().GetVersion(version));
+    const std::string device = "        [Connected Device: LUMO-M400X]";
+    EXPECT_EQ(caption(), "feeder4.tst-lumo \u2013 LUMO" + device);
+
+    // An edit through Edit Test marks the file; saving it takes the mark away.
+    editCommands->runEditDialog = [](dlgEditTest& dlg) {
+        dlg.headerBox(EditHeaderBox::Company)->setText("Southgate Power");
+        dlg.OnOK();
+        return dlg.result() == QDialog::Accepted;
+    };
+    QTest::mouseDClick(frame().view(), Qt::LeftButton);
+    ASSERT_TRUE(app->document().IsModified());
+    EXPECT_EQ(caption(), "feeder4.tst-lumo* \u2013 LUMO" + device);
+    frame().OnCommand(cmd::SaveTest);
+    EXPECT_EQ(caption(), "feeder4.tst-lumo \u2013 LUMO" + device);
+
+    // The device stops answering: it is no longer named. Close Test leaves the title.
+    sim::Faults silent;
+    silent.silent = true;
+    server.SetFaults(silent);
+    EXPECT_FALSE(zed().Attention(false));
+    EXPECT_EQ(caption(), "feeder4.tst-lumo \u2013 LUMO");
+    frame().OnCommand(cmd::FileNew);
+    EXPECT_EQ(caption(), "LUMO");
+}
+
+} // namespace
+} // namespace lumo::test
