@@ -48,8 +48,8 @@ void PlanCommands::OnModifyPlan() {
         ui().ShowMessage("Unable to load test plan");
         return;
     }
-    // Save starts in the plan folder, as for a new plan.
-    editPlan(plan, {});
+    // Save starts in the plan folder, as for a new plan; the title names the file.
+    editPlan(plan, *file, false);
 }
 
 bool PlanCommands::OpenPlanFile(const std::string& path) {
@@ -62,9 +62,9 @@ bool PlanCommands::OpenPlanFile(const std::string& path) {
     return true;
 }
 
-void PlanCommands::editPlan(luTestPlan& plan, const std::string& file) {
+void PlanCommands::editPlan(luTestPlan& plan, const std::string& file, bool offerOnSave) {
     dlgTestPlan dlg(plan, app_.appInfo.planPath, app_.mainFrame());
-    dlg.setPlanFile(file);
+    dlg.setPlanFile(file, offerOnSave);
     // Saving happens inside the dialog; its result changes nothing here.
     runPlanDialog(dlg);
 }

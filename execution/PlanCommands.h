@@ -36,8 +36,9 @@ class PlanCommands {
     std::function<std::optional<std::string>(const std::string& folder)> choosePlanFile;
 
   private:
-    // Shows the dialog on plan; file: what Save offers first (empty: the plan folder).
-    void editPlan(luTestPlan& plan, const std::string& file);
+    // Shows the dialog on plan; file: the plan's file, for the title and, when offerOnSave,
+    // what Save offers first (empty: the plan folder).
+    void editPlan(luTestPlan& plan, const std::string& file, bool offerOnSave = true);
 
     COdoApp& app_;
 };

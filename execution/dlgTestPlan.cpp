@@ -207,9 +207,9 @@ const PlanForm& dlgTestPlan::form() {
     return form_;
 }
 
-void dlgTestPlan::setPlanFile(const std::string& file) {
-    planFile_ = file;
-    setWindowTitle(QString::fromStdString(planDialogTitle(planFile_)));
+void dlgTestPlan::setPlanFile(const std::string& file, bool offerOnSave) {
+    planFile_ = offerOnSave ? file : std::string();
+    setWindowTitle(QString::fromStdString(planDialogTitle(file)));
 }
 
 std::string planDialogTitle(const std::string& planFile) {

@@ -64,10 +64,10 @@ class dlgTestPlan : public QDialog {
     // choice or a failed write leaves it open with the edits.
     void OnSave();
 
-    // The file the plan came from: the title names it and Save offers it first; empty (a
-    // new plan): the title is "Test Plan" and Save starts in the plan folder.
-    void setPlanFile(const std::string& file);
-    const std::string& planFile() const { return planFile_; }
+    // The file the plan came from, named in the title ("Test Plan – feeder4.plan"); a new plan
+    // keeps the title "Test Plan". Save offers the file first when offerOnSave; otherwise Save
+    // starts in the plan folder, as for a new plan.
+    void setPlanFile(const std::string& file, bool offerOnSave = true);
     // Asks for the plan file to write, starting at a folder or at a file to offer; nothing
     // when cancelled. Tests answer it instead of a file dialog.
     std::function<std::optional<std::string>(const std::string& start)> chooseSaveFile;
@@ -98,7 +98,7 @@ class dlgTestPlan : public QDialog {
 
     luTestPlan& plan_;
     std::string planFolder_;
-    std::string planFile_;
+    std::string planFile_; // what Save offers first; empty: the plan folder
     std::string savedFile_;
     PlanForm form_;
     std::array<QLineEdit*, kPlanHeaderBoxes> header_{};

@@ -30,7 +30,7 @@ struct OverlayCompareTexts {
 };
 OverlayCompareTexts overlayCompareTexts(const luTest& r1, const luTest& r2, int test);
 // Where the second record's part starts, in page characters from the first's.
-inline constexpr int kOverlayCompareSecondChars = 64;
+inline constexpr int kOverlayCompareSecondChars = 72;
 
 // The results box, cells[column][row]; an empty text is not drawn.
 using ResultsBoxTexts = std::array<std::array<std::string, 3>, 6>;

@@ -83,12 +83,14 @@ class ReportZoom : public ::testing::Test {
         QTest::keyClick(&frame(), static_cast<Qt::Key>(key), modifiers);
         QCoreApplication::processEvents();
     }
+    // A wheel turned over the page, as it reaches the area once the view has passed it on
+    // (a sent event goes to its receiver only).
     void wheel(int degreesEighths) {
-        QWidget* view = frame().view();
+        QWidget* viewport = area().viewport();
         const QPointF at(10, 10);
-        QWheelEvent e(at, view->mapToGlobal(at), QPoint(), QPoint(0, degreesEighths), Qt::NoButton,
-                      Qt::ControlModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view, &e);
+        QWheelEvent e(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, degreesEighths),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &e);
         QCoreApplication::processEvents();
     }
 

@@ -4,6 +4,7 @@
 #include "app/StatusText.h"
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
+#include "app/CSortListCtrl.h"
 #include "app/CommandIds.h"
 #include "app/ExportTests.h"
 #include "app/ZedOpenFileDlg.h"
@@ -88,12 +89,14 @@ TEST(ExportStatus, ExportTestToTextFileNamesTheFileInTheStatusBar) {
     CMainFrame& frame = *app.mainFrame();
     std::vector<std::string> pick; // the file names the "user" selects before OK
     frame.runOpenDialog = [&](ZedOpenFileDlg& dlg) {
+        dlg.show(); // lists the record folder
         for (int row = 0; row < dlg.list()->topLevelItemCount(); ++row) {
             QTreeWidgetItem* item = dlg.list()->topLevelItem(row);
             const std::string name = item->text(0).toStdString();
             item->setSelected(std::find(pick.begin(), pick.end(), name) != pick.end());
         }
         dlg.OnOK();
+        dlg.hide();
         return dlg.QDialog::result() == QDialog::Accepted;
     };
 

@@ -1,5 +1,6 @@
 // The main window's caption: the shown file, a mark while it has unsaved changes, the title,
 // and the device that answered last, through the application on the simulator.
+#include "app/COdoView.h"
 #include "app/CommandIds.h"
 #include "app/WindowCaption.h"
 #include "app/ui/QtUserInterface.h"

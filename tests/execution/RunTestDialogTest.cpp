@@ -165,12 +165,12 @@ TEST_F(RunTestDialog, TwoRowPlanRunThroughTheButtons) {
     EXPECT_EQ(polarity.front(), "In Phase");
     EXPECT_EQ(dlg.Outcome().completedRows, 2);
     EXPECT_GT(dlg.readingsShown(), 0);
-    // The simulator's second CT has 180 turns where the plan's X1-X4 says 900/2.5: a warning,
-    // and the run went on to its end all the same. The first CT agrees with its nameplate.
+    // The simulator's second CT measures about 180 : 1 where the plan's X1-X4 says 900/2.5: a
+    // warning, and the run went on to its end all the same. The first CT agrees with its nameplate.
     EXPECT_EQ(
         warnings,
         (std::vector<std::string>{
-            "", "Measured 180 : 1 against nameplate 360 : 1 \u2014 check the tap connection"}));
+            "", "Measured 179.74 : 1 against nameplate 360 : 1 \u2014 check the tap connection"}));
 
     luTest saved;
     ASSERT_TRUE(saved.load(dlg.savePath, false));

@@ -439,7 +439,7 @@ TEST(OverlayDataPage, DatesAndKneesSideBySideAboveTheDivider) {
         EXPECT_EQ(second->textColour, (Colour{0, 0, 255}));
         EXPECT_EQ(second->rect.top, first->rect.top);
         const int cw = first->metrics.avgCharWidth, th = first->metrics.cellHeight;
-        EXPECT_EQ(second->rect.left, first->rect.left + 64 * cw);
+        EXPECT_EQ(second->rect.left, first->rect.left + 72 * cw);
         ASSERT_FALSE(first->lines.empty());
         EXPECT_LT(first->lines.front().right, second->rect.left) << "side by side, not over";
         ASSERT_FALSE(second->lines.empty());
