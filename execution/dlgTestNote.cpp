@@ -9,10 +9,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 namespace lumo {
 
+namespace {
+// The name of the file the record was read from; the name stored inside a record is where it
+// was first written, which a copy or a rename leaves behind.
+std::string recordFileName(const luTest& record) {
+    if (record.filePath.empty()) return record.filename;
+    return std::filesystem::path(record.filePath).filename().string();
+}
+} // namespace
+
 std::string testNoteSubject(const luTest& record) {
-    std::string subject = record.filename;
+    std::string subject = recordFileName(record);
     std::string details;
     for (const std::string* part :
          {&record.company, &record.station, &record.circuit, &record.testdatetime}) {
@@ -47,8 +58,8 @@ dlgTestNote::dlgTestNote(QWidget* parent) : QDialog(parent) {
 }
 
 void dlgTestNote::setRecord(const luTest& record) {
-    if (!record.filename.empty())
-        setWindowTitle(QStringLiteral("Test Note \u2013 ") + displayText(record.filename));
+    const std::string name = recordFileName(record);
+    if (!name.empty()) setWindowTitle(QStringLiteral("Test Note \u2013 ") + displayText(name));
     const std::string subject = testNoteSubject(record);
     subject_->setText(displayText(subject));
     subject_->setVisible(!subject.empty());
