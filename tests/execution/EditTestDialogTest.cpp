@@ -254,10 +254,13 @@ TEST_F(EditRecord, TheNotePadsOkStaysAfterCancel) {
     editCommands->runEditDialog = [&](dlgEditTest& dlg) {
         // The note pad's Cancel first, then its OK.
         dlg.runNoteDialog = [&](dlgTestNote& note) {
-            // The note names the record it belongs to.
-            EXPECT_EQ(note.windowTitle().toStdString(), "Test Note \u2013 edited.tst-lumo");
+            // The note names the record it belongs to: the file it was last read from or
+            // written to (the fixture's savedBytes() wrote it as bytes.tst-lumo).
+            const std::string name = fs::path(record().filePath).filename().string();
+            EXPECT_EQ(name, "bytes.tst-lumo");
+            EXPECT_EQ(note.windowTitle().toStdString(), "Test Note \u2013 " + name);
             EXPECT_EQ(note.subjectLabel()->text().toStdString(),
-                      "edited.tst-lumo: Northfield Utility, Substation 12, Feeder 4 Bkr 52, " +
+                      name + ": Northfield Utility, Substation 12, Feeder 4 Bkr 52, " +
                           record().testdatetime);
             EXPECT_EQ(note.editor()->toPlainText().toStdString(), "old");
             note.editor()->setPlainText("ignored");

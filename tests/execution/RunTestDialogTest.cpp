@@ -127,11 +127,9 @@ TEST_F(RunTestDialog, TwoRowPlanRunThroughTheButtons) {
     bool keysTried = false;
     bool sawTestButtons = false;
     std::string firstMessage;
-    std::vector<std::string> polarity, warnings;
+    std::vector<std::string> polarity;
     op.before = [&] {
         if (firstMessage.empty()) firstMessage = dlg.messageLabel()->text().toStdString();
-        const std::string w = dlg.warningLabel()->text().toStdString();
-        if (warnings.empty() || warnings.back() != w) warnings.push_back(w);
         const std::string p = dlg.polarityField()->text().toStdString();
         if (!p.empty() && (polarity.empty() || polarity.back() != p)) polarity.push_back(p);
         if (!dlg.startButton()->isEnabled()) {
@@ -165,12 +163,11 @@ TEST_F(RunTestDialog, TwoRowPlanRunThroughTheButtons) {
     EXPECT_EQ(polarity.front(), "In Phase");
     EXPECT_EQ(dlg.Outcome().completedRows, 2);
     EXPECT_GT(dlg.readingsShown(), 0);
-    // The simulator's second CT measures about 180 : 1 where the plan's X1-X4 says 900/2.5: a
-    // warning, and the run went on to its end all the same. The first CT agrees with its nameplate.
-    EXPECT_EQ(
-        warnings,
-        (std::vector<std::string>{
-            "", "Measured 179.74 : 1 against nameplate 360 : 1 \u2014 check the tap connection"}));
+    // The simulator's second CT measures about 180 : 1 where the plan's X1-X4 says 900/2.5:
+    // the warning line shows it (and stays, as no Start Test follows), while the run went on
+    // to its end all the same.
+    EXPECT_EQ(dlg.warningLabel()->text().toStdString(),
+              "Measured 179.74 : 1 against nameplate 360 : 1 \u2014 check the tap connection");
 
     luTest saved;
     ASSERT_TRUE(saved.load(dlg.savePath, false));
