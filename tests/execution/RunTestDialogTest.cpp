@@ -362,7 +362,7 @@ TEST_F(RunTestCommandTest, ARunIntoAFolderItCannotWriteKeepsItsRecord) {
     EXPECT_EQ(doc.records[0].numtests, 2);
     EXPECT_TRUE(doc.isUnsavedRecord());
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(frame().windowTitle().toStdString(), "LUMO  -  RunTest.tst-lumo (not saved)");
+    EXPECT_EQ(frame().windowTitle().toStdString(), "RunTest.tst-lumo* (not saved) \u2013 LUMO");
     ASSERT_EQ(saveRequests.size(), 1u);
     EXPECT_EQ(saveRequests[0].defaultExtension, ".tst-lumo");
 
