@@ -22,7 +22,6 @@ namespace lumo::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using Strings = std::vector<std::string>;
 
 void ensureWidgetApplication() {
@@ -377,9 +376,10 @@ TEST_F(Download, AbortLeavesNoFileAndStartsNoFurtherRecord) {
     slow.onlyFor = 'R';
     slow.bytesPerSecond = 20000;
     server.SetFaults(slow);
-    const auto start = Clock::now();
+    // Abort once the record has started to arrive, however loaded the machine is: the slow
+    // link keeps the rest of it on the way.
     ui.onPump = [&] {
-        if (!xfer.aborted && Clock::now() - start > std::chrono::milliseconds(300)) xfer.OnAbort();
+        if (!xfer.aborted && xfer.progressBar()->value() > 0) xfer.OnAbort();
     };
     EXPECT_EQ(xfer.exec(), QDialog::Rejected);
     EXPECT_TRUE(xfer.aborted);
