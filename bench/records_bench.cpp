@@ -1,7 +1,7 @@
 // Speed of the record core: decode with analysis, file load, device text parse, text export.
 
-#include "export/ExportText.h"
 #include "core/CFormat.h"
+#include "export/ExportText.h"
 #include "records/luTest.h"
 #include "tests/support/BlockBuilder.h"
 

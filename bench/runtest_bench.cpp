@@ -4,12 +4,12 @@
 // second (target: at most 25 a second). Offscreen platform unless the environment names one.
 
 #include "app/ui/QtUserInterface.h"
+#include "core/CFormat.h"
 #include "device/DeviceSettings.h"
 #include "device/SerialTransport.h"
 #include "device/UsbTransport.h"
 #include "device/ZedDevice.h"
 #include "execution/dlgRunTest.h"
-#include "core/CFormat.h"
 #include "records/luTestPlan.h"
 #include "tests/support/TestSupport.h"
 #include "tools/lumo-devsim/DeviceEngine.h"

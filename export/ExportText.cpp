@@ -1,8 +1,8 @@
 #include "export/ExportText.h"
 
 #include "core/AtomicFile.h"
-#include "records/ByteIO.h"
 #include "core/CFormat.h"
+#include "records/ByteIO.h"
 #include "records/DerivedFigures.h"
 #include "records/TapNames.h"
 #include "records/luTest.h"

@@ -2,8 +2,8 @@
 // points ("GRAPH" sections) and its burden and phase error tables ("BURDEN TABLE" sections),
 // ending with "DONE".
 
-#include "records/ByteIO.h"
 #include "core/CFormat.h"
+#include "records/ByteIO.h"
 #include "records/luTest.h"
 
 #include <algorithm>

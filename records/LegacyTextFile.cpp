@@ -1,7 +1,7 @@
 // Legacy text record files: "KEY: value" lines, read into a record and rewritten on save.
 
-#include "records/ByteIO.h"
 #include "core/CFormat.h"
+#include "records/ByteIO.h"
 #include "records/ExcitationAnalysis.h"
 #include "records/luTest.h"
 

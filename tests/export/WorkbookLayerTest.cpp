@@ -1,10 +1,10 @@
 // The workbook layer: cells as text with their number format, pictures at a cell with a
 // scale, atomic saves, and the messages for what cannot be done.
 
+#include "core/AtomicFile.h"
 #include "export/SingleByteText.h"
 #include "export/XLAutomation.h"
 #include "export/XLEzAutomation.h"
-#include "core/AtomicFile.h"
 #include "tests/export/WorkbookReader.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"

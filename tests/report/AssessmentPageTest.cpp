@@ -2,8 +2,8 @@
 // drawn under the header with the verdict in large type and one line per check, FAIL lines
 // red, every text inside the frame and clear of the others.
 #include "report/AssessmentPage.h"
-#include "records/Assessment.h"
 #include "core/CFormat.h"
+#include "records/Assessment.h"
 #include "report/PageList.h"
 #include "report/Palette.h"
 #include "tests/report/ReportFixtures.h"

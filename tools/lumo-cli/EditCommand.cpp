@@ -2,8 +2,8 @@
 // (company=..., nameplate.2=600/5, override.1=5:0.25:120, ...). Every setting is checked
 // before anything is written, so a refused one leaves the file as it was.
 
-#include "execution/EditModel.h"
 #include "core/AtomicFile.h"
+#include "execution/EditModel.h"
 #include "records/luTest.h"
 #include "tools/lumo-cli/CommandSet.h"
 

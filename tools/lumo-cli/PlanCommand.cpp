@@ -1,13 +1,13 @@
 // lumo-cli plan show: a plan file's header and its planned tests.
 
 #include "core/AtomicFile.h"
-#include "records/ByteIO.h"
 #include "core/CFormat.h"
+#include "records/ByteIO.h"
+#include "records/PlanJson.h"
 #include "records/TapNames.h"
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-cli/CommandSet.h"
-#include "records/PlanJson.h"
 
 #include <algorithm>
 #include <ostream>

@@ -1,8 +1,8 @@
 #include "tools/lumo-devsim/DeviceEngine.h"
 
+#include "core/CFormat.h"
 #include "device/HexText.h"
 #include "records/ByteIO.h"
-#include "core/CFormat.h"
 #include "records/luTestPlan.h"
 
 #include <cctype>

@@ -1,8 +1,8 @@
 #include "tools/lumo-devsim/SimRecord.h"
 
+#include "core/CFormat.h"
 #include "device/HexText.h"
 #include "records/ByteIO.h"
-#include "core/CFormat.h"
 
 #include <algorithm>
 #include <cmath>
