@@ -376,7 +376,7 @@ TEST_F(RunTestCommandTest, ARunIntoAFolderItCannotWriteKeepsItsRecord) {
     ASSERT_TRUE(kept.load(dir.file("kept.tst-lumo"), false));
     EXPECT_EQ(kept.deviceBlock, doc.records[0].deviceBlock);
     EXPECT_FALSE(doc.isUnsavedRecord());
-    EXPECT_EQ(frame().windowTitle().toStdString(), "LUMO");
+    EXPECT_EQ(frame().windowTitle().toStdString(), "kept.tst-lumo \u2013 LUMO");
     fs::permissions(folder, fs::perms::owner_all);
 }
 
