@@ -6,6 +6,7 @@
 #include "core/CFormat.h"
 #include "core/PathJoin.h"
 #include "core/UserInterface.h"
+#include "export/FreshPdf.h"
 #include "export/XmlReport.h"
 #include "records/luTest.h"
 #include "report/PageImages.h"
@@ -43,48 +44,6 @@ std::optional<long long> fileSeconds(const std::string& path) {
 
 bool newer(const std::optional<long long>& a, const std::optional<long long>& b) {
     return a && b && *a > *b;
-}
-
-// What a file was before the generator ran, so that a PDF it did not write is told apart
-// from one it did, whatever the file system's clock resolution.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec modified{};
-    off_t size = 0;
-};
-
-FileStamp stampOf(const std::string& path) {
-    struct stat st {};
-    FileStamp f;
-    if (::stat(path.c_str(), &st) != 0) return f;
-    f.exists = true;
-    f.device = st.st_dev;
-    f.inode = st.st_ino;
-    f.modified = st.st_mtim;
-    f.size = st.st_size;
-    return f;
-}
-
-bool sameFile(const FileStamp& a, const FileStamp& b) {
-    return a.exists == b.exists && a.device == b.device && a.inode == b.inode &&
-           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec &&
-           a.size == b.size;
-}
-
-// A PDF the generator has just written: a regular file, not the one that was there before,
-// starting with the PDF signature.
-bool freshPdf(const std::string& path, const FileStamp& before) {
-    const FileStamp now = stampOf(path);
-    std::error_code ec;
-    if (!now.exists || !fs::is_regular_file(path, ec) || sameFile(now, before)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char head[4] = {};
-    const std::size_t n = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-    return n == sizeof head && std::memcmp(head, "%PDF", 4) == 0;
 }
 
 // A folder the export would write into and cannot: it (or, when it still has to be made, the

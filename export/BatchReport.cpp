@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/PathJoin.h"
 #include "export/AutoExport.h"
+#include "export/FreshPdf.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -101,16 +102,6 @@ int runSingle(const std::string& program, const std::vector<std::string>& args) 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A made report is one the generator said it made and that is a PDF.
-bool looksLikePdf(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char head[4] = {};
-    const bool ok = std::fread(head, 1, 4, f) == 4 && std::string(head, 4) == "%PDF";
-    std::fclose(f);
-    return ok;
-}
-
 } // namespace
 
 std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installDir,
@@ -119,6 +110,12 @@ std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installD
                                                      bool* started) {
     std::vector<ReportJobResult> results(jobs.size());
     std::vector<bool> reported(jobs.size(), false);
+    // A made report is one the generator said it made, written by this run, and a PDF: a
+    // generator that ends well without writing leaves the old file, which is no report.
+    std::vector<FileStamp> before;
+    before.reserve(jobs.size());
+    for (const ReportJob& j : jobs)
+        before.push_back(stampOf(j.pdfPath));
     if (started) *started = true;
     auto finish = [&](std::size_t job, ReportJobResult r) {
         if (reported[job]) return;
@@ -142,7 +139,7 @@ std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installD
         if (control.aborted && control.aborted()) continue;
         const int status =
             runSingle(program, {templatePath, schemaPath, jobs[i].xmlPath, jobs[i].pdfPath});
-        if (status == 0 && looksLikePdf(jobs[i].pdfPath))
+        if (status == 0 && freshPdf(jobs[i].pdfPath, before[i]))
             finish(i, {true, {}});
         else if (status < 0)
             finish(i, {false, "the report generator " + program + " cannot be started"});
@@ -188,7 +185,7 @@ std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installD
         const std::size_t job = g.jobs[static_cast<std::size_t>(n - 1)];
         const int status = std::atoi(text.c_str() + t1 + 1);
         const std::string message = text.substr(t2 + 1);
-        if (status == 0 && looksLikePdf(jobs[job].pdfPath))
+        if (status == 0 && freshPdf(jobs[job].pdfPath, before[job]))
             finish(job, {true, {}});
         else if (status == 0)
             finish(job, {false, "the report generator did not write " + jobs[job].pdfPath});

@@ -3,6 +3,7 @@
 
 #include "tools/lumo-cli/ExportMany.h"
 #include "core/AtomicFile.h"
+#include "export/AutoExport.h"
 #include "export/BatchReport.h"
 #include "export/XmlReport.h"
 #include "records/luTest.h"
@@ -121,6 +122,27 @@ TEST(BatchReport, AMissingGeneratorFailsEveryJobWithItsName) {
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].made);
     EXPECT_NE(results[0].message.find(dir.file("clReportExport")), std::string::npos);
+}
+
+// A generator that says it made every report and writes nothing: the PDF left from an earlier
+// export is not taken for this run's report.
+TEST(BatchReport, AnOldPdfIsNoReportOfThisRun) {
+    test::TempDir dir;
+    const std::string generator = reportGeneratorPath(dir.path().string());
+    ASSERT_TRUE(writeFileAtomic(generator, "#!/bin/sh\nn=0\nwhile IFS= read -r line; do\n"
+                                           "  n=$((n+1)); printf '%s\\t0\\tok\\n' \"$n\"\ndone\n"));
+    fs::permissions(generator, fs::perms::owner_all);
+    const std::string old = dir.file("old.pdf");
+    ASSERT_TRUE(writeFileAtomic(old, "%PDF-1.4 from an earlier export"));
+    const auto results = RunReportGeneratorBatch(
+        dir.path().string(), {{dir.file("a.xml"), old}, {dir.file("b.xml"), dir.file("new.pdf")}},
+        {});
+    ASSERT_EQ(results.size(), 2u);
+    for (const ReportJobResult& r : results) {
+        EXPECT_FALSE(r.made);
+        EXPECT_NE(r.message.find("did not write"), std::string::npos) << r.message;
+    }
+    EXPECT_EQ(*readWholeFile(old), "%PDF-1.4 from an earlier export");
 }
 
 } // namespace
