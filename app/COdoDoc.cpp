@@ -117,25 +117,18 @@ bool COdoDoc::SaveModified() {
     // A temporary record on disk has its own rule; one that was never written is asked
     // about like any changed record, or it would be gone without a word.
     if (!recordsLoaded || !modified_ || (isTemporaryRecord() && !unsaved_)) return true;
-    const std::string name = std::filesystem::path(pathName_).filename().string();
-    switch (ui().AskYesNoCancel("LUMO", "Save changes to " + name + "?")) {
-    case Answer::Yes: {
-        const SaveOutcome outcome = Save(pathName_);
-        if (outcome == SaveOutcome::Failed) ui().ShowMessage(saveFailureText(pathName_));
-        // The changes are still only in memory unless the save went through: stay with them.
-        return outcome == SaveOutcome::Saved;
-    }
-    case Answer::No:
-        // Given up: whatever leaves the record next must not ask about them again.
-        modified_ = false;
-        return true;
-    default:
-        return false;
-    }
+    // Given up: whatever leaves the record next must not ask about the changes again.
+    return askToSave([this] { modified_ = false; });
 }
 
 bool COdoDoc::SaveTemporaryRecord() {
     if (!recordsLoaded || !isTemporaryRecord()) return true;
+    return askToSave([] {});
+}
+
+// "Save changes to NAME?": Yes saves (true only when the save went through, so the changes
+// stay in memory otherwise), No runs onNo and goes on, Cancel stays.
+bool COdoDoc::askToSave(const std::function<void()>& onNo) {
     const std::string name = std::filesystem::path(pathName_).filename().string();
     switch (ui().AskYesNoCancel("LUMO", "Save changes to " + name + "?")) {
     case Answer::Yes: {
@@ -144,6 +137,7 @@ bool COdoDoc::SaveTemporaryRecord() {
         return outcome == SaveOutcome::Saved;
     }
     case Answer::No:
+        onNo();
         return true;
     default:
         return false;

@@ -7,6 +7,7 @@
 #include "records/luTest.h"
 #include "report/ReportSource.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +93,7 @@ class COdoDoc : public ReportSource {
     std::vector<PageEntry> pages;
 
   private:
+    bool askToSave(const std::function<void()>& onNo);
     DocumentHost& host_;
     int overlayCount_ = 0;
     std::string pathName_;
