@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "app/CommandRegistry.h"
 #include "app/CtRatingDlg.h"
+#include "app/ExportSelected.h"
 #include "app/ExportTests.h"
 #include "app/KeyLockState.h"
 #include "app/MenuResources.h"
@@ -26,7 +27,9 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <set>
+#include <thread>
 
 namespace lumo {
 namespace {
@@ -330,6 +333,13 @@ void CMainFrame::registerCommands() {
             ShowStatus(exportTestsStatusText(result));
         });
     }
+    r.add(cmd::ExportSelected, [this] {
+        ExportSelectedContext context{
+            app_.store(), [this](ZedOpenFileDlg& dlg) { return runOpenDialog(dlg); },
+            app_.autoExportSettings(),
+            static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
+        ExportSelected(context, app_.appInfo, this);
+    });
     r.add(cmd::Export, [this] { view_->OnExport(); });
     r.add(
         cmd::ZoomIn, [this] { viewArea_->zoomIn(); }, shown);

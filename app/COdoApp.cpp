@@ -129,6 +129,10 @@ void COdoApp::applyDeviceSettings() {
 }
 
 AutoExportResult COdoApp::autoExport(luTest& record, bool forced) {
+    return AutoExport(record, forced, autoExportSettings());
+}
+
+AutoExportSettings COdoApp::autoExportSettings() const {
     AutoExportSettings s;
     s.autoExportXml = settings.autoExportXml;
     s.autoExportPdf = settings.autoExportPdf;
@@ -138,7 +142,7 @@ AutoExportResult COdoApp::autoExport(luTest& record, bool forced) {
         return ExportWorkbookReport(r, p, dir);
     };
     s.assessRecord = assessFromLibrary;
-    return AutoExport(record, forced, s);
+    return s;
 }
 
 ReportSettings COdoApp::reportSettings() const {

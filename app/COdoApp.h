@@ -65,6 +65,8 @@ class COdoApp : public DocumentHost {
     // The automatic export of a record with the switches of the settings (forced: whatever
     // the age of its outputs); saves and opens run it through the export hook.
     AutoExportResult autoExport(luTest& record, bool forced);
+    // The switches, installation folder and workbook writer the automatic export runs with.
+    AutoExportSettings autoExportSettings() const;
     // Applies the device link settings of the settings record to the device context.
     void applyDeviceSettings();
 

@@ -39,6 +39,7 @@ std::vector<MenuItem> filePopup(bool recordShown) {
     std::vector<MenuItem> utilities{item("File Manipulation", cmd::FileManipulation)};
     if (recordShown) utilities.push_back(item("Override Test Data", cmd::OverrideData));
     utilities.push_back(item("Export Test to Text File", cmd::ExportText));
+    utilities.push_back(item("Export Selected…", cmd::ExportSelected));
     if (recordShown) utilities.push_back(item("Export Test to Excel", cmd::ExportExcel));
     if (recordShown) utilities.push_back(item("CT Rating...", cmd::CtRating));
     items.push_back(popup("File Utilities", utilities));
@@ -66,7 +67,8 @@ std::vector<MenuItem> mainMenu() {
             popup("Test-Plan", {item("Create Test Plan", cmd::CreatePlan),
                                 item("Modify Test Plan", cmd::ModifyPlan)}),
             popup("File-Utilities", {item("File Manipulation", cmd::FileManipulation),
-                                     item("Export Test to Text File", cmd::ExportText)}),
+                                     item("Export Test to Text File", cmd::ExportText),
+                                     item("Export Selected…", cmd::ExportSelected)}),
             item("Application", cmd::AppSetup),
             popup("&Help", {item("&About ...", cmd::About)})};
 }

@@ -1,5 +1,6 @@
 #include "app/CSortHeaderCtrl.h"
 #include "app/CSortListCtrl.h"
+#include "app/ExportSelected.h"
 #include "app/ExportTests.h"
 #include "app/SortCompare.h"
 #include "app/ZedOpenFileDlg.h"
@@ -301,6 +302,38 @@ TEST_F(OpenFileDlgTest, ListingStopsAtFiveHundredFiles) {
     dlg.show();
     EXPECT_EQ(dlg.list()->GetItemCount(), 500);
     EXPECT_EQ(dlg.listedNames().size(), 500u);
+}
+
+// Export Selected: every chosen record gets the outputs the settings ask for beside it; one
+// that cannot be read is named in the closing message and the others are still made.
+TEST_F(OpenFileDlgTest, ExportSelectedExportsEveryChosenRecordAndNamesTheFailures) {
+    ASSERT_TRUE(test::writeRecord(dir.file("T1.tst-lumo"), 0x01, 0x01, 0x26, 0, 0, 0));
+    ASSERT_TRUE(test::writeRecord(dir.file("T2.tst-lumo"), 0x01, 0x02, 0x26, 0, 0, 0));
+    ExportSelectedContext context{store,
+                                  [&](ZedOpenFileDlg& dlg) {
+                                      dlg.show();
+                                      EXPECT_EQ(dlg.windowTitle(), "Export Selected");
+                                      for (int i = 0; i < dlg.list()->GetItemCount(); ++i)
+                                          dlg.list()->topLevelItem(i)->setSelected(true);
+                                      dlg.OnOK();
+                                      // Gone between the choice and the export.
+                                      fs::remove(dir.file("T1.tst-lumo"));
+                                      return dlg.QDialog::result() == QDialog::Accepted;
+                                  },
+                                  {},
+                                  2};
+    context.settings.autoExportXml = 1;
+    const ExportSelectedSummary s = ExportSelected(context, info, nullptr);
+    EXPECT_EQ(s.records, 2);
+    EXPECT_EQ(s.exported, 1);
+    EXPECT_EQ(s.failed, 1);
+    EXPECT_FALSE(s.aborted);
+    EXPECT_TRUE(fs::exists(dir.file("Xml/T2.xml")));
+    EXPECT_FALSE(fs::exists(dir.file("Xml/T1.xml")));
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text,
+              "1 of 2 records exported into the Xml, pdf and Excel folders beside each record.\n"
+              "Not exported:\nT1.tst-lumo");
 }
 
 TEST_F(OpenFileDlgTest, ExportTestsWritesOneFilePerSelectedRecord) {

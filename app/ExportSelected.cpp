@@ -1,0 +1,97 @@
+#include "app/ExportSelected.h"
+
+#include "app/ZedOpenFileDlg.h"
+#include "core/PathJoin.h"
+#include "core/UserInterface.h"
+#include "export/BatchReport.h"
+#include "records/luTest.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+
+#include <vector>
+
+namespace lumo {
+
+ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& appInfo,
+                                     QWidget* parent) {
+    ExportSelectedSummary summary;
+    ZedOpenFileDlg dlg(context.store, appInfo, parent);
+    dlg.setMultipleMode(true);
+    dlg.setTitle("Export Selected");
+    if (!context.runOpenDialog(dlg) || dlg.selectedNames().empty()) return summary;
+    if (!context.settings.autoExportXml && !context.settings.autoExportPdf &&
+        !context.settings.autoExportExcel) {
+        ui().ShowMessage("Application Setup asks for no export (XML, PDF or workbook).");
+        return summary;
+    }
+
+    const std::vector<std::string>& names = dlg.selectedNames();
+    summary.records = static_cast<int>(names.size());
+    QProgressDialog progress(QStringLiteral("Exporting records…"), QStringLiteral("Abort"), 0,
+                             summary.records, parent);
+    progress.setWindowTitle(QStringLiteral("Export Selected"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    auto aborted = [&] {
+        QCoreApplication::processEvents();
+        return progress.wasCanceled();
+    };
+
+    AutoExportSettings settings = context.settings;
+    std::vector<ReportJob> jobs;
+    std::vector<AutoExportResult> results(names.size());
+    std::vector<std::size_t> jobRecord;
+    std::size_t current = 0;
+    settings.queuePdf = [&](const std::string& xml, const std::string& pdf) {
+        jobs.push_back({xml, pdf});
+        jobRecord.push_back(current);
+    };
+    int done = 0;
+    std::vector<bool> loaded(names.size(), false);
+    for (current = 0; current < names.size() && !aborted(); ++current) {
+        const std::string& name = names[current];
+        const std::string path = dlg.folder().empty() ? name : joinPath(dlg.folder(), name);
+        progress.setLabelText(QStringLiteral("Exporting %1").arg(QString::fromStdString(name)));
+        luTest record;
+        loaded[current] = record.load(path, false);
+        if (loaded[current])
+            results[current] =
+                ExportRecord(record, settings.autoExportXml || settings.autoExportPdf,
+                             settings.autoExportPdf != 0, settings.autoExportExcel != 0, settings);
+        if (!loaded[current] || jobRecord.empty() || jobRecord.back() != current)
+            progress.setValue(++done);
+    }
+    const std::size_t visited = current;
+    if (!jobs.empty() && !progress.wasCanceled()) {
+        BatchReportControl control;
+        control.processes = context.generators;
+        control.aborted = aborted;
+        control.finished = [&](std::size_t job, const ReportJobResult& r) {
+            results[jobRecord[job]].add(ExportOutput::Kind::Pdf, jobs[job].pdfPath, r.made);
+            progress.setValue(++done);
+        };
+        RunReportGeneratorBatch(settings.installDir, jobs, control);
+    }
+    summary.aborted = progress.wasCanceled();
+    progress.close();
+
+    std::string failures;
+    for (std::size_t i = 0; i < visited; ++i) {
+        if (loaded[i] && results[i].ok()) {
+            ++summary.exported;
+            continue;
+        }
+        ++summary.failed;
+        failures += "\n" + names[i];
+    }
+    std::string text = std::to_string(summary.exported) + " of " + std::to_string(summary.records) +
+                       " records exported into the Xml, pdf and Excel folders beside each "
+                       "record.";
+    if (summary.aborted) text += "\nAborted: the records not reached were not exported.";
+    if (summary.failed) text += "\nNot exported:" + failures;
+    ui().ShowMessage(text);
+    return summary;
+}
+
+} // namespace lumo

@@ -1,0 +1,36 @@
+#pragma once
+// Export Selected…: the records chosen in the Open Test dialog get the automatic export (the
+// outputs Application Setup asks for, made again) one after another, their PDFs from one
+// batch of the report generator, with a progress bar and Abort; a message says what was
+// written and where.
+
+#include "export/AutoExport.h"
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace lumo {
+
+class CAppInfo;
+class SettingsStore;
+class ZedOpenFileDlg;
+
+struct ExportSelectedContext {
+    SettingsStore& store;
+    // Runs the Open Test dialog modally; true for OK.
+    std::function<bool(ZedOpenFileDlg&)> runOpenDialog;
+    AutoExportSettings settings; // what to export and where the generator is
+    int generators = 2;          // report generators at once
+};
+
+struct ExportSelectedSummary {
+    int records = 0, exported = 0, failed = 0;
+    bool aborted = false;
+};
+
+ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& appInfo,
+                                     QWidget* parent);
+
+} // namespace lumo
