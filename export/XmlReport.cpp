@@ -13,9 +13,7 @@
 #include <locale.h>
 
 namespace lumo {
-namespace {
 
-// strftime under the "C" locale: English month names and AM/PM whatever the user's locale.
 std::string reportDateTime(std::time_t when) {
     if (when == 0) when = std::time(nullptr);
     std::tm local{};
@@ -25,6 +23,8 @@ std::string reportDateTime(std::time_t when) {
     const std::size_t n = strftime_l(buf, sizeof buf, "%b %d, %Y %I:%M %p", &local, c);
     return std::string(buf, n);
 }
+
+namespace {
 
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))

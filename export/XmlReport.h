@@ -29,6 +29,10 @@ struct XmlReportOptions {
 // The version text of the application written into every report.
 inline constexpr const char* kProgramVersion = "5.8";
 
+// The date and time a report is made, as every report writes it ("Dec 15, 2026 03:51 AM"),
+// in English whatever the user's locale; 0 is now.
+std::string reportDateTime(std::time_t when);
+
 std::string XmlReportContent(const luTest& record, const XmlReportOptions& options);
 
 // Builds the tree in memory and writes it in one piece, atomically. False when the file

@@ -1,23 +1,14 @@
 #include "tools/clReportExport/PdfReport.h"
 
-#include "core/AtomicFile.h"
-#include "tools/clReportExport/ReportImages.h"
 #include "tools/clReportExport/VectorGraph.h"
 
 #include <QBuffer>
-#include <QFont>
 #include <QFontMetricsF>
-#include <QImage>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 #include <functional>
-#include <map>
 #include <vector>
 
 namespace lumo::reportgen {
@@ -26,71 +17,13 @@ namespace {
 // The summary graph's curves: the positions the summary colours.
 constexpr std::size_t kSummaryCurves = 10;
 
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-// Layout in millimetres; the painter's device works in its own units, converted once.
-class Layout {
+class Builder : public PageComposer {
   public:
-    Layout(QPdfWriter& writer, const ReportTemplate& t) : t_(t) {
-        const double dpi = writer.resolution();
-        unit_ = dpi / 25.4;
-        const QRectF page = writer.pageLayout().paintRectPixels(writer.resolution());
-        widthMm_ = page.width() / unit_;
-        heightMm_ = page.height() / unit_;
-        accent_ = QColor(qs(t.accent));
-    }
+    Builder(QPdfWriter& w, const ReportData& d, const ReportTemplate& t, Images& images,
+            bool graphsNeedImages)
+        : PageComposer(w, t), d_(d), images_(images), graphsNeedImages_(graphsNeedImages) {}
 
-    double u(double mm) const { return mm * unit_; }
-    double width() const { return widthMm_; }
-    double bottom() const { return heightMm_ - 9; } // room for the footer
-    QColor accent() const { return accent_; }
-
-    QFont font(double pt, bool bold = false, bool mono = false) const {
-        QFont f(mono ? QStringLiteral("Liberation Mono") : qs(t_.fontFamily));
-        f.setPointSizeF(pt);
-        f.setBold(bold);
-        return f;
-    }
-    // Line height of a font in millimetres.
-    double lineMm(const QFont& f, QPaintDevice* device) const {
-        return QFontMetricsF(f, device).height() / unit_;
-    }
-
-  private:
-    const ReportTemplate& t_;
-    double unit_ = 1, widthMm_ = 0, heightMm_ = 0;
-    QColor accent_;
-};
-
-using DrawOp = std::function<void(QPainter&)>;
-
-// Pages are collected as drawing operations first, so the footer knows the page count.
-struct Document {
-    std::vector<std::vector<DrawOp>> pages{1};
-    double y = 0; // cursor on the current page, mm from the top of the printable area
-    void newPage() {
-        pages.emplace_back();
-        y = 0;
-    }
-    void add(DrawOp op) { pages.back().push_back(std::move(op)); }
-};
-
-class Builder {
-  public:
-    Builder(QPdfWriter& w, const ReportData& d, const ReportTemplate& t, Images& images)
-        : w_(w), d_(d), t_(t), L_(w, t), images_(images) {
-        body_ = L_.font(t.bodyPt);
-        bold_ = L_.font(t.bodyPt, true);
-        small_ = L_.font(t.bodyPt - 1);
-        mono_ = L_.font(t.bodyPt - 0.5, false, true);
-        heading_ = L_.font(t.headingPt, true);
-        title_ = L_.font(t.titlePt, true);
-        line_ = L_.lineMm(body_, &w_);
-    }
-
-    Document build() {
+    std::vector<Page> build() {
         logoBand();
         headerBlock();
         summary();
@@ -99,62 +32,19 @@ class Builder {
             testSection(test);
         notePad();
         if (d_.assessment) assessmentPage(*d_.assessment);
-        return std::move(doc_);
+        const QString footer = qs(d_.get("filename") + "   " + d_.get("testdatetime"));
+        for (Page& page : doc_.pages)
+            page.footer = footer;
+        return std::move(doc_.pages);
     }
-
-    const Layout& layout() const { return L_; }
-    const QFont& smallFont() const { return small_; }
 
   private:
-    void ensure(double mm) {
-        if (doc_.y + mm > L_.bottom()) doc_.newPage();
+    // A graph is drawn where the data names its page image; the image itself is not used,
+    // and a job report, which has none, draws every graph from the data alone.
+    bool hasGraph(const std::string& imagePath) {
+        return graphsNeedImages_ ? images_.check(imagePath) : true;
     }
 
-    void text(double x, double y, double w, double h, const QString& s, const QFont& f,
-              int flags = Qt::AlignLeft | Qt::AlignVCenter, QColor colour = Qt::black) {
-        const Layout& L = L_;
-        doc_.add([=](QPainter& p) {
-            p.setFont(f);
-            p.setPen(colour);
-            p.drawText(QRectF(L.u(x), L.u(y), L.u(w), L.u(h)), flags, s);
-        });
-    }
-    void rule(double y, double thickness = 0.4) {
-        const Layout& L = L_;
-        const QColor c = L.accent();
-        doc_.add([=](QPainter& p) {
-            p.setPen(QPen(c, L.u(thickness)));
-            p.drawLine(QPointF(0, L.u(y)), QPointF(L.u(L.width()), L.u(y)));
-        });
-    }
-    void image(const QImage* img, double x, double y, double w, double h, bool border = false) {
-        if (!img) return;
-        const Layout& L = L_;
-        const QImage copy = *img;
-        doc_.add([=](QPainter& p) {
-            // Keep the aspect ratio inside the box.
-            const double scale = std::min(L.u(w) / copy.width(), L.u(h) / copy.height());
-            const QSizeF size(copy.width() * scale, copy.height() * scale);
-            const QRectF target(L.u(x) + (L.u(w) - size.width()) / 2, L.u(y), size.width(),
-                                size.height());
-            p.drawImage(target, copy);
-            if (border) {
-                p.setPen(QPen(QColor(160, 160, 160), L.u(0.2)));
-                p.setBrush(Qt::NoBrush);
-                p.drawRect(target);
-            }
-        });
-    }
-    // A filled colour swatch with a grey border.
-    void swatch(QColor colour, double x, double y, double w, double h) {
-        if (!colour.isValid()) return;
-        const Layout& L = L_;
-        doc_.add([=](QPainter& p) {
-            p.setPen(QPen(QColor(160, 160, 160), L.u(0.2)));
-            p.setBrush(colour);
-            p.drawRect(QRectF(L.u(x), L.u(y), L.u(w), L.u(h)));
-        });
-    }
     // An excitation graph drawn into the box as vector graphics, with a grey border round
     // its square.
     void graph(double x, double y, double w, double h,
@@ -169,17 +59,17 @@ class Builder {
             p.drawRect(QRectF(box.left() + (box.width() - side) / 2, box.top(), side, side));
         });
     }
-    int kneeType() const { return static_cast<int>(numberOf(d_.get("kneetype"))); }
-
-    void heading(const QString& s) {
-        const double h = L_.lineMm(heading_, &w_) + 1.5;
-        ensure(h + 3 * line_);
-        doc_.y += 2;
-        text(0, doc_.y, L_.width(), h, s, heading_, Qt::AlignLeft | Qt::AlignVCenter, L_.accent());
-        doc_.y += h;
-        rule(doc_.y, 0.3);
-        doc_.y += 1.5;
+    // A filled colour swatch with a grey border.
+    void swatch(QColor colour, double x, double y, double w, double h) {
+        if (!colour.isValid()) return;
+        const Layout& L = L_;
+        doc_.add([=](QPainter& p) {
+            p.setPen(QPen(QColor(160, 160, 160), L.u(0.2)));
+            p.setBrush(colour);
+            p.drawRect(QRectF(L.u(x), L.u(y), L.u(w), L.u(h)));
+        });
     }
+    int kneeType() const { return static_cast<int>(numberOf(d_.get("kneetype"))); }
 
     void logoBand() {
         const double h = t_.logoHeightMm;
@@ -285,7 +175,7 @@ class Builder {
             doc_.y += rowH;
         }
         doc_.y += 2;
-        if (images_.check(d_.get("imagefile"))) {
+        if (hasGraph(d_.get("imagefile"))) {
             const double h = std::min(t_.imageHeightMm, L_.width());
             ensure(h);
             // The summary graph holds the positions the summary colours: the first ten.
@@ -378,7 +268,7 @@ class Builder {
         }
         doc_.y += 2;
 
-        if (images_.check(test.get("testimagefile"))) {
+        if (hasGraph(test.get("testimagefile"))) {
             const double h = std::min(t_.imageHeightMm, L_.bottom() - doc_.y);
             const TestData* t = &test;
             const int knee = kneeType();
@@ -509,23 +399,18 @@ class Builder {
         }
     }
 
-    QPdfWriter& w_;
     const ReportData& d_;
-    const ReportTemplate& t_;
-    Layout L_;
     Images& images_;
-    Document doc_;
-    QFont body_, bold_, small_, mono_, heading_, title_;
-    double line_ = 4;
+    bool graphsNeedImages_ = true;
 };
 
-QPageSize pageSizeOf(const std::string& name) {
-    if (name == "A4") return QPageSize(QPageSize::A4);
-    if (name == "Legal") return QPageSize(QPageSize::Legal);
-    return QPageSize(QPageSize::Letter);
-}
-
 } // namespace
+
+std::vector<Page> buildReportPages(QPdfWriter& writer, const ReportData& data,
+                                   const ReportTemplate& tmpl, Images& images,
+                                   bool graphsNeedImages) {
+    return Builder(writer, data, tmpl, images, graphsNeedImages).build();
+}
 
 PdfError writePdfReport(const ReportData& data, const ReportTemplate& tmpl,
                         const std::string& pdfPath, std::string& message) {
@@ -536,55 +421,18 @@ PdfError writePdfReport(const ReportData& data, const ReportTemplate& tmpl,
     Images images;
     {
         QPdfWriter writer(&pdf);
-        writer.setResolution(300);
-        writer.setTitle(qs(tmpl.title + " - " + data.get("filename")));
-        writer.setCreator(QStringLiteral("LUMO report generator"));
-        writer.setPageLayout(
-            QPageLayout(pageSizeOf(tmpl.pageSize),
-                        tmpl.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                        QMarginsF(tmpl.marginMm, tmpl.marginMm, tmpl.marginMm, tmpl.marginMm),
-                        QPageLayout::Millimeter));
-        Builder builder(writer, data, tmpl, images);
-        const Document doc = builder.build();
+        setUpWriter(writer, tmpl, qs(tmpl.title + " - " + data.get("filename")));
+        const std::vector<Page> pages = buildReportPages(writer, data, tmpl, images, true);
         if (!images.missing.empty()) {
             message = "cannot read the image " + images.missing;
             return PdfError::ImageMissing;
         }
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            message = "cannot write the PDF " + pdfPath;
-            return PdfError::WriteFailed;
-        }
-        const Layout& L = builder.layout();
-        const int pages = static_cast<int>(doc.pages.size());
-        for (int i = 0; i < pages; ++i) {
-            if (i > 0) writer.newPage();
-            for (const DrawOp& op : doc.pages[static_cast<std::size_t>(i)])
-                op(painter);
-            // Footer: the template's text on the left, the page numbers on the right.
-            QString footer = qs(tmpl.footer);
-            footer.replace(QStringLiteral("{page}"), QString::number(i + 1));
-            footer.replace(QStringLiteral("{pages}"), QString::number(pages));
-            painter.setFont(builder.smallFont());
-            painter.setPen(QColor(90, 90, 90));
-            const QRectF band(0, L.u(L.bottom() + 3), L.u(L.width()), L.u(5));
-            painter.drawLine(QPointF(0, band.top()), QPointF(band.right(), band.top()));
-            painter.drawText(band, Qt::AlignLeft | Qt::AlignVCenter,
-                             qs(data.get("filename") + "   " + data.get("testdatetime")));
-            painter.drawText(band, Qt::AlignRight | Qt::AlignVCenter, footer);
-        }
-        if (!painter.end()) {
+        if (!paintPages(writer, tmpl, pages)) {
             message = "cannot write the PDF " + pdfPath;
             return PdfError::WriteFailed;
         }
     }
-    errno = 0;
-    if (!writeFileAtomic(pdfPath, std::string_view(pdf.data().constData(),
-                                                   static_cast<std::size_t>(pdf.data().size())))) {
-        message = "cannot write the PDF " + pdfPath + ": " + systemErrorText(errno);
-        return PdfError::WriteFailed;
-    }
-    return PdfError::None;
+    return savePdf(pdf.data(), pdfPath, message) ? PdfError::None : PdfError::WriteFailed;
 }
 
 } // namespace lumo::reportgen

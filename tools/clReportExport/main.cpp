@@ -9,14 +9,27 @@
 // and the message ("3<TAB>0<TAB>/out/T7.pdf"). A failed pair does not stop the others.
 // SIGINT or SIGTERM stop the batch after the report being made: every PDF written is whole,
 // and nothing is left half-written. Exit status 0 when every pair was made.
+//
+// clReportExport [TEMPLATE SCHEMA] --job JOBFILE PDF: one PDF of many records, the job
+// report. JOBFILE (JobData.h) gives the cover's texts and one row a record with its report
+// data file. The PDF holds the cover, the summary table and then each record's report pages
+// as the single form makes them, numbered across the whole document. Each record gets a line
+// as it is laid out, as in the batch form ("2<TAB>5<TAB>/tmp/r2.xml: line 3: ..."); a record
+// that fails is left out of the table and the pages, the others are still made. Exit status 0
+// when the PDF holds every record, 8 when it was written without some, another failure code
+// when none was written. A signal stops it before the PDF is written: no PDF, status 9.
 
 #include "core/PathJoin.h"
 #include "core/ProgramFolder.h"
+#include "tools/clReportExport/JobData.h"
+#include "tools/clReportExport/JobPages.h"
 #include "tools/clReportExport/PdfReport.h"
 #include "tools/clReportExport/ReportData.h"
 #include "tools/clReportExport/ReportTemplate.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QPdfWriter>
 
 #include <csignal>
 #include <cstdio>
@@ -25,6 +38,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <list>
+#include <memory>
 
 namespace {
 
@@ -82,6 +97,15 @@ extern "C" void onStopSignal(int) {
     g_stop = 1;
 }
 
+// Catches SIGINT and SIGTERM into g_stop for the rest of the run.
+void stopOnSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
 int runBatch(const ReportTemplate& tmpl, const std::string& schemaPath,
              const std::string& listPath) {
     std::ifstream file;
@@ -92,11 +116,7 @@ int runBatch(const ReportTemplate& tmpl, const std::string& schemaPath,
         in = &file;
     }
     // A signal only sets the flag: the report being written is finished first.
-    struct sigaction sa {};
-    sa.sa_handler = onStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    stopOnSignals();
 
     int failed = 0, lineNo = 0;
     std::string line;
@@ -125,22 +145,102 @@ int runBatch(const ReportTemplate& tmpl, const std::string& schemaPath,
     return failed ? kBatchFailed : kOk;
 }
 
+int runJob(const ReportTemplate& tmpl, const std::string& schemaPath, const std::string& jobPath,
+           const std::string& pdfPath) {
+    stopOnSignals();
+    JobData job;
+    std::string message;
+    if (!loadJob(jobPath, job, message)) return fail(kXmlUnreadable, message);
+    if (job.rows.empty()) return fail(kXmlInvalid, jobPath + ": the job names no record");
+
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    int failed = 0;
+    {
+        QPdfWriter writer(&pdf);
+        const std::string title = job.title.empty() ? tmpl.title : job.title;
+        setUpWriter(writer, tmpl, qs(title));
+        // The pages draw from the data they were made of: it stays until they are painted.
+        std::list<ReportData> data;
+        std::vector<JobRow> rows;
+        std::vector<std::vector<Page>> recordPages;
+        for (std::size_t i = 0; i < job.rows.size(); ++i) {
+            if (g_stop) return fail(kBatchInterrupted, "interrupted; no PDF was written");
+            const JobRow& row = job.rows[i];
+            ReportData& d = data.emplace_back();
+            int code = kOk;
+            switch (loadReportData(schemaPath, row.xmlFile, d, message)) {
+            case LoadError::None:
+                break;
+            case LoadError::SchemaUnreadable:
+                message = schemaPath + ": " + message, code = kSchemaError;
+                break;
+            case LoadError::XmlUnreadable:
+                message = row.xmlFile + ": " + message, code = kXmlUnreadable;
+                break;
+            case LoadError::XmlInvalid:
+                message = row.xmlFile + ": " + message, code = kXmlInvalid;
+                break;
+            }
+            if (code == kOk) {
+                Images images;
+                std::vector<Page> pages = buildReportPages(writer, d, tmpl, images, false);
+                if (images.missing.empty()) {
+                    rows.push_back(row);
+                    recordPages.push_back(std::move(pages));
+                    message = row.xmlFile;
+                } else {
+                    message = row.xmlFile + ": cannot read the image " + images.missing;
+                    code = kImageMissing;
+                }
+            }
+            if (code != kOk) {
+                ++failed;
+                data.pop_back();
+                std::fprintf(stderr, "clReportExport: %s\n", message.c_str());
+            }
+            std::printf("%zu\t%d\t%s\n", i + 1, code, message.c_str());
+            std::fflush(stdout);
+        }
+        if (rows.empty()) return fail(kBatchFailed, "no record could be laid out; no PDF written");
+
+        auto firstPages = std::make_shared<std::vector<int>>();
+        Images images;
+        std::vector<Page> pages = buildJobFrontPages(writer, tmpl, job, rows, images, firstPages);
+        for (std::vector<Page>& record : recordPages) {
+            firstPages->push_back(static_cast<int>(pages.size()) + 1);
+            std::move(record.begin(), record.end(), std::back_inserter(pages));
+        }
+        if (g_stop) return fail(kBatchInterrupted, "interrupted; no PDF was written");
+        if (!paintPages(writer, tmpl, pages))
+            return fail(kPdfFailed, "cannot write the PDF " + pdfPath);
+    }
+    if (g_stop) return fail(kBatchInterrupted, "interrupted; no PDF was written");
+    if (!savePdf(pdf.data(), pdfPath, message)) return fail(kPdfFailed, message);
+    return failed ? kBatchFailed : kOk;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string templatePath, schemaPath, xmlPath, pdfPath, listPath;
+    std::string templatePath, schemaPath, xmlPath, pdfPath, listPath, jobPath;
     const bool batch = (argc == 3 && std::strcmp(argv[1], "--batch") == 0) ||
                        (argc == 5 && std::strcmp(argv[3], "--batch") == 0);
-    if (batch) {
-        listPath = argv[argc - 1];
+    const bool job = (argc == 4 && std::strcmp(argv[1], "--job") == 0) ||
+                     (argc == 6 && std::strcmp(argv[3], "--job") == 0);
+    if (batch || job) {
+        const bool given = argc >= 5;
         const std::string here = lumo::programFolder();
-        templatePath = argc == 5 ? std::string(argv[1]) : lumo::joinPath(here, "lumoreport.mrt");
-        schemaPath = argc == 5 ? std::string(argv[2]) : lumo::joinPath(here, "lumotest.xsd");
+        templatePath = given ? std::string(argv[1]) : lumo::joinPath(here, "lumoreport.mrt");
+        schemaPath = given ? std::string(argv[2]) : lumo::joinPath(here, "lumotest.xsd");
+        if (batch) listPath = argv[argc - 1];
+        if (job) jobPath = argv[argc - 2], pdfPath = argv[argc - 1];
     } else if (argc == 5) {
         templatePath = argv[1], schemaPath = argv[2], xmlPath = argv[3], pdfPath = argv[4];
     } else {
         return fail(kUsage, "usage: clReportExport TEMPLATE SCHEMA XML PDF\n"
-                            "       clReportExport [TEMPLATE SCHEMA] --batch LIST");
+                            "       clReportExport [TEMPLATE SCHEMA] --batch LIST\n"
+                            "       clReportExport [TEMPLATE SCHEMA] --job JOBFILE PDF");
     }
 
     // The generator never shows a window; fonts and images need a GUI application object.
@@ -157,6 +257,7 @@ int main(int argc, char** argv) {
         return fail(kSchemaError, "the schema " + schemaPath + " does not exist");
 
     if (batch) return runBatch(tmpl, schemaPath, listPath);
+    if (job) return runJob(tmpl, schemaPath, jobPath, pdfPath);
     const int code = makeReport(tmpl, schemaPath, xmlPath, pdfPath, message);
     return code == kOk ? kOk : fail(code, message);
 }

@@ -28,6 +28,7 @@ void addRenderCommand(CommandSet& commands);           // ReportCommands.cpp
 void addImagesCommand(CommandSet& commands);           // ReportCommands.cpp
 void addExportXmlCommand(CommandSet& commands);        // ExportCommands.cpp
 void addExportCommand(CommandSet& commands);           // ExportCommands.cpp
+void addJobReportCommand(CommandSet& commands);        // JobReportCommand.cpp
 void addRatingCommands(CommandSet& commands);          // RatingCommands.cpp
 void addAssessCommand(CommandSet& commands);           // RatingCommands.cpp
 
@@ -57,6 +58,7 @@ void (*const kCommands[])(CommandSet&) = {
     addImagesCommand,
     addExportXmlCommand,
     addExportCommand,
+    addJobReportCommand,
     addEditCommand,
     addRatingCommands,
     addAssessCommand,

@@ -8,72 +8,22 @@
 #include "export/WorkbookExport.h"
 #include "records/luTest.h"
 #include "report/GuiApplication.h"
+#include "tools/lumo-cli/BatchConsole.h"
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <thread>
-#include <unistd.h>
 
 namespace lumo::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void onInterrupt(int) {
-    g_interrupted = 1;
-}
-
-// Ctrl+C while exporting: the record being written is finished (the generators stop after
-// their report), then the export stops. The previous handling comes back afterwards.
-class InterruptGuard {
-  public:
-    InterruptGuard() {
-        g_interrupted = 0;
-        struct sigaction sa {};
-        sa.sa_handler = onInterrupt;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &old_);
-    }
-    ~InterruptGuard() { sigaction(SIGINT, &old_, nullptr); }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-  private:
-    struct sigaction old_ {};
-};
-
 bool isRecordFile(const fs::path& p) {
     const std::string ext = p.extension().string();
     return ext == ".tst-lumo" || ext == ".test";
 }
-
-// A progress line on a terminal only: "[done/total] file", rewritten in place.
-class Progress {
-  public:
-    Progress(Io& io, std::size_t total)
-        : io_(io), total_(total), on_(&io.err == &std::cerr && ::isatty(STDERR_FILENO)) {}
-    void show(std::size_t done, const std::string& file) {
-        if (!on_) return;
-        std::string line = "[" + std::to_string(done) + "/" + std::to_string(total_) + "] " + file;
-        if (line.size() > 78) line = line.substr(0, 3) + "..." + line.substr(line.size() - 72);
-        io_.err << "\r" << line << std::string(width_ > line.size() ? width_ - line.size() : 0, ' ')
-                << std::flush;
-        width_ = line.size();
-    }
-    void clear() {
-        if (on_ && width_) io_.err << "\r" << std::string(width_, ' ') << "\r" << std::flush;
-        width_ = 0;
-    }
-
-  private:
-    Io& io_;
-    std::size_t total_, width_ = 0;
-    bool on_;
-};
 
 struct RecordExport {
     std::string file;
@@ -137,7 +87,7 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
     Progress progress(io, files.size());
     std::vector<RecordExport> records(files.size());
     std::size_t done = 0;
-    for (current = 0; current < files.size() && !g_interrupted; ++current) {
+    for (current = 0; current < files.size() && !InterruptGuard::interrupted(); ++current) {
         RecordExport& r = records[current];
         r.file = files[current];
         progress.clear(); // the record's own messages start on a line of their own
@@ -169,7 +119,7 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
         control.processes =
             o.jobs > 0 ? o.jobs
                        : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        control.aborted = [] { return g_interrupted != 0; };
+        control.aborted = [] { return InterruptGuard::interrupted(); };
         control.finished = [&](std::size_t job, const ReportJobResult& result) {
             RecordExport& r = records[jobRecord[job]];
             r.result.add(ExportOutput::Kind::Pdf, jobs[job].pdfPath, result.made);
@@ -210,14 +160,14 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
         ++(r.result.ok() ? exported : failed);
     }
     const std::size_t skipped = files.size() - visited;
-    if (many || g_interrupted) {
+    if (many || InterruptGuard::interrupted()) {
         io.err << "lumo-cli: " << files.size() << " records: " << exported << " exported";
         if (fresh) io.err << ", " << fresh << " up to date";
         io.err << ", " << failed << " failed";
-        if (g_interrupted) io.err << "; interrupted, " << skipped << " not started";
+        if (InterruptGuard::interrupted()) io.err << "; interrupted, " << skipped << " not started";
         io.err << "\n";
     }
-    if (g_interrupted) return ExitStatus::Failed;
+    if (InterruptGuard::interrupted()) return ExitStatus::Failed;
     if (!many && !records[0].loaded) return ExitStatus::BadInput;
     return failed ? ExitStatus::Failed : ExitStatus::Done;
 }

@@ -1,0 +1,57 @@
+#pragma once
+// The job report: many records in one PDF for the customer. A cover (title, date, company),
+// a summary table with one row a record, then each record's report pages as its own PDF has
+// them, numbered "Page n of N" across the whole document. The report generator makes it from
+// the records' report data and a job file, written into a temporary folder that is removed
+// afterwards. A record that cannot be read or laid out is named and left out; the PDF is
+// written whole or not at all (Abort and Ctrl+C leave no partial file).
+
+#include "records/Assessment.h"
+
+#include <cstddef>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumo {
+
+class luTest;
+
+struct JobReportOptions {
+    std::string title;          // UTF-8; empty: the report template's title
+    std::string installDir;     // report generator, template, schema, logo and swatches
+    std::time_t reportTime = 0; // the cover's date; 0: now
+    // The record read against its CT's rating; nothing when the CT has none.
+    std::function<std::optional<Assessment>(const luTest& record)> assessRecord;
+};
+
+struct JobReportProgress {
+    enum class Stage { Reading, LayingOut, Writing };
+    Stage stage = Stage::Reading;
+    std::size_t done = 0, total = 0; // records
+    std::string file;                // the record file (empty while writing)
+};
+
+struct JobReportControl {
+    std::function<void(const JobReportProgress&)> progress;
+    std::function<bool()> aborted; // polled; true stops the job and writes nothing
+};
+
+struct JobRecordFailure {
+    std::string file, message;
+};
+
+struct JobReportResult {
+    bool written = false; // the PDF is there, written by this run
+    bool aborted = false;
+    std::size_t included = 0;               // records in the PDF
+    std::vector<JobRecordFailure> failures; // records left out, in the order given
+    std::string message;                    // why no PDF was written
+};
+
+JobReportResult MakeJobReport(const std::vector<std::string>& files, const std::string& pdfPath,
+                              const JobReportOptions& options, const JobReportControl& control);
+
+} // namespace lumo

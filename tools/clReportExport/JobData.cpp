@@ -1,0 +1,87 @@
+#include "tools/clReportExport/JobData.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <map>
+#include <memory>
+
+namespace lumo::reportgen {
+namespace {
+
+void firstError(void* ctx, const xmlError* error) {
+    auto* message = static_cast<std::string*>(ctx);
+    if (!message->empty() || !error) return;
+    std::string text = error->message ? error->message : "unknown error";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    if (error->line > 0) text = "line " + std::to_string(error->line) + ": " + text;
+    *message = text;
+}
+
+void structuredError(void* ctx, xmlErrorPtr error) {
+    firstError(ctx, error);
+}
+
+std::string textOf(xmlNode* node) {
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string s = content ? reinterpret_cast<const char*>(content) : "";
+    xmlFree(content);
+    return s;
+}
+
+std::string nameOf(xmlNode* node) {
+    return reinterpret_cast<const char*>(node->name);
+}
+
+std::map<std::string, std::string> childTexts(xmlNode* parent) {
+    std::map<std::string, std::string> out;
+    for (xmlNode* c = parent->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) out[nameOf(c)] = textOf(c);
+    return out;
+}
+
+} // namespace
+
+bool loadJob(const std::string& path, JobData& out, std::string& message) {
+    message.clear();
+    xmlSetStructuredErrorFunc(&message, structuredError);
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
+        xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    if (!doc) {
+        message = path + ": " + (message.empty() ? "the job file cannot be read" : message);
+        return false;
+    }
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    if (!root || nameOf(root) != "jobreport") {
+        message = path + ": not a job file (no <jobreport>)";
+        return false;
+    }
+    const auto info = childTexts(root);
+    auto get = [](const std::map<std::string, std::string>& m, const char* key) {
+        const auto it = m.find(key);
+        return it == m.end() ? std::string() : it->second;
+    };
+    out.title = get(info, "title");
+    out.reportdatetime = get(info, "reportdatetime");
+    out.company = get(info, "company");
+    out.reportlogo = get(info, "reportlogo");
+    out.rows.clear();
+    for (xmlNode* c = root->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || nameOf(c) != "record") continue;
+        const auto f = childTexts(c);
+        JobRow row{get(f, "xmlfile"),      get(f, "station"),         get(f, "circuit"),
+                   get(f, "manufacturer"), get(f, "serialnumber"),    get(f, "testdatetime"),
+                   get(f, "taps"),         get(f, "worstratioerror"), get(f, "verdict")};
+        if (row.xmlFile.empty()) {
+            message = path + " line " + std::to_string(xmlGetLineNo(c)) +
+                      ": a record without its <xmlfile>";
+            return false;
+        }
+        out.rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+} // namespace lumo::reportgen

@@ -1,0 +1,31 @@
+#pragma once
+// The job file: what a job report holds besides the records' own report data. Its title,
+// date and company for the cover, and one row a record for the summary table with the report
+// data file that gives the record's pages. Texts arrive formatted, as in the report data.
+//
+//   <jobreport>
+//     <title/> <reportdatetime/> <company/> <reportlogo/>
+//     <record> <xmlfile/> <station/> <circuit/> <manufacturer/> <serialnumber/>
+//              <testdatetime/> <taps/> <worstratioerror/> <verdict/> </record> ...
+//   </jobreport>
+
+#include <string>
+#include <vector>
+
+namespace lumo::reportgen {
+
+struct JobRow {
+    std::string xmlFile, station, circuit, manufacturer, serialnumber, testdatetime, taps,
+        worstRatioError, verdict;
+};
+
+struct JobData {
+    std::string title, reportdatetime, company, reportlogo;
+    std::vector<JobRow> rows;
+};
+
+// False with a message (naming the line where libxml2 gives one) for a file that cannot be
+// read, is not a job file, or has a record without its report data file.
+bool loadJob(const std::string& path, JobData& out, std::string& message);
+
+} // namespace lumo::reportgen

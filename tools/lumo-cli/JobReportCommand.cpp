@@ -1,0 +1,92 @@
+// lumo-cli report FILE... -o JOB.pdf [--title TEXT]: the job report, many records in one PDF
+// with a cover and a summary table, on a progress line; every record left out is named.
+
+#include "app/settings/RatingLibrary.h"
+#include "core/ProgramFolder.h"
+#include "export/JobReport.h"
+#include "tools/lumo-cli/BatchConsole.h"
+#include "tools/lumo-cli/CommandSet.h"
+#include "tools/lumo-cli/ExportMany.h"
+
+#include <filesystem>
+#include <ostream>
+
+namespace lumo::cli {
+namespace {
+
+struct JobReportCliOptions {
+    std::vector<std::string> files;
+    std::string out, title, installDir;
+};
+
+ExitStatus runJobReport(const JobReportCliOptions& o, Io& io) {
+    const std::vector<std::string> files = exportRecordFiles(o.files);
+    if (files.empty()) {
+        io.err << "lumo-cli: no record files (.tst-lumo, .test) in the folders given\n";
+        return ExitStatus::BadInput;
+    }
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(o.out, ec);
+    const std::string out = ec ? o.out : absolute.string();
+
+    JobReportOptions options;
+    options.title = o.title;
+    options.installDir = o.installDir.empty() ? programFolder() : o.installDir;
+    // A CT with a rating in the user's library gets its verdict in the table and its
+    // assessment after its report.
+    options.assessRecord = assessFromLibrary;
+    InterruptGuard interrupt;
+    Progress progress(io, files.size());
+    JobReportControl control;
+    control.aborted = [] { return InterruptGuard::interrupted(); };
+    control.progress = [&](const JobReportProgress& p) {
+        switch (p.stage) {
+        case JobReportProgress::Stage::Reading:
+            progress.show(p.done, "reading " + p.file);
+            break;
+        case JobReportProgress::Stage::LayingOut:
+            progress.show(p.done, p.file);
+            break;
+        case JobReportProgress::Stage::Writing:
+            progress.show(p.done, "writing " + out);
+            break;
+        }
+    };
+    const JobReportResult r = MakeJobReport(files, out, options, control);
+    progress.clear();
+
+    for (const JobRecordFailure& f : r.failures)
+        io.err << "lumo-cli: " << f.file << ": " << f.message << "\n";
+    if (!r.written) {
+        io.err << "lumo-cli: " << r.message << "\n";
+        return r.aborted || !r.failures.empty() || files.size() > 1 ? ExitStatus::Failed
+                                                                    : ExitStatus::BadInput;
+    }
+    io.out << out << "\n";
+    io.err << "lumo-cli: " << files.size() << " records: " << r.included << " in " << out;
+    if (!r.failures.empty()) io.err << ", " << r.failures.size() << " left out";
+    io.err << "\n";
+    return r.failures.empty() ? ExitStatus::Done : ExitStatus::Failed;
+}
+
+} // namespace
+
+void addJobReportCommand(CommandSet& commands) {
+    auto& o = commands.keep<JobReportCliOptions>();
+    CLI::App& command = commands.add(
+        "report", "one PDF of many records: a cover, a summary table, then every record's report",
+        [&o](Io& io) { return runJobReport(o, io); });
+    command.add_option("FILE", o.files, "record files, and folders searched for records")
+        ->required()
+        ->type_name("FILE...");
+    addOutput(command, o.out, "the PDF to write")->required();
+    command.add_option("--title", o.title, "the title on the cover (default: the template's)")
+        ->type_name("TEXT");
+    command
+        .add_option("--install-dir", o.installDir,
+                    "where the report generator, template, schema and swatches are (default: "
+                    "this program's folder)")
+        ->type_name("DIR");
+}
+
+} // namespace lumo::cli
