@@ -8,6 +8,7 @@
 #include "app/CtRatingDlg.h"
 #include "app/ExportSelected.h"
 #include "app/ExportTests.h"
+#include "app/JobReportCommand.h"
 #include "app/KeyLockState.h"
 #include "app/MenuResources.h"
 #include "app/PrintJob.h"
@@ -339,6 +340,17 @@ void CMainFrame::registerCommands() {
             app_.autoExportSettings(),
             static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
         ExportSelected(context, app_.appInfo, this);
+    });
+    r.add(cmd::JobReport, [this] {
+        const AutoExportSettings settings = app_.autoExportSettings();
+        JobReportContext context{
+            app_.store(),
+            [this](ZedOpenFileDlg& dlg) { return runOpenDialog(dlg); },
+            [this] { return askJobReportTitle(this); },
+            [this](const std::string& suggested) { return askJobReportPdf(this, suggested); },
+            settings.installDir,
+            settings.assessRecord};
+        RunJobReport(context, app_.appInfo, this);
     });
     r.add(cmd::Export, [this] { view_->OnExport(); });
     r.add(

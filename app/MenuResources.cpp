@@ -40,6 +40,7 @@ std::vector<MenuItem> filePopup(bool recordShown) {
     if (recordShown) utilities.push_back(item("Override Test Data", cmd::OverrideData));
     utilities.push_back(item("Export Test to Text File", cmd::ExportText));
     utilities.push_back(item("Export Selected…", cmd::ExportSelected));
+    utilities.push_back(item("Job Report…", cmd::JobReport));
     if (recordShown) utilities.push_back(item("Export Test to Excel", cmd::ExportExcel));
     if (recordShown) utilities.push_back(item("CT Rating...", cmd::CtRating));
     items.push_back(popup("File Utilities", utilities));
@@ -68,7 +69,8 @@ std::vector<MenuItem> mainMenu() {
                                 item("Modify Test Plan", cmd::ModifyPlan)}),
             popup("File-Utilities", {item("File Manipulation", cmd::FileManipulation),
                                      item("Export Test to Text File", cmd::ExportText),
-                                     item("Export Selected…", cmd::ExportSelected)}),
+                                     item("Export Selected…", cmd::ExportSelected),
+                                     item("Job Report…", cmd::JobReport)}),
             item("Application", cmd::AppSetup),
             popup("&Help", {item("&About ...", cmd::About)})};
 }

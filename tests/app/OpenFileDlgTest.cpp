@@ -2,10 +2,12 @@
 #include "app/CSortListCtrl.h"
 #include "app/ExportSelected.h"
 #include "app/ExportTests.h"
+#include "app/JobReportCommand.h"
 #include "app/SortCompare.h"
 #include "app/ZedOpenFileDlg.h"
 #include "app/settings/CAppInfo.h"
 #include "app/settings/SettingsStore.h"
+#include "core/AtomicFile.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
@@ -334,6 +336,41 @@ TEST_F(OpenFileDlgTest, ExportSelectedExportsEveryChosenRecordAndNamesTheFailure
     EXPECT_EQ(ui.messages.back().text,
               "1 of 2 records exported into the Xml, pdf and Excel folders beside each record.\n"
               "Not exported:\nT1.tst-lumo");
+}
+
+// Job Report: the chosen records in one PDF named by the user; one gone before the report is
+// named as left out, and the message says what was written where.
+TEST_F(OpenFileDlgTest, JobReportWritesOnePdfAndNamesTheRecordsLeftOut) {
+    ASSERT_TRUE(test::writeRecord(dir.file("T1.tst-lumo"), 0x01, 0x01, 0x26, 0, 0, 0));
+    ASSERT_TRUE(test::writeRecord(dir.file("T2.tst-lumo"), 0x01, 0x02, 0x26, 0, 0, 0));
+    std::string offered;
+    JobReportContext context{store,
+                             [&](ZedOpenFileDlg& dlg) {
+                                 dlg.show();
+                                 EXPECT_EQ(dlg.windowTitle(), "Job Report");
+                                 for (int i = 0; i < dlg.list()->GetItemCount(); ++i)
+                                     dlg.list()->topLevelItem(i)->setSelected(true);
+                                 dlg.OnOK();
+                                 fs::remove(dir.file("T1.tst-lumo"));
+                                 return dlg.QDialog::result() == QDialog::Accepted;
+                             },
+                             [] { return std::optional<std::string>("Outage 7"); },
+                             [&](const std::string& suggested) {
+                                 offered = suggested;
+                                 return std::optional<std::string>(dir.file("job.pdf"));
+                             },
+                             LUMO_BIN_DIR,
+                             {}};
+    const JobReportSummary s = RunJobReport(context, info, nullptr);
+    EXPECT_EQ(offered, dir.file("Job Report.pdf"));
+    EXPECT_TRUE(s.written);
+    EXPECT_EQ(s.included, 1u);
+    EXPECT_EQ(s.leftOut, 1u);
+    EXPECT_TRUE(readWholeFile(dir.file("job.pdf")).value_or("").starts_with("%PDF"));
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text,
+              "The job report of 1 record was written to " + dir.file("job.pdf") +
+                  ".\nLeft out:\nT1.tst-lumo: cannot be read: No such file or directory");
 }
 
 TEST_F(OpenFileDlgTest, ExportTestsWritesOneFilePerSelectedRecord) {

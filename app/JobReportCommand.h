@@ -1,0 +1,47 @@
+#pragma once
+// Job Report…: the records chosen in the Open Test dialog in one PDF for the customer (a
+// cover with the title asked for, a summary table, then every record's report), with a
+// progress bar and Abort; a message says what was written and where, and names every record
+// left out.
+
+#include "records/Assessment.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace lumo {
+
+class CAppInfo;
+class SettingsStore;
+class ZedOpenFileDlg;
+class luTest;
+
+struct JobReportContext {
+    SettingsStore& store;
+    // Runs the Open Test dialog modally; true for OK.
+    std::function<bool(ZedOpenFileDlg&)> runOpenDialog;
+    // The title on the cover; nothing when the user cancels. Empty: the report's own title.
+    std::function<std::optional<std::string>()> askTitle;
+    // Where to write the PDF, offered the suggested path; nothing when the user cancels.
+    std::function<std::optional<std::string>(const std::string& suggested)> askPdfPath;
+    std::string installDir; // report generator, template, schema, logo and swatches
+    std::function<std::optional<Assessment>(const luTest& record)> assessRecord;
+};
+
+struct JobReportSummary {
+    bool written = false, aborted = false;
+    std::size_t included = 0, leftOut = 0;
+    std::string pdfPath;
+};
+
+// The Qt dialogs for the title and the PDF's name.
+std::optional<std::string> askJobReportTitle(QWidget* parent);
+std::optional<std::string> askJobReportPdf(QWidget* parent, const std::string& suggested);
+
+JobReportSummary RunJobReport(JobReportContext& context, CAppInfo& appInfo, QWidget* parent);
+
+} // namespace lumo
