@@ -1,4 +1,5 @@
 #include "core/AtomicFile.h"
+#include "export/JobReportData.h"
 #include "export/XmlReport.h"
 #include "records/luTest.h"
 #include "tests/support/FileSizeLimit.h"
@@ -299,6 +300,76 @@ TEST_F(ReportGenerator, AnInterruptedBatchLeavesOnlyWholePdfs) {
         }
     }
     EXPECT_EQ(pdfs, lines.size());
+}
+
+// A job file naming the fixture's report data `count` times, with the extra rows after them.
+std::string jobFile(const std::string& xml, int count, std::vector<JobReportRow> extra = {}) {
+    JobFile job;
+    job.title = "Outage 7";
+    job.reportDateTime = "Dec 15, 2026 04:01 AM";
+    job.company = "Northfield Utility";
+    for (int i = 0; i < count; ++i) {
+        JobReportRow row;
+        row.station = "Bay " + std::to_string(i + 1);
+        row.xmlFile = xml;
+        job.rows.push_back(row);
+    }
+    job.rows.insert(job.rows.end(), extra.begin(), extra.end());
+    return JobFileContent(job);
+}
+
+// A record whose data cannot be read or does not follow the schema is named on its line and
+// left out; the others make the PDF, and the status says one was left out.
+TEST_F(ReportGenerator, AJobLeavesOutTheRecordsItCannotLayOut) {
+    std::string invalid = *readWholeFile(xml);
+    invalid.replace(invalid.find("<numtests>"), 10, "<numtestz>");
+    invalid.replace(invalid.find("</numtests>"), 11, "</numtestz>");
+    ASSERT_TRUE(writeFileAtomic(dir.file("invalid.xml"), invalid));
+    JobReportRow missing, bad;
+    missing.station = "Gone", missing.xmlFile = dir.file("missing.xml");
+    bad.station = "Bad", bad.xmlFile = dir.file("invalid.xml");
+    ASSERT_TRUE(writeFileAtomic(dir.file("job.xml"), jobFile(xml, 1, {missing, bad})));
+    QProcess p;
+    p.start(LUMO_GENERATOR, {"--job", QString::fromStdString(dir.file("job.xml")),
+                             QString::fromStdString(dir.file("job.pdf"))});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 8);
+    const std::vector<std::string> lines = linesOf(p.readAllStandardOutput());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "1\t0\t" + xml);
+    EXPECT_TRUE(lines[1].starts_with("2\t4\t" + dir.file("missing.xml") + ": ")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("3\t5\t" + dir.file("invalid.xml") + ": ")) << lines[2];
+    EXPECT_TRUE(wholePdf(dir.file("job.pdf")));
+    const std::string pdftotext = QStandardPaths::findExecutable("pdftotext").toStdString();
+    if (pdftotext.empty()) GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_EQ(runProgram(pdftotext, {QString::fromStdString(dir.file("job.pdf")),
+                                     QString::fromStdString(dir.file("job.txt"))})
+                  .code,
+              0);
+    const std::string text = *readWholeFile(dir.file("job.txt"));
+    EXPECT_NE(text.find("1 record\n"), std::string::npos);
+    EXPECT_NE(text.find("Bay 1"), std::string::npos);
+    EXPECT_EQ(text.find("Gone"), std::string::npos);
+    EXPECT_EQ(text.find("Bad"), std::string::npos);
+}
+
+// Stopped by a signal (the launcher's Abort, Ctrl+C) while laying out: no PDF at all, and
+// the one that was there before is kept.
+TEST_F(ReportGenerator, AStoppedJobWritesNoPdf) {
+    ASSERT_TRUE(writeFileAtomic(dir.file("job.xml"), jobFile(xml, 40)));
+    ASSERT_TRUE(writeFileAtomic(dir.file("job.pdf"), "the previous report"));
+    QProcess p;
+    p.start(LUMO_GENERATOR, {"--job", QString::fromStdString(dir.file("job.xml")),
+                             QString::fromStdString(dir.file("job.pdf"))});
+    ASSERT_TRUE(p.waitForStarted());
+    while (!p.canReadLine())
+        ASSERT_TRUE(p.waitForReadyRead(60000));
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 9);
+    EXPECT_EQ(readWholeFile(dir.file("job.pdf")), "the previous report");
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path(); // no temporary left
 }
 
 } // namespace

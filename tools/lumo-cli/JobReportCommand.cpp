@@ -59,8 +59,7 @@ ExitStatus runJobReport(const JobReportCliOptions& o, Io& io) {
         io.err << "lumo-cli: " << f.file << ": " << f.message << "\n";
     if (!r.written) {
         io.err << "lumo-cli: " << r.message << "\n";
-        return r.aborted || !r.failures.empty() || files.size() > 1 ? ExitStatus::Failed
-                                                                    : ExitStatus::BadInput;
+        return ExitStatus::Failed;
     }
     io.out << out << "\n";
     io.err << "lumo-cli: " << files.size() << " records: " << r.included << " in " << out;

@@ -1,0 +1,176 @@
+// lumo-cli report: many records in one PDF, checked by its text (pdftotext): the cover, the
+// summary table's rows, the page numbers across records, a record left out, and an Abort
+// that leaves no partial file.
+
+#include "export/JobReport.h"
+#include "core/AtomicFile.h"
+#include "tests/support/CliRun.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace lumo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPlanned = LUMO_SAMPLES_DIR "/feeder4-planned.tst-lumo";
+const std::string kThreeTaps = LUMO_SAMPLES_DIR "/three-taps.tst-lumo";
+
+// What a command prints; empty when it cannot run.
+std::string output(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+            out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+bool havePoppler() {
+    return !output("command -v pdftotext pdfinfo").empty();
+}
+
+// The text of one page (0: every page), laid out as printed.
+std::string pageText(const std::string& pdf, int page = 0) {
+    const std::string range =
+        page ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : std::string();
+    return output("pdftotext -layout" + range + " '" + pdf + "' -");
+}
+
+int pageCount(const std::string& pdf) {
+    const std::string info = output("pdfinfo '" + pdf + "'");
+    const auto at = info.find("Pages:");
+    return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
+}
+
+class JobReport : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!havePoppler()) GTEST_SKIP() << "pdftotext and pdfinfo are not installed";
+    }
+    test::TempDir dir;
+    // The user's rating library lives here, so no real one is read.
+    test::EnvGuard data{"XDG_DATA_HOME", dir.file("data").c_str()};
+};
+
+// The cover names the title, the company and the number of records; the table has a row per
+// record in the order given, with the verdict of a rated CT; every page is numbered across
+// the whole document, and each record's pages are those of its own PDF.
+TEST_F(JobReport, CoverTableAndPageNumbersAcrossRecords) {
+    fs::copy_file(kPlanned, dir.file("a.tst-lumo"));
+    fs::copy_file(kThreeTaps, dir.file("b.tst-lumo"));
+    ASSERT_EQ(run({"rating", "set", "Acme Transformer", "SN 48213-7", "class=C400"}).code, 0);
+    const std::string pdf = dir.file("out/job.pdf");
+    fs::create_directories(dir.file("out"));
+    const CliRun r = run({"report", dir.file("a.tst-lumo"), dir.file("b.tst-lumo"), "-o", pdf,
+                          "--title", "Outage at Plant 4", "--install-dir", LUMO_BIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, pdf + "\n");
+    EXPECT_EQ(r.err, "lumo-cli: 2 records: 2 in " + pdf + "\n");
+
+    const std::string cover = pageText(pdf, 1);
+    for (const char* expected : {"Outage at Plant 4", "Northfield Utility", "2 records"})
+        EXPECT_NE(cover.find(expected), std::string::npos) << expected << "\n" << cover;
+
+    const std::string table = pageText(pdf, 2);
+    const auto first = table.find("X1-X5, X2-X5,"), second = table.find("Test 1, Test 2,");
+    ASSERT_NE(first, std::string::npos) << table;
+    ASSERT_NE(second, std::string::npos) << table;
+    EXPECT_LT(first, second); // the order given
+    for (const char* expected : {"Substation 12", "SN 48213-7", "11/24/26", "0.3600 (X3-X5)",
+                                 "0.3600 (Test 3)", "INCOMPLETE"})
+        EXPECT_NE(table.find(expected), std::string::npos) << expected << "\n" << table;
+
+    // Each record's own PDF, for its page count.
+    ASSERT_EQ(run({"export", "--pdf", "--install-dir", LUMO_BIN_DIR, dir.file("a.tst-lumo"),
+                   dir.file("b.tst-lumo")})
+                  .code,
+              0);
+    const int a = pageCount(dir.file("pdf/a.pdf")), b = pageCount(dir.file("pdf/b.pdf"));
+    ASSERT_GT(a, 1);
+    ASSERT_GT(b, 1);
+    const int pages = pageCount(pdf);
+    EXPECT_EQ(pages, 2 + a + b);
+    for (int page = 1; page <= pages; ++page) {
+        const std::string number = "Page " + std::to_string(page) + " of " + std::to_string(pages);
+        EXPECT_NE(pageText(pdf, page).find(number), std::string::npos) << number;
+    }
+    // The second record starts where the table says, with its report's header.
+    EXPECT_NE(pageText(pdf, 3).find("Company:"), std::string::npos);
+    EXPECT_NE(pageText(pdf, 3 + a).find("Company:"), std::string::npos);
+    EXPECT_EQ(pageText(pdf, 2 + a).find("Company:"), std::string::npos);
+}
+
+// A record that cannot be read is named and left out; the others still make the PDF, and
+// the status says that something failed.
+TEST_F(JobReport, ARecordThatCannotBeReadIsNamedAndLeftOut) {
+    fs::copy_file(kPlanned, dir.file("good.tst-lumo"));
+    ASSERT_TRUE(writeFileAtomic(dir.file("broken.test"), "not a record"));
+    const std::string pdf = dir.file("job.pdf");
+    const CliRun r = run({"report", dir.path().string(), dir.file("missing.test"), "-o", pdf,
+                          "--install-dir", LUMO_BIN_DIR});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, pdf + "\n");
+    EXPECT_NE(r.err.find("lumo-cli: " + dir.file("broken.test") + ": not a test record"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("lumo-cli: " + dir.file("missing.test") + ": cannot be read: "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("lumo-cli: 3 records: 1 in " + pdf + ", 2 left out\n"), std::string::npos)
+        << r.err;
+    const std::string text = pageText(pdf);
+    EXPECT_NE(text.find("1 record\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Current Transformer Test Report"), std::string::npos); // no --title
+
+    // Nothing readable: no PDF.
+    const CliRun none = run({"report", dir.file("broken.test"), "-o", dir.file("none.pdf"),
+                             "--install-dir", LUMO_BIN_DIR});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("No record could be read; no job report was written"),
+              std::string::npos)
+        << none.err;
+    EXPECT_FALSE(fs::exists(dir.file("none.pdf")));
+}
+
+// Abort once the generator is laying out: no PDF is written, the previous one stays as it
+// was, and the temporary report data is gone.
+TEST_F(JobReport, AbortLeavesNoPartialFileAndKeepsThePreviousOne) {
+    fs::create_directories(dir.file("tmp"));
+    test::EnvGuard tmp{"TMPDIR", dir.file("tmp").c_str()};
+    std::vector<std::string> files;
+    for (int i = 0; i < 30; ++i) {
+        files.push_back(dir.file("r" + std::to_string(i) + ".tst-lumo"));
+        fs::copy_file(kPlanned, files.back());
+    }
+    const std::string pdf = dir.file("job.pdf");
+    ASSERT_TRUE(writeFileAtomic(pdf, "the previous report"));
+    JobReportOptions options;
+    options.installDir = LUMO_BIN_DIR;
+    bool layingOut = false;
+    JobReportControl control;
+    control.progress = [&](const JobReportProgress& p) {
+        layingOut |= p.stage == JobReportProgress::Stage::LayingOut && p.done >= 1;
+    };
+    control.aborted = [&] { return layingOut; };
+    const JobReportResult r = MakeJobReport(files, pdf, options, control);
+    EXPECT_TRUE(layingOut);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_FALSE(r.written);
+    EXPECT_EQ(r.message, "Aborted; no job report was written");
+    EXPECT_EQ(readWholeFile(pdf), "the previous report");
+    for (const auto& e : fs::directory_iterator(dir.file("tmp"))) // Qt's runtime folder may be
+        EXPECT_FALSE(e.path().filename().string().starts_with("lumo-job-")) << e.path();
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+} // namespace
+} // namespace lumo::cli
