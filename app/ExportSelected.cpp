@@ -1,6 +1,7 @@
 #include "app/ExportSelected.h"
 
 #include "app/ZedOpenFileDlg.h"
+#include "core/HeldMessages.h"
 #include "core/PathJoin.h"
 #include "core/UserInterface.h"
 #include "export/BatchReport.h"
@@ -49,16 +50,23 @@ ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& a
     };
     int done = 0;
     std::vector<bool> loaded(names.size(), false);
+    std::vector<std::string> said(names.size()); // what each record's export had to say
     for (current = 0; current < names.size() && !aborted(); ++current) {
         const std::string& name = names[current];
         const std::string path = dlg.folder().empty() ? name : joinPath(dlg.folder(), name);
         progress.setLabelText(QStringLiteral("Exporting %1").arg(QString::fromStdString(name)));
         luTest record;
         loaded[current] = record.load(path, false);
-        if (loaded[current])
+        if (loaded[current]) {
+            // A box for each record that fails would stop the batch at every one: what the
+            // export has to say goes into the closing message, beside the record's name.
+            HeldMessages held;
             results[current] =
                 ExportRecord(record, settings.autoExportXml || settings.autoExportPdf,
                              settings.autoExportPdf != 0, settings.autoExportExcel != 0, settings);
+            for (const HeldMessages::Message& m : held.take())
+                said[current] += (said[current].empty() ? "" : "; ") + m.text;
+        }
         if (!loaded[current] || jobRecord.empty() || jobRecord.back() != current)
             progress.setValue(++done);
     }
@@ -69,6 +77,8 @@ ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& a
         control.aborted = aborted;
         control.finished = [&](std::size_t job, const ReportJobResult& r) {
             results[jobRecord[job]].add(ExportOutput::Kind::Pdf, jobs[job].pdfPath, r.made);
+            std::string& note = said[jobRecord[job]];
+            if (!r.made && !r.message.empty()) note += (note.empty() ? "" : "; ") + r.message;
             progress.setValue(++done);
         };
         RunReportGeneratorBatch(settings.installDir, jobs, control);
@@ -84,6 +94,8 @@ ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& a
         }
         ++summary.failed;
         failures += "\n" + names[i];
+        if (!loaded[i]) failures += ": cannot be read";
+        if (!said[i].empty()) failures += ": " + said[i];
     }
     std::string text = std::to_string(summary.exported) + " of " + std::to_string(summary.records) +
                        " records exported into the Xml, pdf and Excel folders beside each "

@@ -307,10 +307,13 @@ TEST_F(OpenFileDlgTest, ListingStopsAtFiveHundredFiles) {
 }
 
 // Export Selected: every chosen record gets the outputs the settings ask for beside it; one
-// that cannot be read is named in the closing message and the others are still made.
+// that cannot be read or written is named in the closing message, with what went wrong, and
+// the others are still made. No box stops the batch at a failed record.
 TEST_F(OpenFileDlgTest, ExportSelectedExportsEveryChosenRecordAndNamesTheFailures) {
     ASSERT_TRUE(test::writeRecord(dir.file("T1.tst-lumo"), 0x01, 0x01, 0x26, 0, 0, 0));
     ASSERT_TRUE(test::writeRecord(dir.file("T2.tst-lumo"), 0x01, 0x02, 0x26, 0, 0, 0));
+    ASSERT_TRUE(test::writeRecord(dir.file("T3.tst-lumo"), 0x01, 0x03, 0x26, 0, 0, 0));
+    fs::create_directories(dir.file("Xml/T3 - Test Summary.bmp")); // its image cannot be saved
     ExportSelectedContext context{store,
                                   [&](ZedOpenFileDlg& dlg) {
                                       dlg.show();
@@ -326,16 +329,23 @@ TEST_F(OpenFileDlgTest, ExportSelectedExportsEveryChosenRecordAndNamesTheFailure
                                   2};
     context.settings.autoExportXml = 1;
     const ExportSelectedSummary s = ExportSelected(context, info, nullptr);
-    EXPECT_EQ(s.records, 2);
+    EXPECT_EQ(s.records, 3);
     EXPECT_EQ(s.exported, 1);
-    EXPECT_EQ(s.failed, 1);
+    EXPECT_EQ(s.failed, 2);
     EXPECT_FALSE(s.aborted);
     EXPECT_TRUE(fs::exists(dir.file("Xml/T2.xml")));
     EXPECT_FALSE(fs::exists(dir.file("Xml/T1.xml")));
-    ASSERT_FALSE(ui.messages.empty());
-    EXPECT_EQ(ui.messages.back().text,
-              "1 of 2 records exported into the Xml, pdf and Excel folders beside each record.\n"
-              "Not exported:\nT1.tst-lumo");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const std::string& text = ui.messages.back().text;
+    EXPECT_TRUE(text.starts_with(
+        "1 of 3 records exported into the Xml, pdf and Excel folders beside each record.\n"
+        "Not exported:\n"))
+        << text;
+    for (const std::string& line : std::vector<std::string>{
+             "T1.tst-lumo: cannot be read",
+             "T3.tst-lumo: Unable to export images: " + dir.file("Xml/T3 - Test Summary.bmp") +
+                 ": Is a directory"})
+        EXPECT_NE(text.find("\n" + line), std::string::npos) << line << "\n" << text;
 }
 
 // Job Report: the chosen records in one PDF named by the user; one gone before the report is

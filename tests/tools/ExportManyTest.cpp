@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace lumo::cli {
@@ -65,6 +66,38 @@ TEST(ExportMany, FoldersAreSearchedEveryGoodRecordIsMadeAndEachFailureNamed) {
     }
     EXPECT_EQ(r.out, expected);
     expectNoTemporaries(dir.path());
+}
+
+// A batch says nothing a record at a time but what went wrong, each message named with its
+// record, then one summary line; records already up to date are counted there.
+TEST(ExportMany, ABatchNamesEachRecordsMessageOnceAndEndsWithOneSummary) {
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "a");
+    fs::create_directories(dir.path() / "b");
+    fs::copy_file(kSample, dir.file("a/A.tst-lumo"));
+    fs::copy_file(kSample, dir.file("b/B.tst-lumo"));
+    fs::copy_file(kSample, dir.file("b/C.tst-lumo"));
+    ASSERT_TRUE(writeFileAtomic(dir.file("a/Excel"), "a file where the folder should be"));
+    ASSERT_EQ(
+        run({"export", "--xml", "--xlsx", "--install-dir", LUMO_BIN_DIR, dir.file("b/C.tst-lumo")})
+            .code,
+        0);
+    fs::last_write_time(dir.file("b/C.tst-lumo"),
+                        fs::last_write_time(dir.file("b/C.tst-lumo")) - std::chrono::hours(1));
+
+    const CliRun r =
+        run({"export", "--xml", "--xlsx", "--install-dir", LUMO_BIN_DIR, dir.path().string()});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err.find("Performing Auto Export"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("newer than the record"), std::string::npos) << r.err;
+    const std::string named =
+        "lumo-cli: " + dir.file("a/A.tst-lumo") + ": Cannot save the workbook";
+    const auto at = r.err.find(named);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(named, at + 1), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with(
+        "lumo-cli: 3 records: 1 exported, 1 up to date (--force makes them again), 1 failed\n"))
+        << r.err;
 }
 
 TEST(ExportMany, ARecordFolderWithoutRecordsIsAUsageError) {

@@ -1,6 +1,7 @@
 #include "tools/lumo-cli/ExportMany.h"
 
 #include "app/settings/RatingLibrary.h"
+#include "core/HeldMessages.h"
 #include "core/ProgramFolder.h"
 #include "core/UserInterface.h"
 #include "export/AutoExport.h"
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 namespace lumo::cli {
@@ -90,10 +93,13 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
     for (current = 0; current < files.size() && !InterruptGuard::interrupted(); ++current) {
         RecordExport& r = records[current];
         r.file = files[current];
-        progress.clear(); // the record's own messages start on a line of their own
         luTest record;
-        r.loaded = loadRecord(r.file, io, record);
+        std::ostringstream loadErrors;
+        Io loadIo{io.out, many ? loadErrors : io.err, io.in};
+        r.loaded = loadRecord(r.file, loadIo, record);
         if (!r.loaded) {
+            progress.clear();
+            io.err << loadErrors.str();
             progress.show(++done, r.file);
             continue;
         }
@@ -102,12 +108,22 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
         std::error_code ec;
         if (const auto absolute = fs::absolute(record.filePath, ec); !ec)
             record.filePath = absolute.string();
-        // What failed was also told through the user interface, on standard error.
+        // What failed is told through the user interface. One record: on standard error as
+        // it happens. Many: held, and each message named with its record, without the
+        // please-wait line a record at a time; the progress line is the batch's.
+        std::optional<HeldMessages> held;
+        if (many) held.emplace();
         r.result = AutoExport(record, o.force, settings);
         r.attempted = r.result.attempted();
-        if (!r.attempted)
-            io.err << "lumo-cli: " << (many ? r.file + ": " : std::string())
-                   << "the exports are newer than the record; --force makes them again\n";
+        if (held && !held->messages().empty()) {
+            const std::vector<HeldMessages::Message> messages = held->take();
+            held.reset();
+            progress.clear();
+            for (const HeldMessages::Message& m : messages)
+                io.err << "lumo-cli: " << r.file << ": " << m.text << "\n";
+        }
+        if (!r.attempted && !many)
+            io.err << "lumo-cli: the exports are newer than the record; --force makes them again\n";
         // A record waiting for its PDF counts as done when the PDF is.
         if (jobRecord.empty() || jobRecord.back() != current) ++done;
         progress.show(done, r.file);
@@ -162,7 +178,7 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
     const std::size_t skipped = files.size() - visited;
     if (many || InterruptGuard::interrupted()) {
         io.err << "lumo-cli: " << files.size() << " records: " << exported << " exported";
-        if (fresh) io.err << ", " << fresh << " up to date";
+        if (fresh) io.err << ", " << fresh << " up to date (--force makes them again)";
         io.err << ", " << failed << " failed";
         if (InterruptGuard::interrupted()) io.err << "; interrupted, " << skipped << " not started";
         io.err << "\n";

@@ -1,0 +1,47 @@
+#pragma once
+// For work done many times over in a batch: while it lives, the messages core code shows are
+// held (with their captions) instead of shown one box or line at a time, and a please-wait
+// box shows nothing, since the batch has its own progress. The caller names the held messages
+// in its one summary. Questions, the folder browser, the caption and the pumping of window
+// messages go on to the interface it replaced, so the window stays alive and Abort works.
+
+#include "core/UserInterface.h"
+
+#include <string>
+#include <vector>
+
+namespace lumo {
+
+class HeldMessages : public UserInterface {
+  public:
+    struct Message {
+        std::string caption, text;
+    };
+
+    HeldMessages();
+    ~HeldMessages() override;
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+
+    // The messages held so far, oldest first; taking them empties the list.
+    const std::vector<Message>& messages() const { return messages_; }
+    std::vector<Message> take();
+
+    void ShowCaptioned(const std::string& caption, const std::string& text) override;
+    Answer AskYesNo(const std::string& caption, const std::string& text) override;
+    Answer AskYesNoCancel(const std::string& caption, const std::string& text) override;
+    std::optional<std::string> BrowseForFolder(const std::string& title,
+                                               const std::string& startFolder) override;
+    std::string MainCaption() override;
+    void SetMainCaption(const std::string& caption) override;
+    void PumpMessages(int maxMessages) override;
+    void RunWithWaitDialog(const std::string& caption, const std::string& text,
+                           const std::function<void()>& work) override;
+
+  private:
+    UserInterface& previous_;  // what the calls go on to
+    UserInterface* installed_; // what to install again (nullptr: the console)
+    std::vector<Message> messages_;
+};
+
+} // namespace lumo
