@@ -1,6 +1,7 @@
 // Exporting many records: one lumo-cli export command for 40 records (XML, PDF and workbook)
 // against 40 single commands on the same records, and one command for 100 records. The
-// programs run as a user starts them; the figures are in the counters (seconds).
+// programs run as a user starts them; the figures are in the counters (seconds). Also the
+// job report of 100 such records: one PDF with its cover and summary table.
 
 #include "records/TapNames.h"
 #include "records/luTest.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <spawn.h>
 #include <string>
@@ -22,6 +24,8 @@ extern char** environ;
 
 namespace lumo {
 namespace {
+
+namespace fs = std::filesystem;
 
 // A record of 3 to 10 tests (by its number) with 40 measured points a test.
 luTest benchRecord(int n) {
@@ -130,6 +134,22 @@ void BM_OneCommand100(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OneCommand100)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_JobReport100(benchmark::State& state) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    test::TempDir dir;
+    writeRecords(dir, 100);
+    const std::vector<std::string> args = {
+        "report", dir.path().string(), "-o", dir.file("job.pdf"), "--title", "Bench"};
+    for (auto _ : state) {
+        bool ok = false;
+        const double s = seconds([&] { return runCli(args) == 0; }, ok);
+        if (!ok) state.SkipWithError("the job report failed");
+        state.counters["job_report_100_s"] = s;
+        state.counters["pdf_kb"] = static_cast<double>(fs::file_size(dir.file("job.pdf"))) / 1024;
+    }
+}
+BENCHMARK(BM_JobReport100)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace lumo

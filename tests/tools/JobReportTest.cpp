@@ -140,6 +140,30 @@ TEST_F(JobReport, ARecordThatCannotBeReadIsNamedAndLeftOut) {
     EXPECT_FALSE(fs::exists(dir.file("none.pdf")));
 }
 
+// An output that would overwrite a record, or that lies in a missing folder, is refused before
+// any work, and the record stays as it was.
+TEST_F(JobReport, AnOutputItCannotWriteIsRefusedUpFront) {
+    fs::copy_file(kPlanned, dir.file("a.tst-lumo"));
+    const std::string before = *readWholeFile(dir.file("a.tst-lumo"));
+    const struct {
+        std::string out, message;
+    } cases[] = {
+        {dir.file("a.tst-lumo"), "The job report " + dir.file("a.tst-lumo") +
+                                     " would overwrite the record " + dir.file("a.tst-lumo")},
+        {dir.file("gone/job.pdf"), "Cannot write " + dir.file("gone/job.pdf") + ": the folder " +
+                                       dir.file("gone") + " does not exist"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r =
+            run({"report", dir.file("a.tst-lumo"), "-o", c.out, "--install-dir", LUMO_BIN_DIR});
+        EXPECT_EQ(r.code, 1) << c.out;
+        EXPECT_EQ(r.err, "lumo-cli: " + c.message + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(readWholeFile(dir.file("a.tst-lumo")), before);
+    EXPECT_FALSE(fs::exists(dir.file("gone")));
+}
+
 // Abort once the generator is laying out: no PDF is written, the previous one stays as it
 // was, and the temporary report data is gone.
 TEST_F(JobReport, AbortLeavesNoPartialFileAndKeepsThePreviousOne) {
