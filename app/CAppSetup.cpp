@@ -381,7 +381,6 @@ void CAppSetup::OnOK() {
     settings_.comPort = a.comPort;
 
     a.save(store_);
-    a.applyToRecords();
     std::error_code ec;
     if (!a.filePath.empty()) std::filesystem::current_path(a.filePath, ec);
     if (ec) ui().ShowMessage(cformat("Unable to change to the folder %s", a.filePath.c_str()));

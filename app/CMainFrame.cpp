@@ -326,10 +326,12 @@ void CMainFrame::registerCommands() {
     for (const int id : {cmd::ExportText, cmd::ExportExcel}) {
         r.add(id, [this, id] {
             ExportTestsContext context{app_.store(),
-                                       [this](ZedOpenFileDlg& dlg) { return runOpenDialog(dlg); }};
+                                       [this](ZedOpenFileDlg& dlg) { return runOpenDialog(dlg); },
+                                       app_.workFolder};
             const ExportTestsResult result =
                 ExportTests(id == cmd::ExportText ? ExportKind::Text : ExportKind::Spreadsheet,
                             context, app_.appInfo, this);
+            app_.workFolder = context.folder;
             // The status bar names what was written, and where.
             ShowStatus(exportTestsStatusText(result));
         });
@@ -386,26 +388,34 @@ void CMainFrame::OnAppSetup() {
     CAppSetup dlg(app_.appInfo, app_.settings, app_.store(), app_.device(), this);
     dlg.setPrinterOrientation = SetPrinterOrientation;
     if (!runSetupDialog(dlg)) return;
+    app_.workFolder = app_.appInfo.filePath;
     // The logo and the colours of the report come from the settings just changed.
     app_.UpdateAllViews();
 }
 
 void CMainFrame::OnRecallTest() {
     ZedOpenFileDlg dlg(app_.store(), app_.appInfo, this);
-    if (!runOpenDialog(dlg)) return;
-    app_.OpenDocumentFile(dlg.result());
+    dlg.setFolder(app_.workFolder);
+    const bool ok = runOpenDialog(dlg);
+    app_.workFolder = dlg.folder(); // the folder button moves it, OK or not
+    if (!ok) return;
+    app_.OpenDocumentFile(dlg.pathOf(dlg.result()));
 }
 
 void CMainFrame::OnOverlayTest() {
     ZedOpenFileDlg dlg(app_.store(), app_.appInfo, this);
     dlg.setMultipleMode(true);
     dlg.setTitle("Select Two Tests to overlay by holding down control key");
-    if (!runOpenDialog(dlg)) return;
+    dlg.setFolder(app_.workFolder);
+    const bool ok = runOpenDialog(dlg);
+    app_.workFolder = dlg.folder();
+    if (!ok) return;
     if (dlg.selectedNames().size() != 2) {
         ui().ShowMessage("Select only 2 files to overlay");
         return;
     }
-    app_.overlay = {true, 2, {dlg.selectedNames()[0], dlg.selectedNames()[1]}};
+    app_.overlay = {
+        true, 2, {dlg.pathOf(dlg.selectedNames()[0]), dlg.pathOf(dlg.selectedNames()[1])}};
     app_.OpenDocumentFile(app_.overlay.files[0]);
     app_.overlay.on = false;
 }

@@ -6,6 +6,7 @@
 #include "app/COdoView.h"
 #include "app/DeviceLink.h"
 #include "app/PrintJob.h"
+#include "app/WindowCaption.h"
 #include "app/ui/QtUserInterface.h"
 #include "core/CFormat.h"
 #include "core/ProgramFolder.h"
@@ -14,7 +15,6 @@
 #include "device/ZedDevice.h"
 #include "export/AutoExport.h"
 #include "export/WorkbookExport.h"
-#include "records/AutoExportHook.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -44,11 +44,15 @@ COdoApp::COdoApp(SettingsStore& store) : store_(store), doc_(*this) {
     returnToPanel = [this] { return device_.zed().ReturnToPanel(); };
     // The window's device failure boxes name the port and what to check.
     device_.SetPortAdvice(true);
+    // The caption names the device that answered last.
+    device_.zed().statusChanged = [this](const DeviceStatus& status) {
+        if (frame_)
+            frame_->setConnectedModel(status.answered ? connectedModelName(status.modelType)
+                                                      : std::string());
+    };
 }
 
 COdoApp::~COdoApp() {
-    if (auto* qtUi = dynamic_cast<QtUserInterface*>(&ui())) qtUi->connectedDeviceChanged = {};
-    setAutoExportHook({});
     frame_.reset();
 }
 
@@ -69,18 +73,16 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     if (auto* qtUi = dynamic_cast<QtUserInterface*>(&ui())) {
         qtUi->setMainWindow(frame_.get());
         qtUi->setInstallDir(settings.installDir);
-        qtUi->connectedDeviceChanged = [this](const std::string& model) {
-            if (frame_) frame_->setConnectedModel(model);
-        };
     }
 
     appInfo.load(store_);
+    workFolder = appInfo.filePath;
     applyDeviceSettings();
     // Landscape printing when the settings ask for it; otherwise the printer's own default.
     if (appInfo.orientation == 0) SetPrinterOrientation(1);
 
     // Saves, and opens into the document, hand the record to the automatic export.
-    setAutoExportHook([this](luTest& record, bool forced) { autoExport(record, forced); });
+    doc_.autoExport = autoExportAfterSave();
 
     FileOpener opener;
     if (!file.empty()) {
@@ -143,6 +145,10 @@ AutoExportSettings COdoApp::autoExportSettings() const {
     };
     s.assessRecord = assessFromLibrary;
     return s;
+}
+
+AutoExportCallback COdoApp::autoExportAfterSave() {
+    return [this](luTest& record) { autoExport(record, false); };
 }
 
 ReportSettings COdoApp::reportSettings() const {

@@ -1,8 +1,9 @@
 #pragma once
 // The application object: start-up in its fixed order (settings, version, recent files, the
 // single document with its main window and view, the device settings, the file named on the
-// command line, the maximised window), the automatic export hook, the framework's open and
-// close of the document, the About box, and writing the settings back at exit.
+// command line, the maximised window), the automatic export after saves and opens, the
+// framework's open and close of the document, the About box, and writing the settings back
+// at exit.
 
 #include "app/COdoDoc.h"
 #include "app/CommandRegistry.h"
@@ -58,15 +59,19 @@ class COdoApp : public DocumentHost {
     void UpdateAllViews() override;
     void AddToRecentFileList(const std::string& path) override;
     std::string recordFolder() const override { return appInfo.filePath; }
+    RecordSettings recordSettings() const override { return appInfo.recordSettings(); }
     std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) override;
 
     // What the renderer takes from the settings.
     ReportSettings reportSettings() const;
     // The automatic export of a record with the switches of the settings (forced: whatever
-    // the age of its outputs); saves and opens run it through the export hook.
+    // the age of its outputs).
     AutoExportResult autoExport(luTest& record, bool forced);
     // The switches, installation folder and workbook writer the automatic export runs with.
     AutoExportSettings autoExportSettings() const;
+    // What runs after a record was saved or opened (the document, a download, Run Test):
+    // the automatic export, not forced.
+    AutoExportCallback autoExportAfterSave();
     // Applies the device link settings of the settings record to the device context.
     void applyDeviceSettings();
 
@@ -92,6 +97,11 @@ class COdoApp : public DocumentHost {
 
     AppSettings settings;
     CAppInfo appInfo;
+    // The folder the record dialogs list first, a download's folder browser starts in and a
+    // run from the PC writes its record to: the record folder from start-up on, moved by the
+    // Open Test folder button, the Setup dialog and a download's chosen folder. (The process's
+    // current folder moves along, as the framework has it, but nothing reads that.)
+    std::string workFolder;
     std::string version;
     RecentFileList recentFiles{4};
     OverlayRequest overlay;

@@ -18,14 +18,16 @@ bool COdoDoc::OnOpenDocument(const std::string& path) {
     pages.clear();
     overlayCount_ = 0;
     const OverlayRequest& overlay = host_.overlayRequest();
+    const RecordSettings settings = host_.recordSettings();
     if (overlay.on) {
         for (int i = 0; i < overlay.count && i < 2; ++i) {
-            recordsLoaded = records[i].load(overlay.files[static_cast<std::size_t>(i)], false);
+            recordsLoaded = records[i].load(overlay.files[static_cast<std::size_t>(i)], settings);
             if (!recordsLoaded) break;
         }
         overlayCount_ = overlay.count;
     } else {
-        recordsLoaded = records[0].load(path, true);
+        recordsLoaded = records[0].load(path, settings);
+        if (recordsLoaded && autoExport) autoExport(records[0]);
     }
     if (!recordsLoaded) {
         // Nothing is shown any more: the window goes back to its empty state.
@@ -99,6 +101,7 @@ COdoDoc::SaveOutcome COdoDoc::Save(const std::string& path) {
         if (errno != 0) saveError_ = systemErrorText(errno);
         return SaveOutcome::Failed;
     }
+    if (autoExport) autoExport(records[0]);
     // Only a file that was written becomes the document's file.
     SetPathName(target);
     modified_ = false;

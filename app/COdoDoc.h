@@ -4,6 +4,7 @@
 
 #include "app/DocumentHost.h"
 #include "records/Assessment.h"
+#include "records/AutoExportCallback.h"
 #include "records/luTest.h"
 #include "report/ReportSource.h"
 
@@ -29,6 +30,10 @@ class COdoDoc : public ReportSource {
     enum class SaveOutcome { Saved, Cancelled, Failed };
 
     explicit COdoDoc(DocumentHost& host) : host_(host) {}
+
+    // Runs after every successful save and after a single record was opened (not an
+    // overlay): the application's automatic export. Empty: nothing runs.
+    AutoExportCallback autoExport;
 
     // Loads the file (or the two files of the overlay request) and builds the page list;
     // shows the record menu on success. A failed open leaves the document empty.

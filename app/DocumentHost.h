@@ -1,7 +1,9 @@
 #pragma once
 // What the document needs from the application around it: the overlay request, the menu
-// switch, redrawing the views, the recent-file list, the record folder and the save dialog.
-// The application implements it; tests use a small fake.
+// switch, redrawing the views, the recent-file list, the record folder, the settings records
+// are opened with and the save dialog. The application implements it.
+
+#include "records/RecordSettings.h"
 
 #include <array>
 #include <optional>
@@ -36,6 +38,8 @@ class DocumentHost {
     virtual void UpdateAllViews() = 0;
     virtual void AddToRecentFileList(const std::string& path) = 0;
     virtual std::string recordFolder() const = 0;
+    // Tap order, date format and frequency of the records the document opens.
+    virtual RecordSettings recordSettings() const = 0;
     // The chosen path, or nothing when the user cancelled.
     virtual std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) = 0;
 };

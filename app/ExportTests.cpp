@@ -2,6 +2,7 @@
 
 #include "app/StatusText.h"
 #include "app/ZedOpenFileDlg.h"
+#include "app/settings/CAppInfo.h"
 #include "app/settings/SettingsStore.h"
 #include "core/PathJoin.h"
 #include "core/UserInterface.h"
@@ -25,13 +26,17 @@ ExportTestsResult ExportTests(ExportKind kind, ExportTestsContext& context, CApp
                               QWidget* parent) {
     ExportTestsResult result;
     ZedOpenFileDlg dlg(context.store, appInfo, parent);
+    if (!context.folder.empty()) dlg.setFolder(context.folder);
     dlg.setMultipleMode(true);
-    if (!context.runOpenDialog(dlg)) return result;
+    const bool ok = context.runOpenDialog(dlg);
+    context.folder = dlg.folder(); // the folder button moves it, OK or not
+    if (!ok) return result;
 
     const std::string last = context.store.getString("AppInfo", "ExportDir");
     const auto folder = ui().BrowseForFolder("Select Folder to Export To", last);
     if (!folder) return result;
 
+    const RecordSettings settings = appInfo.recordSettings();
     for (const std::string& name : dlg.selectedNames()) {
         // Loaded fresh from the file; no automatic export for these reads.
         luTest record;
@@ -39,7 +44,7 @@ ExportTestsResult ExportTests(ExportKind kind, ExportTestsContext& context, CApp
         // A record that cannot be read or an output that cannot be written is skipped, as the
         // others go on; the status bar names it.
         const bool ok =
-            record.load(name, false) &&
+            record.load(dlg.pathOf(name), settings) &&
             (kind == ExportKind::Text ? ExportText(record, out) : ExportWorkbook(record, out));
         (ok ? result.written : result.failed).push_back(out);
     }

@@ -20,6 +20,9 @@ struct ExportTestsContext {
     SettingsStore& store; // "ExportDir" of the section "AppInfo"
     // Runs the Open Test dialog modally; true for OK.
     std::function<bool(ZedOpenFileDlg&)> runOpenDialog;
+    // The folder the dialog lists first (empty: the record folder of the settings); after
+    // the command, the folder it listed last.
+    std::string folder;
 };
 
 // What an export wrote, and the outputs that could not be written.

@@ -22,8 +22,4 @@ std::string WindowCaption(const std::string& fileName, bool modified,
 // The model name of a device model type: 0 "LUMO", 1 "LUMO-Q5", 2 "LUMO-M400X".
 std::string connectedModelName(int modelType);
 
-// The model inside a caption that names a connected device ("... [Connected Device:
-// LUMO-Q5]" gives "LUMO-Q5"); empty when it names none.
-std::string connectedModelOf(const std::string& caption);
-
 } // namespace lumo

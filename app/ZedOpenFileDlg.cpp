@@ -5,6 +5,7 @@
 #include "app/settings/CAppInfo.h"
 #include "app/settings/SettingsStore.h"
 #include "core/CFormat.h"
+#include "core/PathJoin.h"
 #include "core/UserInterface.h"
 #include "records/luTest.h"
 
@@ -45,7 +46,7 @@ std::string spacedDate(const std::string& date) {
 } // namespace
 
 ZedOpenFileDlg::ZedOpenFileDlg(SettingsStore& store, CAppInfo& appInfo, QWidget* parent)
-    : QDialog(parent), store_(store), appInfo_(appInfo) {
+    : QDialog(parent), store_(store), appInfo_(appInfo), folder_(appInfo.filePath) {
     setWindowTitle(QStringLiteral("Open Test"));
     auto* layout = new QVBoxLayout(this);
 
@@ -91,8 +92,6 @@ void ZedOpenFileDlg::prepare() {
     list_->SetHeadings("Filename,120;Date,150;# Tests,75;Company,150;Station,150;Circuit,150");
     list_->LoadColumnInfo(store_);
     if (!title_.empty()) setWindowTitle(QString::fromStdString(title_));
-    std::error_code ec;
-    folder_ = fs::current_path(ec).string();
     folderEdit_->setText(QString::fromStdString(folder_));
     FillList();
     list_->LoadSortInfo(store_);
@@ -110,7 +109,9 @@ void ZedOpenFileDlg::FillList() {
     list_->DeleteAllItems();
     listed_.clear();
     std::error_code ec;
-    const fs::path here = fs::current_path(ec);
+    // No folder at all means the names are bare: relative to wherever we are.
+    const fs::path here(folder_.empty() ? std::string(".") : folder_);
+    const RecordSettings settings = appInfo_.recordSettings();
     for (const char* pattern : {".txt", ".tst-lumo", ".test"}) {
         if (static_cast<int>(listed_.size()) >= kMaxListedFiles) break;
         for (fs::directory_iterator it(here, ec), end; !ec && it != end; it.increment(ec)) {
@@ -120,7 +121,7 @@ void ZedOpenFileDlg::FillList() {
             // The temporary record of a PC-run test is never offered.
             if (name.find("RunTest.test") != std::string::npos) continue;
             luTest record;
-            if (!record.load(name, false)) continue;
+            if (!record.load(it->path().string(), settings)) continue;
             const int row = list_->AddItem({name, spacedDate(record.testdatetime),
                                             cformat("%d", record.numtests), record.company,
                                             record.station, record.circuit});
@@ -142,6 +143,10 @@ void ZedOpenFileDlg::OnShotPath() {
     folder_ = *chosen;
     FillList();
     folderEdit_->setText(QString::fromStdString(folder_));
+}
+
+std::string ZedOpenFileDlg::pathOf(const std::string& name) const {
+    return joinPath(folder_, name);
 }
 
 void ZedOpenFileDlg::OnOK() {

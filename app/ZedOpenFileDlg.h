@@ -1,7 +1,7 @@
 #pragma once
-// The Open Test dialog: the record files of the current folder with a preview of each
-// record's header, sortable by any column, a button that moves to another folder (and makes
-// it the record folder), and one chosen file (single mode) or several (multiple mode).
+// The Open Test dialog: the record files of a folder with a preview of each record's header,
+// sortable by any column, a button that moves to another folder (and makes it the record
+// folder), and one chosen file (single mode) or several (multiple mode).
 
 #include <QDialog>
 
@@ -27,13 +27,17 @@ class ZedOpenFileDlg : public QDialog {
     void setMultipleMode(bool on) { multiple_ = on; }
     // A caption to show instead of "Open Test"; empty keeps it.
     void setTitle(const std::string& title) { title_ = title; }
+    // The folder listed when the dialog opens; the record folder of the settings unless set.
+    void setFolder(const std::string& folder) { folder_ = folder; }
 
     // After OK: the chosen name (single mode) or names in list order (multiple mode). Names
-    // are bare, relative to the current folder.
+    // are bare, relative to folder() (the folder listed last).
     const std::string& result() const { return result_; }
     const std::vector<std::string>& selectedNames() const { return selected_; }
     const std::vector<std::string>& listedNames() const { return listed_; }
     const std::string& folder() const { return folder_; }
+    // folder() joined with a bare name of the list.
+    std::string pathOf(const std::string& name) const;
 
     CSortListCtrl* list() const { return list_; }
     QLineEdit* folderEdit() const { return folderEdit_; }
@@ -43,7 +47,7 @@ class ZedOpenFileDlg : public QDialog {
     void OnOK();
     // The folder button.
     void OnShotPath();
-    // Lists the record files of the current folder again.
+    // Lists the record files of the folder again.
     void FillList();
 
     void done(int result) override;

@@ -49,7 +49,7 @@ void BM_LoadVersion7(benchmark::State& state) {
     const std::string bytes = src.fileBytes();
     luTest r;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(r.loadFromBytes(bytes, "bench.tst-lumo"));
+        benchmark::DoNotOptimize(r.loadFromBytes(bytes, "bench.tst-lumo", RecordSettings{}));
     }
 }
 BENCHMARK(BM_LoadVersion7);
@@ -71,7 +71,7 @@ void BM_ParseDeviceText(benchmark::State& state) {
     text += "DONE\r\n";
     luTest r;
     for (auto _ : state) {
-        r.parseDeviceText(text, false);
+        r.parseDeviceText(text, false, RecordSettings{});
         benchmark::DoNotOptimize(r.deviceBlock[100]);
     }
 }

@@ -31,7 +31,8 @@ class UserInterface {
     virtual std::optional<std::string> BrowseForFolder(const std::string& title,
                                                        const std::string& startFolder) = 0;
 
-    // The main window's caption, read and rewritten by the device's version query.
+    // The main window's caption, read and rewritten by the application when the device
+    // answers or stops answering.
     virtual std::string MainCaption() = 0;
     virtual void SetMainCaption(const std::string& caption) = 0;
 

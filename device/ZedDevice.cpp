@@ -51,17 +51,6 @@ bool isHexDigit(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
 
-const char* versionBanner(int type) {
-    switch (type) {
-    case 1:
-        return " LUMO-Q5";
-    case 2:
-        return " LUMO-M400X";
-    default:
-        return " LUMO";
-    }
-}
-
 // A record's text: 16384 hex digits in lines of 64 with CR LF, then per test a "GRAPH" line
 // with its 21 graph lines and a burden section of about 14 lines, then "DONE".
 constexpr std::size_t kBlockTextBytes = 16384 + 256 * 2;
@@ -94,7 +83,7 @@ bool ZedDevice::Attention(bool showErrors) {
         return true;
     }
     if (!t.OpenPort(showErrors)) { // the port showed its own message
-        dropCaption();
+        dropDevice();
         lastError = t.OpenError();
         return false;
     }
@@ -119,7 +108,7 @@ bool ZedDevice::SendCommand(std::string_view bytes) {
     // A serial port closed after a failure opens again here; when it cannot, its warning has
     // said why and the send's own message would only repeat it.
     if (!t.IsUsb() && !t.OpenPort(true)) {
-        dropCaption();
+        dropDevice();
         lastError = t.OpenError();
         return false;
     }
@@ -149,29 +138,24 @@ void ZedDevice::show(const std::string& text) {
 }
 
 void ZedDevice::closeLostLink() {
-    dropCaption();
+    dropDevice();
     // A port that is gone (a device switched off and on, an adapter pulled and put back) or a
     // device that stopped answering is closed, so the next operation opens it afresh with the
     // stored settings instead of failing on the dead handle until the settings change.
     Active().ClosePort();
 }
 
-void ZedDevice::updateCaption() {
-    if (!haveBaseCaption_) {
-        baseCaption_ = ui().MainCaption();
-        haveBaseCaption_ = true;
-    }
-    ui().SetMainCaption(baseCaption_ + "        [Connected Device: " + versionBanner(modelType) +
-                        "]");
-    captionShowsDevice_ = true;
+void ZedDevice::answered() {
+    status_ = {true, modelType};
+    if (statusChanged) statusChanged(status_);
 }
 
-void ZedDevice::dropCaption() {
+void ZedDevice::dropDevice() {
     // A device that no longer answers is not connected; the next version query that gets an
     // answer names it again.
-    if (!captionShowsDevice_) return;
-    ui().SetMainCaption(baseCaption_);
-    captionShowsDevice_ = false;
+    if (!status_.answered) return;
+    status_.answered = false;
+    if (statusChanged) statusChanged(status_);
 }
 
 void ZedDevice::noAnswer(const std::string& text, bool showMessage) {
@@ -207,7 +191,7 @@ bool ZedDevice::GetVersion(std::string& line, bool sayNoReply) {
     modelType = 0;
     if (line.find("Q5") != std::string::npos) modelType = 1;
     if (line.find("M400X") != std::string::npos) modelType = 2;
-    updateCaption();
+    answered();
     return true;
 }
 
@@ -389,7 +373,8 @@ bool ZedDevice::FetchRecordText(int number, std::string& text) {
     }
 }
 
-bool ZedDevice::RetrieveRecord(int number, const std::string& file) {
+bool ZedDevice::RetrieveRecord(int number, const std::string& file, const RecordSettings& settings,
+                               const AutoExportCallback& autoExport) {
     std::string text;
     if (!FetchRecordText(number, text)) return false;
     // Noise, a bare "DONE" or a cut block would be saved as an empty record over a good one.
@@ -398,16 +383,19 @@ bool ZedDevice::RetrieveRecord(int number, const std::string& file) {
         return false;
     }
     luTest record;
-    record.parseDeviceText(text, false);
+    record.parseDeviceText(text, false, settings);
     // A block that announces no test holds no measurement: saving it would put an empty
     // record over a good one and report success.
     if (record.numtests <= 0) {
         show("The device sent no test record");
         return false;
     }
-    // The record writer replaces the file atomically, and runs the automatic export.
+    // The record writer replaces the file atomically.
     errno = 0;
-    if (record.save(file)) return true;
+    if (record.save(file)) {
+        if (autoExport) autoExport(record);
+        return true;
+    }
     show(cformat("Unable to save test file %s", file.c_str()) + systemReason());
     return false;
 }
@@ -419,7 +407,7 @@ bool ZedDevice::RetrievePlan(int number, const std::string& file) {
         if (Active().IsUsb()) {
             noAnswer("Device not available");
         } else {
-            dropCaption();
+            dropDevice();
             lastError = Active().OpenError();
         }
         return false;

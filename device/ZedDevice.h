@@ -2,11 +2,14 @@
 // ZedDevice: the command protocol between the application and the device. It knows every
 // command, the shape of each reply, the time-outs and the message shown when a step fails.
 // It runs on the serial or the USB transport, chosen by the "USBEnable" setting at every
-// operation, and keeps the device's model type and the last directory read.
+// operation, and keeps the device's model type and the last directory read. It tells its
+// owner whether the device answers and which model it is; the owner shows that (the
+// application in its caption).
 // Everything runs on the user-interface thread; the transports keep dispatching window
 // messages while they wait, so an Abort button may call SetAbort(true) in the middle.
 
 #include "device/DirectoryEntry.h"
+#include "records/AutoExportCallback.h"
 
 #include <array>
 #include <cstdint>
@@ -19,6 +22,7 @@ namespace lumo {
 class Transport;
 class luTestPlan;
 struct DeviceSettings;
+struct RecordSettings;
 
 // Told after every line of a record or plan transfer: the reply bytes received so far and the
 // number the whole item is expected to take. For a plan both count the image's hex digits; for
@@ -30,6 +34,16 @@ using TransferProgress = std::function<void(std::size_t received, std::size_t ex
 // The expected size of a record's text with that many tests: the block's 16384 hex digits in
 // lines of 64, then each test's graph and burden sections.
 std::size_t expectedRecordTextSize(int tests);
+
+// What the device's exchanges have shown of it: whether it answered its last version query
+// (and has not stopped answering since), and the model that reply named (ZedDevice's model
+// types: 0 M400, 1 M400 Q5, 2 M400X).
+struct DeviceStatus {
+    bool answered = false;
+    int modelType = 0;
+    bool operator==(const DeviceStatus&) const = default;
+};
+using DeviceStatusListener = std::function<void(const DeviceStatus& status)>;
 
 // The protocol's waits. The defaults are the device's; tests shorten them.
 struct ProtocolTimeouts {
@@ -53,9 +67,9 @@ class ZedDevice {
     // The last read failed because the active link is gone (Transport::LinkLost).
     bool LinkLost();
 
-    // The version line (attention, "W", one line); sets the model type and the caption. A
-    // reply that does not come shows no message unless sayNoReply (callers that go on without
-    // the version stay quiet; a command that stops there says why).
+    // The version line (attention, "W", one line); sets the model type and reports the status.
+    // A reply that does not come shows no message unless sayNoReply (callers that go on
+    // without the version stay quiet; a command that stops there says why).
     bool GetVersion(std::string& line, bool sayNoReply = false);
     bool IsModelQ5();
     bool IsModelM400X();
@@ -72,9 +86,10 @@ class ZedDevice {
     // their own messages, so the result is always true; sent (when given) receives the
     // upload's own result.
     bool TransferPlan(const luTestPlan& plan, int slot, bool* sent = nullptr);
-    // Reads record `number` and saves it as a record file. Nothing is written unless the
-    // whole record arrived.
-    bool RetrieveRecord(int number, const std::string& file);
+    // Reads record `number`, makes it with the settings and saves it as a record file; then
+    // autoExport runs (when set). Nothing is written unless the whole record arrived.
+    bool RetrieveRecord(int number, const std::string& file, const RecordSettings& settings,
+                        const AutoExportCallback& autoExport);
     // The exchange of RetrieveRecord up to the record text: every line with "\r\n", the
     // final "DONE" included.
     bool FetchRecordText(int number, std::string& text);
@@ -94,27 +109,30 @@ class ZedDevice {
     // not shown; callers that sum up several operations (a download's status) read it.
     std::string lastError;
 
+    // Told after every answered version query, and when a device that had answered stops
+    // answering. Empty: nobody listens (lumo-cli).
+    DeviceStatusListener statusChanged;
+    const DeviceStatus& status() const { return status_; }
+
   private:
     // Shows a message of this protocol and keeps it as the last error.
     void show(const std::string& text);
-    // The device no longer answers: the caption drops it and the active link is closed.
+    // The device no longer answers: it is reported gone and the active link is closed.
     void closeLostLink();
-    void updateCaption();
-    // The caption loses its connected device: the device stopped answering.
-    void dropCaption();
+    void answered();
+    // The device stopped answering: a device that had answered is reported gone.
+    void dropDevice();
     // Shows (when showMessage) the message of a step the device did not answer, with the
-    // advice when on, and drops the caption's connected device.
+    // advice when on, and reports the device gone.
     void noAnswer(const std::string& text, bool showMessage = true);
     // A reply that did not come: noAnswer, unless the read was aborted on request, which shows
-    // the message alone and leaves the caption.
+    // the message alone and leaves the status.
     void readFailed(const std::string& text);
 
     Transport& serial_;
     Transport& usb_;
     const DeviceSettings& settings_;
-    bool haveBaseCaption_ = false;
-    bool captionShowsDevice_ = false;
-    std::string baseCaption_;
+    DeviceStatus status_;
 };
 
 } // namespace lumo

@@ -123,6 +123,9 @@ void CTestDlg::OnDownload() {
     const std::string prefix = prefix_->text().toStdString();
     CXferDlg xfer(zed_, this);
     xfer.planMode = false;
+    xfer.startFolder = startFolder;
+    xfer.recordSettings = recordSettings;
+    xfer.autoExport = autoExport;
     for (int r : rows) {
         const DirectoryEntry& e = zed_.directory[static_cast<std::size_t>(r)];
         xfer.itemNumbers.push_back(e.number);
@@ -138,9 +141,7 @@ void CTestDlg::OnDownload() {
         failures_.insert(failures_.end(), xfer.failures.begin(), xfer.failures.end());
     }
     if (!ok) return;
-    // The saved name is relative to the chosen folder, which is the current one now.
-    result_ = xfer.lastSavedFile.empty() ? std::string()
-                                         : std::filesystem::absolute(xfer.lastSavedFile).string();
+    result_ = xfer.lastSavedFile;
     accept();
 }
 

@@ -5,6 +5,8 @@
 
 #include "app/CSortListCtrl.h"
 #include "device/DirectoryEntry.h"
+#include "records/AutoExportCallback.h"
+#include "records/RecordSettings.h"
 
 #include "app/StatusText.h"
 
@@ -31,6 +33,12 @@ class CTestDlg : public QDialog {
     // Lists the directory the device object has just read; asks the device for its version
     // to know whether the records carry a test type.
     explicit CTestDlg(ZedDevice& zed, QWidget* parent = nullptr);
+
+    // Handed to the transfer: where its folder browser starts (empty: the current folder),
+    // the settings the records are made with and what runs after each save.
+    std::string startFolder;
+    RecordSettings recordSettings;
+    AutoExportCallback autoExport;
 
     // The last file saved by the transfer, filled when the dialog ends with OK.
     const std::string& resultFile() const { return result_; }

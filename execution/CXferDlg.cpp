@@ -2,6 +2,7 @@
 
 #include "app/SharedRoutines.h"
 #include "core/CFormat.h"
+#include "core/PathJoin.h"
 #include "core/UserInterface.h"
 #include "device/ZedDevice.h"
 #include "execution/DlgPrompt.h"
@@ -89,7 +90,8 @@ bool CXferDlg::Transfer() {
         return false;
     }
 
-    savedFolder = std::filesystem::current_path(ec).string();
+    // Every name below is joined to the chosen folder; nothing relies on the current one.
+    savedFolder = *folder;
     // The device reports the bytes of each item as they arrive, for as long as this runs.
     struct ProgressHook {
         ZedDevice& zed;
@@ -110,7 +112,7 @@ bool CXferDlg::Transfer() {
         if (itemPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(itemPauseMs));
 
         // A folder of that name is no file to overwrite: the save that follows fails and says so.
-        if (!overwriteAll && FileExists(name)) {
+        if (!overwriteAll && FileExists(joinPath(savedFolder, name))) {
             overwriteAll = true;
             const Answer a = ui().AskYesNoCancel("LUMO", "Overwrite file " + name);
             if (a == Answer::Cancel) break;
@@ -129,9 +131,11 @@ bool CXferDlg::Transfer() {
         progress_->setValue(0);
         progress_->repaint();
         zed_.lastError.clear();
-        result = planMode ? zed_.RetrievePlan(number, name) : zed_.RetrieveRecord(number, name);
+        const std::string path = joinPath(savedFolder, name);
+        result = planMode ? zed_.RetrievePlan(number, path)
+                          : zed_.RetrieveRecord(number, path, recordSettings, autoExport);
         if (result) {
-            lastSavedFile = name;
+            lastSavedFile = path;
             ++savedCount;
         } else {
             // The status bar names the item and the first line of its message (the port advice

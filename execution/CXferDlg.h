@@ -9,6 +9,8 @@
 
 #include "app/StatusText.h"
 #include "execution/ProgressThrottle.h"
+#include "records/AutoExportCallback.h"
+#include "records/RecordSettings.h"
 
 #include <QDialog>
 
@@ -36,11 +38,15 @@ class CXferDlg : public QDialog {
     std::vector<std::string> itemFileNames; // record mode
     std::string filePrefix = "Test";        // plan mode
     bool planMode = false;
-    // Where the folder browser starts; empty: the current folder.
+    // Where the folder browser starts; empty: the process's current folder.
     std::string startFolder;
+    // Record mode: the settings the records are made with, and what runs after each was
+    // saved (the application's automatic export; empty: nothing).
+    RecordSettings recordSettings;
+    AutoExportCallback autoExport;
 
-    // After the dialog: the name of the last item saved, relative to the chosen folder
-    // (which stays the process's current folder).
+    // After the dialog: the path of the last item saved, in the chosen folder (which also
+    // becomes the process's current folder, as the framework has it).
     std::string lastSavedFile;
     // How many items were saved, and the folder chosen for them (empty when none was chosen).
     int savedCount = 0;

@@ -37,7 +37,12 @@ void DeviceCommands::OnRetrieveTest() {
     ZedDevice& zed = app_.device().zed();
     if (!zed.ReadDirectory(false)) return;
     CTestDlg dlg(zed, app_.mainFrame());
+    dlg.startFolder = app_.workFolder;
+    dlg.recordSettings = app_.appInfo.recordSettings();
+    dlg.autoExport = app_.autoExportAfterSave();
     const bool ok = runDirectoryDialog(dlg);
+    // The download's folder is where the record dialogs and a run from the PC work next.
+    if (!dlg.savedFolder().empty()) app_.workFolder = dlg.savedFolder();
     showStatus(savedStatusText(dlg.savedCount(), dlg.wantedCount(), "record", dlg.savedFolder(),
                                dlg.failures()));
     if (!ok) return;

@@ -38,6 +38,7 @@ EditCommands::EditCommands(COdoApp& app) : app_(app) {
                        std::array<std::uint8_t, kDeviceBlockSize>& runBlock) {
         dlgRunTest dlg(request.plan, app_.device().zed(), app_.mainFrame());
         dlg.SetRepeatMode(request.items);
+        dlg.recordSettings = app_.appInfo.recordSettings();
         if (!runRepeatDialog(dlg)) return 0;
         // The run's record holds the completed rows' entries in plan order.
         runBlock = dlg.Record().deviceBlock;

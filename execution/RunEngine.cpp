@@ -102,6 +102,7 @@ RunOutcome RunEngine::Run(RunLineSource& lines, const std::string& savePath) {
 
 void RunEngine::Begin() {
     running_ = true;
+    record_.reset(settings_);
     writeRunHeader(record_.deviceBlock, plan_, clock_.Now());
     rowIndex_ = 0;
     startRow();
@@ -242,6 +243,7 @@ RunOutcome RunEngine::Finish(const std::string& savePath) {
             ui().ShowMessage(message);
             return out;
         }
+        if (autoExport_) autoExport_(record_);
     }
     out.result = RunOutcome::Result::Ok;
     return out;

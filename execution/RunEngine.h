@@ -11,6 +11,8 @@
 // at the loop's next pass.
 
 #include "execution/RunRecord.h"
+#include "records/AutoExportCallback.h"
+#include "records/RecordSettings.h"
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
 
@@ -125,6 +127,11 @@ class RunEngine {
     // Repeat mode (the record editor's Repeat Tests): row r's header shows items[r] + 1 (the
     // record test it replaces) and the finished record is not saved.
     void SetRepeatMode(std::vector<int> items);
+    // Before Begin: the settings the record is built and decoded with (those of an empty
+    // profile unless set), and what runs after the record was saved (the application's
+    // automatic export; nothing unless set).
+    void SetRecordSettings(RecordSettings settings) { settings_ = std::move(settings); }
+    void SetAutoExport(AutoExportCallback callback) { autoExport_ = std::move(callback); }
 
     // The whole run: Begin, then until every row is done or the run is aborted: Pump, wait
     // for the operator while no test is under way, otherwise read one line and HandleLine;
@@ -176,6 +183,8 @@ class RunEngine {
     RunSender& sender_;
     RunObserver& observer_;
     RunClock& clock_;
+    RecordSettings settings_;
+    AutoExportCallback autoExport_;
     luTest record_;
     RunDisplay display_;
     int rowCount_ = 0;

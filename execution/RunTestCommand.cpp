@@ -86,6 +86,8 @@ void RunTestCommand::OnRunTest() {
 
     dlgRunTest dlg(plan, app_.device().zed(), app_.mainFrame());
     dlg.savePath = runRecordPath(app_.appInfo.filePath);
+    dlg.recordSettings = app_.appInfo.recordSettings();
+    dlg.autoExport = app_.autoExportAfterSave();
     // OK means the record was written.
     if (runDialog(dlg)) {
         app_.OpenDocumentFile(dlg.savePath);

@@ -175,6 +175,8 @@ void dlgRunTest::runProcedure() {
     startTimer_->stop();
     if (running_ || engine_->Aborted()) return;
     running_ = true;
+    engine_->SetRecordSettings(recordSettings);
+    engine_->SetAutoExport(autoExport);
     outcome_ = engine_->Run(*lines_, savePath);
     readingsTimer_->stop();
     done(outcome_.result == RunOutcome::Result::Ok ? QDialog::Accepted : QDialog::Rejected);

@@ -45,6 +45,10 @@ class dlgRunTest : public QDialog, private RunObserver {
     // Where the finished record is written outside repeat mode ("RunTest.tst-lumo" in the
     // current folder unless changed before the dialog is shown).
     std::string savePath = kRunTestFile;
+    // The settings the record is built with, and what runs after it was saved (the
+    // application's automatic export). Set before the dialog is shown.
+    RecordSettings recordSettings;
+    AutoExportCallback autoExport;
 
     // After the dialog: the record built (its tests are the completed rows, decoded) and how
     // the run ended.

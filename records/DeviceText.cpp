@@ -96,13 +96,14 @@ bool luTest::holdsDeviceBlock(std::string_view text) {
     return bytes >= kTestEntryBase + tests * kTestEntrySize;
 }
 
-void luTest::parseDeviceText(std::string_view text, bool sectionsOnly) {
+void luTest::parseDeviceText(std::string_view text, bool sectionsOnly,
+                             const RecordSettings& settings) {
     const std::size_t g = text.find("GRAPH");
     std::size_t b = text.find("BURDEN TABLE");
     if (b == std::string_view::npos) b = text.find("BURDEN ERROR TABLE");
 
     if (!sectionsOnly) {
-        reset();
+        reset(settings);
         // The hex part runs up to the first "GRAPH". A text without graph sections must not
         // read its tables or its "DONE" as block bytes, so the hex part then ends at the
         // first burden marker or "DONE" line instead.

@@ -3,7 +3,6 @@
 
 #include "core/AtomicFile.h"
 #include "core/PathJoin.h"
-#include "records/AutoExportHook.h"
 #include "records/ByteReader.h"
 #include "records/RecordSettings.h"
 #include "records/TapNames.h"
@@ -58,7 +57,6 @@ bool luTest::save(const std::string& path) {
     // The record now lives at path: its exports go beside it. (A record made in memory, as a
     // download's, has no path of its own before its first save.)
     filePath = path;
-    runAutoExportHook(*this, false);
     return true;
 }
 
@@ -114,17 +112,16 @@ std::string luTest::binaryBytes() {
     return out;
 }
 
-bool luTest::load(const std::string& path, bool autoExport) {
-    reset();
+bool luTest::load(const std::string& path, const RecordSettings& settings) {
+    reset(settings);
     const auto bytes = readWholeFile(path);
     if (!bytes) return false;
-    if (!loadFromBytes(*bytes, path)) return false;
-    if (autoExport) runAutoExportHook(*this, false);
-    return true;
+    return loadFromBytes(*bytes, path, settings);
 }
 
-bool luTest::loadFromBytes(std::string_view bytes, const std::string& path) {
-    reset();
+bool luTest::loadFromBytes(std::string_view bytes, const std::string& path,
+                           const RecordSettings& settings) {
+    reset(settings);
     filePath = path;
     filename = limitText(fileNamePart(path), kFileNameChars);
     bool ok = false;
@@ -147,10 +144,10 @@ bool luTest::loadFromBytes(std::string_view bytes, const std::string& path) {
     }
     if (!ok) {
         // A file we cannot read leaves the record as a reset record, never half filled.
-        reset();
+        reset(settings);
         return false;
     }
-    if (!isLegacyText) frequency = recordSettings().frequency;
+    if (!isLegacyText) frequency = settings.frequency;
     return true;
 }
 
@@ -160,7 +157,7 @@ bool luTest::loadDeviceImage(std::string_view bytes) {
     deviceversion = 2;
     std::copy_n(reinterpret_cast<const std::uint8_t*>(bytes.data()) + kImageFileBlockAt,
                 kDeviceBlockSize, deviceBlock.begin());
-    parseDeviceText(bytes.substr(kImageFileTextAt), true);
+    parseDeviceText(bytes.substr(kImageFileTextAt), true, settings_);
     decode();
     return true;
 }

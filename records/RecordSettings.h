@@ -1,20 +1,20 @@
 #pragma once
 // The settings a record takes when it is reset, decoded or loaded: the report tap order,
-// the date format of the decoded test date and the mains frequency. The application's
-// settings object fills this at start-up and after the Setup dialog; until then the
-// defaults of an empty profile apply.
+// the date format of the decoded test date and the mains frequency. A plain value: the
+// application builds it from its settings, lumo-cli and the tests make their own, and each
+// reset, decode and load is handed the one it should use. The defaults are those of an
+// empty profile.
+
+#include "records/TapNames.h"
 
 #include <string>
 
 namespace lumo {
 
 struct RecordSettings {
-    std::string tapOrder; // comma-separated tap names, copied into every record on reset
-    int dateFormat = 0;   // 0 US (month/day/year), 1 EU (day/month/year)
-    int frequency = 0;    // 0 = 60 Hz, nonzero = 50 Hz; given to binary and image files
+    std::string tapOrder = defaultTapOrder(); // comma-separated tap names, copied on reset
+    int dateFormat = 0;                       // 0 US (month/day/year), 1 EU (day/month/year)
+    int frequency = 0; // 0 = 60 Hz, nonzero = 50 Hz; given to binary and image files
 };
-
-// The process-wide values. Single-threaded use, like the rest of the record model.
-RecordSettings& recordSettings();
 
 } // namespace lumo

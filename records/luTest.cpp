@@ -3,7 +3,6 @@
 #include "core/CFormat.h"
 #include "records/ByteIO.h"
 #include "records/ExcitationAnalysis.h"
-#include "records/RecordSettings.h"
 #include "records/TapNames.h"
 
 #include <algorithm>
@@ -41,11 +40,14 @@ std::string kneeTypeName(int code) {
     }
 }
 
-luTest::luTest() {
-    reset();
+luTest::luTest() : luTest(RecordSettings{}) {}
+
+luTest::luTest(const RecordSettings& settings) {
+    reset(settings);
 }
 
-void luTest::reset() {
+void luTest::reset(const RecordSettings& settings) {
+    settings_ = settings;
     kneetype = 1;
     numtests = 1;
     frequency = 0;
@@ -63,7 +65,7 @@ void luTest::reset() {
     operatorname.clear();
     comment.clear();
     kneetypestr.clear();
-    taporder = recordSettings().tapOrder;
+    taporder = settings.tapOrder;
     burdenenabled = 0;
     insulationenabled = 0;
     namedTaps.fill(0);
@@ -82,6 +84,11 @@ void luTest::setKneeType(int code) {
     kneetypestr = kneeTypeName(kneetype);
 }
 
+void luTest::decode(const RecordSettings& settings) {
+    settings_ = settings;
+    decode();
+}
+
 void luTest::decode() {
     const std::span<const std::uint8_t> b(deviceBlock);
     // The record holds 20 tests whatever the block claims.
@@ -98,7 +105,7 @@ void luTest::decode() {
 
     // The date bytes are BCD, so printing them in hexadecimal shows their decimal digits.
     const unsigned month = b[1], day = b[2], year = b[3];
-    if (recordSettings().dateFormat == 1)
+    if (settings_.dateFormat == 1)
         testdatetime = cformat("%02x/%02x/%02x %02x:%02x:%02x", day, month, year, unsigned(b[4]),
                                unsigned(b[5]), unsigned(b[6]));
     else

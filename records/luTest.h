@@ -4,6 +4,7 @@
 // plan. Every header and test field is derived from the block by decode(); edits to the
 // header strings and nameplate ratios are written back into it before a save.
 
+#include "records/RecordSettings.h"
 #include "records/TestResult.h"
 #include "records/luTestPlan.h"
 
@@ -20,17 +21,24 @@ inline constexpr std::size_t kTestEntrySize = 152;
 
 class luTest {
   public:
+    // A reset record with the settings of an empty profile.
     luTest();
+    explicit luTest(const RecordSettings& settings);
     virtual ~luTest() = default;
     luTest(const luTest&) = default; // copy: every field, plan included
     luTest& operator=(const luTest&) = default;
 
-    void reset();
+    // Back to an empty record with these settings: the tap order comes from them, and the
+    // record keeps them for its decodes.
+    void reset(const RecordSettings& settings);
     // Stores kneetype and kneetypestr; any code but 1 or 2 means 3, "IEC 10/50".
     void setKneeType(int code);
     // Derives every decoded field from deviceBlock, then the plan overlay and the
-    // excitation analysis.
+    // excitation analysis. The date reads in the date format of the settings the record was
+    // last reset, loaded or decoded with, so an edit never changes how its date reads.
     void decode();
+    // The same with other settings, which the record keeps from now on.
+    void decode(const RecordSettings& settings);
     // Copies the eight header strings and the nameplate ratios into deviceBlock.
     void writeBack();
     // Replaces device point (32 - pointNumber) of test entry `test` and decodes again.
@@ -41,25 +49,31 @@ class luTest {
     // and legacy text files as read. A record read from legacy text saves back as legacy
     // text. Both return success and show nothing; the caller tells the user. A save writes
     // a temporary file beside the target and renames it over, so a failed save leaves the
-    // previous file as it was. After a successful save, and after a successful load with
-    // autoExport, the automatic export hook runs (see AutoExportHook.h).
+    // previous file as it was. Neither runs the automatic export: the caller that saves or
+    // opens a record runs its own callback (AutoExportCallback.h). A load resets the record
+    // with the settings, decodes with them, and gives a binary or image file their frequency.
     bool save(const std::string& path);
-    bool load(const std::string& path, bool autoExport);
+    bool load(const std::string& path, const RecordSettings& settings);
 
     // The parsing half of load, on bytes already read; path names the file for filePath
-    // and filename. No automatic export.
-    bool loadFromBytes(std::string_view bytes, const std::string& path);
+    // and filename.
+    bool loadFromBytes(std::string_view bytes, const std::string& path,
+                       const RecordSettings& settings);
     // The bytes a save writes (binary version 7, or the rewritten legacy text). Encodes
     // the embedded plan into its image.
     std::string fileBytes();
 
     // The text a device sends for a stored record (lines up to "DONE"). Full mode resets the
     // record, fills the block from the hex part and decodes; sections-only mode (the tail of
-    // a device-image file) reads only the graph and burden sections. Always succeeds.
-    void parseDeviceText(std::string_view text, bool sectionsOnly);
+    // a device-image file) reads only the graph and burden sections. Always succeeds. Full
+    // mode resets the record with the settings; sections-only mode leaves them alone.
+    void parseDeviceText(std::string_view text, bool sectionsOnly, const RecordSettings& settings);
     // True when the text's hex part is hexadecimal only and holds at least the block's
     // header and the test entries the header announces: a device's reply that is a record.
     static bool holdsDeviceBlock(std::string_view text);
+
+    // The settings of the last reset, load or decode with settings.
+    const RecordSettings& settings() const { return settings_; }
 
     // Tap code of the n-th entry of this record's taporder.
     int tapOrderEntry(int n) const;
@@ -105,6 +119,8 @@ class luTest {
     std::string legacyBytes() const;
     void decodeTestEntry(int i);
     void applyPlanOverlay(int i);
+
+    RecordSettings settings_;
 };
 
 // Knee type names.

@@ -3,7 +3,6 @@
 #include "app/settings/AppSettings.h"
 #include "core/PathJoin.h"
 #include "core/ProgramFolder.h"
-#include "records/RecordSettings.h"
 #include "records/TapNames.h"
 
 #include <filesystem>
@@ -43,7 +42,6 @@ void CAppInfo::load(const SettingsStore& store, bool changeFolder) {
         logoFile = joinPath(installationFolder(store, programFolder()), "report_logo.bmp");
     if (filePath.empty()) filePath = current;
     if (planPath.empty()) planPath = current;
-    applyToRecords();
     // A record folder that no longer exists leaves the current folder where it was.
     if (changeFolder) std::filesystem::current_path(filePath, ec);
 }
@@ -61,13 +59,6 @@ void CAppInfo::save(SettingsStore& store) const {
     store.writeInt(kSection, "DateFormat", dateFormat);
     store.writeString(kSection, "TapOrder", tapOrder);
     store.writeString(kSection, "LogoFile", logoFile);
-}
-
-void CAppInfo::applyToRecords() const {
-    RecordSettings& rs = recordSettings();
-    rs.tapOrder = tapOrder;
-    rs.dateFormat = dateFormat;
-    rs.frequency = frequency;
 }
 
 } // namespace lumo

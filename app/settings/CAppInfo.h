@@ -3,6 +3,7 @@
 // "Settings": port, print orientation, folders, frequency, date format, tap order, logo.
 
 #include "app/settings/SettingsStore.h"
+#include "records/RecordSettings.h"
 
 #include <cstdint>
 #include <string>
@@ -18,15 +19,16 @@ class CAppInfo {
   public:
     virtual ~CAppInfo() = default;
 
-    // Reads every value with its default, fills the empty ones from the current folder, hands
-    // the record settings (tap order, date format, frequency) to the record model, and, when
-    // changeFolder is set, makes the record folder the process's current folder. The command
-    // line front end leaves the folder alone so the paths it is given keep their meaning.
+    // Reads every value with its default, fills the empty ones from the current folder and,
+    // when changeFolder is set, makes the record folder the process's current folder (only
+    // the start-up folder rule: the code passes the record folder, it never reads the
+    // current one). The command line front end leaves the folder alone.
     void load(const SettingsStore& store, bool changeFolder = true);
     void save(SettingsStore& store) const;
 
-    // Pushes tap order, date format and frequency to records reset or loaded from now on.
-    void applyToRecords() const;
+    // What records reset, decoded or loaded from now on take: tap order, date format and
+    // frequency as they stand.
+    RecordSettings recordSettings() const { return {tapOrder, dateFormat, frequency}; }
 
     static constexpr const char* kSection = "Settings";
 

@@ -1,6 +1,5 @@
 #include "app/ui/QtUserInterface.h"
 
-#include "app/WindowCaption.h"
 #include "app/ui/DisplayText.h"
 #include "core/PathJoin.h"
 
@@ -73,9 +72,6 @@ std::optional<std::string> QtUserInterface::BrowseForFolder(const std::string& t
 }
 
 std::string QtUserInterface::MainCaption() {
-    // The device appends its part to the caption it read first; a window that composes its
-    // own caption gives it the bare title, so the device part is all that comes back.
-    if (connectedDeviceChanged) return kApplicationTitle;
     if (!mainWindow_) return caption_;
     QString title = mainWindow_->windowTitle();
     const QString note = mainWindow_->property(kCaptionNoteProperty).toString();
@@ -85,10 +81,6 @@ std::string QtUserInterface::MainCaption() {
 
 void QtUserInterface::SetMainCaption(const std::string& caption) {
     caption_ = caption;
-    if (connectedDeviceChanged) {
-        connectedDeviceChanged(connectedModelOf(caption));
-        return;
-    }
     if (mainWindow_)
         mainWindow_->setWindowTitle(q(caption) +
                                     mainWindow_->property(kCaptionNoteProperty).toString());

@@ -24,9 +24,6 @@ class QtUserInterface : public UserInterface {
 
     // The window whose title is the main caption (not owned; may go away first).
     void setMainWindow(QWidget* window) { mainWindow_ = window; }
-    // Where the main window composes its caption itself: told the model of the device that
-    // answered (empty when it stopped answering) instead of having its title rewritten.
-    std::function<void(const std::string& connectedModel)> connectedDeviceChanged;
     // Folder of the please-wait box's animation ("progress.gif").
     void setInstallDir(const std::string& folder) { installDir_ = folder; }
 

@@ -96,9 +96,7 @@ class AppSetupTest : public ::testing::Test {
         settings.autoExportXml = 1;
         settings.autoExportPdf = 0;
         settings.autoExportExcel = 1;
-        savedRecordSettings = recordSettings();
     }
-    void TearDown() override { recordSettings() = savedRecordSettings; }
 
     std::unique_ptr<CAppSetup> dialog() {
         auto d = std::make_unique<CAppSetup>(info, settings, store, device, nullptr,
@@ -114,7 +112,6 @@ class AppSetupTest : public ::testing::Test {
     CAppInfo info;
     AppSettings settings;
     MemorySettingsStore store;
-    RecordSettings savedRecordSettings;
     DeviceContext device;
     std::vector<int> printerLandscape;
 };
@@ -240,10 +237,10 @@ TEST_F(AppSetupTest, OkSavesAndAppliesEverything) {
     EXPECT_EQ(device.settings().comDevice, port("ttyUSB0"));
     EXPECT_EQ(device.serial().DevicePath(), port("ttyUSB0"));
     EXPECT_EQ(device.settings().baudRate, 19200);
-    EXPECT_EQ(recordSettings().tapOrder, order);
-    EXPECT_EQ(recordSettings().frequency, 0);
+    EXPECT_EQ(info.recordSettings().tapOrder, order);
+    EXPECT_EQ(info.recordSettings().frequency, 0);
     luTest fresh;
-    fresh.reset();
+    fresh.reset(info.recordSettings());
     EXPECT_EQ(fresh.taporder, order);
 
     // What was saved loads back as it was set.
@@ -276,7 +273,7 @@ TEST_F(AppSetupTest, PortNumberBeyondTheListedPortsIsKept) {
 
 TEST_F(AppSetupTest, CancelChangesNothing) {
     const fs::path folderBefore = fs::current_path();
-    const std::string recordOrder = recordSettings().tapOrder;
+    const std::string recordOrder = info.recordSettings().tapOrder;
     auto d = dialog();
     d->recordFolderEdit()->setText("/tmp");
     d->usbCheck()->setChecked(true);
@@ -295,7 +292,7 @@ TEST_F(AppSetupTest, CancelChangesNothing) {
     EXPECT_FALSE(store.contains("Settings", "FilePath"));
     EXPECT_FALSE(store.contains("Settings", "AutoExportXml"));
     EXPECT_EQ(fs::current_path(), folderBefore);
-    EXPECT_EQ(recordSettings().tapOrder, recordOrder);
+    EXPECT_EQ(info.recordSettings().tapOrder, recordOrder);
     EXPECT_TRUE(printerLandscape.empty());
 }
 

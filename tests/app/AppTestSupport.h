@@ -27,7 +27,7 @@ inline std::string sampleRecordPath() {
 
 inline luTest sampleRecord() {
     luTest r;
-    r.load(sampleRecordPath(), false);
+    r.load(sampleRecordPath(), RecordSettings{});
     return r;
 }
 

@@ -83,7 +83,6 @@ class AppTest : public ::testing::Test {
         QApplication::sendEvent(&view(), &e);
     }
 
-    test::RecordSettingsGuard recordSettings;
     test::CurrentFolderGuard cwd;
     test::TempDir dir;
     MemorySettingsStore store;
@@ -427,7 +426,7 @@ TEST_F(AppTest, SavingATemporaryRecordAsksForANameAndNoAsksAgain) {
     saveAnswers = {existing};
     ui.answers = {Answer::Yes};
     EXPECT_TRUE(doc().OnSaveDocument(doc().GetPathName()));
-    EXPECT_TRUE(luTest().load(existing, false));
+    EXPECT_TRUE(luTest().load(existing, RecordSettings{}));
     saveAnswers.clear();
     ASSERT_TRUE(app->OpenDocumentFile(temp));
     EXPECT_FALSE(doc().OnSaveDocument(doc().GetPathName()));
@@ -455,7 +454,7 @@ TEST_F(AppTest, OrdinarySaveWritesInPlaceAndAFailedWriteIsReported) {
     frame().accelerator(cmd::FileSave)->trigger(); // Ctrl+S
     EXPECT_TRUE(saveRequests.empty());
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_TRUE(luTest().load(path, false));
+    EXPECT_TRUE(luTest().load(path, RecordSettings{}));
 
     saveAnswers.push_back(dir.file("no-such-folder/x.tst-lumo"));
     frame().OnCommand(cmd::SaveAs);

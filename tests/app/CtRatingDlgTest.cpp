@@ -68,7 +68,6 @@ class CtRatingTest : public ::testing::Test {
         return closed;
     }
 
-    test::RecordSettingsGuard recordSettings;
     test::CurrentFolderGuard cwd;
     test::TempDir dir;
     std::optional<std::string> savedData;

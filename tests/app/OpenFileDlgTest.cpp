@@ -103,7 +103,6 @@ class OpenFileDlgTest : public ::testing::Test {
                           QPoint(h->sectionViewportPosition(c) + 5, h->height() / 2));
     }
 
-    test::RecordSettingsGuard recordSettings;
     test::CurrentFolderGuard cwd;
     test::TempDir dir;
     MemorySettingsStore store;

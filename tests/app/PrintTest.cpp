@@ -92,7 +92,6 @@ class PrintTest : public ::testing::Test {
     CMainFrame& frame() { return *app->mainFrame(); }
     int pageCount() { return app->document().pageCount(); }
 
-    test::RecordSettingsGuard recordSettings;
     test::CurrentFolderGuard cwd;
     test::TempDir dir;
     MemorySettingsStore store;

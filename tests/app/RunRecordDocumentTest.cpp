@@ -62,7 +62,6 @@ class RunRecordDocument : public ::testing::Test {
         app.reset();
     }
 
-    test::RecordSettingsGuard recordSettings;
     test::CurrentFolderGuard cwd;
     test::TempDir dir;
     std::string run = dir.file("RunTest.tst-lumo");
@@ -79,7 +78,7 @@ TEST_F(RunRecordDocument, CloseAsksForANameAndKeepsTheRun) {
     app->mainFrame()->accelerator(cmd::FileNew)->trigger(); // Ctrl+N, Close Test
     ASSERT_EQ(saveRequests.size(), 1u);
     EXPECT_EQ(saveRequests[0].initialFolder, dir.path().string());
-    EXPECT_TRUE(luTest().load(dir.file("feeder-a.test"), false));
+    EXPECT_TRUE(luTest().load(dir.file("feeder-a.test"), RecordSettings{}));
     EXPECT_EQ(app->document().recordsLoaded, 0);
 
     // Save asks too; a cancelled dialog writes nothing and keeps the document's file.

@@ -34,7 +34,6 @@ void pageDown(QWidget* view) {
 
 TEST(Screens, MainWindowOnEveryPageKindAndTheOpenTestDialog) {
     test::ensureWidgetApplication();
-    test::RecordSettingsGuard rs;
     test::CurrentFolderGuard cwd;
     test::ScriptedUserInterface ui;
     test::TempDir dir;

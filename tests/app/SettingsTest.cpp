@@ -26,7 +26,6 @@ class CurrentFolderGuard {
 };
 
 TEST(CAppInfo, EmptyProfileGivesTheDefaults) {
-    test::RecordSettingsGuard rs;
     CurrentFolderGuard cwd;
     MemorySettingsStore store;
     CAppInfo info;
@@ -50,7 +49,6 @@ TEST(CAppInfo, EmptyProfileGivesTheDefaults) {
 }
 
 TEST(CAppInfo, StoredSpeedIsIgnoredAtStartButWrittenOnSave) {
-    test::RecordSettingsGuard rs;
     MemorySettingsStore store;
     store.writeInt("Settings", "ComSpeed", 1);
     CAppInfo info;
@@ -63,7 +61,6 @@ TEST(CAppInfo, StoredSpeedIsIgnoredAtStartButWrittenOnSave) {
 }
 
 TEST(CAppInfo, LoadMovesToTheRecordFolderAndRecordsTakeTheirSettings) {
-    test::RecordSettingsGuard rs;
     CurrentFolderGuard cwd;
     test::TempDir dir;
     MemorySettingsStore store;
@@ -76,14 +73,13 @@ TEST(CAppInfo, LoadMovesToTheRecordFolderAndRecordsTakeTheirSettings) {
     info.load(store);
     EXPECT_EQ(fs::current_path(), fs::canonical(dir.path()));
     EXPECT_EQ(info.comPort, 1);
-    EXPECT_EQ(recordSettings().dateFormat, 1);
-    EXPECT_EQ(recordSettings().frequency, 1);
-    luTest record;
+    EXPECT_EQ(info.recordSettings().dateFormat, 1);
+    EXPECT_EQ(info.recordSettings().frequency, 1);
+    luTest record(info.recordSettings());
     EXPECT_EQ(record.taporder, "X4-X5,X1-X2");
 }
 
 TEST(CAppInfo, EmptyStoredFolderBecomesTheCurrentOneWhichStaysPut) {
-    test::RecordSettingsGuard rs;
     CurrentFolderGuard cwd;
     MemorySettingsStore store;
     store.writeString("Settings", "FilePath", "");
@@ -95,7 +91,6 @@ TEST(CAppInfo, EmptyStoredFolderBecomesTheCurrentOneWhichStaysPut) {
 }
 
 TEST(CAppInfo, SaveAndLoadRoundTrip) {
-    test::RecordSettingsGuard rs;
     MemorySettingsStore store;
     CAppInfo a;
     a.comPort = 4;
@@ -148,7 +143,6 @@ TEST(AppSettings, DefaultsComeFromTheInstallationFolder) {
 }
 
 TEST(AppSettings, TheInstallationFolderIsTheStoredOneWhileItExists) {
-    test::RecordSettingsGuard rs;
     CurrentFolderGuard cwd;
     test::TempDir install, records;
     const std::string installed = install.path().string() + "/";
@@ -196,7 +190,6 @@ TEST(CAppInfo, StoredValuesOutOfRangeReadAsTheApplicationUsesThem) {
         {"DateFormat", 1, &CAppInfo::dateFormat, 1},
     };
     for (const Case& c : cases) {
-        test::RecordSettingsGuard rs;
         MemorySettingsStore store;
         store.writeInt("Settings", c.key, c.stored);
         CAppInfo info;
@@ -218,7 +211,6 @@ TEST(AppSettings, PortZeroFromAnEmptyProfileIsNeverWritten) {
         app.write(store);
         EXPECT_EQ(store.getInt("Settings", "ComPort", -99), 1);
         CAppInfo info;
-        test::RecordSettingsGuard rs;
         info.load(store, false);
         EXPECT_EQ(info.comPort, 1);
     }

@@ -30,7 +30,8 @@ namespace {
 
 TEST(PagePane, NamesEveryPageKind) {
     luTest record;
-    ASSERT_TRUE(record.load(std::string(LUMO_SAMPLES_DIR) + "/feeder4-planned.tst-lumo", false));
+    ASSERT_TRUE(
+        record.load(std::string(LUMO_SAMPLES_DIR) + "/feeder4-planned.tst-lumo", RecordSettings{}));
     const RecordReport rated(record, Assessment{});
     const RecordReport overlay(record, record);
     struct Case {

@@ -36,7 +36,6 @@ class EmptyView : public ::testing::Test {
         return *app->mainFrame()->view();
     }
 
-    test::RecordSettingsGuard recordSettings;
     test::CurrentFolderGuard cwd;
     test::TempDir dir;
     MemorySettingsStore store;

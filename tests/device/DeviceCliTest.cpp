@@ -48,7 +48,7 @@ TEST_F(DeviceCli, VersionDirectoryAndRetrieval) {
     const std::string file = dir.file("one.tst-lumo");
     EXPECT_EQ(run(serial({"retrieve", "1", "-o", file})), 0) << err.str();
     luTest record;
-    ASSERT_TRUE(record.load(file, false));
+    ASSERT_TRUE(record.load(file, RecordSettings{}));
     EXPECT_EQ(record.deviceBlock, sim::makeRecord(1, 3).block);
 
     EXPECT_EQ(run(serial({"retrieve", "2", "-o", dir.file("two.tst-lumo")})), 1);
@@ -234,7 +234,7 @@ TEST_F(DeviceCli, NumbersAreDecimalAndTheLinkOptionsMayFollowTheCommand) {
     EXPECT_EQ(run({"retrieve", "0010", "--output", file, "--serial", server.Path()}), 0)
         << err.str();
     luTest record;
-    ASSERT_TRUE(record.load(file, false));
+    ASSERT_TRUE(record.load(file, RecordSettings{}));
     EXPECT_EQ(record.deviceBlock, sim::makeRecord(10, 2).block);
 }
 

@@ -71,7 +71,7 @@ TEST(DevsimProgram, ServesRecordFilesOwnRecordsAndKeepsPlansInItsFolder) {
     TempDir dir;
     ScriptedUserInterface ui;
     luTest given;
-    given.parseDeviceText(sim::recordText(sim::makeRecord(42, 2)), false);
+    given.parseDeviceText(sim::recordText(sim::makeRecord(42, 2)), false, RecordSettings{});
     ASSERT_TRUE(given.save(dir.file("given.tst-lumo")));
     const std::string link = dir.file("tty");
     const std::string folder = dir.file("slots");
@@ -178,7 +178,7 @@ TEST(DevsimProgram, PcTestFlagsOvershootAndSendLongData) {
     EXPECT_NE(text.find("VOLTAGE TOO HIGH!"), std::string::npos) << text;
     EXPECT_NE(text.find("Record with 1 test written to " + out), std::string::npos) << text;
     luTest record;
-    ASSERT_TRUE(record.load(out, false));
+    ASSERT_TRUE(record.load(out, RecordSettings{}));
     ASSERT_EQ(record.numtests, 1);
     EXPECT_EQ(record.tests[0].nNamePlateNum, 600);
     EXPECT_EQ(sim.stop(), 0);

@@ -1,6 +1,6 @@
 // The port and the checks a device failure adds to its message, and where the protocol adds
 // them: only to failures where the device does not answer or its port cannot be opened, never
-// to an abort the user asked for; the caption drops its connected device meanwhile.
+// to an abort the user asked for; the device is reported gone meanwhile.
 #include "tests/device/DeviceTestSupport.h"
 
 #include "core/CFormat.h"
@@ -110,13 +110,14 @@ class AdvisedSerial : public SerialSimFixture {
     std::string advised(const std::string& message) {
         return message + "\n\n" + portAdviceLines(settings, checkSerialPort(server.Path()));
     }
-    static constexpr const char* kConnected = "LUMO        [Connected Device:  LUMO-M400X]";
+    static constexpr DeviceStatus kConnected{true, 2};
+    static constexpr DeviceStatus kGone{false, 2};
 };
 
 TEST_F(AdvisedSerial, SilenceAddsThePortAndDropsTheConnectedDevice) {
     std::string line;
     ASSERT_TRUE(zed.GetVersion(line));
-    EXPECT_EQ(ui.caption, kConnected);
+    EXPECT_EQ(zed.status(), kConnected);
 
     sim::Faults silent;
     silent.silent = true;
@@ -126,12 +127,12 @@ TEST_F(AdvisedSerial, SilenceAddsThePortAndDropsTheConnectedDevice) {
     EXPECT_EQ(ui.messages[0].caption, "LUMO");
     EXPECT_EQ(ui.messages[0].text, advised("Device not available"));
     EXPECT_NE(ui.messages[0].text.find("Port: " + server.Path() + "\n"), std::string::npos);
-    EXPECT_EQ(ui.caption, "LUMO");
+    EXPECT_EQ(zed.status(), kGone);
 
-    // It answers again: the caption names it again.
+    // It answers again: it is reported again.
     server.SetFaults({});
     ASSERT_TRUE(zed.GetVersion(line));
-    EXPECT_EQ(ui.caption, kConnected);
+    EXPECT_EQ(zed.status(), kConnected);
 
     // Silence in the middle of an exchange: the operation's own message gets the advice.
     ui.messages.clear();
@@ -139,7 +140,7 @@ TEST_F(AdvisedSerial, SilenceAddsThePortAndDropsTheConnectedDevice) {
     server.SetFaults(silent);
     EXPECT_FALSE(zed.LoadTest(1));
     EXPECT_EQ(texts(ui), Strings{"LUMO: " + advised("Can't read data from device (loadtest)")});
-    EXPECT_EQ(ui.caption, "LUMO");
+    EXPECT_EQ(zed.status(), kGone);
 
     // A quiet attention (the record editor's) shows nothing but still drops the device.
     server.SetFaults({});
@@ -149,7 +150,7 @@ TEST_F(AdvisedSerial, SilenceAddsThePortAndDropsTheConnectedDevice) {
     server.SetFaults(silent);
     EXPECT_FALSE(zed.Attention(false));
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(ui.caption, "LUMO");
+    EXPECT_EQ(zed.status(), kGone);
 }
 
 TEST_F(AdvisedSerial, AnAbortIsNoSilence) {
@@ -166,7 +167,7 @@ TEST_F(AdvisedSerial, AnAbortIsNoSilence) {
     std::string text;
     EXPECT_FALSE(zed.FetchRecordText(1, text));
     EXPECT_EQ(texts(ui), Strings{"LUMO: Error reading data from device"});
-    EXPECT_EQ(ui.caption, kConnected); // the record's model query had named it
+    EXPECT_EQ(zed.status(), kConnected); // the record's model query had reported it
     zed.SetAbort(false);
 }
 

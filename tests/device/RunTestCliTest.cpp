@@ -85,7 +85,7 @@ TEST_F(RunTestCli, YesRunsEveryRowToARecord) {
     EXPECT_EQ(engine.CommandLog(), "BTBt");
 
     luTest record;
-    ASSERT_TRUE(record.load(outFile, false));
+    ASSERT_TRUE(record.load(outFile, RecordSettings{}));
     ASSERT_EQ(record.numtests, 2);
     for (int k = 0; k < 2; ++k)
         EXPECT_EQ(entryOf(record, k), expectedEntry(k)) << "test " << k;
@@ -278,7 +278,7 @@ TEST_F(RunTestCli, AStopDuringTheSecondRowKeepsTheFirstTest) {
         EXPECT_TRUE(child.waitFor("Record with 1 test written to " + outFile, 5000))
             << child.output;
         luTest record;
-        ASSERT_TRUE(record.load(outFile, false));
+        ASSERT_TRUE(record.load(outFile, RecordSettings{}));
         ASSERT_EQ(record.numtests, 1);
         EXPECT_EQ(entryOf(record, 0), expectedEntry(device, 0));
     }

@@ -16,7 +16,7 @@ TEST(SimRecord, TextReadsBackIntoTheSameBlockGraphAndTables) {
     const std::string text = recordText(held);
     EXPECT_EQ(text.substr(64, 2), "\r\n"); // the block in lines of 64 digits
     luTest record;
-    record.parseDeviceText(text, false);
+    record.parseDeviceText(text, false, RecordSettings{});
     EXPECT_EQ(record.deviceBlock, held.block);
     ASSERT_EQ(record.numtests, 4);
     for (int t = 0; t < 4; ++t) {
@@ -41,7 +41,7 @@ TEST(SimRecord, TextReadsBackIntoTheSameBlockGraphAndTables) {
 
 TEST(SimRecord, OwnRecordsLookLikeRealTransformers) {
     luTest record;
-    record.parseDeviceText(recordText(makeRecord(11, 4)), false);
+    record.parseDeviceText(recordText(makeRecord(11, 4)), false, RecordSettings{});
     const int primaries[] = {1200, 900, 500, 200};
     for (int t = 0; t < 4; ++t) {
         SCOPED_TRACE(t);

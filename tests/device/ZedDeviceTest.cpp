@@ -19,20 +19,19 @@ using Strings = std::vector<std::string>;
 
 class Protocol : public SerialSimFixture {};
 
-TEST_F(Protocol, VersionSetsTheModelAndTheCaption) {
+TEST_F(Protocol, VersionSetsTheModelAndReportsIt) {
     struct Case {
         sim::Banner banner;
         const char* override;
         int model;
-        const char* banner_shown;
     };
     const Case cases[] = {
-        {sim::Banner::M400, nullptr, 0, " LUMO"},
-        {sim::Banner::M400Q5, nullptr, 1, " LUMO-Q5"},
-        {sim::Banner::M400X, nullptr, 2, " LUMO-M400X"},
-        {sim::Banner::TK5200, nullptr, 0, " LUMO"},
-        {sim::Banner::M400, "LUMO Q5 M400X", 2, " LUMO-M400X"}, // the second test wins
+        {sim::Banner::M400, nullptr, 0},         {sim::Banner::M400Q5, nullptr, 1},
+        {sim::Banner::M400X, nullptr, 2},        {sim::Banner::TK5200, nullptr, 0},
+        {sim::Banner::M400, "LUMO Q5 M400X", 2}, // the second test wins
     };
+    std::vector<DeviceStatus> reported;
+    zed.statusChanged = [&](const DeviceStatus& s) { reported.push_back(s); };
     ui.caption = "LUMO - record.tst-lumo";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
@@ -42,9 +41,12 @@ TEST_F(Protocol, VersionSetsTheModelAndTheCaption) {
         ASSERT_TRUE(zed.GetVersion(line));
         EXPECT_EQ(line, c.override ? c.override : engine.VersionLine());
         EXPECT_EQ(zed.modelType, c.model);
-        EXPECT_EQ(ui.caption, std::string("LUMO - record.tst-lumo        [Connected Device: ") +
-                                  c.banner_shown + "]");
+        EXPECT_EQ(zed.status(), (DeviceStatus{true, c.model}));
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(reported.back(), zed.status());
     }
+    // The device leaves the caption to its owner.
+    EXPECT_EQ(ui.caption, "LUMO - record.tst-lumo");
     EXPECT_TRUE(zed.IsModelM400X());
     EXPECT_FALSE(zed.IsModelQ5());
     EXPECT_EQ(zed.GetModelType(), 2);
@@ -111,10 +113,16 @@ TEST_F(Protocol, RetrievedRecordIsTheDevicesByteForByte) {
     EXPECT_EQ(text.substr(text.size() - 6), "DONE\r\n");
     EXPECT_EQ(engine.CommandLog(), "BBWBLR");
 
+    // The record is made with the settings given, and handed to the export once saved.
     const std::string file = dir.file("SUB1-041210-007.tst-lumo");
-    ASSERT_TRUE(zed.RetrieveRecord(7, file));
+    RecordSettings eu;
+    eu.dateFormat = 1;
+    Strings exported;
+    ASSERT_TRUE(zed.RetrieveRecord(
+        7, file, eu, [&](luTest& r) { exported.push_back(r.filePath + " " + r.testdatetime); }));
     luTest saved;
-    ASSERT_TRUE(saved.load(file, false));
+    ASSERT_TRUE(saved.load(file, eu));
+    EXPECT_EQ(exported, Strings{file + " " + saved.testdatetime});
     const sim::SimRecord held = sim::makeRecord(7, 4);
     EXPECT_EQ(saved.deviceBlock, held.block);
     EXPECT_EQ(saved.numtests, 4);
@@ -127,9 +135,11 @@ TEST_F(Protocol, RetrievedRecordIsTheDevicesByteForByte) {
 TEST_F(Protocol, FailedOrAbortedRetrievalLeavesNoFile) {
     engine.AddRecord(1, sim::makeRecord(1, 4));
     const std::string file = dir.file("rec.tst-lumo");
+    int exports = 0;
+    const AutoExportCallback countExport = [&](luTest&) { ++exports; };
 
     // Missing record: the device says so.
-    EXPECT_FALSE(zed.RetrieveRecord(9, file));
+    EXPECT_FALSE(zed.RetrieveRecord(9, file, RecordSettings{}, countExport));
     EXPECT_EQ(texts(ui), Strings{"LUMO: Can't load test 9, test 009 not found"});
 
     // The reply stops in the middle of the record.
@@ -138,7 +148,7 @@ TEST_F(Protocol, FailedOrAbortedRetrievalLeavesNoFile) {
     cut.onlyFor = 'R';
     cut.cutAfter = 5000;
     server.SetFaults(cut);
-    EXPECT_FALSE(zed.RetrieveRecord(1, file));
+    EXPECT_FALSE(zed.RetrieveRecord(1, file, RecordSettings{}, countExport));
     EXPECT_EQ(texts(ui), Strings{"LUMO: Error reading data from device"});
     EXPECT_FALSE(fs::exists(file));
 
@@ -153,7 +163,7 @@ TEST_F(Protocol, FailedOrAbortedRetrievalLeavesNoFile) {
     ui.onPump = [&] {
         if (Clock::now() - start > std::chrono::milliseconds(300)) zed.SetAbort(true);
     };
-    EXPECT_FALSE(zed.RetrieveRecord(1, file));
+    EXPECT_FALSE(zed.RetrieveRecord(1, file, RecordSettings{}, countExport));
     EXPECT_EQ(texts(ui), Strings{"LUMO: Error reading data from device"});
     EXPECT_EQ(readWholeFile(file).value_or(""), "older file");
 
@@ -163,6 +173,7 @@ TEST_F(Protocol, FailedOrAbortedRetrievalLeavesNoFile) {
     server.SetFaults({});
     std::string line;
     EXPECT_TRUE(zed.GetVersion(line));
+    EXPECT_EQ(exports, 0);
 }
 
 TEST_F(Protocol, LoadTestReplyWithNotInCapitals) {
@@ -241,7 +252,8 @@ TEST_F(Protocol, AReplyThatIsNoRecordOrPlanSavesNothing) {
         noise.onlyFor = c.command;
         noise.garbageLines = c.garbageLines;
         server.SetFaults(noise);
-        EXPECT_FALSE(c.command == 'R' ? zed.RetrieveRecord(1, file) : zed.RetrievePlan(4, file));
+        EXPECT_FALSE(c.command == 'R' ? zed.RetrieveRecord(1, file, RecordSettings{}, {})
+                                      : zed.RetrievePlan(4, file));
         EXPECT_EQ(texts(ui), Strings{std::string("LUMO: ") + c.message});
         EXPECT_EQ(readWholeFile(file).value_or(""), "older file");
         server.SetFaults({});
@@ -251,13 +263,13 @@ TEST_F(Protocol, AReplyThatIsNoRecordOrPlanSavesNothing) {
     // The same replies without the faults are saved.
     engine.SetReplyOverride('R', recordReply);
     engine.SetReplyOverride('x', planReply);
-    EXPECT_TRUE(zed.RetrieveRecord(1, file));
+    EXPECT_TRUE(zed.RetrieveRecord(1, file, RecordSettings{}, {}));
     EXPECT_TRUE(zed.RetrievePlan(4, dir.file("plan4.plan")));
 
     // A save that fails says why.
     ui.messages.clear();
     const std::string nowhere = dir.file("no such folder/rec.tst-lumo");
-    EXPECT_FALSE(zed.RetrieveRecord(1, nowhere));
+    EXPECT_FALSE(zed.RetrieveRecord(1, nowhere, RecordSettings{}, {}));
     EXPECT_FALSE(zed.RetrievePlan(4, nowhere));
     EXPECT_EQ(texts(ui),
               (Strings{"LUMO: Unable to save test file " + nowhere + ": No such file or directory",

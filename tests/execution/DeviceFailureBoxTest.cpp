@@ -40,7 +40,8 @@ TEST_F(DeviceFailureBoxes, AStoppedDeviceNamesThePortAndWhatToCheck) {
     commands->runDirectoryDialog = [](CTestDlg&) { return false; };
     frame().OnCommand(cmd::RetrieveTest);
     ASSERT_TRUE(ui.messages.empty()) << ui.messages.front().text;
-    EXPECT_EQ(ui.caption, "LUMO        [Connected Device:  LUMO-M400X]");
+    EXPECT_EQ(frame().windowTitle().toStdString(),
+              "LUMO        [Connected Device: LUMO-M400X]");
 
     port = server.Path();
     server.Stop();
@@ -66,7 +67,7 @@ TEST_F(DeviceFailureBoxes, AStoppedDeviceNamesThePortAndWhatToCheck) {
             expectAdvised(ui.messages[0], "Can't send data to device");
         else
             expectAdvised(ui.messages[0], gone, "Warning");
-        EXPECT_EQ(ui.caption, "LUMO");
+        EXPECT_EQ(frame().windowTitle().toStdString(), "LUMO");
     }
 
     // Run Test: Start Test finds no device; the row waits, and Exit stops the run (its "S"

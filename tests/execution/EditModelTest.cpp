@@ -193,7 +193,7 @@ TEST(EditForm, CommittedEditsSurviveSaveAndLoad) {
         form.commit(record);
         ASSERT_TRUE(record.save(dir.file("edited.tst-lumo")));
         luTest back;
-        ASSERT_TRUE(back.load(dir.file("edited.tst-lumo"), false));
+        ASSERT_TRUE(back.load(dir.file("edited.tst-lumo"), RecordSettings{}));
         EXPECT_EQ(back.company, "Eastgate Power and L");
         EXPECT_EQ(back.tests[1].nNamePlateNum, 1200);
         EXPECT_DOUBLE_EQ(back.tests[1].fNamePlateDen, 2.5);

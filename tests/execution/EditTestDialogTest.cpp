@@ -89,7 +89,7 @@ class EditRecord : public AppOnSimulator {
         const std::string copy = (dir.path() / "saved.tst-lumo").string();
         EXPECT_TRUE(record().save(copy));
         luTest back;
-        EXPECT_TRUE(back.load(copy, false));
+        EXPECT_TRUE(back.load(copy, RecordSettings{}));
         return back;
     }
     int pageOf(int kind, int test = -1) {

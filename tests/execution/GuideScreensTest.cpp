@@ -58,8 +58,8 @@ class GuideScreens : public AppOnSimulator {
         if (const char* old = std::getenv("XDG_DATA_HOME")) savedData_ = old;
         setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
         luTest sample;
-        ASSERT_TRUE(
-            sample.load(std::string(LUMO_SAMPLES_DIR) + "/feeder4-planned.tst-lumo", false));
+        ASSERT_TRUE(sample.load(std::string(LUMO_SAMPLES_DIR) + "/feeder4-planned.tst-lumo",
+                                RecordSettings{}));
         CtRating rating;
         for (const char* field :
              {"class=C200", "rct.X1-X5=0.30", "rct.X2-X5=0.21", "rct.X3-X5=0.16"})
@@ -113,7 +113,7 @@ TEST_F(GuideScreens, EveryScreenOfTheGuide) {
     // Two records, their curves together.
     // The second record is another CT from the simulator, so both curves show.
     luTest second;
-    second.parseDeviceText(sim::recordText(sim::makeRecord(7, 3)), false);
+    second.parseDeviceText(sim::recordText(sim::makeRecord(7, 3)), false, RecordSettings{});
     ASSERT_TRUE(second.save(dir.file("second.tst-lumo")));
     app->overlay = {true, 2, {sample("feeder4-planned.tst-lumo"), dir.file("second.tst-lumo")}};
     ASSERT_TRUE(app->OpenDocumentFile(app->overlay.files[0]));

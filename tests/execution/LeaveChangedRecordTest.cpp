@@ -120,7 +120,7 @@ TEST_P(LeaveRoutes, AskToSaveAndFollowTheAnswer) {
     }
     EXPECT_TRUE(route.left(*this));
     luTest onDisk;
-    ASSERT_TRUE(onDisk.load(edited, false));
+    ASSERT_TRUE(onDisk.load(edited, RecordSettings{}));
     if (answer == Answer::Yes)
         EXPECT_EQ(onDisk.company, kEditedCompany);
     else

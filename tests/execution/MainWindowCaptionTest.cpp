@@ -38,14 +38,13 @@ TEST(WindowCaption, FileMarkTitleAndDevice) {
     for (const auto& c : cases)
         EXPECT_EQ(WindowCaption(c.file, c.modified, c.model), c.caption) << c.caption;
 
-    // The device's own caption text gives the model, without the banner's leading space.
-    EXPECT_EQ(connectedModelOf("LUMO        [Connected Device:  LUMO-Q5]"), "LUMO-Q5");
-    EXPECT_EQ(connectedModelOf("LUMO"), "");
-    EXPECT_EQ(connectedModelName(2), "LUMO-M400X");
+    // The model types the device reports, and one it does not know.
+    for (const auto& [type, name] : {std::pair{0, "LUMO"}, std::pair{1, "LUMO-Q5"},
+                                     std::pair{2, "LUMO-M400X"}, std::pair{7, "LUMO"}})
+        EXPECT_EQ(connectedModelName(type), name) << type;
 }
 
-// The window's own user interface, as the program runs: the device's version query reaches
-// the caption through it.
+// The window as the program runs: the device's version query reaches the caption.
 class MainWindowCaption : public AppOnSimulator {
   protected:
     void configure() override { qtUi.emplace(); }

@@ -384,7 +384,6 @@ class PlanEditorApp : public ::testing::Test {
         app.reset();
     }
 
-    RecordSettingsGuard recordSettings;
     CurrentFolderGuard cwd;
     TempDir dir;
     MemorySettingsStore store;

@@ -120,7 +120,7 @@ class Download : public SerialSimFixture {
     std::string out(const std::string& name) const { return (fs::path(folder) / name).string(); }
     decltype(luTest::deviceBlock) savedBlock(const std::string& name) const {
         luTest saved;
-        EXPECT_TRUE(saved.load(out(name), false)) << name;
+        EXPECT_TRUE(saved.load(out(name), RecordSettings{})) << name;
         return saved.deviceBlock;
     }
 

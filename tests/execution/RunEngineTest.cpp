@@ -370,7 +370,7 @@ TEST_F(Engine, RecordFromACompleteRun) {
     EXPECT_EQ(r.tests[1].szTestNote.substr(0, 7), "PHASE B");
 
     luTest saved;
-    ASSERT_TRUE(saved.load(path, false));
+    ASSERT_TRUE(saved.load(path, RecordSettings{}));
     EXPECT_EQ(saved.deviceBlock, r.deviceBlock);
     EXPECT_EQ(saved.numtests, 2);
     EXPECT_EQ(saved.plan.rows[0].nNamePlateNum, 1200);
@@ -394,7 +394,7 @@ TEST_F(Engine, AbortInTheSecondRowKeepsOneTest) {
     EXPECT_EQ(out.completedRows, 1);
     EXPECT_EQ(engine.Record().deviceBlock[0], 1);
     luTest saved;
-    ASSERT_TRUE(saved.load(path, false));
+    ASSERT_TRUE(saved.load(path, RecordSettings{}));
     EXPECT_EQ(saved.numtests, 1);
     EXPECT_EQ(saved.tests[0].nNamePlateNum, 1200);
     EXPECT_EQ(saved.testnote, "Stopped after 1 of 2 rows");
@@ -415,7 +415,7 @@ TEST_F(Engine, ALostLinkInTheSecondRowStopsTheRunAndKeepsOneTest) {
     EXPECT_EQ(out.result, RunOutcome::Result::Ok);
     EXPECT_EQ(lines.reads, 5) << "one failed read ends the run";
     luTest saved;
-    ASSERT_TRUE(saved.load(path, false));
+    ASSERT_TRUE(saved.load(path, RecordSettings{}));
     EXPECT_EQ(saved.numtests, 1);
     EXPECT_EQ(texts(ui),
               (std::vector<std::string>{"LUMO: The device's link was lost during the test: "
@@ -522,7 +522,7 @@ TEST_F(Engine, EmptyPlanFinishesAtOnceAndIsSaved) {
     EXPECT_EQ(lines.reads + observer.waits, 0);
     EXPECT_EQ(sender.sent, "");
     luTest saved;
-    ASSERT_TRUE(saved.load(path, false));
+    ASSERT_TRUE(saved.load(path, RecordSettings{}));
     EXPECT_EQ(saved.numtests, 0);
     EXPECT_EQ(saved.hasPlan, 1);
 }
@@ -556,6 +556,45 @@ TEST_F(Engine, FailedSaveIsReportedAndNotOk) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text,
               "Unable to save test file " + path + ": No such file or directory");
+}
+
+// The record takes the settings given before the run, and the export runs once its save went
+// through: not after a failed save, not in repeat mode.
+TEST_F(Engine, RecordTakesItsSettingsAndTheExportFollowsAWrittenSave) {
+    struct Case {
+        const char* name;
+        bool repeat;
+        const char* file;
+        int exports;
+    };
+    const Case cases[] = {{"saved", false, "run.tst-lumo", 1},
+                          {"not written", false, "no-such-folder/run.tst-lumo", 0},
+                          {"repeat mode", true, "repeat.tst-lumo", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunEngine run(plan, sender, observer, &clock);
+        RecordSettings eu;
+        eu.dateFormat = 1;
+        eu.tapOrder = "X1-X5,X1-X2";
+        run.SetRecordSettings(eu);
+        int exports = 0;
+        run.SetAutoExport([&](luTest& r) {
+            ++exports;
+            EXPECT_EQ(r.filePath, dir.file(c.file));
+        });
+        if (c.repeat) run.SetRepeatMode({0, 1});
+        clock.now = {2026, 12, 4, 9, 5, 59};
+        run.Begin();
+        while (!run.Finished()) {
+            ASSERT_TRUE(run.StartTest());
+            for (const char* line : {"DATA", "DONE"})
+                run.HandleLine(line);
+        }
+        run.Finish(dir.file(c.file));
+        EXPECT_EQ(exports, c.exports);
+        EXPECT_EQ(run.Record().testdatetime, "04/12/26 09:05:59");
+        EXPECT_EQ(run.Record().taporder, "X1-X5,X1-X2");
+    }
 }
 
 // The simulator's PC-driven test sends every kind of line a run handles.
@@ -647,7 +686,7 @@ TEST_F(RunOnSimulator, TwoRowPlanBuildsTheSimulatorsEntries) {
     EXPECT_NE(std::find(messages.begin(), messages.end(), "VOLTAGE TOO HIGH!"), messages.end());
 
     luTest saved;
-    ASSERT_TRUE(saved.load(path, false));
+    ASSERT_TRUE(saved.load(path, RecordSettings{}));
     ASSERT_EQ(saved.numtests, 2);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);

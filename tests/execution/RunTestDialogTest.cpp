@@ -170,7 +170,7 @@ TEST_F(RunTestDialog, TwoRowPlanRunThroughTheButtons) {
               "Measured 179.74 : 1 against nameplate 360 : 1 \u2014 check the tap connection");
 
     luTest saved;
-    ASSERT_TRUE(saved.load(dlg.savePath, false));
+    ASSERT_TRUE(saved.load(dlg.savePath, RecordSettings{}));
     ASSERT_EQ(saved.numtests, 2);
     for (int k = 0; k < 2; ++k)
         EXPECT_EQ(entryOf(saved, k), expectedEntry(plan, k)) << "test " << k;
@@ -193,7 +193,7 @@ TEST_F(RunTestDialog, AbortDuringTheSecondRowKeepsTheFirstTest) {
     EXPECT_EQ(dlg.Outcome().completedRows, 1);
     EXPECT_EQ(engine.CommandLog(), "BTBtS");
     luTest saved;
-    ASSERT_TRUE(saved.load(dlg.savePath, false));
+    ASSERT_TRUE(saved.load(dlg.savePath, RecordSettings{}));
     ASSERT_EQ(saved.numtests, 1);
     EXPECT_EQ(entryOf(saved, 0), expectedEntry(plan, 0));
     EXPECT_EQ(saved.testnote, "Stopped after 1 of 2 rows");

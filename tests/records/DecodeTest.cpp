@@ -11,16 +11,19 @@ using test::BlockBuilder;
 
 class Decode : public ::testing::Test {
   protected:
-    test::RecordSettingsGuard guard;
     luTest record;
 };
 
 TEST_F(Decode, DateFollowsTheDateFormatSetting) {
     BlockBuilder(record).tests(1).date(0x12, 0x31, 0x26, 0x09, 0x05, 0x59);
-    recordSettings().dateFormat = 0;
-    record.decode();
+    RecordSettings us, eu;
+    us.dateFormat = 0;
+    eu.dateFormat = 1;
+    record.decode(us);
     EXPECT_EQ(record.testdatetime, "12/31/26 09:05:59");
-    recordSettings().dateFormat = 1;
+    record.decode(eu);
+    EXPECT_EQ(record.testdatetime, "31/12/26 09:05:59");
+    // A decode after an edit keeps the format the record was decoded with.
     record.decode();
     EXPECT_EQ(record.testdatetime, "31/12/26 09:05:59");
 }
@@ -196,8 +199,8 @@ TEST(OverrideDataPoint, KneesFollowTheEditedCurve) {
 }
 
 TEST(Reset, ClearsDecodedFieldsAndKeepsWhatTheRecordCarries) {
-    test::RecordSettingsGuard guard;
-    recordSettings().tapOrder = "X2-X3,X1-X2";
+    RecordSettings settings;
+    settings.tapOrder = "X2-X3,X1-X2";
     luTest record;
     record.deviceversion = 2;
     record.filePath = "/tmp/a.test";
@@ -208,7 +211,7 @@ TEST(Reset, ClearsDecodedFieldsAndKeepsWhatTheRecordCarries) {
     record.tests[3].nNamePlateNum = 400;
     record.company = "C";
     record.numtests = 7;
-    record.reset();
+    record.reset(settings);
     EXPECT_EQ(record.deviceversion, 2);
     EXPECT_EQ(record.filePath, "/tmp/a.test");
     EXPECT_EQ(record.testnote, "pad");

@@ -36,7 +36,7 @@ TEST(DeviceText, FullTextFillsBlockGraphPointsAndBurdenTables) {
                                           "after the end\r\n";
     luTest r;
     r.company = "stale";
-    r.parseDeviceText(text, false);
+    r.parseDeviceText(text, false, RecordSettings{});
     for (std::size_t i = 0; i < kDeviceBlockSize; ++i)
         ASSERT_EQ(r.deviceBlock[i], i % 251) << i;
     EXPECT_EQ(r.numtests, 0); // byte 0 is 0
@@ -54,13 +54,15 @@ TEST(DeviceText, FullTextFillsBlockGraphPointsAndBurdenTables) {
 TEST(DeviceText, EitherBurdenMarkerMovesToTheNextTest) {
     for (const char* second : {"BURDEN TABLE 2", "BURDEN ERROR TABLE"}) {
         luTest r;
-        r.parseDeviceText(
-            hexLines() + "GRAPH\r\nBURDEN TABLE 1\r\na\r\n" + second + "\r\nb\r\nDONE\r\n", false);
+        r.parseDeviceText(hexLines() + "GRAPH\r\nBURDEN TABLE 1\r\na\r\n" + second +
+                              "\r\nb\r\nDONE\r\n",
+                          false, RecordSettings{});
         EXPECT_EQ(r.tests[0].szBurdenTable, "a\r\n") << second;
         EXPECT_EQ(r.tests[1].szBurdenTable, "b\r\n") << second;
     }
     luTest onlyError;
-    onlyError.parseDeviceText("GRAPH\r\nBURDEN ERROR TABLE\r\nx\r\nDONE\r\n", true);
+    onlyError.parseDeviceText("GRAPH\r\nBURDEN ERROR TABLE\r\nx\r\nDONE\r\n", true,
+                              RecordSettings{});
     EXPECT_EQ(onlyError.tests[0].szBurdenTable, "x\r\n");
 }
 
@@ -69,7 +71,8 @@ TEST(DeviceText, SectionsOnlyLeavesTheRecordAndBlock) {
     test::BlockBuilder(r).tests(2).text(8, "Kept");
     r.decode();
     const auto block = r.deviceBlock;
-    r.parseDeviceText("GRAPH\nAmps, 1.5 Volts, 9.5\nBURDEN TABLE\nrow\nDONE\n", true);
+    r.parseDeviceText("GRAPH\nAmps, 1.5 Volts, 9.5\nBURDEN TABLE\nrow\nDONE\n", true,
+                      RecordSettings{});
     EXPECT_EQ(r.deviceBlock, block);
     EXPECT_EQ(r.company, "Kept");
     EXPECT_EQ(r.numtests, 2);
@@ -89,7 +92,7 @@ TEST(DeviceText, OversizedAndOddInputStaysWithinTheRecord) {
         text += "BURDEN TABLE\r\nrow\r\n";
     text += "DONE\r\nGRAPH"; // a final piece without LF is not examined
     luTest r;
-    r.parseDeviceText(text, false);
+    r.parseDeviceText(text, false, RecordSettings{});
     EXPECT_EQ(r.deviceBlock[8191], 8191 % 251);
     EXPECT_DOUBLE_EQ(r.tests[19].graphPoints[20].gpAux, 3);
     EXPECT_EQ(r.tests[19].szBurdenTable, "row\r\n");
@@ -106,7 +109,7 @@ TEST(DeviceText, HexPairsReadAsAHexadecimalReaderDoes) {
                  {"12 3", 0x12, 0x03}};
     for (const auto& c : cases) {
         luTest r;
-        r.parseDeviceText(std::string(c.hex) + "\r\nGRAPH\r\nDONE\r\n", false);
+        r.parseDeviceText(std::string(c.hex) + "\r\nGRAPH\r\nDONE\r\n", false, RecordSettings{});
         EXPECT_EQ(r.deviceBlock[0], c.b0) << c.hex;
         EXPECT_EQ(r.deviceBlock[1], c.b1) << c.hex;
     }
@@ -114,7 +117,7 @@ TEST(DeviceText, HexPairsReadAsAHexadecimalReaderDoes) {
 
 TEST(DeviceText, WithoutGraphTheHexStopsBeforeTheTables) {
     luTest r;
-    r.parseDeviceText("0102\r\nBURDEN TABLE\r\nAB\r\nDONE\r\n", false);
+    r.parseDeviceText("0102\r\nBURDEN TABLE\r\nAB\r\nDONE\r\n", false, RecordSettings{});
     EXPECT_EQ(r.deviceBlock[0], 1);
     EXPECT_EQ(r.deviceBlock[1], 2);
     EXPECT_EQ(r.deviceBlock[2], 0); // "BU..." of the marker is not read as hex

@@ -29,7 +29,7 @@ const char* kLegacy = "TEST NUMBER: 4\n"
 
 TEST(LegacyText, ReadsKeysIntoTheTestsTheyAddress) {
     luTest r;
-    ASSERT_TRUE(r.loadFromBytes(kLegacy, "old.txt"));
+    ASSERT_TRUE(r.loadFromBytes(kLegacy, "old.txt", RecordSettings{}));
     EXPECT_EQ(r.isLegacyText, 1);
     EXPECT_EQ(r.company, "Northfield Utility");
     EXPECT_EQ(r.station, "Sub 12");
@@ -61,8 +61,9 @@ TEST(LegacyText, NameplateForms) {
                  {"(1200", 1200, 0.0}};
     for (const auto& c : cases) {
         luTest r;
-        ASSERT_TRUE(r.loadFromBytes(
-            std::string("TEST NUMBER: 1\nNAMEPLATE RATIO: ") + c.value + "\n", "x"));
+        ASSERT_TRUE(
+            r.loadFromBytes(std::string("TEST NUMBER: 1\nNAMEPLATE RATIO: ") + c.value + "\n", "x",
+                            RecordSettings{}));
         EXPECT_EQ(r.tests[0].nNamePlateNum, c.num) << c.value;
         EXPECT_DOUBLE_EQ(r.tests[0].fNamePlateDen, c.den) << c.value;
     }
@@ -76,7 +77,7 @@ TEST(LegacyText, LimitsAndOddInput) {
         text += "CURRENT: 1.0 VOLTAGE: 2.0\n";
     text += "REC NUMBER: 11\nCOMPANY: after the end\n";
     luTest r;
-    ASSERT_TRUE(r.loadFromBytes(text, "x"));
+    ASSERT_TRUE(r.loadFromBytes(text, "x", RecordSettings{}));
     EXPECT_EQ(r.company, std::string(39, 'C'));
     EXPECT_EQ(r.comment, std::string(79, 'm'));
     EXPECT_EQ(r.numtests, 10);
@@ -89,7 +90,7 @@ TEST(LegacyText, LimitsAndOddInput) {
 TEST(LegacyText, SaveRewritesLinesWithCrLfAndAddsMissingNotes) {
     test::TempDir dir;
     luTest r;
-    ASSERT_TRUE(r.loadFromBytes(kLegacy, dir.file("old.txt")));
+    ASSERT_TRUE(r.loadFromBytes(kLegacy, dir.file("old.txt"), RecordSettings{}));
     r.company = "New Co";
     r.tests[0].szTestNote = "first";
     r.tests[0].nKneeType = 0;
@@ -117,20 +118,20 @@ TEST(LegacyText, SaveRewritesLinesWithCrLfAndAddsMissingNotes) {
     EXPECT_EQ(*readWholeFile(dir.file("old.txt")), expected);
     // Read back, it is the same record again.
     luTest back;
-    ASSERT_TRUE(back.load(dir.file("old.txt"), false));
+    ASSERT_TRUE(back.load(dir.file("old.txt"), RecordSettings{}));
     EXPECT_EQ(back.company, "New Co");
     EXPECT_EQ(back.tests[0].szTestNote, "first");
 }
 
 TEST(LegacyText, RewriteOfANumberBeyondTheTestsWritesAnEmptyNote) {
     luTest r;
-    ASSERT_TRUE(r.loadFromBytes("TEST NUMBER: 1\nREC NUMBER: 40\n", "x"));
+    ASSERT_TRUE(r.loadFromBytes("TEST NUMBER: 1\nREC NUMBER: 40\n", "x", RecordSettings{}));
     EXPECT_EQ(r.fileBytes(), "TEST NUMBER: 1\r\nREC NUMBER: 40\r\nTEST NOTES: \r\n");
 }
 
 TEST(LegacyText, FilesWithoutTheMarkerAreRefused) {
     luTest r;
-    EXPECT_FALSE(r.loadFromBytes("COMPANY: x\nTEST NUMBER: 1\n", "x"));
+    EXPECT_FALSE(r.loadFromBytes("COMPANY: x\nTEST NUMBER: 1\n", "x", RecordSettings{}));
     EXPECT_EQ(r.isLegacyText, 0);
 }
 

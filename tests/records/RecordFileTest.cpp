@@ -1,5 +1,4 @@
 #include "core/AtomicFile.h"
-#include "records/AutoExportHook.h"
 #include "records/ByteReader.h"
 #include "records/luTest.h"
 #include "tests/support/BlockBuilder.h"
@@ -8,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <latch>
+#include <thread>
+#include <vector>
 
 namespace lumo {
 namespace {
@@ -74,15 +77,15 @@ TEST(RecordFile, Version7LayoutAsWritten) {
 }
 
 TEST(RecordFile, SaveAndLoadGiveTheSameRecordWithTheFrequencySetting) {
-    test::RecordSettingsGuard guard;
     test::TempDir dir;
     luTest r = sampleRecord();
     r.frequency = 0;
     ASSERT_TRUE(r.save(dir.file("a.tst-lumo")));
     EXPECT_EQ(r.filename, "a.tst-lumo");
-    recordSettings().frequency = 1;
+    RecordSettings fifty;
+    fifty.frequency = 1;
     luTest back;
-    ASSERT_TRUE(back.load(dir.file("a.tst-lumo"), false));
+    ASSERT_TRUE(back.load(dir.file("a.tst-lumo"), fifty));
     EXPECT_EQ(back.deviceBlock, r.deviceBlock);
     for (int i = 0; i < kMaxTests; ++i) {
         for (int k = 0; k < kGraphPointCount; ++k) {
@@ -110,15 +113,15 @@ TEST(RecordFile, SaveAndLoadGiveTheSameRecordWithTheFrequencySetting) {
 }
 
 TEST(RecordFile, Version1FileTakesDefaultsForTheMissingFields) {
-    test::RecordSettingsGuard guard;
-    recordSettings().tapOrder = "X4-X5";
+    RecordSettings settings;
+    settings.tapOrder = "X4-X5";
     luTest src = sampleRecord();
     std::string b = src.fileBytes().substr(0, 8204 + 10080);
     b[4] = 1; // version 1: no device version word either
     b.erase(8, 4);
     luTest r;
     r.deviceversion = 2;
-    ASSERT_TRUE(r.loadFromBytes(b, "old.test"));
+    ASSERT_TRUE(r.loadFromBytes(b, "old.test", settings));
     EXPECT_EQ(r.deviceversion, 1);
     EXPECT_EQ(r.testnote, "");
     EXPECT_EQ(r.taporder, "X4-X5");
@@ -138,7 +141,7 @@ TEST(RecordFile, NotesSplitAtCarriageReturnsAndTheOldMagicIsRead) {
     appendString(b, "A\r\rC\r");
     b[0] = 0x0E; // 0x0BADF00E
     luTest r;
-    ASSERT_TRUE(r.loadFromBytes(b, "n.test"));
+    ASSERT_TRUE(r.loadFromBytes(b, "n.test", RecordSettings{}));
     EXPECT_EQ(r.tests[0].szTestNote, "A");
     EXPECT_EQ(r.tests[1].szTestNote, "");
     EXPECT_EQ(r.tests[2].szTestNote, "C");
@@ -173,7 +176,7 @@ TEST(RecordFile, DamagedFilesFailAndLeaveTheRecordReset) {
     };
     for (const auto& c : cases) {
         luTest r;
-        EXPECT_FALSE(r.loadFromBytes(c.bytes, "bad.test")) << c.name;
+        EXPECT_FALSE(r.loadFromBytes(c.bytes, "bad.test", RecordSettings{})) << c.name;
         EXPECT_EQ(r.numtests, 1) << c.name;
         EXPECT_EQ(r.company, "") << c.name;
         EXPECT_EQ(r.hasPlan, 0) << c.name;
@@ -184,15 +187,15 @@ TEST(RecordFile, DamagedFilesFailAndLeaveTheRecordReset) {
 TEST(RecordFile, AFileEndingBetweenFieldsKeepsWhatItHas) {
     const std::string good = sampleRecord().fileBytes();
     luTest r;
-    ASSERT_TRUE(r.loadFromBytes(good.substr(0, 8204 + 10080), "short.test"));
+    ASSERT_TRUE(r.loadFromBytes(good.substr(0, 8204 + 10080), "short.test", RecordSettings{}));
     EXPECT_EQ(r.company, "Company");
     EXPECT_EQ(r.testnote, "");
     EXPECT_EQ(r.hasPlan, 0);
 }
 
 TEST(RecordFile, DeviceImageFilesReadTheBlockAndTheirSections) {
-    test::RecordSettingsGuard guard;
-    recordSettings().frequency = 1;
+    RecordSettings fifty;
+    fifty.frequency = 1;
     luTest src = sampleRecord();
     std::string b = "LUMO" + std::string(252, '\0');
     b.append(reinterpret_cast<const char*>(src.deviceBlock.data()), 8192);
@@ -201,7 +204,7 @@ TEST(RecordFile, DeviceImageFilesReadTheBlockAndTheirSections) {
         b += "Amps, 0.5 Volts, 10.0 20.0\r\n";
     b += "BURDEN TABLE\r\nrow one\r\nDONE\r\n";
     luTest r;
-    ASSERT_TRUE(r.loadFromBytes(b, "image.tst-lumo"));
+    ASSERT_TRUE(r.loadFromBytes(b, "image.tst-lumo", fifty));
     EXPECT_EQ(r.isDeviceImageFile, 1);
     EXPECT_EQ(r.deviceversion, 2);
     EXPECT_EQ(r.company, "Company");
@@ -210,34 +213,54 @@ TEST(RecordFile, DeviceImageFilesReadTheBlockAndTheirSections) {
     EXPECT_EQ(r.tests[0].graphPoints[20].gpAux, 20.0);        // beyond the recomputed grid
     EXPECT_DOUBLE_EQ(r.tests[0].graphPoints[0].gpAmps, 0.01); // grid over the device's points
     luTest shortImage;
-    EXPECT_FALSE(shortImage.loadFromBytes(b.substr(0, 8000), "image.tst-lumo"));
+    EXPECT_FALSE(shortImage.loadFromBytes(b.substr(0, 8000), "image.tst-lumo", RecordSettings{}));
 }
 
-TEST(RecordFile, AFailedSaveKeepsTheOldFileAndRunsNoExport) {
+// Two threads loading at once, each with its own settings, each get their own record: the
+// date order, the frequency and the tap order of a file that stores none.
+TEST(RecordFile, TwoThreadsLoadingAtOnceEachKeepTheirOwnSettings) {
+    std::string b = sampleRecord().fileBytes().substr(0, 8204 + 10080);
+    b[4] = 1; // version 1: no tap order in the file
+    b.erase(8, 4);
+    RecordSettings us;
+    us.tapOrder = "X1-X2,X1-X3";
+    RecordSettings eu;
+    eu.dateFormat = 1;
+    eu.frequency = 1;
+    eu.tapOrder = "X4-X5";
+    constexpr int kLoads = 200;
+    std::latch start(2);
+    auto run = [&](const RecordSettings& settings, std::vector<std::string>& seen) {
+        start.arrive_and_wait();
+        for (int i = 0; i < kLoads; ++i) {
+            luTest r;
+            const bool ok = r.loadFromBytes(b, "old.test", settings);
+            seen.push_back(ok ? r.testdatetime + "|" + std::to_string(r.frequency) + "|" +
+                                    r.taporder
+                              : "not read");
+        }
+    };
+    std::vector<std::string> first, second;
+    std::thread a(run, std::cref(us), std::ref(first));
+    std::thread e(run, std::cref(eu), std::ref(second));
+    a.join();
+    e.join();
+    EXPECT_EQ(first, std::vector<std::string>(kLoads, "01/02/03 04:05:06|0|X1-X2,X1-X3"));
+    EXPECT_EQ(second, std::vector<std::string>(kLoads, "02/01/03 04:05:06|1|X4-X5"));
+}
+
+TEST(RecordFile, AFailedSaveKeepsTheOldFile) {
     test::TempDir dir;
-    int exports = 0;
-    setAutoExportHook([&](luTest&, bool forced) {
-        EXPECT_FALSE(forced);
-        ++exports;
-    });
     luTest r = sampleRecord();
     ASSERT_TRUE(r.save(dir.file("keep.test")));
-    EXPECT_EQ(exports, 1);
     const auto before = readWholeFile(dir.file("keep.test"));
     std::filesystem::create_directory(dir.file("blocked.test"));
     EXPECT_FALSE(r.save(dir.file("blocked.test")));
     EXPECT_FALSE(r.save(dir.file("missing/keep.test")));
-    EXPECT_EQ(exports, 1);
     EXPECT_EQ(readWholeFile(dir.file("keep.test")), before);
-
     luTest loaded;
-    ASSERT_TRUE(loaded.load(dir.file("keep.test"), true));
-    EXPECT_EQ(exports, 2);
-    ASSERT_TRUE(loaded.load(dir.file("keep.test"), false));
-    EXPECT_EQ(exports, 2);
-    EXPECT_FALSE(loaded.load(dir.file("nothing.test"), true));
-    EXPECT_EQ(exports, 2);
-    setAutoExportHook(nullptr);
+    EXPECT_TRUE(loaded.load(dir.file("keep.test"), RecordSettings{}));
+    EXPECT_FALSE(loaded.load(dir.file("nothing.test"), RecordSettings{}));
 }
 
 } // namespace

@@ -23,7 +23,7 @@ namespace {
 
 luTest loadSample(const char* name) {
     luTest r;
-    EXPECT_TRUE(r.load(std::string(LUMO_SAMPLES_DIR) + "/" + name, false)) << name;
+    EXPECT_TRUE(r.load(std::string(LUMO_SAMPLES_DIR) + "/" + name, RecordSettings{})) << name;
     return r;
 }
 

@@ -69,7 +69,6 @@ class AppOnSimulator : public ::testing::Test {
     ZedDevice& zed() { return app->device().zed(); }
     CMainFrame& frame() { return *app->mainFrame(); }
 
-    RecordSettingsGuard recordSettings;
     CurrentFolderGuard cwd;
     TempDir dir;
     MemorySettingsStore store;

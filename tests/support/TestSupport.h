@@ -32,16 +32,6 @@ class TempDir {
     std::filesystem::path path_;
 };
 
-// Restores the process-wide record settings when a test changed them.
-class RecordSettingsGuard {
-  public:
-    RecordSettingsGuard() : saved_(recordSettings()) {}
-    ~RecordSettingsGuard() { recordSettings() = saved_; }
-
-  private:
-    RecordSettings saved_;
-};
-
 // Switches LC_ALL to a decimal-comma locale for the scope; available() says whether the
 // machine has one (scripts/test generates de_DE.UTF-8).
 class DecimalCommaLocale {

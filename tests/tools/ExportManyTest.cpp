@@ -112,7 +112,7 @@ TEST(ExportMany, ARecordFolderWithoutRecordsIsAUsageError) {
 TEST(BatchReport, AbortStopsAfterTheReportsBeingWritten) {
     test::TempDir dir;
     luTest record;
-    ASSERT_TRUE(record.loadFromBytes(*readWholeFile(kSample), kSample));
+    ASSERT_TRUE(record.loadFromBytes(*readWholeFile(kSample), kSample, RecordSettings{}));
     const std::string xml = dir.file("r.xml");
     ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0}));
     std::vector<ReportJob> jobs;

@@ -1,6 +1,8 @@
 #pragma once
-// The command-line front end: the exit status every command gives, the streams a command works
-// on, and the helpers the commands share.
+// The command-line front end: the exit status every command gives, the streams and the record
+// settings a command works with, and the helpers the commands share.
+
+#include "records/RecordSettings.h"
 
 #include <iosfwd>
 #include <string>
@@ -29,6 +31,8 @@ struct Io {
     std::ostream& out;
     std::ostream& err;
     std::istream& in;
+    // What the records the command reads are made with (main: the user's settings).
+    RecordSettings recordSettings{};
 };
 
 // Runs the command line (argv without the program name) and gives the exit status.
@@ -51,8 +55,8 @@ bool sameFile(const std::string& a, const std::string& b);
 // ("-") is never a file written over.
 bool refuseOwnInput(Io& io, const std::string& input, const std::string& output);
 
-// Loads a record file for a command; false with a message naming the file when it cannot be
-// read or is of no known kind.
+// Loads a record file for a command with io's record settings; false with a message naming the
+// file when it cannot be read or is of no known kind.
 bool loadRecord(const std::string& path, Io& io, luTest& record);
 
 // "lumo-cli: cannot write PATH: REASON" on err, the reason from the errno value error (none

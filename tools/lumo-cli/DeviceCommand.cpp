@@ -105,16 +105,18 @@ struct RetrieveOptions {
 // retrieve and retrieve-plan: a stored record or plan into a file.
 void addRetrieveCommand(DeviceCommands& device, const std::string& name, bool plan) {
     auto& o = device.keep<RetrieveOptions>();
-    CLI::App& command = device.add(name,
-                                   plan ? "a plan from the device into a plan file"
-                                        : "a record from the device into a record file",
-                                   [&o, plan](DeviceContext& d, Io& io) {
-                                       ZedDevice& zed = d.zed();
-                                       const bool ok = plan ? zed.RetrievePlan(o.number, o.out)
-                                                            : zed.RetrieveRecord(o.number, o.out);
-                                       if (ok) io.out << o.out << "\n";
-                                       return result(ok);
-                                   });
+    CLI::App& command =
+        device.add(name,
+                   plan ? "a plan from the device into a plan file"
+                        : "a record from the device into a record file",
+                   [&o, plan](DeviceContext& d, Io& io) {
+                       ZedDevice& zed = d.zed();
+                       const bool ok =
+                           plan ? zed.RetrievePlan(o.number, o.out)
+                                : zed.RetrieveRecord(o.number, o.out, io.recordSettings, {});
+                       if (ok) io.out << o.out << "\n";
+                       return result(ok);
+                   });
     command.add_option("N", o.number, plan ? "the plan's number" : "the record's number (see dir)")
         ->required()
         ->type_name("N")

@@ -26,7 +26,7 @@ bool loadRecord(const std::string& path, Io& io, luTest& record) {
         io.err << "lumo-cli: cannot read " << path << ": " << why << "\n";
         return false;
     }
-    if (!record.loadFromBytes(*bytes, path)) {
+    if (!record.loadFromBytes(*bytes, path, io.recordSettings)) {
         io.err
             << "lumo-cli: " << path
             << " is not a test record (no record, device-image or legacy text file, or damaged)\n";
@@ -207,7 +207,7 @@ ExitStatus runImportDeviceText(const RecordOptions& p, Io& io) {
     }
     if (refuseOwnInput(io, p.file, p.out)) return ExitStatus::BadInput;
     luTest record;
-    record.parseDeviceText(text, false);
+    record.parseDeviceText(text, false, io.recordSettings);
     errno = 0;
     if (!record.save(p.out)) {
         reportWriteFailure(io, p.out, errno);

@@ -246,6 +246,7 @@ void addRunTestCommand(DeviceCommands& device) {
             DeviceRunLink link(d.zed());
             TerminalOperator op(io, o.yes);
             RunEngine engine(plan, link, op);
+            engine.SetRecordSettings(io.recordSettings);
             op.attach(engine);
             const RunOutcome outcome = engine.Run(link, o.out);
             if (outcome.saved)

@@ -10,6 +10,8 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
+    lumo::cli::Args args(argv + 1, argv + argc);
+    lumo::cli::Io io{std::cout, std::cerr, std::cin};
 #ifdef LUMO_HAVE_QT_SETTINGS
     // Records take tap order, date format and frequency from the user's settings; the
     // current folder stays where the user called us from.
@@ -18,9 +20,8 @@ int main(int argc, char** argv) {
         if (!store.problem().empty()) std::cerr << "lumo-cli: " << store.problem() << "\n";
         lumo::CAppInfo info;
         info.load(store, /*changeFolder=*/false);
+        io.recordSettings = info.recordSettings();
     }
 #endif
-    lumo::cli::Args args(argv + 1, argv + argc);
-    lumo::cli::Io io{std::cout, std::cerr, std::cin};
     return lumo::cli::runCli(args, io);
 }

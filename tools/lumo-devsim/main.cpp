@@ -151,8 +151,9 @@ int main(int argc, char** argv) {
     engine.SetPcTestOptions(pcTest);
     int number = 1;
     auto addFile = [&](const std::string& path) {
+        // The simulator serves the record's block: the settings do not touch it.
         luTest record;
-        if (!record.load(path, false)) {
+        if (!record.load(path, RecordSettings{})) {
             std::cerr << "lumo-devsim: cannot read record file " << path << "\n";
             return false;
         }
