@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <fstream>
@@ -18,15 +19,20 @@
 namespace lumo::cli {
 namespace {
 
+// Numbers come out in the shortest form that reads back to the same double.
 TEST(CliKnee, JsonGivesTheKneesAndTheGridWithRoundTripNumbers) {
     const CliRun r = run({"knee", "--json", "-"}, "# a curve\n0.01,10\n\n0.02,20\n0.2,30\n");
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("\"ieee45\": {\"volts\": 15, \"amps\": 0.014999999999999999}"),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("\"iec1050\": null"), std::string::npos);
-    EXPECT_NE(r.out.find("[0.040000000000000001, 21.111111111111111]"), std::string::npos);
-    EXPECT_NE(r.out.find("[0.20000000000000001, 30]"), std::string::npos);
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["ieee45"]["volts"].get<double>(), 15.0);
+    EXPECT_EQ(j["ieee45"]["amps"].get<double>(), 0.015) << r.out;
+    EXPECT_TRUE(j["iec1050"].is_null());
+    ASSERT_GE(j["grid"].size(), 2u);
+    EXPECT_EQ(j["grid"].back(), nlohmann::json::array({0.2, 30.0}));
+    for (const char* shortest : {"\"amps\": 0.015\n", "0.04,\n"})
+        EXPECT_NE(r.out.find(shortest), std::string::npos) << shortest << " in " << r.out;
+    for (const char* longer : {"0.0149999", "0.04000000", "0.2000000"})
+        EXPECT_EQ(r.out.find(longer), std::string::npos) << longer << " in " << r.out;
 }
 
 TEST(CliKnee, JsonGivesTheStandardsKneesBesideTheRecordsRules) {
@@ -306,7 +312,7 @@ TEST(CliRecords, ImportInfoAndExportTextOfTheSampleDeviceRecord) {
         EXPECT_NE(r.out.find(key), std::string::npos) << key;
     // Each test has its knees by the standards' definitions beside the record's.
     luTest loaded;
-    ASSERT_TRUE(loaded.loadFromBytes(*readWholeFile(record), record));
+    ASSERT_TRUE(loaded.loadFromBytes(*readWholeFile(record), record, RecordSettings{}));
     const auto tests = nlohmann::json::parse(r.out)["tests"];
     ASSERT_EQ(tests.size(), 3u);
     for (std::size_t i = 0; i < tests.size(); ++i) {

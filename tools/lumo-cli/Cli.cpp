@@ -4,6 +4,8 @@
 #include "tools/lumo-cli/CommandSet.h"
 #include "tools/lumo-cli/Console.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -223,6 +225,10 @@ bool refuseOwnInput(Io& io, const std::string& input, const std::string& output)
     io.err << "lumo-cli: the output " << output << " is the input " << input
            << " itself; nothing was written\n";
     return true;
+}
+
+std::string jsonText(const nlohmann::ordered_json& value) {
+    return value.dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 } // namespace lumo::cli

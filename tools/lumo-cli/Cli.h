@@ -4,6 +4,8 @@
 
 #include "records/RecordSettings.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -58,6 +60,11 @@ bool refuseOwnInput(Io& io, const std::string& input, const std::string& output)
 // Loads a record file for a command with io's record settings; false with a message naming the
 // file when it cannot be read or is of no known kind.
 bool loadRecord(const std::string& path, Io& io, luTest& record);
+
+// The text of every --json output: indented by two, ASCII only (other characters as \u
+// escapes), a byte that is not UTF-8 as U+FFFD, numbers in the shortest form that reads back
+// to the same double (0.015, not 0.014999999999999999), then a line end.
+std::string jsonText(const nlohmann::ordered_json& value);
 
 // "lumo-cli: cannot write PATH: REASON" on err, the reason from the errno value error (none
 // when error is 0). Read errno right after the failed call: later calls may change it.

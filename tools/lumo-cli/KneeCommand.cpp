@@ -7,8 +7,9 @@
 #include "records/StandardKnees.h"
 #include "records/luTest.h"
 #include "tools/lumo-cli/CommandSet.h"
-#include "tools/lumo-cli/Json.h"
 #include "tools/lumo-cli/StandardKneesJson.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -112,27 +113,18 @@ ExitStatus runKnee(const KneeOptions& o, Io& io) {
     auto found = [](const KneeRow& k) { return k.volts != 0 || k.amps != 0; };
 
     if (o.json) {
-        JsonWriter w;
-        w.beginObject();
-        for (const KneeRow& k : knees) {
-            w.key(k.key);
-            if (!found(k)) {
-                w.null();
-                continue;
-            }
-            w.raw("{\"volts\": " + jsonNumber(k.volts) + ", \"amps\": " + jsonNumber(k.amps) + "}");
-        }
-        w.key("standard");
-        w.raw(standardKneesJson(standard).dump());
-        w.key("grid");
-        w.beginArray();
+        nlohmann::ordered_json j;
+        for (const KneeRow& k : knees)
+            j[k.key] = found(k) ? nlohmann::ordered_json{{"volts", k.volts}, {"amps", k.amps}}
+                                : nlohmann::ordered_json();
+        j["standard"] = standardKneesJson(standard);
+        nlohmann::ordered_json grid = nlohmann::ordered_json::array();
         for (int i = 0; i < gridCount; ++i) {
             const GraphPoint& g = t.graphPoints[static_cast<std::size_t>(i)];
-            w.raw("[" + jsonNumber(g.gpAmps) + ", " + jsonNumber(g.gpVolts) + "]");
+            grid.push_back(nlohmann::ordered_json::array({g.gpAmps, g.gpVolts}));
         }
-        w.endArray();
-        w.endObject();
-        io.out << w.str() << "\n";
+        j["grid"] = std::move(grid);
+        io.out << jsonText(j);
         return ExitStatus::Done;
     }
 

@@ -34,7 +34,7 @@ void writeJson(const std::string& file, const luTestPlan& plan, std::ostream& ou
     j["file"] = file;
     j["modelName"] = planModelName(plan.nPlanType);
     j.update(planFieldsJson(plan));
-    out << j.dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    out << jsonText(j);
 }
 
 void writeText(const std::string& file, const luTestPlan& plan, std::ostream& out) {

@@ -215,8 +215,7 @@ ExitStatus runAssess(const AssessOptions& o, Io& io) {
 
     const Assessment a = assess(record, rating);
     if (o.json)
-        io.out << assessmentJson(a).dump(2, ' ', true, ordered_json::error_handler_t::replace)
-               << "\n";
+        io.out << jsonText(assessmentJson(a));
     else
         writeText(a, io.out);
     switch (a.overall) {

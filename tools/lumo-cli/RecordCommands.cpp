@@ -129,8 +129,7 @@ std::string recordJson(const luTest& r) {
         tests.push_back(std::move(o));
     }
     j["tests"] = std::move(tests);
-    // Every text went through bytesToUtf8; replace keeps a slip from ending the program.
-    return j.dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
+    return jsonText(j);
 }
 
 void writeSummary(const luTest& r, std::ostream& out) {
@@ -174,7 +173,7 @@ ExitStatus runInfo(const RecordOptions& p, Io& io) {
     luTest record;
     if (!loadRecord(p.file, io, record)) return ExitStatus::BadInput;
     if (p.json)
-        io.out << recordJson(record) << "\n";
+        io.out << recordJson(record);
     else
         writeSummary(record, io.out);
     return ExitStatus::Done;
