@@ -94,7 +94,6 @@ class ReportZoom : public ::testing::Test {
         QCoreApplication::processEvents();
     }
 
-    test::RecordSettingsGuard recordSettings;
     test::CurrentFolderGuard cwd;
     test::TempDir dir;
     MemorySettingsStore store;

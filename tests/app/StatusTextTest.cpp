@@ -74,7 +74,6 @@ TEST(ExportStatus, NamesTheFilesWrittenAndThoseThatFailed) {
 
 TEST(ExportStatus, ExportTestToTextFileNamesTheFileInTheStatusBar) {
     ensureWidgetApplication();
-    RecordSettingsGuard recordSettings;
     CurrentFolderGuard cwd;
     TempDir dir;
     const std::filesystem::path out = dir.path() / "out";

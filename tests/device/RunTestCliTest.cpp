@@ -142,7 +142,7 @@ TEST_F(RunTestCli, SerialNumberOperatorAndAKeptCopyWhenTheOutputCannotBeWritten)
     EXPECT_EQ(name.rfind("RunTest-", 0), 0u) << name;
     EXPECT_EQ(name.size(), std::string("RunTest-YYYYMMDD-HHMMSS.tst-lumo").size()) << name;
     luTest record;
-    ASSERT_TRUE(record.load(kept, false));
+    ASSERT_TRUE(record.load(kept, RecordSettings{}));
     ASSERT_EQ(record.numtests, 2);
     EXPECT_EQ(entryOf(record, 1), expectedEntry(1));
     EXPECT_EQ(record.serialnumber, "CT-4471");

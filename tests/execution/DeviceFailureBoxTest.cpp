@@ -40,8 +40,7 @@ TEST_F(DeviceFailureBoxes, AStoppedDeviceNamesThePortAndWhatToCheck) {
     commands->runDirectoryDialog = [](CTestDlg&) { return false; };
     frame().OnCommand(cmd::RetrieveTest);
     ASSERT_TRUE(ui.messages.empty()) << ui.messages.front().text;
-    EXPECT_EQ(frame().windowTitle().toStdString(),
-              "LUMO        [Connected Device: LUMO-M400X]");
+    EXPECT_EQ(frame().windowTitle().toStdString(), "LUMO        [Connected Device: LUMO-M400X]");
 
     port = server.Path();
     server.Stop();

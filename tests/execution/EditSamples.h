@@ -13,7 +13,8 @@ namespace lumo::test {
 // Three tests (X1-X5, X2-X5, X3-X5) from an embedded plan, with notes and 500/500/300 V.
 inline luTest plannedRecord() {
     luTest r;
-    EXPECT_TRUE(r.load(std::string(LUMO_SAMPLES_DIR) + "/feeder4-planned.tst-lumo", RecordSettings{}));
+    EXPECT_TRUE(
+        r.load(std::string(LUMO_SAMPLES_DIR) + "/feeder4-planned.tst-lumo", RecordSettings{}));
     return r;
 }
 

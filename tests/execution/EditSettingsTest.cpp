@@ -51,7 +51,7 @@ TEST(EditSettings, TapsNamedForARecordWithoutAPlanSurviveASave) {
     EXPECT_EQ(named.substr(0, plain.size()), plain) << "the taps follow what was there";
     ASSERT_TRUE(record.save(dir.file("named.tst-lumo")));
     luTest back;
-    ASSERT_TRUE(back.load(dir.file("named.tst-lumo"), false));
+    ASSERT_TRUE(back.load(dir.file("named.tst-lumo"), RecordSettings{}));
     EXPECT_EQ(back.tests[0].nTapConnection, 4);
     EXPECT_EQ(back.tests[1].nTapConnection, 0);
     EXPECT_EQ(back.tests[2].nTapConnection, 9);

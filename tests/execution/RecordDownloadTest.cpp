@@ -291,9 +291,11 @@ TEST_F(Download, AFolderInTheWayIsNoFileToOverwrite) {
     dlg->prefixEdit()->setText("SUB1");
     ui.folders.push_back(folder);
     dlg->OnDownload();
-    // No question for the folder; its save fails and says so, the next record still comes.
+    // No question for the folder; its save fails and says so (naming it in the chosen
+    // folder), the next record still comes.
     EXPECT_TRUE(ui.questions.empty());
-    EXPECT_EQ(texts(ui), Strings{"LUMO: Unable to save test file " + name4 + ": Is a directory"});
+    EXPECT_EQ(texts(ui),
+              Strings{"LUMO: Unable to save test file " + out(name4) + ": Is a directory"});
     EXPECT_TRUE(fs::is_directory(out(name4)));
     EXPECT_EQ(savedBlock(name7), sim::makeRecord(7, 4).block);
 }

@@ -332,7 +332,7 @@ TEST_F(RunTestCommandTest, ASecondRunAsksAboutTheFirstRunsRecord) {
     ASSERT_EQ(saveRequests.size(), 1u);
     EXPECT_EQ(saveRequests[0].defaultExtension, ".test");
     luTest kept;
-    ASSERT_TRUE(kept.load(dir.file("feeder-a.test"), false));
+    ASSERT_TRUE(kept.load(dir.file("feeder-a.test"), RecordSettings{}));
     EXPECT_EQ(kept.deviceBlock, first.deviceBlock);
     EXPECT_EQ(app->document().GetPathName(), dir.file("RunTest.tst-lumo"));
 
@@ -373,7 +373,7 @@ TEST_F(RunTestCommandTest, ARunIntoAFolderItCannotWriteKeepsItsRecord) {
     saveAnswers = {dir.file("kept.tst-lumo")};
     frame().OnCommand(cmd::SaveAs);
     luTest kept;
-    ASSERT_TRUE(kept.load(dir.file("kept.tst-lumo"), false));
+    ASSERT_TRUE(kept.load(dir.file("kept.tst-lumo"), RecordSettings{}));
     EXPECT_EQ(kept.deviceBlock, doc.records[0].deviceBlock);
     EXPECT_FALSE(doc.isUnsavedRecord());
     EXPECT_EQ(frame().windowTitle().toStdString(), "kept.tst-lumo \u2013 LUMO");
