@@ -1,6 +1,7 @@
 #include "app/ExportSelected.h"
 
 #include "app/ZedOpenFileDlg.h"
+#include "app/settings/CAppInfo.h"
 #include "core/HeldMessages.h"
 #include "core/PathJoin.h"
 #include "core/UserInterface.h"
@@ -56,7 +57,7 @@ ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& a
         const std::string path = dlg.folder().empty() ? name : joinPath(dlg.folder(), name);
         progress.setLabelText(QStringLiteral("Exporting %1").arg(QString::fromStdString(name)));
         luTest record;
-        loaded[current] = record.load(path, false);
+        loaded[current] = record.load(path, appInfo.recordSettings());
         if (loaded[current]) {
             // A box for each record that fails would stop the batch at every one: what the
             // export has to say goes into the closing message, beside the record's name.

@@ -1,6 +1,7 @@
 #include "app/JobReportCommand.h"
 
 #include "app/ZedOpenFileDlg.h"
+#include "app/settings/CAppInfo.h"
 #include "core/PathJoin.h"
 #include "core/UserInterface.h"
 #include "export/JobReport.h"
@@ -64,6 +65,7 @@ JobReportSummary RunJobReport(JobReportContext& context, CAppInfo& appInfo, QWid
     options.title = *title;
     options.installDir = context.installDir;
     options.assessRecord = context.assessRecord;
+    options.recordSettings = appInfo.recordSettings();
     JobReportControl control;
     control.aborted = [&] {
         QCoreApplication::processEvents();

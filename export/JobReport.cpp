@@ -153,7 +153,7 @@ JobReportResult MakeJobReport(const std::vector<std::string>& files, const std::
         std::string why;
         const auto bytes = readWholeFile(file, kMaxReadBytes, why);
         luTest& record = records.emplace_back();
-        if (!bytes || !record.loadFromBytes(*bytes, file)) {
+        if (!bytes || !record.loadFromBytes(*bytes, file, options.recordSettings)) {
             result.failures.push_back(
                 {file, bytes ? "not a test record (no record, device-image or legacy text "
                                "file, or damaged)"

@@ -35,6 +35,7 @@ ExitStatus runJobReport(const JobReportCliOptions& o, Io& io) {
     // A CT with a rating in the user's library gets its verdict in the table and its
     // assessment after its report.
     options.assessRecord = assessFromLibrary;
+    options.recordSettings = io.recordSettings;
     InterruptGuard interrupt;
     Progress progress(io, files.size());
     JobReportControl control;
