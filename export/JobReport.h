@@ -21,9 +21,9 @@ namespace lumo {
 class luTest;
 
 struct JobReportOptions {
-    std::string title;          // UTF-8; empty: the report template's title
-    std::string installDir;     // report generator, template, schema, logo and swatches
-    std::time_t reportTime = 0; // the cover's date; 0: now
+    std::string title;             // UTF-8; empty: the report template's title
+    std::string installDir;        // report generator, template, schema, logo and swatches
+    std::time_t reportTime = 0;    // the cover's date; 0: now
     RecordSettings recordSettings; // how the records' dates, frequency and taps read
     // The record read against its CT's rating; nothing when the CT has none.
     std::function<std::optional<Assessment>(const luTest& record)> assessRecord;
