@@ -88,25 +88,25 @@ AssessmentPageLayout assessmentPageLayout(const Canvas& dc, const Rect& area,
     return L;
 }
 
-int drawAssessmentBlock(Canvas& dc, const Rect& area, const FontSpec& pageFont,
-                        const Assessment& a) {
-    const AssessmentPageLayout L = assessmentPageLayout(dc, area, pageFont, a);
+int placeAssessmentBlock(PageLayout& layout, const Canvas& measure, const Rect& area,
+                         const FontSpec& pageFont, const Assessment& a) {
+    const AssessmentPageLayout L = assessmentPageLayout(measure, area, pageFont, a);
     const Colour black = paletteColour(kBlack);
 
-    dc.selectFont(L.verdictFont);
-    dc.setTextColour(a.overall == Verdict::NotOk ? kFailRed : black);
-    dc.drawText({area.left, L.verdictTop, area.right, area.bottom}, formatVerdictLine(a));
+    layout.selectFont(L.verdictFont);
+    layout.textColour(a.overall == Verdict::NotOk ? kFailRed : black);
+    layout.text({area.left, L.verdictTop, area.right, area.bottom}, formatVerdictLine(a));
 
-    dc.selectFont(L.lineFont);
+    layout.selectFont(L.lineFont);
     int y = L.firstLineTop;
     for (const AssessmentPageLine& line : assessmentPageLines(a)) {
         if (!line.text.empty()) {
-            dc.setTextColour(line.fail ? kFailRed : black);
-            dc.drawText({area.left, y, area.right, area.bottom}, line.text);
+            layout.textColour(line.fail ? kFailRed : black);
+            layout.text({area.left, y, area.right, area.bottom}, line.text);
         }
         y += L.lineStep;
     }
-    dc.setTextColour(black);
+    layout.textColour(black);
     return y;
 }
 

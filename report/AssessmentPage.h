@@ -5,6 +5,7 @@
 
 #include "records/Assessment.h"
 #include "report/Canvas.h"
+#include "report/PageLayout.h"
 
 #include <string>
 #include <vector>
@@ -36,9 +37,10 @@ struct AssessmentPageLayout {
 AssessmentPageLayout assessmentPageLayout(const Canvas& dc, const Rect& area,
                                           const FontSpec& pageFont, const Assessment& assessment);
 
-// Draws the block in black and red; the text colour is black afterwards. Returns the bottom
-// of the last line.
-int drawAssessmentBlock(Canvas& dc, const Rect& area, const FontSpec& pageFont,
-                        const Assessment& assessment);
+// Places the block on a page layout, in black and red, its fonts measured on `measure`; the
+// text colour is black afterwards. Its texts fit by their own sizes, so the page fit does not
+// measure them. Returns the bottom of the last line.
+int placeAssessmentBlock(PageLayout& layout, const Canvas& measure, const Rect& area,
+                         const FontSpec& pageFont, const Assessment& assessment);
 
 } // namespace lumo

@@ -1,6 +1,5 @@
 #include "report/CDisplayTest.h"
 
-#include "report/AssessmentPage.h"
 #include "report/PageFit.h"
 #include "report/PageTexts.h"
 #include "report/Palette.h"
@@ -66,184 +65,79 @@ FontMetrics CDisplayTest::useFont(const FontSpec& font) {
     return m_pDC->selectFont(font);
 }
 
-void CDisplayTest::text(Page& pg, int left, int top, const std::string& s, unsigned flags) {
-    m_pDC->drawText({left, top, pg.I.right, pg.I.bottom}, s, flags);
-}
-
-void CDisplayTest::drawOverlayHeader(Page& pg, int T) {
-    const OverlayHeaderTexts h = overlayHeaderTexts(m_pDoc->record(0), m_pDoc->record(1), pg.test);
-    m_pDC->setTextColour(m_settings.record1Colour);
-    text(pg, pg.cursor.left, T, h.first);
-    m_pDC->setTextColour(m_settings.record2Colour);
-    text(pg, pg.cursor.left, T + pg.th, h.second);
-    m_pDC->setTextColour(paletteColour(kBlack));
-    text(pg, pg.cursor.left + 55 * pg.cw, T, h.number);
-}
-
-void CDisplayTest::drawOverlayCompare(Page& pg, int y) {
-    const OverlayCompareTexts c =
-        overlayCompareTexts(m_pDoc->record(0), m_pDoc->record(1), pg.test);
-    useFont(pg.F);
-    const int left = pg.I.left + 5;
-    m_pDC->setTextColour(m_settings.record1Colour);
-    text(pg, left, y, c.first);
-    m_pDC->setTextColour(m_settings.record2Colour);
-    text(pg, left + kOverlayCompareSecondChars * pg.cw, y, c.second);
-    m_pDC->setTextColour(paletteColour(kBlack));
-}
-
-void CDisplayTest::drawHeader(Page& pg, int T) {
-    const HeaderTexts h = headerTexts(m_Test, pg.kind, pg.test);
-    const int c1 = pg.I.left + 5;
-    const int lefts[3] = {c1, c1 + 40 * pg.cw, c1 + 90 * pg.cw};
-    for (std::size_t c = 0; c < 3; ++c) {
-        int y = T;
-        for (const std::string& line : h.columns[c]) {
-            text(pg, lefts[c], y, line);
-            y += pg.th;
-        }
-    }
-    pg.S = T + 5 * pg.th;
-    DrawLine(pg.I.left, pg.S, pg.I.right, pg.S);
-}
-
-Rect CDisplayTest::graphSquare(const Page& pg, int baseLine) const {
-    const int left = pg.I.left;
-    const int top = baseLine + 2 * pg.th;
-    const int bottom = pg.I.bottom;
-    const int right = pg.kind == kPageOverlayGraph ? pg.I.right : pg.I.right * 55 / 100;
-    const int side = std::min(right - left + 1, bottom - top + 1);
-    if (side <= 0) return {};
-    return {left, top, left + side, top + side};
-}
-
-void CDisplayTest::drawHint(const Page& pg) {
-    // The hint sits in the strip above the frame's bottom edge; on tall windows the page
-    // font no longer fits that strip, so its top moves up to show the whole line.
-    const int top = std::min(pg.H - 4, pg.I.bottom - pg.th);
-    m_pDC->drawText({pg.W / 4, top, pg.I.right, pg.I.bottom}, kEditHint);
-}
-
-void CDisplayTest::drawFooter(const Page& pg) {
-    const FontSpec footer{"Arial", pg.th * 85 / 100, 400, false};
-    useFont(footer);
-    const Rect r{pg.I.left + 8 * pg.cw, pg.I.bottom - 4 * pg.th, pg.I.right - 8 * pg.cw,
-                 pg.I.bottom};
-    m_pDC->drawText(r, footerText(m_settings.versionText, m_settings.footerLine));
-}
-
-void CDisplayTest::DrawPage(const Rect& R, int pageNumber) {
-    if (!m_pDC || !m_pDoc) return;
+bool CDisplayTest::pageFrame(Page& pg, const Rect& R, int pageNumber) const {
+    if (!m_pDC || !m_pDoc) return false;
     const auto& list = m_pDoc->pageList();
-    if (pageNumber < 0 || pageNumber >= static_cast<int>(list.size())) return;
-
-    Page pg;
-    m_page = &pg;
+    if (pageNumber < 0 || pageNumber >= static_cast<int>(list.size())) return false;
     pg.R = R;
     pg.test = std::clamp(list[static_cast<std::size_t>(pageNumber)].test, 0, kMaxTests - 1);
     pg.kind = list[static_cast<std::size_t>(pageNumber)].kind;
-    const bool overlay = m_pDoc->overlayCount() > 0;
-
-    SelectPaletteColor(kBlue, 0, 1);
-    if (!m_bPrinting) DrawBox(R, 1); // the blue margin around the screen page
-    m_pDC->setTextColour(paletteColour(kBlack));
-    m_pDC->setBackgroundColour(paletteColour(kWhite));
-    SelectPaletteColor(kBlack, 0, 1);
-
     pg.I = {R.left + 20, R.top + 20, R.right - 20, R.bottom - 20};
     pg.W = pg.I.right - pg.I.left;
     pg.H = pg.I.bottom - pg.I.top;
+    return true;
+}
+
+PageLayout CDisplayTest::LayoutPage(const Rect& R, int pageNumber, int fontHeight) const {
+    Page pg;
+    if (!pageFrame(pg, R, pageNumber)) return {};
+    setPageFonts(pg, fontHeight);
+    composePage(pg);
+    return std::move(pg.L);
+}
+
+PageLayout CDisplayTest::LayoutPage(const Rect& R, int pageNumber) const {
+    Page pg;
+    if (!pageFrame(pg, R, pageNumber)) return {};
     // The height gives the page font its share of the page; a page too narrow for the texts
     // at that size takes the largest size whose texts fit across.
-    const int divisor = m_bPrinting ? (overlay ? 68 : 66) : (overlay ? 60 : 50);
-    const int h = fitFontHeight(pg.H / divisor, [&](int c) { return pageFitsWidth(pg, c); });
+    const int h = fitFontHeight(pageFontShare(pg), [&](int c) {
+        Page candidate = pg;
+        setPageFonts(candidate, c);
+        composePage(candidate);
+        return candidate.L.fitsWidth(*m_pDC);
+    });
     setPageFonts(pg, h);
-    useFont(pg.F);
+    composePage(pg);
+    return std::move(pg.L);
+}
 
-    if (!m_bPrinting) {
-        SelectPaletteColor(kWhite, 0, 1);
-        DrawBox(pg.I, 1);
+void CDisplayTest::DrawPage(const Rect& R, int pageNumber) {
+    const PageLayout layout = LayoutPage(R, pageNumber);
+    if (layout.items().empty()) return;
+    // The passes of an overlay page work on the records of the document; the copy keeps the
+    // record of the last pass, whose knee method the overlay graph marks.
+    if (m_pDoc->overlayCount() > 0) {
+        const int kind = m_pDoc->pageList()[static_cast<std::size_t>(pageNumber)].kind;
+        m_Test = m_pDoc->record(kind == kPageOverlayData ? 1 : 0);
     }
-    SelectPaletteColor(kBlack, 0, 1);
-    DrawBox(pg.I, 0);
+    DrawLayout(layout);
+}
 
-    pg.cursor = pg.I;
-    pg.cursor.top = headerTop(pg);
-
-    const int passes = pg.kind == kPageOverlayData ? 2 : 1;
-    int base = 0;     // graph base line
-    int noteBase = 0; // note pad base line (summary)
-    for (int pass = 0; pass < passes; ++pass) {
-        useFont(pg.F);
-        pg.cursor.left = pg.I.left + 5;
-        if (overlay) m_Test = m_pDoc->record(pass);
-        const int T = pg.cursor.top;
-
-        if (pg.kind == kPageOverlayGraph) {
-            drawOverlayHeader(pg, T);
-            base = T + 3 * pg.th;
-            break;
-        }
-        drawHeader(pg, T);
-        switch (pg.kind) {
-        case kPageSummary: {
-            base = noteBase = drawSummaryTable(pg);
-            if (const int burdenTest = summaryBurdenTest(); burdenTest >= 0) {
-                const BlockPlace at = summaryBlockPlace(pg, burdenTest, graphSquare(pg, base));
-                noteBase = DrawBurdenInsulation(pg.F, at.x, base, pg.rowH, pg.W / 10, at.sideBySide,
-                                                burdenTest);
-            }
-            break;
-        }
-        case kPagePlan:
-            drawPlanList(pg);
-            break;
-        case kPageAssessment:
-            if (const Assessment* a = m_pDoc->assessment())
-                drawAssessmentBlock(*m_pDC,
-                                    {pg.cursor.left, pg.S + pg.th, pg.I.right - 5, pg.I.bottom - 5},
-                                    pg.F, *a);
-            break;
-        default:
-            drawResultsBox(pg);
-            base = pg.B;
-            useFont(pg.f);
-            if (pg.kind == kPageTest || pg.kind == kPageOverlayData)
-                drawPointTables(pg, pg.kind == kPageOverlayData);
-            else if (pg.kind == kPageBurden)
-                DrawBurdenInsulation(pg.F, pg.I.left + 4 * pg.colW, pg.B, pg.rowH, pg.colW, 0,
-                                     pg.test);
-            else if (pg.kind == kPageErrorTable)
-                drawErrorTable(pg);
-            break;
-        }
-        if (pg.kind == kPageOverlayData && pass == 0) {
-            const int y = pg.I.top + pg.H / 2 - pg.th / 2;
-            // Just above the line between the two records, in the room the first record's
-            // tables leave: both dates and knees side by side.
-            if (overlay) drawOverlayCompare(pg, y - pg.th - pg.th / 8);
-            DrawLine(pg.I.left, y, pg.I.right, y);
-            pg.cursor.top = pg.I.top + pg.H / 2;
+void CDisplayTest::DrawLayout(const PageLayout& layout) {
+    if (!m_pDC) return;
+    for (const PageItem& item : layout.items()) {
+        if (const auto* t = std::get_if<PlacedText>(&item)) {
+            if (t->atPoint)
+                m_pDC->textOut(t->rect.left, t->rect.top, t->text);
+            else
+                m_pDC->drawText(t->rect, t->text, t->flags);
+        } else if (const auto* r = std::get_if<PlacedRule>(&item)) {
+            DrawLine(r->x1, r->y1, r->x2, r->y2);
+        } else if (const auto* b = std::get_if<PlacedBox>(&item)) {
+            DrawBox(b->rect, b->filled ? 1 : 0);
+        } else if (const auto* c = std::get_if<ColourChoice>(&item)) {
+            SelectColor(c->colour, 0, c->penWidth);
+        } else if (const auto* f = std::get_if<FontChoice>(&item)) {
+            useFont(f->font);
+        } else if (const auto* tc = std::get_if<TextColourChoice>(&item)) {
+            m_pDC->setTextColour(tc->colour);
+        } else if (const auto* bg = std::get_if<BackgroundChoice>(&item)) {
+            m_pDC->setBackgroundColour(bg->colour);
+        } else if (const auto* g = std::get_if<GraphPlace>(&item)) {
+            DrawExcitationGraph(g->square, g->test, g->summary);
         }
     }
-
-    if (pg.kind != kPageOverlayData && pg.kind != kPagePlan && pg.kind != kPageAssessment) {
-        const Rect square = graphSquare(pg, base);
-        if (square.width() > 0) {
-            if (pg.kind == kPageSummary) {
-                const int n = std::clamp(m_Test.numtests, 0, kMaxTests);
-                for (int i = 0; i < n; ++i)
-                    DrawExcitationGraph(square, i, 1);
-            } else {
-                DrawExcitationGraph(square, pg.test, 0);
-            }
-        }
-        useFont(pg.F);
-        if (pg.kind == kPageSummary) drawNotePad(pg, square, noteBase);
-        if (!m_bPrinting && !overlay) drawHint(pg);
-        if (m_bPrinting) drawFooter(pg);
-    }
-    m_page = nullptr;
 }
 
 } // namespace lumo

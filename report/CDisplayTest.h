@@ -1,10 +1,12 @@
 #pragma once
 // The report renderer: draws one page of a record's report (or of the two records of an
-// overlay) onto a Canvas, every size derived from the target rectangle. The view, printing
-// and the page images use it; the page images only use its graph.
+// overlay) onto a Canvas, every size derived from the target rectangle. A page is laid out
+// first (PageLayout: every text and rule placed, once) and then drawn from that list. The
+// view, printing and the page images use it; the page images only use its graph.
 
 #include "records/luTest.h"
 #include "report/Canvas.h"
+#include "report/PageLayout.h"
 #include "report/ReportSettings.h"
 
 #include <array>
@@ -32,14 +34,18 @@ class CDisplayTest {
     // outside the list, or no document, draws nothing.
     void DrawPage(const Rect& rect, int page);
 
+    // What DrawPage draws, as a list: the page in the largest font, up to the page height's
+    // share, whose measured texts all fit across the page; or in the font of the given cell
+    // height. Empty for a page number outside the list or without a document or surface.
+    PageLayout LayoutPage(const Rect& rect, int page) const;
+    PageLayout LayoutPage(const Rect& rect, int page, int fontHeight) const;
+    // Draws a laid-out page item by item; the graphs where the layout places them.
+    void DrawLayout(const PageLayout& layout);
+
     // The excitation graph of test t in the square; with the summary flag the test is the
     // one of the summary table's row t (none when the table has no such row) and only
     // position 0 draws the frame. Curves are clipped to the plot frame.
     void DrawExcitationGraph(const Rect& square, int t, int summary);
-
-    // The burden and insulation block; returns its bottom y.
-    int DrawBurdenInsulation(const FontSpec& font, int x, int b, int gap, int d, int sideBySide,
-                             int test);
 
     // Pen and brush in a palette colour / an explicit colour. While printing, silver and
     // white become black. Pens are always solid; the style argument is kept for callers
@@ -54,7 +60,7 @@ class CDisplayTest {
     const std::array<int, 20>& tapAtRow() const { return m_nTapAtRow; }
 
   private:
-    // Page state shared by the blocks of one DrawPage.
+    // Page state shared by the blocks of one page layout.
     struct Page {
         Rect R, I;
         int W = 0, H = 0;
@@ -66,6 +72,8 @@ class CDisplayTest {
         int S = 0; // separator under the header
         int B = 0; // results box bottom
         int kind = 0, test = 0;
+        const luTest* rec = nullptr; // the record of the pass being laid out
+        PageLayout L;
     };
 
     // Where the point tables of a page go.
@@ -78,33 +86,41 @@ class CDisplayTest {
         int graphStep = 0; // to the second graph point column
     };
 
-    // Page fonts (PageFit.cpp). The page font is the largest, up to the page height's share,
-    // whose texts all fit the page's width.
+    // The page without its fonts: frame, kind and test; false when there is no such page.
+    bool pageFrame(Page& pg, const Rect& R, int page) const;
+    // The height's share of the page font (PageFit.cpp).
+    int pageFontShare(const Page& pg) const;
     void setPageFonts(Page& pg, int h) const;
-    bool pageFitsWidth(const Page& pg, int h) const;
-    int inkWidth(const FontSpec& font, const std::string& text) const;
     int headerTop(const Page& pg) const;
     PointTablesPlace pointTablesPlace(const Page& pg, const std::vector<const TestResult*>& tests,
                                       bool overlayData) const;
-    int summaryTableBottom(const Page& pg) const;
 
-    FontMetrics useFont(const FontSpec& font);
-    void drawHeader(Page& pg, int T);
-    void drawOverlayHeader(Page& pg, int T);
+    // The page's layout (PageCompose.cpp).
+    void composePage(Page& pg) const;
+    void placeHeader(Page& pg, int T) const;
+    void placeOverlayHeader(Page& pg, int T) const;
     // The overlay data page's comparison line of the two records, its text's top at y.
-    void drawOverlayCompare(Page& pg, int y);
-    void text(Page& pg, int left, int top, const std::string& s, unsigned flags = kTextLeft);
+    void placeOverlayCompare(Page& pg, int y) const;
+    // A text into the cursor rectangle from (left, top), its ink ending by `right`.
+    void text(Page& pg, int left, int top, const std::string& s, int right) const;
     Rect graphSquare(const Page& pg, int baseLine) const;
-    void drawHint(const Page& pg);
-    void drawFooter(const Page& pg);
+    void placeHint(Page& pg) const;
+    void placeFooter(Page& pg) const;
+
+    // Selects a font on the surface and remembers it for the graph to restore.
+    FontMetrics useFont(const FontSpec& font);
 
     // Blocks (ReportBlocks.cpp).
-    int drawSummaryTable(Page& pg);
-    void drawResultsBox(Page& pg);
-    void drawPointTables(Page& pg, bool overlayData);
-    void drawErrorTable(Page& pg);
-    void drawPlanList(Page& pg);
-    void drawNotePad(const Page& pg, const Rect& square, int base);
+    int placeSummaryTable(Page& pg) const;
+    void placeResultsBox(Page& pg) const;
+    void placePointTables(Page& pg, bool overlayData) const;
+    void placeErrorTable(Page& pg) const;
+    void placePlanList(Page& pg) const;
+    void placeNotePad(Page& pg, const Rect& square, int base) const;
+    // The burden and insulation block (font, left x, base y b, gap, unit d, side-by-side flag,
+    // test); returns its bottom y.
+    int DrawBurdenInsulation(Page& pg, const FontSpec& font, int x, int b, int gap, int d,
+                             int sideBySide, int test) const;
     struct BlockPlace {
         int x;
         int sideBySide;
@@ -128,7 +144,6 @@ class CDisplayTest {
     ReportSettings m_settings;
     FontSpec m_font;        // the font selected last, restored after the graph's labels
     Colour m_brushColour{}; // brush of the last colour selection, restored after hollow boxes
-    Page* m_page = nullptr; // the page being drawn, for the blocks' frame-relative measures
 };
 
 } // namespace lumo
