@@ -37,10 +37,6 @@
 namespace lumo {
 namespace {
 
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 // A file name shown in a box, as the system's bytes: the name it showed when the box was not
 // edited (a name that is not UTF-8 does not come back unchanged from its text), else the text.
 std::string nameIn(const QLineEdit* edit, const std::string& shown) {
@@ -229,7 +225,7 @@ CAppSetup::CAppSetup(CAppInfo& appInfo, AppSettings& settings, SettingsStore& st
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     chooseLogoFile = [this](const std::string& start) -> std::optional<std::string> {
-        QFileDialog dialog(this, "Open", qs(start), "Bitmap Files (*.bmp)");
+        QFileDialog dialog(this, "Open", QString::fromStdString(start), "Bitmap Files (*.bmp)");
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setDefaultSuffix("bmp");
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -246,8 +242,8 @@ void CAppSetup::fill(const std::string& devFolder) {
     std::vector<std::string> ports = listSerialPorts(devFolder);
     if (std::find(ports.begin(), ports.end(), current) == ports.end()) ports.push_back(current);
     for (const auto& p : ports)
-        port_->addItem(qs(p));
-    port_->setCurrentText(qs(current));
+        port_->addItem(QString::fromStdString(p));
+    port_->setCurrentText(QString::fromStdString(current));
 
     speed_->setCurrentIndex(appInfo_.comSpeed == 0 ? 0 : 1);
     usb_->setChecked(appInfo_.usbEnable != 0);
@@ -319,7 +315,8 @@ void CAppSetup::browseFolder(QLineEdit* edit) {
         std::error_code ec;
         start = std::filesystem::current_path(ec).string();
     }
-    if (auto chosen = ui().BrowseForFolder("Select Path", start)) edit->setText(qs(*chosen));
+    if (auto chosen = ui().BrowseForFolder("Select Path", start))
+        edit->setText(QString::fromStdString(*chosen));
 }
 
 void CAppSetup::OnBrowseRecordFolder() {
@@ -335,7 +332,7 @@ void CAppSetup::OnBrowseLogo() {
     std::string start =
         current.empty() ? std::string{} : std::filesystem::path(current).parent_path().string();
     if (chooseLogoFile)
-        if (auto chosen = chooseLogoFile(start)) logo_->setText(qs(*chosen));
+        if (auto chosen = chooseLogoFile(start)) logo_->setText(QString::fromStdString(*chosen));
 }
 
 void CAppSetup::OnOK() {

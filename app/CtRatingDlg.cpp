@@ -1,6 +1,7 @@
 #include "app/CtRatingDlg.h"
 
 #include "app/COdoDoc.h"
+#include "app/ui/DisplayText.h"
 #include "core/CFormat.h"
 #include "core/UserInterface.h"
 #include "records/TapNames.h"
@@ -16,10 +17,6 @@
 
 namespace lumo {
 namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 std::string text(const QLineEdit* e) {
     return e->text().trimmed().toStdString();
@@ -41,7 +38,7 @@ CtRatingDlg::CtRatingDlg(const luTest& record, RatingLibrary& library, QWidget* 
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(
-        qs("CT: " + record.manufacturer + ", serial number " + record.serialnumber), this));
+        recordText("CT: " + record.manufacturer + ", serial number " + record.serialnumber), this));
     auto* form = new QFormLayout;
     class_ = new QLineEdit(this);
     class_->setPlaceholderText("C400, K400, T200, 0.3B0.5, 5P20 15VA, PX Ek=400 Ie=0.05");
@@ -49,13 +46,13 @@ CtRatingDlg::CtRatingDlg(const luTest& record, RatingLibrary& library, QWidget* 
     fullTap_ = new QComboBox(this);
     fullTap_->addItem("");
     for (const std::string& tap : taps_)
-        fullTap_->addItem(qs(tap));
+        fullTap_->addItem(QString::fromStdString(tap));
     form->addRow("Full-winding tap:", fullTap_);
     for (const std::string& tap : taps_) {
         auto* e = new QLineEdit(this);
         e->setPlaceholderText("measured");
         rct_.push_back(e);
-        form->addRow(qs("Rct " + tap + " (ohm):"), e);
+        form->addRow(QString::fromStdString("Rct " + tap + " (ohm):"), e);
     }
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -64,14 +61,15 @@ CtRatingDlg::CtRatingDlg(const luTest& record, RatingLibrary& library, QWidget* 
     layout->addWidget(buttons);
 
     if (kept) {
-        class_->setText(qs(kept->ctClass.text));
+        class_->setText(QString::fromStdString(kept->ctClass.text));
         if (!kept->fullTap.empty()) {
-            if (fullTap_->findText(qs(kept->fullTap)) < 0) fullTap_->addItem(qs(kept->fullTap));
-            fullTap_->setCurrentText(qs(kept->fullTap));
+            if (fullTap_->findText(QString::fromStdString(kept->fullTap)) < 0)
+                fullTap_->addItem(QString::fromStdString(kept->fullTap));
+            fullTap_->setCurrentText(QString::fromStdString(kept->fullTap));
         }
         for (std::size_t i = 0; i < taps_.size(); ++i)
             if (const auto it = kept->rctOhms.find(taps_[i]); it != kept->rctOhms.end())
-                rct_[i]->setText(qs(cformat("%g", it->second)));
+                rct_[i]->setText(QString::fromStdString(cformat("%g", it->second)));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/settings/SettingsStore.h"
 #include "core/CFormat.h"
 #include "core/PathJoin.h"
+#include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 #include "records/luTest.h"
 
@@ -122,9 +123,11 @@ void ZedOpenFileDlg::FillList() {
             if (name.find("RunTest.test") != std::string::npos) continue;
             luTest record;
             if (!record.load(it->path().string(), settings)) continue;
-            const int row = list_->AddItem({name, spacedDate(record.testdatetime),
-                                            cformat("%d", record.numtests), record.company,
-                                            record.station, record.circuit});
+            // The record's texts are in its code page; the list shows UTF-8.
+            const int row =
+                list_->AddItem({name, codePageToUtf8(spacedDate(record.testdatetime)),
+                                cformat("%d", record.numtests), codePageToUtf8(record.company),
+                                codePageToUtf8(record.station), codePageToUtf8(record.circuit)});
             list_->SetItemValue(row, static_cast<int>(listed_.size()));
             listed_.push_back(name);
         }

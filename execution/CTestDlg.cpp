@@ -3,6 +3,7 @@
 #include "app/CSortListCtrl.h"
 #include "app/NoFocusFrameDelegate.h"
 #include "core/CFormat.h"
+#include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 #include "device/ZedDevice.h"
 #include "execution/CXferDlg.h"
@@ -97,11 +98,12 @@ CTestDlg::CTestDlg(ZedDevice& zed, QWidget* parent) : QDialog(parent), zed_(zed)
     for (int r = 0; r < count; ++r) {
         const DirectoryEntry& e = zed_.directory[static_cast<std::size_t>(r)];
         std::vector<std::string> cells{cformat("%04d", e.number)};
-        if (typeColumn_) cells.push_back(e.testtype);
+        // The device's texts are in its code page; the list shows UTF-8.
+        if (typeColumn_) cells.push_back(codePageToUtf8(e.testtype));
         for (const std::string* text : {&e.date, &e.company, &e.station, &e.circuit})
-            cells.push_back(*text);
-        if (serialColumn) cells.push_back(e.serialnumber);
-        if (modelColumn) cells.push_back(e.model);
+            cells.push_back(codePageToUtf8(*text));
+        if (serialColumn) cells.push_back(codePageToUtf8(e.serialnumber));
+        if (modelColumn) cells.push_back(codePageToUtf8(e.model));
         const int row = list_->AddItem(cells);
         // Each row keeps the index of its directory entry, whatever order a sort gives it.
         list_->SetItemValue(row, r);

@@ -1,6 +1,7 @@
 #include "execution/EditModel.h"
 
 #include "core/CFormat.h"
+#include "execution/FormText.h"
 #include "records/ByteIO.h"
 #include "records/TapNames.h"
 
@@ -61,14 +62,14 @@ EditForm::EditForm() {
 void EditForm::load(const luTest& record, bool answered) {
     *this = EditForm();
     deviceAnswered = answered;
-    company = record.company;
-    station = record.station;
-    circuit = record.circuit;
-    manufacturer = record.manufacturer;
-    model = record.model;
-    serialnumber = record.serialnumber;
-    operatorname = record.operatorname;
-    comment = record.comment;
+    company = formText(record.company);
+    station = formText(record.station);
+    circuit = formText(record.circuit);
+    manufacturer = formText(record.manufacturer);
+    model = formText(record.model);
+    serialnumber = formText(record.serialnumber);
+    operatorname = formText(record.operatorname);
+    comment = formText(record.comment);
     kneeMarker = record.kneetype - 1;
     // Any nonzero frequency code means 50 Hz.
     frequencyIndex = record.frequency != 0 ? 1 : 0;
@@ -85,7 +86,7 @@ void EditForm::load(const luTest& record, bool answered) {
         row.tapEditable = !record.hasPlan && !record.isLegacyText;
         row.primary = cformat("%d", t.nNamePlateNum);
         row.secondary = cformat("%.1lf", t.fNamePlateDen);
-        row.note = t.szTestNote;
+        row.note = formText(t.szTestNote);
         row.ratio = (t.uTestType & kTestRatio) != 0;
         row.excitation = (t.uTestType & kTestExcitation) != 0;
         row.voltage.selectOrAdd(
@@ -148,22 +149,43 @@ std::optional<std::string> EditForm::checkNumbers() const {
     return std::nullopt;
 }
 
+std::optional<std::string> EditForm::unstorableText() const {
+    const std::pair<const char*, const std::string*> header[] = {
+        {"Company", &company},       {"Station", &station},  {"Circuit", &circuit},
+        {"Mfr", &manufacturer},      {"Model", &model},      {"SN", &serialnumber},
+        {"Operator", &operatorname}, {"Comments", &comment},
+    };
+    for (const auto& [field, text] : header)
+        if (auto refused = lumo::unstorableText(field, *text)) return refused;
+    for (int k = 0; k < kEditFormRows; ++k) {
+        const EditFormRow& row = rows[static_cast<std::size_t>(k)];
+        if (!row.visible) continue;
+        if (auto refused = lumo::unstorableText(cformat("Test note %d", k + 1), row.note))
+            return refused;
+    }
+    return std::nullopt;
+}
+
 void EditForm::collect(luTest& record) const {
-    record.company = limitText(company, headerLimit);
-    record.station = limitText(station, headerLimit);
-    record.circuit = limitText(circuit, headerLimit);
-    record.manufacturer = limitText(manufacturer, headerLimit);
-    record.model = limitText(model, headerLimit);
-    record.serialnumber = limitText(serialnumber, headerLimit);
-    record.operatorname = limitText(operatorname, headerLimit);
-    record.comment = limitText(comment, commentLimit);
+    // The limits count the record's bytes, one a character.
+    const auto stored = [](const std::string& typed, const std::string& kept, std::size_t max) {
+        return limitText(storedText(typed, kept), max);
+    };
+    record.company = stored(company, record.company, headerLimit);
+    record.station = stored(station, record.station, headerLimit);
+    record.circuit = stored(circuit, record.circuit, headerLimit);
+    record.manufacturer = stored(manufacturer, record.manufacturer, headerLimit);
+    record.model = stored(model, record.model, headerLimit);
+    record.serialnumber = stored(serialnumber, record.serialnumber, headerLimit);
+    record.operatorname = stored(operatorname, record.operatorname, headerLimit);
+    record.comment = stored(comment, record.comment, commentLimit);
 
     const int count = std::min(std::clamp(record.numtests, 0, kMaxTests), rowCount());
     for (int k = 0; k < count; ++k) {
         const EditFormRow& row = rows[static_cast<std::size_t>(k)];
         TestResult& t = record.tests[static_cast<std::size_t>(k)];
         PlanTest& p = record.plan.rows[static_cast<std::size_t>(k)];
-        t.szTestNote = limitText(row.note, kNoteChars);
+        t.szTestNote = stored(row.note, t.szTestNote, kNoteChars);
         p.szTestNote = t.szTestNote;
         // The test keeps a whole number of primary amps; the plan row keeps what was typed.
         t.nNamePlateNum = parseLeadingInt(row.primary);
@@ -208,7 +230,7 @@ std::optional<RepeatRequest> EditForm::repeatRequest(const luTest& record) const
         p.fNamePlateDen = parseLeadingDouble(row.secondary);
         p.fVoltageRange = parseLeadingDouble(row.voltage.selectedText());
         p.fCurrentRange = 0;
-        p.szTestNote = row.note;
+        p.szTestNote = storedText(row.note, t.szTestNote);
         p.bDoBurdenTest = t.bDoBurdenTest;
         p.fBurdenVA = t.fBurdenVA;
         p.fCosPhi = t.fCosPhi;

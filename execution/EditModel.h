@@ -4,7 +4,8 @@
 // "Repeat Test", and the report's tap order as a list that moves one tap at a time. The state
 // is plain data that a dialog binds to its widgets one to one. Here too: what OK writes into
 // the record, the plan that Repeat Tests runs and how its results replace the old tests, and
-// the "key=value" settings of the command-line editor, which drive the same form.
+// the "key=value" settings of the command-line editor, which drive the same form. The form's
+// texts are what a person types, UTF-8; the record keeps them in its code page (FormText.h).
 
 #include "execution/FormLists.h"
 #include "records/luTest.h"
@@ -89,6 +90,12 @@ class EditForm {
     // box reads as 0.
     std::optional<std::string> checkNumbers() const;
 
+    // The message refusing the first header text or visible note that holds a character the
+    // record's code page cannot hold, naming its field ("Company", "Test note 2"); nothing
+    // when every text can be stored. OK and Repeat Tests ask before they write.
+    std::optional<std::string> unstorableText() const;
+
+    // The boxes hold what was typed (UTF-8); the record keeps code-page bytes.
     // OK: header texts (up to headerLimit / commentLimit), each visible row's note (79) into
     // the test and the embedded plan row, the primary ratio whole into the test and as a
     // decimal into the plan row, the secondary and the voltage into both, knee type,
@@ -155,7 +162,8 @@ void commitEditedRecord(luTest& record);
 // (POINT:AMPS:VOLTS), tap.N (a tap name, or empty for none; records without a plan), where N
 // counts the record's tests from 1. Returns a message and changes nothing for an unknown
 // setting, a test number out of range, a header text longer than the record keeps or a bad
-// value.
+// value (a text with a character the record's code page cannot hold among them). Texts are
+// UTF-8; the limits count the record's bytes, one a character.
 // Finish with form.commit(record).
 std::optional<std::string> applyEditSetting(luTest& record, EditForm& form,
                                             std::string_view setting);

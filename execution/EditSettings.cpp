@@ -5,6 +5,7 @@
 #include "execution/EditModel.h"
 
 #include "core/CFormat.h"
+#include "execution/FormText.h"
 #include "records/TapNames.h"
 
 #include <algorithm>
@@ -185,9 +186,11 @@ std::optional<std::string> applyEditSetting(luTest& record, EditForm& form,
     const std::string_view value = setting.substr(eq + 1);
 
     if (std::string* field = headerField(form, key)) {
-        // Refused rather than cut: the file would keep only the first part.
+        if (auto refused = unstorableText(key, value)) return refused;
+        // Refused rather than cut: the file would keep only the first part. The limit counts
+        // the record's bytes, one a character.
         const std::size_t limit = key == "comment" ? form.commentLimit : form.headerLimit;
-        if (value.size() > limit)
+        if (storedText(value, {}).size() > limit)
             return std::string(key) + ": " + quoted(value) + " is longer than the " +
                    std::to_string(limit) + " characters the record keeps";
         *field = std::string(value);
@@ -234,6 +237,7 @@ std::optional<std::string> applyEditSetting(luTest& record, EditForm& form,
         if (!refused) form.applyRepeatRule();
         return refused;
     }
+    if (auto refused = unstorableText(key, value)) return refused;
     row.note = std::string(value);
     return std::nullopt;
 }

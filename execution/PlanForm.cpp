@@ -3,6 +3,7 @@
 #include "execution/EditModel.h"
 
 #include "core/CFormat.h"
+#include "execution/FormText.h"
 #include "records/ByteIO.h"
 #include "records/TapNames.h"
 #include "records/TestResult.h"
@@ -50,14 +51,14 @@ PlanForm::PlanForm() {
 void PlanForm::load(const luTestPlan& plan) {
     *this = PlanForm();
     kneeMarker = plan.nKneeType - 1;
-    station = plan.station;
-    model = plan.model;
-    manufacturer = plan.manufacturer;
-    comment = plan.comment;
-    company = plan.company;
-    circuit = plan.circuit;
-    serialnumber = plan.serialnumber;
-    operatorname = plan.operatorname;
+    station = formText(plan.station);
+    model = formText(plan.model);
+    manufacturer = formText(plan.manufacturer);
+    comment = formText(plan.comment);
+    company = formText(plan.company);
+    circuit = formText(plan.circuit);
+    serialnumber = formText(plan.serialnumber);
+    operatorname = formText(plan.operatorname);
 
     const int count = std::clamp(plan.nTests, 0, kMaxPlanTests);
     for (int i = 0; i < count; ++i) {
@@ -70,7 +71,7 @@ void PlanForm::load(const luTestPlan& plan) {
         row.primary = cformat("%d", truncToInt(t.nNamePlateNum));
         row.secondary = cformat("%.1lf", t.fNamePlateDen);
         row.voltage.selectOrAdd(cformat("%d", truncToInt(t.fVoltageRange)));
-        row.note = t.szTestNote;
+        row.note = formText(t.szTestNote);
     }
     applyRowRule();
 }
@@ -108,16 +109,32 @@ std::optional<std::string> PlanForm::checkNumbers() const {
     return std::nullopt;
 }
 
+std::optional<std::string> PlanForm::unstorableText() const {
+    const std::pair<const char*, const std::string*> header[] = {
+        {"Company", &company},  {"Station", &station}, {"Circuit", &circuit},
+        {"Mfr", &manufacturer}, {"Model", &model},     {"Comments", &comment},
+    };
+    for (const auto& [field, text] : header)
+        if (auto refused = lumo::unstorableText(field, *text)) return refused;
+    for (int r = 0; r < kPlanFormRows; ++r) {
+        const PlanFormRow& row = rows[static_cast<std::size_t>(r)];
+        if (!row.active()) continue;
+        const std::string tap = tapName(kPlanRowTapCodes[static_cast<std::size_t>(r)]);
+        if (auto refused = lumo::unstorableText("Test note " + tap, row.note)) return refused;
+    }
+    return std::nullopt;
+}
+
 void PlanForm::collect(luTestPlan& plan) const {
     plan.nKneeType = kneeMarker + 1;
-    plan.station = station;
-    plan.model = model;
-    plan.manufacturer = manufacturer;
-    plan.comment = comment;
-    plan.company = company;
-    plan.circuit = circuit;
-    plan.serialnumber = serialnumber;
-    plan.operatorname = operatorname;
+    plan.station = storedText(station, plan.station);
+    plan.model = storedText(model, plan.model);
+    plan.manufacturer = storedText(manufacturer, plan.manufacturer);
+    plan.comment = storedText(comment, plan.comment);
+    plan.company = storedText(company, plan.company);
+    plan.circuit = storedText(circuit, plan.circuit);
+    plan.serialnumber = storedText(serialnumber, plan.serialnumber);
+    plan.operatorname = storedText(operatorname, plan.operatorname);
 
     int n = 0;
     for (int r = 0; r < kPlanFormRows; ++r) {
@@ -136,7 +153,7 @@ void PlanForm::collect(luTestPlan& plan) const {
         // The current limit is not on the form either: a loaded row keeps its own, a new row
         // leaves it to the device (0).
         t.fCurrentRange = row.store.fCurrentRange;
-        t.szTestNote = row.note;
+        t.szTestNote = storedText(row.note, row.store.szTestNote);
         plan.rows[static_cast<std::size_t>(n++)] = t;
     }
     plan.nTests = n;

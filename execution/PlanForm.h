@@ -3,7 +3,8 @@
 // tap connection, each with its nameplate ratio, ratio and excitation check boxes, excitation
 // voltage list and note. The state is plain data that a dialog binds to its widgets one to
 // one; loading a plan into the rows and collecting them back live here, so the dialog and the
-// command line write plans by the same rules.
+// command line write plans by the same rules. The form's texts are what a person types, UTF-8;
+// the plan keeps them in the record's code page (FormText.h).
 
 #include "execution/FormLists.h"
 #include "records/luTestPlan.h"
@@ -68,6 +69,11 @@ class PlanForm {
     // (by its tap) and box whose text is not a number the plan can hold, or nothing. An empty
     // box reads as 0.
     std::optional<std::string> checkNumbers() const;
+
+    // The message refusing the first header text or active row's note that holds a character
+    // the code page cannot hold, naming its field ("Company", "Test note X1-X5"); nothing when
+    // every text can be stored. Save asks before it writes.
+    std::optional<std::string> unstorableText() const;
 
     // Writes the form into the plan: knee type, the eight header texts, and the active rows
     // from the top as plan rows 0, 1, ... (nTests counts them). Numbers are read from the

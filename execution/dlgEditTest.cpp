@@ -297,23 +297,25 @@ void dlgEditTest::OnNotepad() {
     if (runNoteDialog(dlg)) record_.testnote = dlg.text();
 }
 
+// A typo in a number box, or a typed character the record's code page cannot hold, is
+// refused with the dialog open before anything is written, never saved as something else.
+bool dlgEditTest::refusesTypedText() {
+    auto refused = form_.checkNumbers();
+    if (!refused) refused = form_.unstorableText();
+    if (refused) ui().ShowMessage(*refused);
+    return refused.has_value();
+}
+
 void dlgEditTest::OnOK() {
     readControls();
-    // A typo in a number box is refused with the dialog open, never saved as another number.
-    if (const auto problem = form_.checkNumbers()) {
-        ui().ShowMessage(*problem);
-        return;
-    }
+    if (refusesTypedText()) return;
     form_.collect(record_);
     accept();
 }
 
 void dlgEditTest::OnRepeatTests() {
     readControls();
-    if (const auto problem = form_.checkNumbers()) {
-        ui().ShowMessage(*problem);
-        return;
-    }
+    if (refusesTypedText()) return;
     const auto request = form_.repeatRequest(record_);
     if (!request) {
         ui().ShowMessage(std::string(kNoTestsSelectedMessage));

@@ -69,7 +69,8 @@ class dlgEditTest : public QDialog {
     // tests be repeated.
     dlgEditTest(luTest& record, ZedDevice* zed, QWidget* parent = nullptr);
 
-    // OK: the form into the record, then the dialog closes.
+    // OK: the form into the record, then the dialog closes; a text with a character the
+    // record's code page cannot hold is refused with a message naming its box instead.
     void OnOK();
     // The note pad; its OK stores the note in the record at once.
     void OnNotepad();
@@ -108,6 +109,9 @@ class dlgEditTest : public QDialog {
     void readControls();
     // A "Repeat Test" or test box was clicked.
     void onRowChecked();
+    // Shows the form's refusal of a number or a text the record cannot hold; true when there
+    // was one.
+    bool refusesTypedText();
 
     luTest& record_;
     EditForm form_;

@@ -1,6 +1,7 @@
 #include "execution/dlgPlanDir.h"
 
 #include "app/NoFocusFrameDelegate.h"
+#include "app/ui/DisplayText.h"
 #include "core/CFormat.h"
 #include "core/UserInterface.h"
 #include "device/ZedDevice.h"
@@ -93,8 +94,8 @@ dlgPlanDir::dlgPlanDir(ZedDevice& zed, bool slotSelection, QWidget* parent)
     auto addRow = [&](int number, const DirectoryEntry* e, int data) {
         QStringList cells{QString::fromStdString(cformat("%04d", number))};
         if (e)
-            cells << QString::fromStdString(e->kneetype) << QString::fromStdString(e->company)
-                  << QString::fromStdString(e->station) << QString::fromStdString(e->circuit);
+            cells << recordText(e->kneetype) << recordText(e->company) << recordText(e->station)
+                  << recordText(e->circuit);
         else
             cells << QStringLiteral("EMPTY") << QString() << QString() << QString();
         auto* item = new QTreeWidgetItem(cells);

@@ -1,6 +1,9 @@
 #include "execution/dlgTestNote.h"
 
 #include "app/ui/DisplayText.h"
+#include "core/TextEncoding.h"
+#include "core/UserInterface.h"
+#include "execution/FormText.h"
 #include "records/luTest.h"
 
 #include <QHBoxLayout>
@@ -23,13 +26,14 @@ std::string recordFileName(const luTest& record) {
 } // namespace
 
 std::string testNoteSubject(const luTest& record) {
-    std::string subject = recordFileName(record);
+    // The file name is the system's; the record's texts are in its code page.
+    std::string subject = fileNameToUtf8(recordFileName(record));
     std::string details;
     for (const std::string* part :
          {&record.company, &record.station, &record.circuit, &record.testdatetime}) {
         if (part->empty()) continue;
         if (!details.empty()) details += ", ";
-        details += *part;
+        details += codePageToUtf8(*part);
     }
     if (!subject.empty() && !details.empty()) subject += ": ";
     return subject + details;
@@ -52,24 +56,32 @@ dlgTestNote::dlgTestNote(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     layout->addLayout(buttons);
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok_, &QPushButton::clicked, this, [this] {
+        // A character the record's code page cannot hold keeps the dialog open.
+        if (const auto refused = unstorableText("Test Note", typed())) {
+            ui().ShowMessage(*refused);
+            return;
+        }
+        accept();
+    });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     edit_->setFocus();
 }
 
 void dlgTestNote::setRecord(const luTest& record) {
     const std::string name = recordFileName(record);
-    if (!name.empty()) setWindowTitle(QStringLiteral("Test Note \u2013 ") + displayText(name));
+    if (!name.empty()) setWindowTitle(QStringLiteral("Test Note \u2013 ") +
+                                       displayText(fileNameToUtf8(name)));
     const std::string subject = testNoteSubject(record);
     subject_->setText(displayText(subject));
     subject_->setVisible(!subject.empty());
 }
 
 void dlgTestNote::setText(const std::string& text) {
-    edit_->setPlainText(displayText(text));
+    edit_->setPlainText(displayText(formText(text)));
 }
 
-std::string dlgTestNote::text() const {
+std::string dlgTestNote::typed() const {
     // The report breaks a note's lines at CR; the record keeps CR LF line ends.
     std::string out;
     for (const char c : edit_->toPlainText().toStdString()) {
@@ -77,6 +89,10 @@ std::string dlgTestNote::text() const {
         out += c;
     }
     return out;
+}
+
+std::string dlgTestNote::text() const {
+    return storedText(typed(), {});
 }
 
 } // namespace lumo

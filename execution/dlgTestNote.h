@@ -1,7 +1,8 @@
 #pragma once
 // The Test Note dialog: the record's note pad in a multi-line box, under the name of the
 // record it belongs to. The caller sets the record and the text, runs the dialog and reads the
-// text back after OK.
+// text back after OK. OK refuses, with a message, a character the record's code page cannot
+// hold.
 
 #include <QDialog>
 
@@ -15,8 +16,8 @@ namespace lumo {
 
 class luTest;
 
-// Which test record a note belongs to: the name of the file it was read from, then company,
-// station, circuit and the date of the test, as far as the record has them ("feeder4.tst-lumo:
+// Which test record a note belongs to, in UTF-8: the name of the file it was read from, then
+// company, station, circuit and the date of the test, as far as the record has them ("feeder4.tst-lumo:
 // NORTH GRID UTILITY, SUB 4, FEEDER 4, 05/05/24 12:28:52").
 std::string testNoteSubject(const luTest& record);
 
@@ -27,7 +28,7 @@ class dlgTestNote : public QDialog {
     // Names the record the note belongs to, in the title and above the note.
     void setRecord(const luTest& record);
 
-    // The note as the record keeps it: lines end in CR LF.
+    // The note as the record keeps it: code-page bytes, lines end in CR LF.
     void setText(const std::string& text);
     std::string text() const;
 
@@ -37,6 +38,8 @@ class dlgTestNote : public QDialog {
     QPushButton* cancelButton() const { return cancel_; }
 
   private:
+    std::string typed() const; // UTF-8, CR LF line ends
+
     QLabel* subject_;
     QPlainTextEdit* edit_;
     QPushButton* ok_;

@@ -277,9 +277,12 @@ void dlgTestPlan::onColumnChecked(bool ratioColumn, bool checked) {
 
 void dlgTestPlan::OnSave() {
     readControls();
-    // A typo in a nameplate box is refused with the dialog open, never saved as another number.
-    if (const auto problem = form_.checkNumbers()) {
-        ui().ShowMessage(*problem);
+    // A typo in a nameplate box, or a typed character the plan's code page cannot hold, is
+    // refused with the dialog open, never saved as something else.
+    auto refused = form_.checkNumbers();
+    if (!refused) refused = form_.unstorableText();
+    if (refused) {
+        ui().ShowMessage(*refused);
         return;
     }
     // The caller's plan takes the edits only once they are on disk.

@@ -2,6 +2,7 @@
 
 #include "core/CFormat.h"
 #include "core/PathJoin.h"
+#include "core/TextEncoding.h"
 #include "export/XLAutomation.h"
 #include "export/XLEzAutomation.h"
 #include "records/ByteIO.h"
@@ -28,13 +29,24 @@ enum Column { A = 1, B, C, D, E, F, G, H, I, J, K };
 // Where the two exports differ in a test block.
 enum class Kind { Manual, Report };
 
-// Receives the cells of either export. A reading is a measured or computed figure, formatted
-// as the export defines it ("%3.3lf" of a knee voltage, "N/A" where there is none).
+// Receives the cells of either export. Cell texts are built in the record's code page (its
+// texts, our literals and the degree sign) and go into the workbook in UTF-8; the record's
+// file name is a name of the system's and goes by the file-name rule. A reading is a measured
+// or computed figure, formatted as the export defines it ("%3.3lf" of a knee voltage, "N/A"
+// where there is none).
 class CellSink {
   public:
     virtual ~CellSink() = default;
-    virtual void cell(int row, int column, const std::string& text) = 0;
+    void cell(int row, int column, const std::string& text) {
+        utf8Cell(row, column, codePageToUtf8(text));
+    }
+    void fileNameCell(int row, int column, const std::string& name) {
+        utf8Cell(row, column, fileNameToUtf8(name));
+    }
     virtual void reading(int row, int column, const std::string& text) { cell(row, column, text); }
+
+  private:
+    virtual void utf8Cell(int row, int column, const std::string& text) = 0;
 };
 
 // The number a formatted reading shows and the number format that shows it the same way:
@@ -66,9 +78,8 @@ std::optional<std::pair<double, std::string>> plainNumber(const std::string& tex
 class ManualSink : public CellSink {
   public:
     explicit ManualSink(CXLAutomation& sheet) : sheet_(sheet) {}
-    void cell(int row, int column, const std::string& text) override {
-        SetSheetCell(sheet_, row, column, text);
-    }
+
+  private:
     // Readings are numbers in this workbook, shown with as many decimals as their format has.
     void reading(int row, int column, const std::string& text) override {
         if (const auto n = plainNumber(text))
@@ -78,6 +89,10 @@ class ManualSink : public CellSink {
     }
 
   private:
+    void utf8Cell(int row, int column, const std::string& text) override {
+        SetSheetCell(sheet_, row, column, text);
+    }
+
     CXLAutomation& sheet_;
 };
 
@@ -85,11 +100,12 @@ class ManualSink : public CellSink {
 class ReportSink : public CellSink {
   public:
     explicit ReportSink(CXLEzAutomation& xl) : xl_(xl) {}
-    void cell(int row, int column, const std::string& text) override {
+
+  private:
+    void utf8Cell(int row, int column, const std::string& text) override {
         xl_.WriteCell(row, column, text);
     }
 
-  private:
     CXLEzAutomation& xl_;
 };
 
@@ -98,8 +114,9 @@ void writeHeader(CellSink& s, const luTest& r) {
     const std::string date = r.testdatetime.substr(0, blank);
     const std::string time =
         blank == std::string::npos ? std::string() : r.testdatetime.substr(blank + 1);
+    s.cell(1, A, "FILENAME");
+    s.fileNameCell(1, B, r.filename);
     const std::pair<const char*, std::string> rows[] = {
-        {"FILENAME", r.filename},
         {"DATE", date},
         {"TIME", time},
         {"# TESTS", cformat("%d", r.numtests)},
@@ -114,7 +131,7 @@ void writeHeader(CellSink& s, const luTest& r) {
         {"KNEE TYPE", r.kneetypestr},
         {"FREQUENCY", r.frequency ? "50 Hz" : "60 Hz"},
     };
-    int row = 1;
+    int row = 2;
     for (const auto& [label, value] : rows) {
         s.cell(row, A, label);
         if (row == 4) // "# TESTS"

@@ -28,7 +28,7 @@ bool ExportWorkbook(const luTest& record, const std::string& path);
 bool ExportWorkbookReport(const luTest& record, const std::string& path,
                           const std::string& installDir);
 
-// The manual export's cell writer: the value as text, no number format. An empty text
+// The manual export's cell writer: the value (UTF-8) as text, no number format. An empty text
 // writes nothing.
 void SetSheetCell(CXLAutomation& worksheet, int row, int column, std::string_view text);
 

@@ -4,7 +4,6 @@
 #include "core/CFormat.h"
 #include "core/UserInterface.h"
 #include "export/BmpToPng.h"
-#include "export/SingleByteText.h"
 
 #include <xlsxwriter.h>
 
@@ -30,11 +29,9 @@ bool onSheet(int row, int column) {
     return row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns;
 }
 
-// A cell's text in UTF-8: record texts come in the single-byte code page, file names as the
-// system gives them (UTF-8). A literal "_xHHHH_" would read back as the character HHHH, the
-// workbook's own escape, so its underscore is escaped in turn.
-std::string cellText(std::string_view text) {
-    std::string utf8 = isUtf8(text) ? std::string(text) : singleByteToUtf8(text);
+// A cell's UTF-8 text as the workbook keeps it. A literal "_xHHHH_" would read back as the
+// character HHHH, the workbook's own escape, so its underscore is escaped in turn.
+std::string cellText(std::string_view utf8) {
     const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     std::string out;
     out.reserve(utf8.size());

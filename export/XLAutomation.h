@@ -29,8 +29,8 @@ class CXLAutomation {
     // The longest text a cell takes, in characters.
     static constexpr std::size_t kMaxCellChars = 32767;
 
-    // Sets a cell's value to text, in the record's single-byte code page (a text that is
-    // well-formed UTF-8, such as a file name, is taken as it is); the cell holds it as text,
+    // Sets a cell's value to a UTF-8 text (record texts are turned into UTF-8 by the export
+    // that writes them, core/TextEncoding.h); the cell holds it as text,
     // whatever it looks like. An empty text, a row or column outside the sheet, or a
     // released workbook: false, nothing written. A text longer
     // than a cell takes is refused with a message and the cell keeps what it had.

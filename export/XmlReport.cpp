@@ -44,7 +44,8 @@ std::string windingResText(const TestResult& t) {
     return cformat("%3.2lf %s", r.value, r.unit);
 }
 
-// The degree sign (0xB0) follows the angle as the report has it; the escaping drops it.
+// The angle as a plain number, the unit left to the report generator (its template prints
+// "Phase angle (deg)"), then the phase mark.
 std::string phaseAngleText(double phase) {
     if (!phaseMeasured(phase)) return "N/A";
     const char* mark = "";
@@ -58,7 +59,7 @@ std::string phaseAngleText(double phase) {
     case Polarity::None:
         break;
     }
-    return cformat("%3.2lf\xB0 %s", phase, mark);
+    return cformat("%3.2lf %s", phase, mark);
 }
 
 void writeTest(XmlWriter& w, const luTest& r, int index, int position, const XmlReportOptions& o) {
@@ -86,7 +87,7 @@ void writeTest(XmlWriter& w, const luTest& r, int index, int position, const Xml
     w.WriteText("fTestRatioVtg", cformat("%3.3lf", t.fTestRatioVtg));
     w.WriteText("fTestRatio", (t.uTestType & kTestRatio) ? cformat("%3.3lf", t.fTestRatio) : "N/A");
     w.WriteText("fTestPhase",
-                phaseMeasured(t.fTestPhase) ? cformat("%3.2lf\xB0", t.fTestPhase) : "N/A");
+                phaseMeasured(t.fTestPhase) ? cformat("%3.2lf", t.fTestPhase) : "N/A");
     const std::string winding = windingResText(t);
     w.WriteText("fWindingRes", winding);
     w.WriteInt("nNamePlateNum", t.nNamePlateNum);
@@ -141,7 +142,7 @@ std::string XmlReportContent(const luTest& r, const XmlReportOptions& o) {
     w.OpenTag("corlithreport");
     w.WriteInt("corlithreport_Id", 1);
     w.OpenTag("reportinfo");
-    w.WriteText("filename", r.filename);
+    w.WriteFileName("filename", r.filename);
     w.WriteText("programversion", kProgramVersion);
     w.WriteText("reportversion", "1.0");
     w.WriteFileName("imagefile", r.imagefile);

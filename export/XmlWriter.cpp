@@ -1,7 +1,7 @@
 #include "export/XmlWriter.h"
 
 #include "core/CFormat.h"
-#include "export/SingleByteText.h"
+#include "core/TextEncoding.h"
 
 #include <charconv>
 
@@ -45,12 +45,11 @@ void appendEscapedXml(std::string& out, std::string_view text) {
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         if (appendEntity(out, c)) continue;
-        switch (c) {
-        case 0xD8:
-            out += "\xC3\x98";
-            break;
-        default:
-            if ((c >= 0x20 && c <= 0x7E) || c == '\r' || c == '\n') out += static_cast<char>(c);
+        if (c >= 0x80) {
+            // The unassigned bytes read as C1 control characters: dropped like the others.
+            if (const char32_t u = codePageCharacter(c); u >= 0xA0) out += codePageToUtf8({&ch, 1});
+        } else if ((c >= 0x20 && c <= 0x7E) || c == '\r' || c == '\n') {
+            out += ch;
         }
     }
 }
@@ -87,12 +86,10 @@ void appendXmlFileName(std::string& out, std::string_view name) {
             break;
         default:
             if (c < 0x20) break;
-            if (c < 0x80 || asUtf8) {
+            if (c < 0x80 || asUtf8)
                 out += ch;
-            } else {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
+            else
+                out += codePageToUtf8({&ch, 1});
         }
     }
 }

@@ -7,10 +7,11 @@
 
 namespace lumo {
 
-// Keeps the bytes 0x20..0x7E, CR, LF and 0xD8 ("Ø" in the record's single-byte code page,
-// the reports' phase sign), escapes & < > ' " and returns UTF-8 (0xD8 becomes C3 98).
-// Every other byte (tab, control characters, the degree sign, other accented letters) is
-// dropped. A text of any length comes out whole.
+// A record text (code-page bytes, core/TextEncoding.h) as XML element text in UTF-8: & < > ' "
+// escaped, every character from 0xA0 up and the code page's letters and signs of 0x80..0x9F
+// kept (0xD8 "Ø", the reports' phase sign, becomes C3 98). Control characters are dropped:
+// tab and the others below 0x20 except CR and LF, 0x7F, and the five bytes the code page
+// leaves unassigned. A text of any length comes out whole.
 std::string EscapeXmlText(std::string_view text);
 void appendEscapedXml(std::string& out, std::string_view text);
 
@@ -21,8 +22,8 @@ void appendEscapedUtf8Xml(std::string& out, std::string_view text);
 
 // A file name as the system gives it (bytes, not necessarily UTF-8), as XML text that reads
 // back to the same bytes: a UTF-8 name goes as it is; any other name goes byte for byte, each
-// byte as the character of the same number (U+0080..U+00FF for the bytes from 0x80), which the
-// report generator turns back into the byte when the UTF-8 reading names no file. & < > ' "
+// byte as its code-page character (fileNameToUtf8), which the report generator turns back into
+// the byte when the UTF-8 reading names no file. & < > ' "
 // are escaped, tab, LF and CR go as character references; the other control bytes, which XML
 // cannot carry, are dropped.
 void appendXmlFileName(std::string& out, std::string_view name);

@@ -1,6 +1,7 @@
 #include "records/PlanJson.h"
 
 #include "core/CFormat.h"
+#include "core/TextEncoding.h"
 #include "records/TapNames.h"
 #include "records/luTestPlan.h"
 
@@ -11,6 +12,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <optional>
 
 namespace lumo {
 
@@ -122,9 +124,9 @@ class ObjectReader {
 
     bool text(const json& v, const std::string& key, std::string& out) {
         if (!v.is_string()) return fail(key, "expected text");
-        std::string bytes;
-        if (!utf8ToBytes(v.get_ref<const std::string&>(), bytes))
-            return fail(key, "has a character the device cannot store");
+        std::optional<std::string> stored = utf8ToCodePage(v.get_ref<const std::string&>());
+        if (!stored) return fail(key, "has a character the device cannot store");
+        std::string bytes = std::move(*stored);
         if (bytes.size() > kDeviceTextMax)
             return fail(key,
                         cformat("longer than the %zu characters the device keeps", kDeviceTextMax));
@@ -157,7 +159,7 @@ ordered_json rowJson(const PlanTest& row) {
     j["uTestType"] = row.uTestType;
     j["fVoltageRange"] = row.fVoltageRange;
     j["fCurrentRange"] = row.fCurrentRange;
-    j["szTestNote"] = bytesToUtf8(row.szTestNote);
+    j["szTestNote"] = codePageToUtf8(row.szTestNote);
     j["bDoBurdenTest"] = row.bDoBurdenTest;
     j["fBurdenVA"] = row.fBurdenVA;
     j["fCosPhi"] = row.fCosPhi;
@@ -232,49 +234,17 @@ const char* planModelName(int planType) {
     return kModelNames[static_cast<std::size_t>(planType)];
 }
 
-std::string bytesToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-bool utf8ToBytes(std::string_view utf8, std::string& bytes) {
-    // The JSON parser has already checked that the text is well-formed UTF-8.
-    bytes.clear();
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-            const auto next = static_cast<unsigned char>(utf8[++i]);
-            bytes += static_cast<char>(((c & 0x03) << 6) | (next & 0x3F));
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 ordered_json planFieldsJson(const luTestPlan& plan) {
     ordered_json j;
     j["nPlanType"] = plan.nPlanType;
     j["nKneeType"] = plan.nKneeType;
     j["nTests"] = plan.nTests;
-    j["company"] = bytesToUtf8(plan.company);
-    j["station"] = bytesToUtf8(plan.station);
-    j["circuit"] = bytesToUtf8(plan.circuit);
-    j["manufacturer"] = bytesToUtf8(plan.manufacturer);
-    j["model"] = bytesToUtf8(plan.model);
-    j["comment"] = bytesToUtf8(plan.comment);
+    j["company"] = codePageToUtf8(plan.company);
+    j["station"] = codePageToUtf8(plan.station);
+    j["circuit"] = codePageToUtf8(plan.circuit);
+    j["manufacturer"] = codePageToUtf8(plan.manufacturer);
+    j["model"] = codePageToUtf8(plan.model);
+    j["comment"] = codePageToUtf8(plan.comment);
     j["nPlanByte122"] = plan.nPlanByte122;
     j["nPlanByte123"] = plan.nPlanByte123;
     ordered_json rows = ordered_json::array();

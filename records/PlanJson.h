@@ -1,7 +1,7 @@
 #pragma once
 // A plan's fields as JSON: written by "plan show --json" and "info --json", read back by
-// "plan make", so the keys are the same both ways. Plan texts are single bytes; in JSON each
-// byte is the character of the same number (bytes above 127 print as \u00XX).
+// "plan make", so the keys are the same both ways. Plan texts are code-page bytes; in JSON they
+// are their characters (core/TextEncoding.h).
 
 #include <nlohmann/json.hpp>
 
@@ -27,10 +27,5 @@ nlohmann::ordered_json planFieldsJson(const luTestPlan& plan);
 // that is not JSON, unknown keys, values of the wrong kind, out of range or between the
 // device's steps, texts longer than the device keeps, more than ten rows.
 bool planFromJson(std::string_view text, luTestPlan& plan, std::string& error);
-
-// Single-byte text as UTF-8 for a JSON value, and back; false when a character is beyond
-// the single-byte range.
-std::string bytesToUtf8(std::string_view bytes);
-bool utf8ToBytes(std::string_view utf8, std::string& bytes);
 
 } // namespace lumo

@@ -3,6 +3,7 @@
 #include "report/TextLines.h"
 
 #include "core/CFormat.h"
+#include "core/TextEncoding.h"
 #include "records/DerivedFigures.h"
 #include "records/TapNames.h"
 #include "report/PageList.h"
@@ -15,16 +16,20 @@ namespace lumo {
 HeaderTexts headerTexts(const luTest& r, int kind, int test) {
     const TestResult& t = r.tests[static_cast<std::size_t>(std::clamp(test, 0, kMaxTests - 1))];
     HeaderTexts h;
-    h.columns[0] = {cformat("%13s: %-20s", "FILENAME", r.filename.c_str()),
-                    cformat("%13s: %-20s ", "DATE", r.testdatetime.c_str()),
-                    cformat("%13s: %-30s", "COMPANY", r.company.c_str()),
-                    cformat("%13s: %-30s", "STATION", r.station.c_str()),
-                    cformat("%13s: %-30s", "CIRCUIT", r.circuit.c_str())};
-    h.columns[1] = {cformat("%13s: %-30s", "MFR", r.manufacturer.c_str()),
-                    cformat("%13s: %-30s", "MODEL", r.model.c_str()),
-                    cformat("%13s: %-30s", "SN", r.serialnumber.c_str()),
-                    cformat("%13s: %-30s", "OPERATOR", r.operatorname.c_str()),
-                    cformat("%13s: %-30s", "COMMENTS", r.comment.c_str())};
+    // A line is padded in the record's bytes, so a column keeps its width in characters, and
+    // then shown in UTF-8: the file name by the file-name rule, the record's texts through its
+    // code page.
+    const auto text = [](const char* label, const char* format, const std::string& value) {
+        return codePageToUtf8(cformat(format, label, value.c_str()));
+    };
+    h.columns[0] = {
+        fileNameToUtf8(cformat("%13s: %-20s", "FILENAME", r.filename.c_str())),
+        text("DATE", "%13s: %-20s ", r.testdatetime), text("COMPANY", "%13s: %-30s", r.company),
+        text("STATION", "%13s: %-30s", r.station), text("CIRCUIT", "%13s: %-30s", r.circuit)};
+    h.columns[1] = {
+        text("MFR", "%13s: %-30s", r.manufacturer), text("MODEL", "%13s: %-30s", r.model),
+        text("SN", "%13s: %-30s", r.serialnumber), text("OPERATOR", "%13s: %-30s", r.operatorname),
+        text("COMMENTS", "%13s: %-30s", r.comment)};
     auto& c3 = h.columns[2];
     if (kind == kPagePlan)
         c3.push_back(cformat("%13s  %-13s", " ", "TEST PLAN"));
@@ -36,8 +41,8 @@ HeaderTexts headerTexts(const luTest& r, int kind, int test) {
         c3.push_back(cformat("%13s: %-13s", cformat("TEST # %d", test + 1).c_str(),
                              tapName(t.nTapConnection).c_str()));
     if (kind != kPageSummary && kind != kPageAssessment)
-        c3.push_back(cformat("%13s: %-20s", "TEST NOTES", t.szTestNote.c_str()));
-    c3.push_back(cformat("%13s: %-13s", "KNEE TYPE", r.kneetypestr.c_str()));
+        c3.push_back(text("TEST NOTES", "%13s: %-20s", t.szTestNote));
+    c3.push_back(text("KNEE TYPE", "%13s: %-13s", r.kneetypestr));
     c3.push_back(cformat("%13s: %-13s", "FREQUENCY", r.frequency ? "50 Hz" : "60 Hz"));
     return h;
 }
@@ -47,8 +52,10 @@ OverlayHeaderTexts overlayHeaderTexts(const luTest& r1, const luTest& r2, int te
         return tapName(
             r.tests[static_cast<std::size_t>(std::clamp(test, 0, kMaxTests - 1))].nTapConnection);
     };
-    return {cformat("%13s: %-20s Type: %s", "TEST #1", r1.filename.c_str(), tap(r1).c_str()),
-            cformat("%13s: %-20s Type: %s", "TEST #2", r2.filename.c_str(), tap(r2).c_str()),
+    return {fileNameToUtf8(
+                cformat("%13s: %-20s Type: %s", "TEST #1", r1.filename.c_str(), tap(r1).c_str())),
+            fileNameToUtf8(
+                cformat("%13s: %-20s Type: %s", "TEST #2", r2.filename.c_str(), tap(r2).c_str())),
             cformat("TEST # %d", test + 1)};
 }
 
@@ -157,7 +164,7 @@ std::array<std::string, 10> summaryRowTexts(const luTest& r, const TestResult& t
             cformat("%3.3lf", t.fTestRatio),
             ratioErrorText(t, "%4.3lf %%"),
             phaseSummaryText(t.fTestPhase),
-            t.szTestNote};
+            codePageToUtf8(t.szTestNote)};
 }
 
 std::string phaseSummaryText(double phase) {
@@ -213,7 +220,7 @@ std::string errorTableText(const std::string& table) {
     for (std::size_t pos = s.find("#01"); pos != std::string::npos; pos = s.find("#01", pos))
         s.erase(pos, 3);
     s += "\rNote: \"*\" Estimated value";
-    return s;
+    return codePageToUtf8(s);
 }
 
 std::string planKneeText(const luTestPlan& plan) {
@@ -231,10 +238,11 @@ std::vector<std::string> planLines(const luTestPlan& plan) {
         std::string type;
         if (row.uTestType & kTestRatio) type = "Ratio";
         if (row.uTestType & kTestExcitation) type += type.empty() ? "Excitation" : ",Excitation";
-        out.push_back(cformat("Test: %2d %s %3d / %3.1lf  Type: %-18s Voltage: %-5d   Notes: %s",
-                              p + 1, tapName(row.nTapConnection + 1).c_str(),
-                              truncToInt(row.nNamePlateNum), row.fNamePlateDen, type.c_str(),
-                              truncToInt(row.fVoltageRange), row.szTestNote.c_str()));
+        out.push_back(codePageToUtf8(
+            cformat("Test: %2d %s %3d / %3.1lf  Type: %-18s Voltage: %-5d   Notes: %s", p + 1,
+                    tapName(row.nTapConnection + 1).c_str(), truncToInt(row.nNamePlateNum),
+                    row.fNamePlateDen, type.c_str(), truncToInt(row.fVoltageRange),
+                    row.szTestNote.c_str())));
     }
     return out;
 }

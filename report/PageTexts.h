@@ -1,6 +1,8 @@
 #pragma once
 // The texts of a report page's blocks, built in one place for drawing them and for measuring
 // how wide a page must be (the page font is the largest whose texts fit the page's width).
+// They are UTF-8, as the canvas takes them: the record's texts are turned from its code page
+// here (core/TextEncoding.h).
 
 #include "records/luTest.h"
 

@@ -3,6 +3,8 @@
 // table, plan list and the record's note pad.
 
 #include "report/CDisplayTest.h"
+
+#include "core/TextEncoding.h"
 #include "report/PageTexts.h"
 #include "report/Palette.h"
 #include "report/ReportSource.h"
@@ -249,7 +251,7 @@ void CDisplayTest::placePlanList(Page& pg) const {
 void CDisplayTest::placeNotePad(Page& pg, const Rect& square, int base) const {
     // Wrapped at blanks into whatever room the page leaves: not measured for the fit.
     const Rect r{square.right + 5 * pg.cw, base + 2 * pg.th, pg.I.right, pg.I.bottom};
-    pg.L.text(r, "Test Notepad\r\r" + m_Test.testnote, {}, kTextWordBreak);
+    pg.L.text(r, "Test Notepad\r\r" + codePageToUtf8(m_Test.testnote), {}, kTextWordBreak);
 }
 
 } // namespace lumo

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/FileLock.h"
+#include "core/TextEncoding.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,8 +26,10 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(first, s.find_last_not_of(" \t") - first + 1));
 }
 
+// The key as a message names it; the key holds the record's code-page bytes.
 std::string keyText(const std::string& manufacturer, const std::string& serial) {
-    return "manufacturer \"" + manufacturer + "\", serial number \"" + serial + "\"";
+    return "manufacturer \"" + codePageToUtf8(manufacturer) + "\", serial number \"" +
+           codePageToUtf8(serial) + "\"";
 }
 
 // A damaged library: the reason names where in the file it went wrong.
@@ -45,6 +48,17 @@ std::string stringMember(const json& object, const char* name, const std::string
     const json& v = member(object, name, where);
     if (!v.is_string()) throw Damage{where + ": \"" + name + "\" is not a text"};
     return v.get<std::string>();
+}
+
+// A key text: UTF-8 in the file, the record's code-page bytes in memory, so that it matches
+// the record's manufacturer and serial number.
+std::string keyMember(const json& object, const char* name, const std::string& where) {
+    const std::string text = stringMember(object, name, where);
+    std::optional<std::string> bytes = utf8ToCodePage(text);
+    if (!bytes)
+        throw Damage{where + ": \"" + name + "\" has a character no record can hold: \"" +
+                     firstUnstorableCharacter(text) + "\""};
+    return *bytes;
 }
 
 std::optional<double> optionalNumber(const json& object, const char* name,
@@ -69,8 +83,8 @@ RatingLibrary::Entry readEntry(const json& e, std::size_t index) {
     std::string where = "rating " + std::to_string(index + 1);
     if (!e.is_object()) throw Damage{where + " is not an object"};
     RatingLibrary::Entry entry;
-    entry.manufacturer = trimmed(stringMember(e, "manufacturer", where));
-    entry.serial = trimmed(stringMember(e, "serial", where));
+    entry.manufacturer = trimmed(keyMember(e, "manufacturer", where));
+    entry.serial = trimmed(keyMember(e, "serial", where));
     if (entry.serial.empty()) throw Damage{where + " has a blank serial number"};
     where += " (" + keyText(entry.manufacturer, entry.serial) + ")";
 
@@ -96,8 +110,9 @@ RatingLibrary::Entry readEntry(const json& e, std::size_t index) {
 
 json writeEntry(const RatingLibrary::Entry& entry) {
     const CtRating& r = entry.rating;
-    json e = {
-        {"manufacturer", entry.manufacturer}, {"serial", entry.serial}, {"class", r.ctClass.text}};
+    json e = {{"manufacturer", codePageToUtf8(entry.manufacturer)},
+              {"serial", codePageToUtf8(entry.serial)},
+              {"class", r.ctClass.text}};
     if (!r.fullTap.empty()) e["fullTap"] = r.fullTap;
     if (r.ratedSecondaryAmps) e["isn"] = *r.ratedSecondaryAmps;
     if (!r.rctOhms.empty()) e["rct"] = r.rctOhms;
@@ -256,13 +271,11 @@ bool RatingLibrary::set(std::string_view manufacturer, std::string_view serial,
     if (trimmed(serial).empty()) return fail(kNoSerialMessage);
     if (const std::string problem = ratingProblem(rating); !problem.empty())
         return fail("The CT rating was not kept: " + problem + ".");
-    const std::pair<const char*, std::string> texts[] = {{"manufacturer", trimmed(manufacturer)},
-                                                         {"serial number", trimmed(serial)},
-                                                         {"full tap", rating.fullTap}};
-    for (const auto& [what, text] : texts)
-        if (!isJsonText(text))
-            return fail(std::string("The CT rating was not kept: the ") + what + " \"" + text +
-                        "\" holds a character that is not UTF-8 text.");
+    // The key is the record's code-page text, written to the file in UTF-8; the full tap is
+    // written as it is.
+    if (!isJsonText(rating.fullTap))
+        return fail("The CT rating was not kept: the full tap \"" + rating.fullTap +
+                    "\" holds a character that is not UTF-8 text.");
     if (const std::ptrdiff_t i = indexOf(manufacturer, serial); i >= 0)
         entries_[static_cast<std::size_t>(i)].rating = rating;
     else

@@ -28,6 +28,7 @@ struct RatingLookup {
 class RatingLibrary {
   public:
     struct Entry {
+        // The record's texts: code-page bytes (core/TextEncoding.h), UTF-8 in the file.
         std::string manufacturer; // trimmed
         std::string serial;       // trimmed, never empty
         CtRating rating;

@@ -1,5 +1,7 @@
 #include "app/ui/DisplayText.h"
 
+#include "core/TextEncoding.h"
+
 namespace lumo {
 
 QString displayText(const std::string& text) {
@@ -14,6 +16,10 @@ QString displayText(const std::string& text) {
         if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
     }
     return QString::fromStdString(out);
+}
+
+QString recordText(std::string_view bytes) {
+    return QString::fromStdString(codePageToUtf8(bytes));
 }
 
 } // namespace lumo

@@ -6,10 +6,14 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 namespace lumo {
 
 // CR LF and a lone CR become LF; the rest is kept as it is (UTF-8).
 QString displayText(const std::string& text);
+
+// A record's or a device's text (code-page bytes, core/TextEncoding.h) for a widget.
+QString recordText(std::string_view bytes);
 
 } // namespace lumo

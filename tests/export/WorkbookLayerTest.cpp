@@ -2,7 +2,6 @@
 // scale, atomic saves, and the messages for what cannot be done.
 
 #include "core/AtomicFile.h"
-#include "export/SingleByteText.h"
 #include "export/XLAutomation.h"
 #include "export/XLEzAutomation.h"
 #include "tests/export/WorkbookReader.h"
@@ -31,37 +30,14 @@ class WorkbookLayer : public ::testing::Test {
     test::ScriptedUserInterface ui;
 };
 
-TEST(SingleByteText, ConvertsTheRecordCodePageToUtf8) {
-    const struct {
-        std::string in, out;
-    } cases[] = {
-        {"plain 1.5", "plain 1.5"},
-        {"\xB0", "\xC2\xB0"}, // degree sign
-        {"\xD8", "\xC3\x98"}, // the reports' phase sign
-        {"\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},
-        {"\x80", "\xE2\x82\xAC"}, // euro sign, from the code page's own upper table
-        {"\x99", "\xE2\x84\xA2"}, // trade mark sign
-        {"\x81", "\xC2\x81"},     // unassigned: kept as the control character
-        {"\xFF", "\xC3\xBF"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(singleByteToUtf8(c.in), c.out) << c.in;
-        EXPECT_TRUE(isUtf8(c.out)) << c.out;
-    }
-    // Record texts with upper-half bytes are not UTF-8; neither are broken sequences.
-    for (const char* s : {"\xB0", "M\xFCller", "5.00\xB0 In", "\xC3", "\xC0\x80", "\xED\xA0\x80",
-                          "\xF5\x80\x80\x80"})
-        EXPECT_FALSE(isUtf8(s)) << s;
-}
-
 TEST_F(WorkbookLayer, CellsKeepTheirTextAndTheirFormat) {
     CXLEzAutomation xl;
     EXPECT_TRUE(xl.WriteCell(1, 1, "12.500")); // looks like a number, stays text
     EXPECT_FALSE(xl.WriteCell(2, 2, ""));      // formatted, no value
-    EXPECT_TRUE(xl.WriteCell(3, 11, "120.00\xB0 Out of Phase"));
+    EXPECT_TRUE(xl.WriteCell(3, 11, "120.00\xC2\xB0 Out of Phase"));
     EXPECT_TRUE(xl.WriteCell(4, 1, "A&B <X> \"q\""));
     EXPECT_TRUE(xl.WriteCell(5, 1, "tab\tbell\x07 _x0041_"));
-    EXPECT_TRUE(xl.WriteCell(6, 1, "M\xC3\xBCller.tst-lumo")); // a UTF-8 file name stays as it is
+    EXPECT_TRUE(xl.WriteCell(6, 1, "M\xC3\xBCller.tst-lumo"));
     ASSERT_TRUE(xl.SaveFile(dir.file("cells.xlsx")));
 
     WorkbookReader wb(dir.file("cells.xlsx"));

@@ -96,7 +96,8 @@ TEST_F(XmlReport, ByteForByteOnAFixtureRecord) {
         "\t\t<model></model>\r\n"
         "\t\t<serialnumber></serialnumber>\r\n"
         "\t\t<operatorname></operatorname>\r\n"
-        "\t\t<comment>cafbar</comment>\r\n"
+        "\t\t<comment>caf\xC3\xA9"
+        "bar</comment>\r\n"
         "\t</reportinfo>\r\n"
         "\t<lumoreport>\r\n"
         "\t\t<reportdata>\r\n"
@@ -168,12 +169,16 @@ TEST_F(XmlReport, ByteForByteOnAFixtureRecord) {
     EXPECT_EQ(XmlReportContent(oneTestRecord(), options), expected);
 }
 
-TEST(EscapeXmlText, KeepsPrintableAsciiLineEndsAndThePhaseSign) {
+TEST(EscapeXmlText, KeepsTheCodePagesCharactersInUtf8AndDropsControlCharacters) {
     EXPECT_EQ(EscapeXmlText("A&B <X> 'q' \"d\""), "A&amp;B &lt;X&gt; &apos;q&apos; &quot;d&quot;");
     EXPECT_EQ(EscapeXmlText("a\tb\x01\x7F\xB0\xE9"
                             "c\r\n"),
-              "abc\r\n");
+              "ab\xC2\xB0\xC3\xA9"
+              "c\r\n");
     EXPECT_EQ(EscapeXmlText("\xD8"), "\xC3\x98");
+    EXPECT_EQ(EscapeXmlText("\x80\x99\x9F"), "\xE2\x82\xAC\xE2\x84\xA2\xC5\xB8");
+    // The five bytes the code page leaves unassigned read as control characters.
+    EXPECT_EQ(EscapeXmlText("<\x81\x8D\x8F\x90\x9D>"), "&lt;&gt;");
     const std::string longText(10000, 'x');
     EXPECT_EQ(EscapeXmlText(longText), longText); // no length limit
 }

@@ -77,6 +77,11 @@ TEST_F(CliEdit, RefusalsLeaveTheFileByteForByte) {
         {"company=Northfield Utility Company of Ohio",
          "is longer than the 20 characters the record keeps"},
         {"tap.1=X1-X5", "the record's test plan names the taps"},
+        // Texts are UTF-8; the record keeps them in its single-byte code page.
+        {"company=Soci\xC3\xA9t\xC3\xA9 \xE2\x9C\x93",
+         "company has a character the device cannot store: \"\xE2\x9C\x93\""},
+        {"testnote.1=\xF0\x9F\x98\x80", "testnote.1 has a character the device cannot store"},
+        {"comment=caf\xE9", "comment has a character the device cannot store: \"\xE9\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);

@@ -109,6 +109,26 @@ TEST_F(ReportGenerator, WritesAPdfHoldingTheHeaderTapsAndKnees) {
     EXPECT_EQ(content.find("\nCurrent ratio and phase error tables"), std::string::npos);
 }
 
+// The record's texts are in its code page; the XML carries their characters and the PDF shows
+// them.
+TEST_F(ReportGenerator, ThePdfShowsTheRecordsAccentedLetters) {
+    record.company = "Soci\xE9t\xE9 G\xE9n\xE9rale \x80";
+    record.comment = "\x93Gr\xFC\xDF\x94 \xD8";
+    ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0}));
+    const std::string pdf = dir.file("T7.pdf");
+    const Result r = generate(xml, pdf);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string pdftotext = QStandardPaths::findExecutable("pdftotext").toStdString();
+    if (pdftotext.empty()) GTEST_SKIP() << "pdftotext is not installed";
+    const Result text = runProgram(pdftotext, {QString::fromStdString(pdf), "-enc", "UTF-8",
+                                               QString::fromStdString(dir.file("T7.txt"))});
+    ASSERT_EQ(text.code, 0);
+    const std::string content = *readWholeFile(dir.file("T7.txt"));
+    for (const char* expected :
+         {"Soci\u00E9t\u00E9 G\u00E9n\u00E9rale \u20AC", "\u201CGr\u00FC\u00DF\u201D \u00D8"})
+        EXPECT_NE(content.find(expected), std::string::npos) << expected << "\n" << content;
+}
+
 TEST_F(ReportGenerator, RefusesBadInputWithDistinctStatusesAndWritesNothing) {
     ASSERT_TRUE(writeFileAtomic(dir.file("broken.xml"), "<corlithreport><unclosed>"));
     std::string invalid = *readWholeFile(xml);

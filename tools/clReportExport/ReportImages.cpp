@@ -1,6 +1,7 @@
 #include "tools/clReportExport/ReportImages.h"
 
 #include "core/AtomicFile.h"
+#include "core/TextEncoding.h"
 
 #include <cstdio>
 
@@ -8,21 +9,10 @@ namespace lumo::reportgen {
 namespace {
 
 // The bytes of a file name the report data gives as UTF-8 text when the name was not UTF-8:
-// the writer put each byte in as the character of the same number. Empty when the text holds
-// a character past U+00FF, so it cannot have come from such a name.
+// the writer put each byte in as its code-page character (fileNameToUtf8). Empty when the text
+// holds a character outside the code page, so it cannot have come from such a name.
 std::string singleBytesOf(const std::string& utf8) {
-    std::string bytes;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-            bytes += static_cast<char>(((c & 0x03) << 6) | (utf8[++i] & 0x3F));
-        } else {
-            return {};
-        }
-    }
-    return bytes;
+    return utf8ToCodePage(utf8).value_or(std::string());
 }
 
 // A picture read by the bytes of its name: the name as written, else its single-byte form.

@@ -4,6 +4,7 @@
 #include "tools/lumo-cli/DeviceCommand.h"
 
 #include "core/CFormat.h"
+#include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 #include "device/DeviceContext.h"
 #include "records/luTestPlan.h"
@@ -60,7 +61,8 @@ void printDirectory(const ZedDevice& zed, bool plans, bool withType, std::ostrea
                         e.circuit.c_str());
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
-        out << line << "\n";
+        // The device's texts are in its code page, padded in its bytes; the terminal reads UTF-8.
+        out << codePageToUtf8(line) << "\n";
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
+#include "core/TextEncoding.h"
 #include "records/ByteIO.h"
 #include "records/PlanJson.h"
 #include "records/TapNames.h"
@@ -41,12 +42,13 @@ void writeText(const std::string& file, const luTestPlan& plan, std::ostream& ou
     out << "Plan file:    " << file << "\n";
     out << cformat("Device model: %s (type %d)\n", planModelName(plan.nPlanType), plan.nPlanType);
     out << "Knee marker:  " << kneeTypeName(plan.nKneeType) << "\n";
-    out << "Company:      " << plan.company << "\n";
-    out << "Station:      " << plan.station << "\n";
-    out << "Circuit:      " << plan.circuit << "\n";
-    out << "Manufacturer: " << plan.manufacturer << "\n";
-    out << "Model:        " << plan.model << "\n";
-    out << "Comment:      " << plan.comment << "\n";
+    // The plan's texts are in the record's code page; the terminal reads UTF-8.
+    out << "Company:      " << codePageToUtf8(plan.company) << "\n";
+    out << "Station:      " << codePageToUtf8(plan.station) << "\n";
+    out << "Circuit:      " << codePageToUtf8(plan.circuit) << "\n";
+    out << "Manufacturer: " << codePageToUtf8(plan.manufacturer) << "\n";
+    out << "Model:        " << codePageToUtf8(plan.model) << "\n";
+    out << "Comment:      " << codePageToUtf8(plan.comment) << "\n";
     out << cformat("Tests:        %d\n", plan.nTests);
     if (plan.nTests == 0) return;
     out << cformat("\n  #  %-6s %-9s %8s %7s  %-20s  %s\n", "TAP", "NAMEPLATE", "EXC V", "EXC A",
@@ -54,10 +56,10 @@ void writeText(const std::string& file, const luTestPlan& plan, std::ostream& ou
     for (int r = 0; r < plan.nTests; ++r) {
         const PlanTest& row = plan.rows[static_cast<std::size_t>(r)];
         const std::string np = cformat("%.0f/%.1f", row.nNamePlateNum, row.fNamePlateDen);
-        out << cformat("%3d  %-6s %-9s %8.0f %7.1f  %-20s  %s\n", r + 1,
-                       tapName(row.nTapConnection + 1).c_str(), np.c_str(), row.fVoltageRange,
-                       row.fCurrentRange, row.szTestNote.c_str(),
-                       testTypeText(row.uTestType).c_str());
+        out << codePageToUtf8(cformat("%3d  %-6s %-9s %8.0f %7.1f  %-20s  %s\n", r + 1,
+                                      tapName(row.nTapConnection + 1).c_str(), np.c_str(),
+                                      row.fVoltageRange, row.fCurrentRange, row.szTestNote.c_str(),
+                                      testTypeText(row.uTestType).c_str()));
         if (row.bDoBurdenTest)
             out << cformat(
                 "     burden calculation: %.2f VA, power factor %.2f, %.1f A secondary\n",

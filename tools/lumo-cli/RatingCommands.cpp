@@ -4,6 +4,7 @@
 
 #include "app/settings/RatingLibrary.h"
 #include "core/CFormat.h"
+#include "core/TextEncoding.h"
 #include "records/Assessment.h"
 #include "records/CtRating.h"
 #include "records/luTest.h"
@@ -12,7 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <ostream>
+#include <tuple>
 
 namespace lumo::cli {
 namespace {
@@ -77,8 +80,28 @@ bool blankSerial(const CtOptions& o, Io& io) {
     return true;
 }
 
+// The CT's key as the records hold it (code-page bytes); false, with a message, for a blank
+// serial number or a character no record can hold.
+bool recordKey(const CtOptions& o, Io& io, std::string& manufacturer, std::string& serial) {
+    if (blankSerial(o, io)) return false;
+    for (const auto& [text, what, out] :
+         {std::tuple{&o.manufacturer, "manufacturer", &manufacturer},
+          std::tuple{&o.serial, "serial number", &serial}}) {
+        std::optional<std::string> bytes = utf8ToCodePage(*text);
+        if (!bytes) {
+            io.err << "lumo-cli: the " << what << " \"" << *text
+                   << "\" has a character the device cannot store: \""
+                   << firstUnstorableCharacter(*text) << "\"\n";
+            return false;
+        }
+        *out = std::move(*bytes);
+    }
+    return true;
+}
+
 ExitStatus runSet(const CtOptions& o, Io& io) {
-    if (blankSerial(o, io)) return ExitStatus::BadInput;
+    std::string manufacturer, serial;
+    if (!recordKey(o, io, manufacturer, serial)) return ExitStatus::BadInput;
     RatingLibrary library;
     CtRating rating;
     bool refused = false; // bad input, not a library that failed
@@ -87,7 +110,7 @@ ExitStatus runSet(const CtOptions& o, Io& io) {
     const bool saved = library.update([&](RatingLibrary& lib) {
         // Settings not given keep what the library holds; a new CT needs its class. Every
         // setting is checked before anything is written.
-        rating = lib.find(o.manufacturer, o.serial).value_or(CtRating{});
+        rating = lib.find(manufacturer, serial).value_or(CtRating{});
         for (const std::string& word : o.settings) {
             if (const std::string problem = setRatingField(rating, word); !problem.empty()) {
                 io.err << "lumo-cli: " << problem << "\n";
@@ -101,7 +124,7 @@ ExitStatus runSet(const CtOptions& o, Io& io) {
             refused = true;
             return false;
         }
-        if (lib.set(o.manufacturer, o.serial, rating)) return true;
+        if (lib.set(manufacturer, serial, rating)) return true;
         io.err << "lumo-cli: " << lib.error() << "\n";
         refused = true;
         return false;
@@ -116,10 +139,11 @@ ExitStatus runSet(const CtOptions& o, Io& io) {
 }
 
 ExitStatus runShow(const CtOptions& o, Io& io) {
-    if (blankSerial(o, io)) return ExitStatus::BadInput;
+    std::string manufacturer, serial;
+    if (!recordKey(o, io, manufacturer, serial)) return ExitStatus::BadInput;
     RatingLibrary library;
     if (!loadLibrary(library, io)) return ExitStatus::Failed;
-    const auto rating = library.find(o.manufacturer, o.serial);
+    const auto rating = library.find(manufacturer, serial);
     if (!rating) {
         io.err << "lumo-cli: no CT rating is kept for " << ctName(o) << "\n";
         return ExitStatus::Failed;
@@ -129,9 +153,10 @@ ExitStatus runShow(const CtOptions& o, Io& io) {
 }
 
 ExitStatus runClear(const CtOptions& o, Io& io) {
-    if (blankSerial(o, io)) return ExitStatus::BadInput;
+    std::string manufacturer, serial;
+    if (!recordKey(o, io, manufacturer, serial)) return ExitStatus::BadInput;
     RatingLibrary library;
-    if (!library.update([&](RatingLibrary& lib) { return lib.clear(o.manufacturer, o.serial); })) {
+    if (!library.update([&](RatingLibrary& lib) { return lib.clear(manufacturer, serial); })) {
         io.err << "lumo-cli: " << library.error() << "\n";
         return ExitStatus::Failed;
     }

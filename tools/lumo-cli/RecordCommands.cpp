@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
+#include "core/TextEncoding.h"
 #include "export/ExportText.h"
 #include "records/DerivedFigures.h"
 #include "records/PlanJson.h"
@@ -52,23 +53,23 @@ template <typename Values> nlohmann::ordered_json arrayOf(const Values& values) 
 
 std::string recordJson(const luTest& r) {
     nlohmann::ordered_json j;
-    j["filename"] = bytesToUtf8(r.filename);
-    j["testdatetime"] = bytesToUtf8(r.testdatetime);
-    j["company"] = bytesToUtf8(r.company);
-    j["station"] = bytesToUtf8(r.station);
-    j["circuit"] = bytesToUtf8(r.circuit);
-    j["manufacturer"] = bytesToUtf8(r.manufacturer);
-    j["model"] = bytesToUtf8(r.model);
-    j["serialnumber"] = bytesToUtf8(r.serialnumber);
-    j["operatorname"] = bytesToUtf8(r.operatorname);
-    j["comment"] = bytesToUtf8(r.comment);
+    j["filename"] = fileNameToUtf8(r.filename);
+    j["testdatetime"] = codePageToUtf8(r.testdatetime);
+    j["company"] = codePageToUtf8(r.company);
+    j["station"] = codePageToUtf8(r.station);
+    j["circuit"] = codePageToUtf8(r.circuit);
+    j["manufacturer"] = codePageToUtf8(r.manufacturer);
+    j["model"] = codePageToUtf8(r.model);
+    j["serialnumber"] = codePageToUtf8(r.serialnumber);
+    j["operatorname"] = codePageToUtf8(r.operatorname);
+    j["comment"] = codePageToUtf8(r.comment);
     j["numtests"] = r.numtests;
     j["kneetype"] = r.kneetype;
-    j["kneetypestr"] = bytesToUtf8(r.kneetypestr);
+    j["kneetypestr"] = codePageToUtf8(r.kneetypestr);
     j["frequency"] = r.frequency;
     j["deviceversion"] = r.deviceversion;
-    j["taporder"] = bytesToUtf8(r.taporder);
-    j["testnote"] = bytesToUtf8(r.testnote);
+    j["taporder"] = codePageToUtf8(r.taporder);
+    j["testnote"] = codePageToUtf8(r.testnote);
     j["isLegacyText"] = r.isLegacyText;
     j["isDeviceImageFile"] = r.isDeviceImageFile;
     j["hasPlan"] = r.hasPlan;
@@ -118,8 +119,8 @@ std::string recordJson(const luTest& r) {
         o["fWindingRes"] = t.fWindingRes;
         o["nNamePlateNum"] = t.nNamePlateNum;
         o["fNamePlateDen"] = t.fNamePlateDen;
-        o["szTestNote"] = bytesToUtf8(t.szTestNote);
-        o["szBurdenTable"] = bytesToUtf8(t.szBurdenTable);
+        o["szTestNote"] = codePageToUtf8(t.szTestNote);
+        o["szBurdenTable"] = codePageToUtf8(t.szBurdenTable);
         o["fVoltageRange"] = t.fVoltageRange;
         o["fCurrentRange"] = t.fCurrentRange;
         o["bDoBurdenTest"] = t.bDoBurdenTest;
@@ -136,16 +137,18 @@ void writeSummary(const luTest& r, std::ostream& out) {
     const char* kind = r.isLegacyText        ? "legacy text"
                        : r.isDeviceImageFile ? "device image"
                                              : "record";
-    out << "File:         " << r.filename << " (" << kind << ")\n";
-    out << "Date:         " << r.testdatetime << "\n";
-    out << "Company:      " << r.company << "\n";
-    out << "Station:      " << r.station << "\n";
-    out << "Circuit:      " << r.circuit << "\n";
-    out << "Manufacturer: " << r.manufacturer << "  Model: " << r.model
-        << "  S/N: " << r.serialnumber << "\n";
-    out << "Operator:     " << r.operatorname << "\n";
-    if (!r.comment.empty()) out << "Comment:      " << r.comment << "\n";
-    out << "Knee method:  " << r.kneetypestr
+    // The record's texts are in its code page; the terminal reads UTF-8.
+    const auto text = [](const std::string& bytes) { return codePageToUtf8(bytes); };
+    out << "File:         " << fileNameToUtf8(r.filename) << " (" << kind << ")\n";
+    out << "Date:         " << text(r.testdatetime) << "\n";
+    out << "Company:      " << text(r.company) << "\n";
+    out << "Station:      " << text(r.station) << "\n";
+    out << "Circuit:      " << text(r.circuit) << "\n";
+    out << "Manufacturer: " << text(r.manufacturer) << "  Model: " << text(r.model)
+        << "  S/N: " << text(r.serialnumber) << "\n";
+    out << "Operator:     " << text(r.operatorname) << "\n";
+    if (!r.comment.empty()) out << "Comment:      " << text(r.comment) << "\n";
+    out << "Knee method:  " << text(r.kneetypestr)
         << "    Frequency: " << (r.frequency ? "50 Hz" : "60 Hz") << "\n";
     out << cformat("Tests:        %d%s\n\n", r.numtests,
                    r.hasPlan ? " (from an embedded plan)" : "");
