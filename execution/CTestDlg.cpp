@@ -26,7 +26,8 @@ constexpr int kDirectoryListId = 1000;
 
 std::string recordFileName(const std::string& prefix, const DirectoryEntry& entry) {
     const std::string base = prefix.empty() ? std::string() : prefix + "-";
-    std::string date = entry.date.substr(0, entry.date.find(' '));
+    // The device's date is in its code page; the name is UTF-8, as the typed prefix is.
+    std::string date = codePageToUtf8(entry.date.substr(0, entry.date.find(' ')));
     date.erase(std::remove(date.begin(), date.end(), '/'), date.end());
     return cformat("%s%s-%03d.tst-lumo", base.c_str(), date.c_str(), entry.number);
 }

@@ -231,6 +231,50 @@ TEST_F(EditRecord, ARecordWithoutAPlanGetsItsTapsNamed) {
     EXPECT_EQ(back.tests[1].nTapConnection, 0);
 }
 
+// What is typed is UTF-8; the record keeps its texts in the device's code page. A character
+// the code page cannot hold keeps the dialog (and the note pad) open with a message naming
+// the field, and nothing is written.
+TEST_F(EditRecord, TypedTextsAreStoredInTheCodePageAndAnUnstorableOneIsRefused) {
+    open();
+    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+        dlg.runNoteDialog = [&](dlgTestNote& note) {
+            note.editor()->setPlainText("\xE2\x9C\x93");
+            note.okButton()->click();
+            EXPECT_NE(note.result(), QDialog::Accepted);
+            note.editor()->setPlainText("na\xC3\xAFve \xE2\x82\xAC");
+            note.okButton()->click();
+            return note.result() == QDialog::Accepted;
+        };
+        dlg.OnNotepad();
+        dlg.headerBox(EditHeaderBox::Company)->setText("Soci\xC3\xA9t\xC3\xA9");
+        dlg.row(1).note->setText("\xE2\x9C\x93 ok");
+        dlg.okButton()->click();
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(record().company, "Northfield Utility");
+        dlg.row(1).note->setText("Gr\xC3\xBC\xC3\x9F" "e");
+        dlg.okButton()->click();
+        return dlg.result() == QDialog::Accepted;
+    };
+    doubleClick();
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text, "Test Note has a character the device cannot store: \"\xE2\x9C\x93\"");
+    EXPECT_EQ(ui.messages[1].text,
+              "Test note 2 has a character the device cannot store: \"\xE2\x9C\x93\"");
+    EXPECT_EQ(record().testnote, "na\xEFve \x80");
+    EXPECT_EQ(record().company, "Soci\xE9t\xE9");
+    EXPECT_EQ(record().tests[1].szTestNote, "Gr\xFC\xDF" "e");
+    EXPECT_TRUE(pageShows(pageOf(kPageSummary), "Soci\xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(savedAndReloaded().company, "Soci\xE9t\xE9");
+    // Opened again, the boxes show the characters.
+    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+        EXPECT_EQ(dlg.headerBox(EditHeaderBox::Company)->text().toStdString(),
+                  "Soci\xC3\xA9t\xC3\xA9");
+        EXPECT_EQ(dlg.row(1).note->text().toStdString(), "Gr\xC3\xBC\xC3\x9F" "e");
+        return false;
+    };
+    doubleClick();
+}
+
 TEST_F(EditRecord, CancelChangesNothing) {
     open();
     const std::string before = savedAndReloaded().company;

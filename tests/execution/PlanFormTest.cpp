@@ -295,6 +295,35 @@ TEST(PlanForm, UneditedPlanSavesUnchanged) {
     EXPECT_EQ(img[128 + 30], 80);
 }
 
+// The plan keeps the device's code page; the form shows and takes UTF-8, and names the first
+// field whose text the code page cannot hold.
+TEST(PlanForm, TextsAreUtf8OnTheFormAndCodePageBytesInThePlan) {
+    luTestPlan plan;
+    plan.company = "Soci\xE9t\xE9 \x80";
+    plan.serialnumber = "SN \x81\x9D"; // unassigned bytes, shown and kept
+    plan.nTests = 1;
+    plan.rows[0] = planRow(0, 1, 300, 5, 200, "Gr\xFC\xDF");
+    PlanForm form;
+    form.load(plan);
+    EXPECT_EQ(form.company, "Soci\xC3\xA9t\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(form.rows[kRowX1X2].note, "Gr\xC3\xBC\xC3\x9F");
+    EXPECT_EQ(form.unstorableText(), std::nullopt);
+    luTestPlan saved;
+    form.collect(saved);
+    EXPECT_EQ(saved.company, plan.company);
+    EXPECT_EQ(saved.serialnumber, plan.serialnumber);
+    EXPECT_EQ(saved.rows[0].szTestNote, "Gr\xFC\xDF");
+
+    form.rows[kRowX1X5].note = "\xE2\x9C\x93"; // an inactive row: not written, not asked
+    EXPECT_EQ(form.unstorableText(), std::nullopt);
+    form.rows[kRowX1X2].note = "\xE2\x9C\x93";
+    EXPECT_EQ(form.unstorableText(),
+              "Test note X1-X2 has a character the device cannot store: \"\xE2\x9C\x93\"");
+    form.station = "\xC4\x80";
+    EXPECT_EQ(form.unstorableText(),
+              "Station has a character the device cannot store: \"\xC4\x80\"");
+}
+
 TEST(PlanForm, AllRowsClearedSavesAPlanWithoutTests) {
     luTestPlan plan;
     ASSERT_TRUE(plan.load(samplePlanPath()));

@@ -44,6 +44,8 @@ TEST(RecordFileName, PrefixDateAndNumber) {
         {"", "04/12/10 14:03:22", 7, "041210-007.tst-lumo"},
         {"", "", 5, "-005.tst-lumo"},
         {"A", "04/12/10", 1234, "A-041210-1234.tst-lumo"}, // no space: the whole date
+        // The device's text is in its code page; the name is UTF-8 like the typed prefix.
+        {"Z\xC3\xBCrich", "04/12/10\xB0 x", 2, "Z\xC3\xBCrich-041210\xC2\xB0-002.tst-lumo"},
     };
     for (const Case& c : cases) {
         DirectoryEntry e;

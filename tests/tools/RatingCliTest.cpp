@@ -60,6 +60,29 @@ class RatingCli : public ::testing::Test {
     std::optional<std::string> saved;
 };
 
+// The key is the record's text, kept in the device's code page: given in UTF-8 on the command
+// line, written in UTF-8 to the library, it finds the record that holds its bytes. A key no
+// record can hold is refused and leaves the library as it was.
+TEST_F(RatingCli, AKeyWithAccentsFindsItsRecord) {
+    const fs::path record = dir.path() / "accents.tst-lumo";
+    fs::copy_file(kFeeder, record);
+    const std::string maker = "Soci\xC3\xA9t\xC3\xA9 \xC3\x89lectrique";
+    CliRun r = run({"edit", record.string(), "manufacturer=" + maker});
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = run({"rating", "set", maker, kSerial, "class=C400"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string kept = readBytes(library());
+    EXPECT_EQ(json::parse(kept).at("ratings").at(0).at("manufacturer"), maker);
+    r = run({"assess", record.string()});
+    EXPECT_NE(r.out.find("CT class: C400"), std::string::npos) << r.out << r.err;
+
+    r = run({"rating", "set", "Maker \xE2\x9C\x93", kSerial, "class=C400"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "lumo-cli: the manufacturer \"Maker \xE2\x9C\x93\" has a character the device "
+                     "cannot store: \"\xE2\x9C\x93\"\n");
+    EXPECT_EQ(readBytes(library()), kept);
+}
+
 TEST_F(RatingCli, SetShowAndClearKeepTheRatingByManufacturerAndSerial) {
     CliRun r = run({"rating", "set", kMaker, kSerial, "class=5P20 15VA", "fulltap=X1-X5",
                     "rct.X1-X5=0.123456789", "kneetol=12"});
