@@ -251,25 +251,29 @@ TEST_F(EditRecord, TypedTextsAreStoredInTheCodePageAndAnUnstorableOneIsRefused) 
         dlg.okButton()->click();
         EXPECT_NE(dlg.result(), QDialog::Accepted);
         EXPECT_EQ(record().company, "Northfield Utility");
-        dlg.row(1).note->setText("Gr\xC3\xBC\xC3\x9F" "e");
+        dlg.row(1).note->setText("Gr\xC3\xBC\xC3\x9F"
+                                 "e");
         dlg.okButton()->click();
         return dlg.result() == QDialog::Accepted;
     };
     doubleClick();
     ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[0].text, "Test Note has a character the device cannot store: \"\xE2\x9C\x93\"");
+    EXPECT_EQ(ui.messages[0].text,
+              "Test Note has a character the device cannot store: \"\xE2\x9C\x93\"");
     EXPECT_EQ(ui.messages[1].text,
               "Test note 2 has a character the device cannot store: \"\xE2\x9C\x93\"");
     EXPECT_EQ(record().testnote, "na\xEFve \x80");
     EXPECT_EQ(record().company, "Soci\xE9t\xE9");
-    EXPECT_EQ(record().tests[1].szTestNote, "Gr\xFC\xDF" "e");
+    EXPECT_EQ(record().tests[1].szTestNote, "Gr\xFC\xDF"
+                                            "e");
     EXPECT_TRUE(pageShows(pageOf(kPageSummary), "Soci\xC3\xA9t\xC3\xA9"));
     EXPECT_EQ(savedAndReloaded().company, "Soci\xE9t\xE9");
     // Opened again, the boxes show the characters.
     editCommands->runEditDialog = [&](dlgEditTest& dlg) {
         EXPECT_EQ(dlg.headerBox(EditHeaderBox::Company)->text().toStdString(),
                   "Soci\xC3\xA9t\xC3\xA9");
-        EXPECT_EQ(dlg.row(1).note->text().toStdString(), "Gr\xC3\xBC\xC3\x9F" "e");
+        EXPECT_EQ(dlg.row(1).note->text().toStdString(), "Gr\xC3\xBC\xC3\x9F"
+                                                         "e");
         return false;
     };
     doubleClick();
