@@ -31,8 +31,8 @@ std::string testTypeText(int bits) {
 
 void writeJson(const std::string& file, const luTestPlan& plan, std::ostream& out) {
     nlohmann::ordered_json j;
-    // The path as given (UTF-8 on this system); a byte that is not UTF-8 prints as U+FFFD.
-    j["file"] = file;
+    // The path as given: a UTF-8 name as it is, another through the record's code page.
+    j["file"] = fileNameToUtf8(file);
     j["modelName"] = planModelName(plan.nPlanType);
     j.update(planFieldsJson(plan));
     out << jsonText(j);
