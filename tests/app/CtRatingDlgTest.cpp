@@ -6,6 +6,7 @@
 #include "app/COdoApp.h"
 #include "app/CommandIds.h"
 #include "app/settings/SettingsStore.h"
+#include "core/AtomicFile.h"
 #include "records/RecordSettings.h"
 #include "records/TapNames.h"
 #include "report/PageList.h"
@@ -161,15 +162,15 @@ TEST_F(CtRatingTest, BadFieldsAreRefusedWithTheirMessageAndNothingIsSaved) {
     }
 }
 
-TEST_F(CtRatingTest, AManufacturerThatIsNotUtf8IsRefusedWithAMessage) {
-    // A byte of the device's code page, as an older record holds it.
+TEST_F(CtRatingTest, AManufacturerInTheDevicesCodePageIsKeptInUtf8) {
+    // A letter of the device's code page, as the record holds it: the library keeps the key as
+    // the record's bytes and writes it to its file in UTF-8.
     doc().records[0].manufacturer = "M\xfcller";
-    EXPECT_FALSE(rate([](CtRatingDlg& dlg) { dlg.classEdit()->setText("C400"); }));
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].caption, "Warning");
-    EXPECT_EQ(ui.messages[0].text, "The CT rating was not kept: the manufacturer \"M\xfcller\" "
-                                   "holds a character that is not UTF-8 text.");
-    EXPECT_FALSE(fs::exists(dir.file("data") + "/lumo/ct-ratings.json")) << "nothing written";
+    EXPECT_TRUE(rate([](CtRatingDlg& dlg) { dlg.classEdit()->setText("C400"); }));
+    EXPECT_TRUE(ui.messages.empty());
+    const auto kept = readWholeFile(dir.file("data") + "/lumo/ct-ratings.json");
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->find("\"M\xC3\xBCller\""), std::string::npos) << *kept;
 }
 
 TEST_F(CtRatingTest, ARecordWithoutSerialNumberGetsTheMessageAndNoDialog) {

@@ -213,7 +213,7 @@ TEST_F(RatingLibraryFixture, ATextThatIsNotUtf8IsRefusedWithoutAnAbort) {
     for (const auto& [maker, serial] : cases) {
         const CliRun r = run({"rating", "set", maker, serial, "class=C400"});
         EXPECT_EQ(r.code, 2);
-        EXPECT_NE(r.err.find("holds a character that is not UTF-8 text"), std::string::npos)
+        EXPECT_NE(r.err.find("has a character the device cannot store"), std::string::npos)
             << r.err;
         EXPECT_EQ(readWholeFile(library().string()).value_or(""), before);
     }
