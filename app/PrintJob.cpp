@@ -1,5 +1,6 @@
 #include "app/PrintJob.h"
 
+#include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 #include "report/PainterCanvas.h"
 #include "report/ReportPage.h"
@@ -44,7 +45,7 @@ bool PrintJob::print(QPrinter& printer, int first, int last) const {
     if (first > last) return false;
     printer.setResolution(kPrintResolution);
     // The print queue shows the record's file name.
-    printer.setDocName(QString::fromStdString(doc_.record(0).filename));
+    printer.setDocName(QString::fromStdString(fileNameToUtf8(doc_.record(0).filename)));
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     // The printable area in device units, its top-left corner at the origin.

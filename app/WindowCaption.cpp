@@ -1,5 +1,7 @@
 #include "app/WindowCaption.h"
 
+#include "core/TextEncoding.h"
+
 #include <filesystem>
 
 namespace lumo {
@@ -13,7 +15,8 @@ std::string WindowCaption(const std::string& fileName, bool modified,
                           const std::string& connectedModel, bool neverWritten) {
     std::string caption;
     if (!fileName.empty()) {
-        caption = std::filesystem::path(fileName).filename().string();
+        // The system's bytes; a name that is not UTF-8 shows through the record's code page.
+        caption = fileNameToUtf8(std::filesystem::path(fileName).filename().string());
         if (modified) caption += '*';
         if (neverWritten) caption += " (not saved)";
         caption += " \u2013 ";

@@ -9,6 +9,7 @@
 #include "core/PathJoin.h"
 #include "core/UserInterface.h"
 #include "device/ZedDevice.h"
+#include "execution/FormText.h"
 #include "execution/dlgRunTest.h"
 #include "records/luTestPlan.h"
 
@@ -73,16 +74,19 @@ void RunTestCommand::OnRunTest() {
 
     // A plan carries no serial number or operator; the record gets the ones given here. The
     // plan's own (from a plan file that has them) are offered when no run gave any yet.
+    // The prompt works in UTF-8 (the settings keep what was typed); the plan and the record
+    // keep the device's code page.
     RunHeaderTexts proposed = lastRunHeader(app_.store());
-    if (proposed.serialnumber.empty()) proposed.serialnumber = plan.serialnumber;
-    if (proposed.operatorname.empty()) proposed.operatorname = plan.operatorname;
+    if (proposed.serialnumber.empty()) proposed.serialnumber = formText(plan.serialnumber);
+    if (proposed.operatorname.empty()) proposed.operatorname = formText(plan.operatorname);
     const auto header = askRunHeader(proposed);
     if (!header) return;
     rememberRunHeader(app_.store(), *header);
     // The header of the run's record is written from these fields; the embedded plan is
-    // decoded from its image and keeps its own.
-    plan.serialnumber = header->serialnumber;
-    plan.operatorname = header->operatorname;
+    // decoded from its image and keeps its own. The prompt refused what the code page cannot
+    // hold.
+    plan.serialnumber = storedText(header->serialnumber, {});
+    plan.operatorname = storedText(header->operatorname, {});
 
     dlgRunTest dlg(plan, app_.device().zed(), app_.mainFrame());
     dlg.savePath = runRecordPath(app_.appInfo.filePath);

@@ -1,6 +1,8 @@
 #include "execution/dlgRunHeader.h"
 #include "execution/FormWidgets.h"
 
+#include "core/UserInterface.h"
+#include "execution/FormText.h"
 #include "records/TestResult.h"
 
 #include <QDialogButtonBox>
@@ -28,7 +30,18 @@ dlgRunHeader::dlgRunHeader(const RunHeaderTexts& proposed, QWidget* parent) : QD
     ok_ = buttons->button(QDialogButtonBox::Ok);
     ok_->setDefault(true);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        // The record keeps the device's code page: a character it cannot hold keeps the
+        // dialog open.
+        const RunHeaderTexts typed = texts();
+        auto refused = unstorableText("CT Serial Number", typed.serialnumber);
+        if (!refused) refused = unstorableText("Operator", typed.operatorname);
+        if (refused) {
+            ui().ShowMessage(*refused);
+            return;
+        }
+        accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     serial_->setFocus();
     serial_->selectAll();

@@ -1,7 +1,8 @@
 #pragma once
 // Asked before a run from the PC starts: the serial number of the CT under test and the
 // operator, which a plan does not carry and the run's record needs (a CT's rating is found by
-// its serial number). The boxes start with the last run's texts, so Enter keeps them.
+// its serial number). The boxes start with the last run's texts, so Enter keeps them. The texts
+// are UTF-8; OK refuses, with a message, a character the record's code page cannot hold.
 
 #include <QDialog>
 

@@ -70,8 +70,8 @@ dlgTestNote::dlgTestNote(QWidget* parent) : QDialog(parent) {
 
 void dlgTestNote::setRecord(const luTest& record) {
     const std::string name = recordFileName(record);
-    if (!name.empty()) setWindowTitle(QStringLiteral("Test Note \u2013 ") +
-                                       displayText(fileNameToUtf8(name)));
+    if (!name.empty())
+        setWindowTitle(QStringLiteral("Test Note \u2013 ") + displayText(fileNameToUtf8(name)));
     const std::string subject = testNoteSubject(record);
     subject_->setText(displayText(subject));
     subject_->setVisible(!subject.empty());

@@ -17,8 +17,8 @@ namespace lumo {
 class luTest;
 
 // Which test record a note belongs to, in UTF-8: the name of the file it was read from, then
-// company, station, circuit and the date of the test, as far as the record has them ("feeder4.tst-lumo:
-// NORTH GRID UTILITY, SUB 4, FEEDER 4, 05/05/24 12:28:52").
+// company, station, circuit and the date of the test, as far as the record has them
+// ("feeder4.tst-lumo: NORTH GRID UTILITY, SUB 4, FEEDER 4, 05/05/24 12:28:52").
 std::string testNoteSubject(const luTest& record);
 
 class dlgTestNote : public QDialog {

@@ -26,10 +26,12 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(first, s.find_last_not_of(" \t") - first + 1));
 }
 
-// The key as a message names it; the key holds the record's code-page bytes.
-std::string keyText(const std::string& manufacturer, const std::string& serial) {
-    return "manufacturer \"" + codePageToUtf8(manufacturer) + "\", serial number \"" +
-           codePageToUtf8(serial) + "\"";
+// The key as a message names it: the record's code-page bytes, or the file's UTF-8 text as it
+// was for a key no record can hold.
+std::string keyText(const std::string& manufacturer, const std::string& serial,
+                    bool keptAsWritten = false) {
+    const auto shown = [&](const std::string& t) { return keptAsWritten ? t : codePageToUtf8(t); };
+    return "manufacturer \"" + shown(manufacturer) + "\", serial number \"" + shown(serial) + "\"";
 }
 
 // A damaged library: the reason names where in the file it went wrong.
@@ -51,14 +53,16 @@ std::string stringMember(const json& object, const char* name, const std::string
 }
 
 // A key text: UTF-8 in the file, the record's code-page bytes in memory, so that it matches
-// the record's manufacturer and serial number.
-std::string keyMember(const json& object, const char* name, const std::string& where) {
-    const std::string text = stringMember(object, name, where);
-    std::optional<std::string> bytes = utf8ToCodePage(text);
-    if (!bytes)
-        throw Damage{where + ": \"" + name + "\" has a character no record can hold: \"" +
-                     firstUnstorableCharacter(text) + "\""};
-    return *bytes;
+// the record's manufacturer and serial number. A key with a character the code page cannot
+// hold (typed before keys followed the records' code page) matches no record; it is kept as
+// the file has it and written back unchanged, so nothing of the library is lost.
+void readKey(const json& object, const std::string& where, RatingLibrary::Entry& entry) {
+    const std::string manufacturer = stringMember(object, "manufacturer", where);
+    const std::string serial = stringMember(object, "serial", where);
+    const auto m = utf8ToCodePage(manufacturer), s = utf8ToCodePage(serial);
+    entry.keptAsWritten = !m || !s;
+    entry.manufacturer = trimmed(entry.keptAsWritten ? manufacturer : *m);
+    entry.serial = trimmed(entry.keptAsWritten ? serial : *s);
 }
 
 std::optional<double> optionalNumber(const json& object, const char* name,
@@ -83,10 +87,9 @@ RatingLibrary::Entry readEntry(const json& e, std::size_t index) {
     std::string where = "rating " + std::to_string(index + 1);
     if (!e.is_object()) throw Damage{where + " is not an object"};
     RatingLibrary::Entry entry;
-    entry.manufacturer = trimmed(keyMember(e, "manufacturer", where));
-    entry.serial = trimmed(keyMember(e, "serial", where));
+    readKey(e, where, entry);
     if (entry.serial.empty()) throw Damage{where + " has a blank serial number"};
-    where += " (" + keyText(entry.manufacturer, entry.serial) + ")";
+    where += " (" + keyText(entry.manufacturer, entry.serial, entry.keptAsWritten) + ")";
 
     const CtClassParse cls = parseCtClass(stringMember(e, "class", where));
     if (!cls.ctClass) throw Damage{where + ": " + cls.error};
@@ -110,8 +113,11 @@ RatingLibrary::Entry readEntry(const json& e, std::size_t index) {
 
 json writeEntry(const RatingLibrary::Entry& entry) {
     const CtRating& r = entry.rating;
-    json e = {{"manufacturer", codePageToUtf8(entry.manufacturer)},
-              {"serial", codePageToUtf8(entry.serial)},
+    const auto utf8 = [&](const std::string& key) {
+        return entry.keptAsWritten ? key : codePageToUtf8(key);
+    };
+    json e = {{"manufacturer", utf8(entry.manufacturer)},
+              {"serial", utf8(entry.serial)},
               {"class", r.ctClass.text}};
     if (!r.fullTap.empty()) e["fullTap"] = r.fullTap;
     if (r.ratedSecondaryAmps) e["isn"] = *r.ratedSecondaryAmps;
@@ -177,8 +183,10 @@ bool RatingLibrary::load() {
         for (std::size_t i = 0; i < ratings.size(); ++i) {
             Entry e = readEntry(ratings[i], i);
             for (const Entry& other : read)
-                if (other.manufacturer == e.manufacturer && other.serial == e.serial)
-                    throw Damage{"two ratings for " + keyText(e.manufacturer, e.serial)};
+                if (other.manufacturer == e.manufacturer && other.serial == e.serial &&
+                    other.keptAsWritten == e.keptAsWritten)
+                    throw Damage{"two ratings for " +
+                                 keyText(e.manufacturer, e.serial, e.keptAsWritten)};
             read.push_back(std::move(e));
         }
     } catch (const json::exception& e) {
@@ -246,7 +254,7 @@ std::ptrdiff_t RatingLibrary::indexOf(std::string_view manufacturer,
     const std::string m = trimmed(manufacturer), s = trimmed(serial);
     if (s.empty()) return -1;
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].manufacturer == m && entries_[i].serial == s)
+        if (!entries_[i].keptAsWritten && entries_[i].manufacturer == m && entries_[i].serial == s)
             return static_cast<std::ptrdiff_t>(i);
     return -1;
 }
@@ -279,7 +287,7 @@ bool RatingLibrary::set(std::string_view manufacturer, std::string_view serial,
     if (const std::ptrdiff_t i = indexOf(manufacturer, serial); i >= 0)
         entries_[static_cast<std::size_t>(i)].rating = rating;
     else
-        entries_.push_back({trimmed(manufacturer), trimmed(serial), rating});
+        entries_.push_back({trimmed(manufacturer), trimmed(serial), rating, false});
     return true;
 }
 

@@ -32,6 +32,9 @@ class RatingLibrary {
         std::string manufacturer; // trimmed
         std::string serial;       // trimmed, never empty
         CtRating rating;
+        // The file's key has a character no record can hold: both texts are kept as the file
+        // has them (UTF-8) and written back so; no record matches the entry.
+        bool keptAsWritten = false;
     };
 
     // $XDG_DATA_HOME/lumo/ct-ratings.json, or ~/.local/share/lumo/ct-ratings.json when

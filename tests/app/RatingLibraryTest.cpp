@@ -118,6 +118,34 @@ TEST(RatingLibrary, SetShowClearThroughTheFile) {
     EXPECT_FALSE(again.find("ACME", "SN-2"));
 }
 
+// Keys are the records' code-page texts, UTF-8 in the file. A key the code page cannot hold
+// (typed in before keys followed it) matches no record but is kept, so a save loses nothing.
+TEST(RatingLibrary, KeysAreTheRecordsCodePageTextsAndOthersAreKept) {
+    test::TempDir dir;
+    const std::string path = dir.file("ct-ratings.json");
+    ASSERT_TRUE(writeFileAtomic(path, R"({"version": 1, "ratings": [
+        {"manufacturer": "M\u00fcller", "serial": "7", "class": "C400"},
+        {"manufacturer": "\u0141ukasz", "serial": "9", "class": "C800"}]})"));
+    RatingLibrary lib(path);
+    ASSERT_TRUE(lib.load()) << lib.error();
+    ASSERT_EQ(lib.entries().size(), 2u);
+    EXPECT_EQ(lib.findFor(recordOf("M\xFC"
+                                   "ller",
+                                   "7"))
+                  .rating->ctClass.text,
+              "C400");
+    // The UTF-8 bytes of the kept key, read as a record's code-page text, are other letters.
+    EXPECT_FALSE(lib.find("\xC5\x81ukasz", "9"));
+    ASSERT_TRUE(lib.set("ACME", "1", rating("C200")));
+    ASSERT_TRUE(lib.save()) << lib.error();
+    const std::string written = *readWholeFile(path);
+    EXPECT_NE(written.find("\"M\xC3\xBCller\""), std::string::npos) << written;
+    EXPECT_NE(written.find("\"\xC5\x81ukasz\""), std::string::npos) << written;
+    RatingLibrary again(path);
+    ASSERT_TRUE(again.load()) << again.error();
+    EXPECT_EQ(again.entries().size(), 3u);
+}
+
 TEST(RatingLibrary, EveryRecordOfTheSameCtFindsItsRating) {
     test::TempDir dir;
     RatingLibrary lib(dir.file("ct-ratings.json"));

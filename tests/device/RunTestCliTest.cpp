@@ -157,7 +157,30 @@ TEST_F(RunTestCli, SerialNumberOperatorAndAKeptCopyWhenTheOutputCannotBeWritten)
               2);
     EXPECT_NE(err.str().find("longer than the 20 characters the record keeps"), std::string::npos)
         << err.str();
+    // So is a character the record's code page cannot hold.
+    err.str("");
+    EXPECT_EQ(cli::runCli({"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile,
+                           "--yes", "--serial-number", "CT \xE2\x9C\x93"},
+                          io),
+              2);
+    EXPECT_NE(err.str().find("--serial-number has a character the device cannot store: "
+                             "\"\xE2\x9C\x93\""),
+              std::string::npos)
+        << err.str();
     EXPECT_FALSE(fs::exists(outFile));
+
+    // Typed in UTF-8, kept in the code page: twenty accented letters fill the field exactly.
+    std::string accented;
+    for (int i = 0; i < 20; ++i)
+        accented += "\xC3\xA9";
+    err.str("");
+    ASSERT_EQ(cli::runCli({"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile,
+                           "--yes", "--operator", accented},
+                          io),
+              0)
+        << err.str();
+    ASSERT_TRUE(record.load(outFile, false));
+    EXPECT_EQ(record.operatorname, std::string(20, '\xE9'));
 }
 
 // lumo-cli as a child with its output on a pipe; Ctrl+C is SIGINT to it.

@@ -34,6 +34,8 @@ TEST(WindowCaption, FileMarkTitleAndDevice) {
         {"/records/feeder4.tst-lumo", true, "LUMO-M400X",
          "feeder4.tst-lumo* \u2013 LUMO        [Connected Device: LUMO-M400X]"},
         {"", false, "LUMO-Q5", "LUMO        [Connected Device: LUMO-Q5]"},
+        // A name that is not UTF-8 (one made from a record's text) shows its letters.
+        {"/records/M\xFCller.tst-lumo", false, "", "M\u00FCller.tst-lumo \u2013 LUMO"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WindowCaption(c.file, c.modified, c.model), c.caption) << c.caption;

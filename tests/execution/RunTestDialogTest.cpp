@@ -2,6 +2,7 @@
 // pseudo-terminal, and the main window's Run Test command around it.
 #include "app/COdoDoc.h"
 #include "app/CommandIds.h"
+#include "execution/dlgRunHeader.h"
 #include "execution/dlgRunTest.h"
 #include "records/ByteIO.h"
 #include "tests/support/AppOnSimulator.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -341,6 +343,37 @@ TEST_F(RunTestCommandTest, ASecondRunAsksAboutTheFirstRunsRecord) {
     app->commands().run(cmd::RunTest);
     EXPECT_EQ(dialogs, 3);
     EXPECT_EQ(saveRequests.size(), 1u);
+}
+
+// The CT prompt works in UTF-8: what is typed reaches the record in the code page and is
+// offered again as typed, and a character the code page cannot hold keeps the prompt open
+// with a message naming the box.
+TEST_F(RunTestCommandTest, TheCtPromptIsUtf8AndTheRecordKeepsTheCodePage) {
+    header = RunHeaderTexts{"CT-\xC3\x84"
+                            "2",
+                            "J. M\xC3\xBCller"};
+    ui.answers = {Answer::Yes};
+    app->commands().run(cmd::RunTest);
+    ASSERT_EQ(dialogs, 1);
+    const luTest& record = app->document().records[0];
+    EXPECT_EQ(record.serialnumber, "CT-\xC4"
+                                   "2");
+    EXPECT_EQ(record.operatorname, "J. M\xFCller");
+
+    const std::size_t before = ui.messages.size();
+    dlgRunHeader prompt(lastRunHeader(store));
+    EXPECT_EQ(prompt.serialBox()->text().toStdString(), "CT-\xC3\x84"
+                                                        "2");
+    EXPECT_EQ(prompt.operatorBox()->text().toStdString(), "J. M\xC3\xBCller");
+    prompt.operatorBox()->setText("\xE2\x9C\x93");
+    prompt.okButton()->click();
+    EXPECT_NE(prompt.result(), QDialog::Accepted);
+    ASSERT_EQ(ui.messages.size(), before + 1);
+    EXPECT_EQ(ui.messages.back().text,
+              "Operator has a character the device cannot store: \"\xE2\x9C\x93\"");
+    prompt.operatorBox()->setText("\xC3\x89mile");
+    prompt.okButton()->click();
+    EXPECT_EQ(prompt.result(), QDialog::Accepted);
 }
 
 // A record folder the run cannot write into: the measured record stays shown, unsaved (the

@@ -26,6 +26,8 @@ std::string bytesOf(const std::string& path) {
 luTestPlan burdenPlan() {
     luTestPlan p;
     p.company = "Eastgate \xC9lectrique";
+    p.comment = "\x93"
+                "Cost \x80 40\x94"; // the code page's own letters of 0x80..0x9F
     p.nKneeType = 2;
     p.nPlanByte122 = 7;
     p.nPlanByte123 = 60;
@@ -72,10 +74,11 @@ TEST_F(PlanMake, ShowThenMakeGivesTheSameFile) {
         ASSERT_EQ(made.code, 0) << made.err;
         EXPECT_EQ(bytesOf(b), bytesOf(a));
     }
-    // The texts print as JSON text; bytes above 127 as the character of the same number.
+    // The texts print as JSON text, each byte above 127 as its code-page character.
     const CliRun shown = run({"plan", "show", "--json", dir.file("burden.plan")});
     const auto doc = nlohmann::json::parse(shown.out);
     EXPECT_EQ(doc["company"], "Eastgate \u00C9lectrique");
+    EXPECT_EQ(doc["comment"], "\u201CCost \u20AC 40\u201D");
     EXPECT_EQ(doc["rows"][0]["fCosPhi"], 0.8);
 }
 
@@ -119,7 +122,8 @@ TEST_F(PlanMake, RefusesWhatThePlanCannotHoldNamingTheKey) {
         {R"({"company": 12})", "company: expected text"},
         {R"({"station": "A station name too long"})",
          "station: longer than the 20 characters the device keeps"},
-        {R"({"comment": "\u20ac"})", "comment: has a character the device cannot store"},
+        // The euro sign is the code page's 0x80; a check mark has no byte there.
+        {R"({"comment": "\u2713"})", "comment: has a character the device cannot store"},
         {R"({"rows": [{"tap": "X1-X6"}]})", "rows[0].tap: expected a tap name from X1-X2 to X4-X5"},
         {R"({"rows": [{"tap": "X1-X2", "nTapConnection": 3}]})",
          "rows[0].tap: X1-X2 does not match nTapConnection 3"},

@@ -114,7 +114,7 @@ TEST_F(ReportGenerator, WritesAPdfHoldingTheHeaderTapsAndKnees) {
 TEST_F(ReportGenerator, ThePdfShowsTheRecordsAccentedLetters) {
     record.company = "Soci\xE9t\xE9 G\xE9n\xE9rale \x80";
     record.comment = "\x93Gr\xFC\xDF\x94 \xD8";
-    ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0}));
+    ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0, std::nullopt}));
     const std::string pdf = dir.file("T7.pdf");
     const Result r = generate(xml, pdf);
     ASSERT_EQ(r.code, 0) << r.err;

@@ -8,16 +8,12 @@
 namespace lumo::reportgen {
 namespace {
 
-// The bytes of a file name the report data gives as UTF-8 text when the name was not UTF-8:
-// the writer put each byte in as its code-page character (fileNameToUtf8). Empty when the text
-// holds a character outside the code page, so it cannot have come from such a name.
-std::string singleBytesOf(const std::string& utf8) {
-    return utf8ToCodePage(utf8).value_or(std::string());
-}
-
-// A picture read by the bytes of its name: the name as written, else its single-byte form.
+// A name the report data gives as UTF-8 may stand for a name that was not UTF-8: the writer
+// put each byte in as its code-page character (fileNameToUtf8), and utf8ToCodePage gives the
+// bytes back (nothing when the text holds a character outside the code page, so it cannot have
+// come from such a name). A picture is read by the name as written, else by those bytes.
 QImage loadImage(const std::string& path) {
-    const std::string single = singleBytesOf(path);
+    const std::string single = utf8ToCodePage(path).value_or(std::string());
     for (const std::string* name : {&path, &single}) {
         if (name->empty() || (name == &single && single == path)) continue;
         const auto bytes = readWholeFile(*name);
@@ -48,7 +44,7 @@ const QImage* Images::get(const std::string& path, bool optional) {
 
 bool Images::check(const std::string& path) {
     if (path.empty()) return false;
-    const std::string single = singleBytesOf(path);
+    const std::string single = utf8ToCodePage(path).value_or(std::string());
     for (const std::string* name : {&path, &single}) {
         if (name->empty()) continue;
         if (std::FILE* f = std::fopen(name->c_str(), "rb")) {

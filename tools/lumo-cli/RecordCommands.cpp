@@ -130,6 +130,7 @@ std::string recordJson(const luTest& r) {
         tests.push_back(std::move(o));
     }
     j["tests"] = std::move(tests);
+    // Every text went through the text rule (codePageToUtf8, fileNameToUtf8).
     return jsonText(j);
 }
 

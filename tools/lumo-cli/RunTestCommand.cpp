@@ -8,6 +8,7 @@
 #include "core/UserInterface.h"
 #include "device/DeviceContext.h"
 #include "execution/DeviceRunLink.h"
+#include "execution/FormText.h"
 #include "execution/RunEngine.h"
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
@@ -234,13 +235,19 @@ void addRunTestCommand(DeviceCommands& device) {
                  {std::tuple{o.serialOption, &o.serialNumber, &plan.serialnumber},
                   std::tuple{o.operatorOption, &o.operatorName, &plan.operatorname}}) {
                 if (!given || given->count() == 0) continue;
-                if (value->size() > kDeviceTextChars) {
+                // Typed in UTF-8; the record keeps its code page, one byte a character.
+                if (const auto refused = unstorableText(given->get_name(), *value)) {
+                    io.err << "lumo-cli: device run-test: " << *refused << "\n";
+                    return ExitStatus::BadInput;
+                }
+                const std::string stored = storedText(*value, {});
+                if (stored.size() > kDeviceTextChars) {
                     io.err << "lumo-cli: device run-test: " << given->get_name() << " \"" << *value
                            << "\" is longer than the " << kDeviceTextChars
                            << " characters the record keeps\n";
                     return ExitStatus::BadInput;
                 }
-                *field = *value;
+                *field = stored;
             }
             InterruptGuard guard;
             DeviceRunLink link(d.zed());
