@@ -108,6 +108,27 @@ TEST_F(JobReport, CoverTableAndPageNumbersAcrossRecords) {
     EXPECT_EQ(pageText(pdf, 2 + a).find("Company:"), std::string::npos);
 }
 
+// The records' texts are in the device's code page: the cover and the table show their
+// letters.
+TEST_F(JobReport, TheRecordsAccentedLettersReachTheCoverAndTheTable) {
+    fs::copy_file(kThreeTaps, dir.file("a.tst-lumo"));
+    ASSERT_EQ(run({"edit", dir.file("a.tst-lumo"), "company=Soci\xC3\xA9t\xC3\xA9 \xE2\x82\xAC",
+                   "station=Gr\xC3\xBC\xC3\x9F"
+                   "e"})
+                  .code,
+              0);
+    const std::string pdf = dir.file("job.pdf");
+    const CliRun r =
+        run({"report", dir.file("a.tst-lumo"), "-o", pdf, "--install-dir", LUMO_BIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(pageText(pdf, 1).find("Soci\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"), std::string::npos)
+        << pageText(pdf, 1);
+    EXPECT_NE(pageText(pdf, 2).find("Gr\xC3\xBC\xC3\x9F"
+                                    "e"),
+              std::string::npos)
+        << pageText(pdf, 2);
+}
+
 // A record that cannot be read is named and left out; the others still make the PDF, and
 // the status says that something failed.
 TEST_F(JobReport, ARecordThatCannotBeReadIsNamedAndLeftOut) {

@@ -21,6 +21,8 @@ class QByteArray;
 
 namespace lumo::reportgen {
 
+// The report data is UTF-8 already: the XML writer turned the record's code-page texts into
+// UTF-8 (core/TextEncoding.h). This only hands such a text to Qt.
 inline QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }

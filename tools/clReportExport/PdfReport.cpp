@@ -381,14 +381,13 @@ class Builder : public PageComposer {
         heading(QStringLiteral("Assessment"));
         const QColor red(200, 0, 0);
         const double vh = L_.lineMm(heading_, &w_) + 1;
-        text(0, doc_.y, L_.width(), vh, QString::fromStdString(a.verdict), heading_,
-             Qt::AlignLeft | Qt::AlignVCenter,
+        text(0, doc_.y, L_.width(), vh, qs(a.verdict), heading_, Qt::AlignLeft | Qt::AlignVCenter,
              a.verdict.find("NOT OK") != std::string::npos ? red : QColor(Qt::black));
         doc_.y += vh + 1;
         const QFontMetricsF fm(body_, &w_);
         for (const auto& [line, fail] : a.lines) {
             // A long check line wraps inside the page rather than running off it.
-            const QString s = line.empty() ? QStringLiteral(" ") : QString::fromStdString(line);
+            const QString s = line.empty() ? QStringLiteral(" ") : qs(line);
             const double h = std::max(
                 line_,
                 fm.boundingRect(QRectF(0, 0, L_.u(L_.width()), 1e6), Qt::TextWordWrap, s).height() /
