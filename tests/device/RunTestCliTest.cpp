@@ -179,7 +179,7 @@ TEST_F(RunTestCli, SerialNumberOperatorAndAKeptCopyWhenTheOutputCannotBeWritten)
                           io),
               0)
         << err.str();
-    ASSERT_TRUE(record.load(outFile, false));
+    ASSERT_TRUE(record.load(outFile, RecordSettings{}));
     EXPECT_EQ(record.operatorname, std::string(20, '\xE9'));
 }
 

@@ -86,7 +86,7 @@ TEST(RecordTexts, EveryUpperByteReachesEveryOutputAsItsCharacter) {
     ASSERT_EQ(r.code, 0) << r.err;
 
     luTest record;
-    ASSERT_TRUE(record.load(file, false));
+    ASSERT_TRUE(record.load(file, RecordSettings{}));
     const std::string luTest::*members[] = {
         &luTest::company, &luTest::station,      &luTest::circuit,      &luTest::manufacturer,
         &luTest::model,   &luTest::serialnumber, &luTest::operatorname, &luTest::comment,
