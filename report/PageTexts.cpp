@@ -66,8 +66,10 @@ OverlayCompareTexts overlayCompareTexts(const luTest& r1, const luTest& r2, int 
         const TestResult& t = r.tests[static_cast<std::size_t>(std::clamp(test, 0, kMaxTests - 1))];
         const double volts = method == 1 ? t.fKneeVtg30 : method == 2 ? t.fKneeVtg45 : t.fKneeVtg10;
         const double amps = method == 1 ? t.fKneeCur30 : method == 2 ? t.fKneeCur45 : t.fKneeCur10;
-        return cformat("%s: %s  %s KNEE: %.2lf V %.4lf A", name, r.testdatetime.c_str(),
-                       kneeTypeName(method).c_str(), volts, amps);
+        // The record's date is one of its texts, in its code page.
+        return codePageToUtf8(cformat("%s: %s  %s KNEE: %.2lf V %.4lf A", name,
+                                      r.testdatetime.c_str(), kneeTypeName(method).c_str(), volts,
+                                      amps));
     };
     return {part("TEST #1", r1), part("TEST #2", r2)};
 }
