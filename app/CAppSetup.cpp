@@ -3,6 +3,7 @@
 #include "app/CSortHeaderCtrl.h"
 #include "app/CSortListCtrl.h"
 #include "app/DeviceLink.h"
+#include "app/LibrarySetupBox.h"
 #include "app/SerialPortList.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/CAppInfo.h"
@@ -209,6 +210,8 @@ CAppSetup::CAppSetup(CAppInfo& appInfo, AppSettings& settings, SettingsStore& st
     left->addWidget(records, 1, 0);
     left->addWidget(exports, 1, 1);
     left->addWidget(files, 2, 0, 1, 2);
+    library_ = new LibrarySetupBox(this);
+    left->addWidget(library_, 3, 0, 1, 2);
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 1);
     columns->addWidget(tapBox);
@@ -257,6 +260,7 @@ void CAppSetup::fill(const std::string& devFolder) {
     dateFormat_->setCurrentIndex(
         appInfo_.dateFormat == 0 || appInfo_.dateFormat == 1 ? appInfo_.dateFormat : -1);
     logo_->setText(QFile::decodeName(QByteArray::fromStdString(appInfo_.logoFile)));
+    library_->setUrl(appInfo_.libraryUrl);
     xml_->setChecked(settings_.autoExportXml != 0);
     pdf_->setChecked(settings_.autoExportPdf != 0);
     excel_->setChecked(settings_.autoExportExcel != 0);
@@ -336,6 +340,13 @@ void CAppSetup::OnBrowseLogo() {
 }
 
 void CAppSetup::OnOK() {
+    // A shared server's URL that does not read keeps the dialog open, nothing changed.
+    std::string libraryError;
+    const std::optional<std::string> libraryUrl = library_->url(libraryError);
+    if (!libraryUrl) {
+        ui().ShowWarning(libraryError);
+        return;
+    }
     CAppInfo& a = appInfo_;
     // A changed folder must exist (or be made now); otherwise Setup stays open on it.
     for (QLineEdit* edit : {recordFolder_, planFolder_}) {
@@ -346,6 +357,7 @@ void CAppSetup::OnOK() {
             return;
         }
     }
+    a.libraryUrl = *libraryUrl;
     std::string order;
     for (const auto& name : tapNames()) {
         if (!order.empty()) order += ",";

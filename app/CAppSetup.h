@@ -25,6 +25,7 @@ class DeviceContext;
 
 class AppSettings;
 class CAppInfo;
+class LibrarySetupBox;
 class CSortListCtrl;
 class SettingsStore;
 
@@ -72,6 +73,7 @@ class CAppSetup : public QDialog {
     QPushButton* logoBrowseButton() const { return logoBrowse_; }
     QToolButton* upButton() const { return up_; }
     QToolButton* downButton() const { return down_; }
+    LibrarySetupBox* libraryBox() const { return library_; }
 
   private:
     void fill(const std::string& devFolder);
@@ -97,6 +99,7 @@ class CAppSetup : public QDialog {
     CSortListCtrl* taps_;
     QToolButton* up_;
     QToolButton* down_;
+    LibrarySetupBox* library_ = nullptr;
     QLineEdit* logo_;
     QPushButton* logoBrowse_;
     QCheckBox* xml_;

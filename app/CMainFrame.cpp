@@ -5,6 +5,7 @@
 #include "app/COdoView.h"
 #include "app/CommandIds.h"
 #include "app/CommandRegistry.h"
+#include "app/CtHistoryDlg.h"
 #include "app/CtRatingDlg.h"
 #include "app/ExportSelected.h"
 #include "app/ExportTests.h"
@@ -323,6 +324,22 @@ void CMainFrame::registerCommands() {
         [this] {
             return app_.document().recordsLoaded != 0 && app_.document().overlayCount() == 0;
         });
+    // A CT's history needs a second record of it in the library.
+    r.add(
+        cmd::CtHistory,
+        [this] {
+            RecordLibrary* library = app_.library().queries();
+            if (!library) {
+                ui().ShowWarning(app_.library().error());
+                return;
+            }
+            runCtHistoryCommand(app_.document(), *library, this, runHistoryDialog);
+        },
+        [this] {
+            const COdoDoc& doc = app_.document();
+            return doc.recordsLoaded != 0 && doc.overlayCount() == 0 &&
+                   app_.library().hasHistory(doc.records[0]);
+        });
     for (const int id : {cmd::ExportText, cmd::ExportExcel}) {
         r.add(id, [this, id] {
             ExportTestsContext context{app_.store(),
@@ -389,12 +406,28 @@ void CMainFrame::OnAppSetup() {
     dlg.setPrinterOrientation = SetPrinterOrientation;
     if (!runSetupDialog(dlg)) return;
     app_.workFolder = app_.appInfo.filePath;
+    app_.library().setUrl(app_.appInfo.libraryUrl);
     // The logo and the colours of the report come from the settings just changed.
     app_.UpdateAllViews();
 }
 
+void CMainFrame::offerLibrary(ZedOpenFileDlg& dlg) {
+    dlg.searchLibrary = [this](const FindFilter& filter,
+                               std::string& error) -> std::optional<std::vector<FoundRecord>> {
+        RecordLibrary* library = app_.library().queries();
+        if (!library) {
+            error = app_.library().error();
+            return std::nullopt;
+        }
+        auto found = library->find(filter);
+        if (!found) error = library->error();
+        return found;
+    };
+}
+
 void CMainFrame::OnRecallTest() {
     ZedOpenFileDlg dlg(app_.store(), app_.appInfo, this);
+    offerLibrary(dlg);
     dlg.setFolder(app_.workFolder);
     const bool ok = runOpenDialog(dlg);
     app_.workFolder = dlg.folder(); // the folder button moves it, OK or not
@@ -404,6 +437,7 @@ void CMainFrame::OnRecallTest() {
 
 void CMainFrame::OnOverlayTest() {
     ZedOpenFileDlg dlg(app_.store(), app_.appInfo, this);
+    offerLibrary(dlg);
     dlg.setMultipleMode(true);
     dlg.setTitle("Select Two Tests to overlay by holding down control key");
     dlg.setFolder(app_.workFolder);

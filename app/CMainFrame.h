@@ -19,6 +19,7 @@ namespace lumo {
 class CAppSetup;
 class COdoApp;
 class COdoView;
+class CtHistoryDlg;
 class CtRatingDlg;
 class ReportScrollArea;
 class ZedOpenFileDlg;
@@ -73,11 +74,15 @@ class CMainFrame : public QMainWindow {
     std::function<bool(CAppSetup&)> runSetupDialog;
     // Runs the CT Rating dialog modally; true for OK. Tests drive the dialog instead.
     std::function<bool(CtRatingDlg&)> runRatingDialog;
+    // Shows CT History; tests drive the dialog instead.
+    std::function<void(CtHistoryDlg&)> runHistoryDialog;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The Open Test dialog's "Library" scope searches the record library.
+    void offerLibrary(ZedOpenFileDlg& dlg);
     // The commands the window carries out itself.
     void registerCommands();
     void addItems(QWidget* menu, const std::vector<MenuItem>& items);

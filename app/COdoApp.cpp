@@ -78,10 +78,12 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     appInfo.load(store_);
     workFolder = appInfo.filePath;
     applyDeviceSettings();
+    library_.setUrl(appInfo.libraryUrl);
     // Landscape printing when the settings ask for it; otherwise the printer's own default.
     if (appInfo.orientation == 0) SetPrinterOrientation(1);
 
-    // Saves, and opens into the document, hand the record to the automatic export.
+    // Saves, and opens into the document, hand the record to the automatic export and to the
+    // record library.
     doc_.autoExport = autoExportAfterSave();
 
     FileOpener opener;
@@ -148,7 +150,11 @@ AutoExportSettings COdoApp::autoExportSettings() const {
 }
 
 AutoExportCallback COdoApp::autoExportAfterSave() {
-    return [this](luTest& record) { autoExport(record, false); };
+    // The record library takes the record too; it never holds up the save.
+    return [this](luTest& record) {
+        autoExport(record, false);
+        library_.add(record.filePath, record.settings());
+    };
 }
 
 ReportSettings COdoApp::reportSettings() const {

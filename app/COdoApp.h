@@ -5,6 +5,7 @@
 // framework's open and close of the document, the About box, and writing the settings back
 // at exit.
 
+#include "app/AppLibrary.h"
 #include "app/COdoDoc.h"
 #include "app/CommandRegistry.h"
 #include "app/DocumentHost.h"
@@ -70,7 +71,7 @@ class COdoApp : public DocumentHost {
     // The switches, installation folder and workbook writer the automatic export runs with.
     AutoExportSettings autoExportSettings() const;
     // What runs after a record was saved or opened (the document, a download, Run Test):
-    // the automatic export, not forced.
+    // the automatic export, not forced, and the record library's add.
     AutoExportCallback autoExportAfterSave();
     // Applies the device link settings of the settings record to the device context.
     void applyDeviceSettings();
@@ -92,6 +93,8 @@ class COdoApp : public DocumentHost {
     // The opener registered for the extension of path; empty for a record.
     FileOpener fileOpenerFor(const std::string& path) const;
 
+    // The record library: records saved and opened are added to it.
+    AppLibrary& library() { return library_; }
     COdoDoc& document() { return doc_; }
     CMainFrame* mainFrame() { return frame_.get(); }
 
@@ -117,6 +120,7 @@ class COdoApp : public DocumentHost {
     DeviceContext device_;
     CommandRegistry commands_;
     std::map<std::string, FileOpener> fileOpeners_;
+    AppLibrary library_;
     COdoDoc doc_;
     std::unique_ptr<CMainFrame> frame_;
 };

@@ -24,6 +24,7 @@ inline constexpr int Export = 32799;         // the automatic export, forced
 inline constexpr int CtRating = 32801;       // CT Rating... (File Utilities of a shown record)
 inline constexpr int ExportSelected = 32802; // Export Selected… (File Utilities)
 inline constexpr int JobReport = 32803;      // Job Report… (File Utilities)
+inline constexpr int CtHistory = 32804;      // CT History (File Utilities of a shown record)
 // The View menu of a shown record: the page's size in the window.
 inline constexpr int ZoomIn = 32810;
 inline constexpr int ZoomOut = 32811;

@@ -43,6 +43,7 @@ std::vector<MenuItem> filePopup(bool recordShown) {
     utilities.push_back(item("Job Report…", cmd::JobReport));
     if (recordShown) utilities.push_back(item("Export Test to Excel", cmd::ExportExcel));
     if (recordShown) utilities.push_back(item("CT Rating...", cmd::CtRating));
+    if (recordShown) utilities.push_back(item("CT History", cmd::CtHistory));
     items.push_back(popup("File Utilities", utilities));
     items.push_back(separator());
     items.push_back(item("Return Device to Panel Control", cmd::ReturnToPanel));
@@ -125,6 +126,8 @@ std::string commandPrompt(int id) {
         return "Choose the printer and its options";
     case cmd::CtRating:
         return "Edit the rating of the test's CT, which gives the report its assessment page";
+    case cmd::CtHistory:
+        return "Compare the test's CT with its earlier records in the record library";
     case cmd::About:
         return "Show the program version and the connected device";
     case cmd::ZoomIn:

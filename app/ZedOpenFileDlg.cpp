@@ -10,6 +10,7 @@
 #include "core/UserInterface.h"
 #include "records/luTest.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,12 +45,38 @@ std::string spacedDate(const std::string& date) {
     return out;
 }
 
+std::string lowered(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Whether any of the texts holds the search text, in any case.
+bool matches(const std::vector<std::string>& texts, const std::string& search) {
+    if (search.empty()) return true;
+    const std::string wanted = lowered(search);
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+        return lowered(t).find(wanted) != std::string::npos;
+    });
+}
+
 } // namespace
 
 ZedOpenFileDlg::ZedOpenFileDlg(SettingsStore& store, CAppInfo& appInfo, QWidget* parent)
     : QDialog(parent), store_(store), appInfo_(appInfo), folder_(appInfo.filePath) {
     setWindowTitle(QStringLiteral("Open Test"));
     auto* layout = new QVBoxLayout(this);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel(QStringLiteral("Search:"), this));
+    search_ = new QLineEdit(this);
+    search_->setClearButtonEnabled(true);
+    searchRow->addWidget(search_, 1);
+    searchRow->addWidget(new QLabel(QStringLiteral("Look in:"), this));
+    scope_ = new QComboBox(this);
+    scope_->addItems({QStringLiteral("Folder"), QStringLiteral("Library")});
+    searchRow->addWidget(scope_);
+    layout->addLayout(searchRow);
 
     list_ = new CSortListCtrl(kListId, this);
     list_->setDateFormat(appInfo_.dateFormat);
@@ -75,6 +102,12 @@ ZedOpenFileDlg::ZedOpenFileDlg(SettingsStore& store, CAppInfo& appInfo, QWidget*
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(folderButton_, &QPushButton::clicked, this, &ZedOpenFileDlg::OnShotPath);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OnOK(); });
+    connect(search_, &QLineEdit::textChanged, this, [this] {
+        if (prepared_) FillList();
+    });
+    connect(scope_, &QComboBox::currentIndexChanged, this, [this] {
+        if (prepared_) FillList();
+    });
     resize(880, 480);
 }
 
@@ -93,6 +126,7 @@ void ZedOpenFileDlg::prepare() {
     list_->SetHeadings("Filename,120;Date,150;# Tests,75;Company,150;Station,150;Circuit,150");
     list_->LoadColumnInfo(store_);
     if (!title_.empty()) setWindowTitle(QString::fromStdString(title_));
+    if (!searchLibrary) scope_->setEnabled(false);
     folderEdit_->setText(QString::fromStdString(folder_));
     FillList();
     list_->LoadSortInfo(store_);
@@ -106,9 +140,41 @@ void ZedOpenFileDlg::fitFilenameColumn() {
     if (wanted > list_->columnWidth(0)) list_->setColumnWidth(0, wanted);
 }
 
+bool ZedOpenFileDlg::inLibrary() const {
+    return scope_->currentIndex() == 1 && searchLibrary;
+}
+
+void ZedOpenFileDlg::fillFromLibrary() {
+    FindFilter filter;
+    filter.any = search_->text().trimmed().toStdString();
+    std::string error;
+    const auto found = searchLibrary(filter, error);
+    if (!found) {
+        ui().ShowWarning(error);
+        return;
+    }
+    for (const FoundRecord& f : *found) {
+        if (static_cast<int>(listed_.size()) >= kMaxListedFiles) break;
+        const int row =
+            list_->AddItem({fs::path(f.path).filename().string(), spacedDate(f.dateTime),
+                            cformat("%d", f.numtests), f.company, f.station, f.circuit});
+        list_->SetItemValue(row, static_cast<int>(listed_.size()));
+        // Library rows name their file in full: it may be in any folder.
+        listed_.push_back(f.path);
+    }
+}
+
 void ZedOpenFileDlg::FillList() {
     list_->DeleteAllItems();
     listed_.clear();
+    folderButton_->setEnabled(!inLibrary());
+    if (inLibrary()) {
+        fillFromLibrary();
+        list_->SortColumn(1, false);
+        fitFilenameColumn();
+        return;
+    }
+    const std::string search = search_->text().trimmed().toStdString();
     std::error_code ec;
     // No folder at all means the names are bare: relative to wherever we are.
     const fs::path here(folder_.empty() ? std::string(".") : folder_);
@@ -124,10 +190,14 @@ void ZedOpenFileDlg::FillList() {
             luTest record;
             if (!record.load(it->path().string(), settings)) continue;
             // The record's texts are in its code page; the list shows UTF-8.
-            const int row =
-                list_->AddItem({name, codePageToUtf8(spacedDate(record.testdatetime)),
-                                cformat("%d", record.numtests), codePageToUtf8(record.company),
-                                codePageToUtf8(record.station), codePageToUtf8(record.circuit)});
+            const std::vector<std::string> texts{name,
+                                                 codePageToUtf8(spacedDate(record.testdatetime)),
+                                                 cformat("%d", record.numtests),
+                                                 codePageToUtf8(record.company),
+                                                 codePageToUtf8(record.station),
+                                                 codePageToUtf8(record.circuit)};
+            if (!matches(texts, search)) continue;
+            const int row = list_->AddItem(texts);
             list_->SetItemValue(row, static_cast<int>(listed_.size()));
             listed_.push_back(name);
         }
@@ -149,6 +219,8 @@ void ZedOpenFileDlg::OnShotPath() {
 }
 
 std::string ZedOpenFileDlg::pathOf(const std::string& name) const {
+    // Library rows name their file in full.
+    if (fs::path(name).is_absolute()) return name;
     return joinPath(folder_, name);
 }
 

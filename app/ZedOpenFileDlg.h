@@ -1,13 +1,20 @@
 #pragma once
 // The Open Test dialog: the record files of a folder with a preview of each record's header,
 // sortable by any column, a button that moves to another folder (and makes it the record
-// folder), and one chosen file (single mode) or several (multiple mode).
+// folder), and one chosen file (single mode) or several (multiple mode). A search box keeps
+// the rows whose header holds its text; the "Library" scope lists the record library's
+// records instead of the folder's.
+
+#include "library/RecordLibrary.h"
 
 #include <QDialog>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -39,7 +46,15 @@ class ZedOpenFileDlg : public QDialog {
     // folder() joined with a bare name of the list.
     std::string pathOf(const std::string& name) const;
 
+    // The library search of the "Library" scope; unset, the scope is not offered. nullopt
+    // with the message in error when the library cannot be searched.
+    std::function<std::optional<std::vector<FoundRecord>>(const FindFilter&, std::string& error)>
+        searchLibrary;
+
     CSortListCtrl* list() const { return list_; }
+    QLineEdit* searchEdit() const { return search_; }
+    // "Folder" (index 0) or "Library" (index 1).
+    QComboBox* scopeBox() const { return scope_; }
     QLineEdit* folderEdit() const { return folderEdit_; }
     QPushButton* folderButton() const { return folderButton_; }
 
@@ -58,6 +73,8 @@ class ZedOpenFileDlg : public QDialog {
   private:
     void prepare();
     void fitFilenameColumn();
+    void fillFromLibrary();
+    bool inLibrary() const;
 
     SettingsStore& store_;
     CAppInfo& appInfo_;
@@ -71,6 +88,8 @@ class ZedOpenFileDlg : public QDialog {
     bool prepared_ = false;
     bool saved_ = false;
     QLineEdit* folderEdit_;
+    QLineEdit* search_;
+    QComboBox* scope_;
     QPushButton* folderButton_;
 };
 

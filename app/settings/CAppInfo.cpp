@@ -33,6 +33,7 @@ void CAppInfo::load(const SettingsStore& store, bool changeFolder) {
     dateFormat = store.getInt(kSection, "DateFormat", 0) == 1 ? 1 : 0;
     tapOrder = store.getString(kSection, "TapOrder");
     logoFile = store.getString(kSection, "LogoFile");
+    libraryUrl = store.getString(kSection, "LibraryUrl");
 
     std::error_code ec;
     const std::string current = std::filesystem::current_path(ec).string();
@@ -59,6 +60,7 @@ void CAppInfo::save(SettingsStore& store) const {
     store.writeInt(kSection, "DateFormat", dateFormat);
     store.writeString(kSection, "TapOrder", tapOrder);
     store.writeString(kSection, "LogoFile", logoFile);
+    store.writeString(kSection, "LibraryUrl", libraryUrl);
 }
 
 } // namespace lumo

@@ -45,6 +45,9 @@ class CAppInfo {
     int dateFormat = 0;    // 0 (US) MM/DD/YY, 1 (EU) DD/MM/YY
     std::string tapOrder;  // comma-separated tap names
     std::string logoFile;  // report logo bitmap
+    // The record library: empty for the file on this PC, else a shared server's
+    // "postgresql://user@host[:port]/database" (never a password).
+    std::string libraryUrl;
 
     Rgb record1Colour{255, 0, 0}; // overlay: first record red
     Rgb record2Colour{0, 0, 255}; // overlay: second record blue

@@ -328,10 +328,11 @@ TEST_F(AppTest, MenusFollowTheDocumentState) {
     const auto file146 = filePopup(frame());
     EXPECT_EQ(std::count(file146.begin(), file146.end(), "Overlay-Test"), 0);
     EXPECT_EQ(std::count(file146.begin(), file146.end(), "  Transfer Test Plan to device"), 0);
-    const std::vector<std::string> utilities{
-        "File Utilities [",           "  File Manipulation", "  Override Test Data",
-        "  Export Test to Text File", "  Export Selected…",  "  Job Report…",
-        "  Export Test to Excel",     "  CT Rating...",      "]"};
+    const std::vector<std::string> utilities{"File Utilities [",       "  File Manipulation",
+                                             "  Override Test Data",   "  Export Test to Text File",
+                                             "  Export Selected…",     "  Job Report…",
+                                             "  Export Test to Excel", "  CT Rating...",
+                                             "  CT History",           "]"};
     EXPECT_NE(std::search(file146.begin(), file146.end(), utilities.begin(), utilities.end()),
               file146.end());
     // The recent file takes the place of "Recent File".

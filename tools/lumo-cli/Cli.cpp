@@ -33,6 +33,7 @@ void addExportCommand(CommandSet& commands);           // ExportCommands.cpp
 void addJobReportCommand(CommandSet& commands);        // JobReportCommand.cpp
 void addRatingCommands(CommandSet& commands);          // RatingCommands.cpp
 void addAssessCommand(CommandSet& commands);           // RatingCommands.cpp
+void addLibraryCommands(CommandSet& commands);         // LibraryCommands.cpp
 
 namespace {
 
@@ -64,6 +65,7 @@ void (*const kCommands[])(CommandSet&) = {
     addEditCommand,
     addRatingCommands,
     addAssessCommand,
+    addLibraryCommands,
 };
 // clang-format on
 

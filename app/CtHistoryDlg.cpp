@@ -1,0 +1,169 @@
+#include "app/CtHistoryDlg.h"
+
+#include "app/COdoDoc.h"
+#include "app/PrintJob.h"
+#include "core/AtomicFile.h"
+#include "core/UserInterface.h"
+#include "library/RecordLibrary.h"
+#include "records/PlanJson.h"
+#include "records/TapNames.h"
+#include "report/PainterCanvas.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lumo {
+namespace {
+
+class PageView : public QWidget {
+  public:
+    explicit PageView(const CtHistoryPageData& data, QWidget* parent)
+        : QWidget(parent), data_(data) {
+        setMinimumSize(760, 640);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Qt::white);
+        setPalette(p);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        PainterCanvas canvas(painter);
+        const int m = 10;
+        drawCtHistoryPage(canvas, {m, m, width() - m, height() - m}, data_, false);
+    }
+
+  private:
+    const CtHistoryPageData& data_;
+};
+
+} // namespace
+
+CtHistoryDlg::CtHistoryDlg(CtHistoryPageData history, QWidget* parent)
+    : QDialog(parent), data_(std::move(history)) {
+    setWindowTitle(
+        QString::fromStdString("CT History - " + data_.manufacturer + " " + data_.serial));
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Tap:"), this));
+    taps_ = new QComboBox(this);
+    for (const int tap : historyTaps(data_.history))
+        taps_->addItem(QString::fromStdString(tap ? tapName(tap) : "(no tap)"), tap);
+    top->addWidget(taps_);
+    top->addStretch();
+    layout->addLayout(top);
+    pageView_ = new PageView(data_, this);
+    layout->addWidget(pageView_, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    QPushButton* print =
+        buttons->addButton(QStringLiteral("Print..."), QDialogButtonBox::ActionRole);
+    QPushButton* pdf =
+        buttons->addButton(QStringLiteral("Export PDF..."), QDialogButtonBox::ActionRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(print, &QPushButton::clicked, this, [this] { this->print(); });
+    connect(pdf, &QPushButton::clicked, this, [this] { onExportPdf(); });
+    connect(taps_, &QComboBox::currentIndexChanged, this, [this](int i) { chooseTap(i); });
+    chooseTap(0);
+}
+
+void CtHistoryDlg::chooseTap(int index) {
+    if (index < 0 || index >= taps_->count()) return;
+    data_.tap = taps_->itemData(index).toInt();
+    pageView_->update();
+}
+
+bool CtHistoryDlg::exportPdf(const std::string& path, std::string& error) const {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::Letter));
+        writer.setPageOrientation(QPageLayout::Landscape);
+        writer.setResolution(300);
+        writer.setTitle(
+            QString::fromStdString("CT History " + data_.manufacturer + " " + data_.serial));
+        QPainter painter(&writer);
+        PainterCanvas canvas(painter);
+        drawCtHistoryPage(canvas, {0, 0, writer.width(), writer.height()}, data_, true);
+    }
+    const QByteArray& bytes = buffer.data();
+    if (!writeFileAtomic(
+            path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        error = "The PDF " + path + " cannot be written: " + systemErrorText(errno);
+        return false;
+    }
+    return true;
+}
+
+void CtHistoryDlg::onExportPdf() {
+    const std::string suggested = data_.serial + " history.pdf";
+    std::string path;
+    if (askPdfName) {
+        path = askPdfName(suggested);
+    } else {
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Export PDF"),
+                                            QString::fromStdString(suggested),
+                                            QStringLiteral("PDF (*.pdf)"))
+                   .toStdString();
+    }
+    if (path.empty()) return;
+    std::string error;
+    if (exportPdf(path, error))
+        ui().ShowMessage("The CT history was written to " + path);
+    else
+        ui().ShowWarning(error);
+}
+
+void CtHistoryDlg::print() {
+    QPrinter& printer = defaultPrinter();
+    if (printDialogs().print && !printDialogs().print(printer, 1, this)) return;
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        ui().ShowWarning("The printer cannot be opened.");
+        return;
+    }
+    PainterCanvas canvas(painter);
+    const QRect r = printer.pageLayout().paintRectPixels(printer.resolution());
+    drawCtHistoryPage(canvas, {0, 0, r.width(), r.height()}, data_, true);
+}
+
+void runCtHistoryCommand(COdoDoc& doc, RecordLibrary& library, QWidget* parent,
+                         const std::function<void(CtHistoryDlg&)>& run) {
+    if (!doc.recordsLoaded || doc.overlayCount() != 0) return;
+    const luTest& record = doc.records[0];
+    CtHistoryPageData data;
+    data.manufacturer = trimmedText(bytesToUtf8(record.manufacturer));
+    data.serial = trimmedText(bytesToUtf8(record.serialnumber));
+    if (data.serial.empty()) {
+        ui().ShowMessage("The test has no serial number: the record library keeps a CT's history "
+                         "by its manufacturer and serial number.");
+        return;
+    }
+    const auto records =
+        library.open() ? library.history(data.manufacturer, data.serial) : std::nullopt;
+    const auto limits = records ? library.limits() : std::nullopt;
+    if (!records || !limits) {
+        ui().ShowWarning(library.error());
+        return;
+    }
+    data.history = ctHistory(*records, *limits);
+    CtHistoryDlg dlg(std::move(data), parent);
+    if (run)
+        run(dlg);
+    else
+        dlg.exec();
+}
+
+} // namespace lumo

@@ -1,0 +1,51 @@
+#pragma once
+// CT History (File Utilities): the shown record's CT as the record library knows it, one tap
+// at a time: the page of app/CtHistoryPage on the screen, printable and exportable to PDF.
+
+#include "app/CtHistoryPage.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+
+class QComboBox;
+
+namespace lumo {
+
+class COdoDoc;
+class RecordLibrary;
+
+class CtHistoryDlg : public QDialog {
+  public:
+    // history: the CT's whole history; the tap box lists its taps.
+    CtHistoryDlg(CtHistoryPageData history, QWidget* parent = nullptr);
+
+    QComboBox* tapBox() const { return taps_; }
+    // The page of the tap chosen.
+    const CtHistoryPageData& page() const { return data_; }
+
+    // Writes the page as a one-page PDF, atomically. False with error naming the file.
+    bool exportPdf(const std::string& path, std::string& error) const;
+    // Prints the page through the print dialog (printDialogs()).
+    void print();
+
+    // Asks for the PDF's name (tests replace it); empty for Cancel.
+    std::function<std::string(const std::string& suggested)> askPdfName;
+
+  private:
+    void chooseTap(int index);
+    void onExportPdf();
+
+    CtHistoryPageData data_;
+    QComboBox* taps_ = nullptr;
+    QWidget* pageView_ = nullptr;
+};
+
+// The CT History command: the document's single record's CT read from the library. A record
+// without a serial number, or a library that cannot be read, gets a message and no dialog.
+// `run` shows the dialog modally (tests drive it instead).
+void runCtHistoryCommand(COdoDoc& doc, RecordLibrary& library, QWidget* parent,
+                         const std::function<void(CtHistoryDlg&)>& run = {});
+
+} // namespace lumo

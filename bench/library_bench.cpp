@@ -1,0 +1,117 @@
+// Speed of the record library: indexing 500 record files, a search over 10,000 records and
+// the history of a CT with 20 records among them.
+
+#include "library/CtHistory.h"
+#include "library/LibraryIndexer.h"
+#include "library/RecordLibrary.h"
+#include "tests/library/LibraryFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace lumo {
+namespace {
+
+std::uint8_t bcdByte(int v) {
+    return static_cast<std::uint8_t>((v / 10) * 16 + v % 10);
+}
+
+test::RecordSpec specNumber(int i) {
+    test::RecordSpec s;
+    s.serial = "CT-" + std::to_string(i);
+    s.company = i % 3 ? "Northfield Utility" : "South Grid";
+    s.month = bcdByte(1 + i % 12);
+    s.day = bcdByte(1 + i % 28);
+    s.year = bcdByte(i % 30);
+    s.taps = {1, 2, 3, 4, 5};
+    return s;
+}
+
+void BM_Index500Records(benchmark::State& state) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "records");
+    for (int i = 0; i < 500; ++i)
+        test::writeRecord(dir.file("records/" + std::to_string(i) + ".tst-lumo"), specNumber(i));
+    int round = 0;
+    for (auto _ : state) {
+        LibraryLocation where;
+        where.sqlitePath = dir.file("library" + std::to_string(++round) + ".sqlite");
+        RecordLibrary library(where);
+        const AddSummary s = addToLibrary(library, {dir.file("records")}, AddOptions{});
+        if (s.added != 500) state.SkipWithError("not every record was added");
+    }
+}
+BENCHMARK(BM_Index500Records)->Unit(benchmark::kMillisecond);
+
+// A library of 10,000 records written straight from records built in memory (the indexing
+// of files is measured above); CT "CT-HIST" has 20 of them.
+class LargeLibrary {
+  public:
+    LargeLibrary() {
+        where_.sqlitePath = dir_.file("large.sqlite");
+        RecordLibrary library(where_);
+        library.open();
+        const IndexedRecord base = indexRecord(test::buildRecord(specNumber(0)));
+        library.beginBatch();
+        for (int i = 0; i < 10000; ++i) {
+            IndexedRecord r = base;
+            const test::RecordSpec s = specNumber(i);
+            r.serialnumber = i < 20 ? "CT-HIST" : s.serial;
+            r.company = s.company;
+            r.testDate = std::to_string(1990 + i % 30) + "-05-14";
+            library.putRecord(dir_.file(std::to_string(i) + ".tst-lumo"), {i, i}, std::to_string(i),
+                              r);
+        }
+        library.commitBatch();
+    }
+    const LibraryLocation& where() const { return where_; }
+
+  private:
+    test::TempDir dir_;
+    LibraryLocation where_;
+};
+
+const LargeLibrary& largeLibrary() {
+    static LargeLibrary large;
+    return large;
+}
+
+void BM_Find10000Records(benchmark::State& state) {
+    RecordLibrary library(largeLibrary().where());
+    library.open();
+    for (auto _ : state) {
+        const auto found =
+            library.find({.serial = "ct-99", .company = "north", .from = "2000-01-01"});
+        benchmark::DoNotOptimize(found->size());
+    }
+}
+BENCHMARK(BM_Find10000Records)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryOfACtWith20Records(benchmark::State& state) {
+    const LibraryLocation& where = largeLibrary().where(); // made before the timing
+    for (auto _ : state) {
+        // Opening the library is part of opening a history in the window.
+        RecordLibrary library(where);
+        library.open();
+        const auto history = ctHistory(*library.history("Voltran", "CT-HIST"), *library.limits());
+        if (history.size() != 20) state.SkipWithError("the CT's records are not all there");
+        benchmark::DoNotOptimize(history.data());
+    }
+}
+BENCHMARK(BM_HistoryOfACtWith20Records)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace lumo
+
+int main(int argc, char** argv) {
+    // Qt SQL loads its drivers through the application object.
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,40 @@
+#include "library/EngineTraits.h"
+
+namespace lumo {
+
+const EngineTraits& engineTraits(LibraryEngine engine) {
+    // SQLite: BEGIN IMMEDIATE takes the write lock at once, so two writers queue on the busy
+    // time-out instead of failing at their first write.
+    static const EngineTraits kSqlite{
+        LibraryEngine::SQLite,
+        "QSQLITE",
+        "INTEGER PRIMARY KEY",
+        "REAL",
+        "BEGIN IMMEDIATE",
+        "",
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"};
+    // PostgreSQL: a transaction-scoped advisory lock (the number is LUMO's own) serializes
+    // schema creation; CREATE TABLE alone would collide on the catalog's unique keys.
+    static const EngineTraits kPostgres{
+        LibraryEngine::PostgreSQL,
+        "QPSQL",
+        "BIGSERIAL PRIMARY KEY",
+        "DOUBLE PRECISION",
+        "BEGIN",
+        "SELECT pg_advisory_xact_lock(5486652621)",
+        "SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND tablename = ?"};
+    return engine == LibraryEngine::PostgreSQL ? kPostgres : kSqlite;
+}
+
+std::string engineSql(const EngineTraits& traits, std::string sql) {
+    auto replaceAll = [&sql](const std::string& from, const std::string& to) {
+        for (std::size_t at = sql.find(from); at != std::string::npos;
+             at = sql.find(from, at + to.size()))
+            sql.replace(at, from.size(), to);
+    };
+    replaceAll("{id}", traits.idColumn);
+    replaceAll("{real}", traits.realType);
+    return sql;
+}
+
+} // namespace lumo

@@ -1,0 +1,243 @@
+#include "library/LibraryIndexer.h"
+
+#include "core/AtomicFile.h"
+#include "records/luTest.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+namespace lumo {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Candidate {
+    std::string path;
+    FileStamp stamp;
+};
+
+// What a worker makes of one file.
+struct Decoded {
+    bool ok = false;
+    std::string reason;
+    std::string hash;
+    IndexedRecord record;
+};
+
+bool endsWithNoCase(const std::string& s, std::string_view tail) {
+    if (s.size() < tail.size()) return false;
+    return std::equal(tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                      [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
+}
+
+std::string absolutePath(const std::string& path) {
+    std::error_code ec;
+    const fs::path p = fs::absolute(fs::path(path), ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+// The files named, and the record files of the folders named; a folder or file that cannot
+// be read is a problem.
+void collect(const std::vector<std::string>& paths, std::vector<std::string>& files,
+             std::vector<AddProblem>& problems) {
+    for (const std::string& given : paths) {
+        const std::string path = absolutePath(given);
+        std::error_code ec;
+        const fs::file_status st = fs::status(path, ec);
+        if (ec || !fs::exists(st)) {
+            problems.push_back({path, ec ? systemErrorText(ec.value()) : "no such file or folder"});
+            continue;
+        }
+        if (!fs::is_directory(st)) {
+            files.push_back(path);
+            continue;
+        }
+        fs::recursive_directory_iterator it(path, ec), end;
+        if (ec) {
+            problems.push_back({path, systemErrorText(ec.value())});
+            continue;
+        }
+        while (it != end) {
+            std::error_code entryEc;
+            const fs::directory_entry& entry = *it;
+            if (entry.is_regular_file(entryEc) && isRecordFileName(entry.path().string()))
+                files.push_back(entry.path().string());
+            it.increment(ec);
+            if (ec) {
+                // A sub-folder that cannot be listed: count it and carry on beside it.
+                problems.push_back({entry.path().string(), systemErrorText(ec.value())});
+                ec.clear();
+                it.pop(ec);
+                if (ec) break;
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+}
+
+Decoded decodeFile(const std::string& path, const RecordSettings& settings) {
+    Decoded d;
+    std::string why;
+    const auto bytes = readWholeFile(path, kMaxReadBytes, why);
+    if (!bytes) {
+        d.reason = why;
+        return d;
+    }
+    luTest record;
+    if (!record.loadFromBytes(*bytes, path, settings)) {
+        d.reason = "not a record file, or a damaged one";
+        return d;
+    }
+    d.record = indexRecord(record);
+    d.hash = QCryptographicHash::hash(
+                 QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())),
+                 QCryptographicHash::Sha256)
+                 .toHex()
+                 .toStdString();
+    d.ok = true;
+    return d;
+}
+
+// Decodes the batch on `threads` threads; each thread takes the next file not yet taken.
+void decodeBatch(const std::vector<Candidate>& batch, std::vector<Decoded>& out,
+                 const RecordSettings& settings, unsigned threads) {
+    out.assign(batch.size(), {});
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < batch.size(); i = next++)
+            out[i] = decodeFile(batch[i].path, settings);
+    };
+    const unsigned n = std::min<unsigned>(threads, static_cast<unsigned>(batch.size()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < n; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+}
+
+} // namespace
+
+bool isRecordFileName(const std::string& path) {
+    return endsWithNoCase(path, ".tst-lumo") || endsWithNoCase(path, ".test");
+}
+
+std::optional<FileStamp> fileStamp(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec) return std::nullopt;
+    const auto time = fs::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    return FileStamp{
+        static_cast<std::int64_t>(size),
+        static_cast<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count())};
+}
+
+AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& paths,
+                        const AddOptions& options) {
+    AddSummary s;
+    std::vector<std::string> files;
+    collect(paths, files, s.problems);
+    s.unreadable = static_cast<int>(s.problems.size());
+    if (!library.open()) {
+        s.error = library.error();
+        s.notAdded = static_cast<int>(files.size());
+        return s;
+    }
+    const auto known = library.stamps();
+    if (!known) {
+        s.error = library.error();
+        s.notAdded = static_cast<int>(files.size());
+        return s;
+    }
+    std::vector<Candidate> changed;
+    for (const std::string& path : files) {
+        const auto stamp = fileStamp(path);
+        if (!stamp) {
+            std::error_code ec;
+            (void)fs::file_size(path, ec);
+            s.problems.push_back({path, ec ? systemErrorText(ec.value()) : "cannot be read"});
+            ++s.unreadable;
+            continue;
+        }
+        const auto at = known->find(path);
+        if (at != known->end() && at->second == *stamp) {
+            ++s.unchanged;
+            continue;
+        }
+        changed.push_back({path, *stamp});
+    }
+
+    const unsigned threads =
+        options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t batchSize = std::max<std::size_t>(1, options.batchSize);
+    std::vector<Decoded> decoded;
+    for (std::size_t from = 0; from < changed.size(); from += batchSize) {
+        if (options.aborted && options.aborted()) {
+            s.aborted = true;
+            s.notAdded += static_cast<int>(changed.size() - from);
+            break;
+        }
+        const std::vector<Candidate> batch(
+            changed.begin() + static_cast<std::ptrdiff_t>(from),
+            changed.begin() +
+                static_cast<std::ptrdiff_t>(std::min(changed.size(), from + batchSize)));
+        decodeBatch(batch, decoded, options.settings, threads);
+        AddSummary counted;
+        bool ok = library.beginBatch();
+        for (std::size_t i = 0; ok && i < batch.size(); ++i) {
+            if (!decoded[i].ok) {
+                counted.problems.push_back({batch[i].path, decoded[i].reason});
+                ++counted.unreadable;
+                continue;
+            }
+            const auto outcome = library.putRecord(batch[i].path, batch[i].stamp, decoded[i].hash,
+                                                   decoded[i].record);
+            if (!outcome) {
+                ok = false;
+                break;
+            }
+            switch (*outcome) {
+            case RecordLibrary::AddOutcome::Added:
+                ++counted.added;
+                break;
+            case RecordLibrary::AddOutcome::Updated:
+                ++counted.updated;
+                break;
+            case RecordLibrary::AddOutcome::Unchanged:
+                ++counted.unchanged;
+                break;
+            }
+        }
+        if (ok) ok = library.commitBatch();
+        if (!ok) {
+            // Nothing of this batch was kept; the batches before it were.
+            library.rollbackBatch();
+            s.error = library.error();
+            for (std::size_t i = from; i < changed.size(); ++i)
+                if (i >= from + batch.size() || decoded[i - from].ok) ++s.notAdded;
+            s.unreadable += counted.unreadable;
+            s.problems.insert(s.problems.end(), counted.problems.begin(), counted.problems.end());
+            break;
+        }
+        s.added += counted.added;
+        s.updated += counted.updated;
+        s.unchanged += counted.unchanged;
+        s.unreadable += counted.unreadable;
+        s.problems.insert(s.problems.end(), counted.problems.begin(), counted.problems.end());
+        if (options.progress) options.progress(from + batch.size(), changed.size());
+    }
+    return s;
+}
+
+} // namespace lumo

@@ -1,0 +1,50 @@
+#pragma once
+// Adding record files to the library: the files named, and the record files (.tst-lumo,
+// .test) in the folders named, searched recursively. A file whose size and modification time
+// are those the library keeps is not read again; the others are read and decoded on every
+// core and written in batches, each batch one transaction. A bad file is counted and the
+// work goes on; a failure of the library itself stops it, keeping what was committed.
+
+#include "library/RecordLibrary.h"
+#include "records/RecordSettings.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lumo {
+
+struct AddOptions {
+    RecordSettings settings; // how the records are decoded
+    unsigned threads = 0;    // decoding threads; 0: one a core
+    std::size_t batchSize = 200;
+    // Called on the calling thread after each batch: files handled so far, files in all.
+    std::function<void(std::size_t done, std::size_t total)> progress;
+    // Asked between batches; true stops the work (what was committed stays).
+    std::function<bool()> aborted;
+};
+
+struct AddProblem {
+    std::string path;
+    std::string reason;
+};
+
+struct AddSummary {
+    int added = 0, updated = 0, unchanged = 0, unreadable = 0;
+    int notAdded = 0;                 // readable files left out after a library failure or abort
+    std::vector<AddProblem> problems; // every unreadable file or folder, with its reason
+    std::string error;                // the library's failure; empty when it kept working
+    bool aborted = false;
+};
+
+AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& paths,
+                        const AddOptions& options);
+
+// The stamp of a file as the library compares it; nullopt when it cannot be read.
+std::optional<FileStamp> fileStamp(const std::string& path);
+
+// Whether a file name ends in .tst-lumo or .test, in any case.
+bool isRecordFileName(const std::string& path);
+
+} // namespace lumo

@@ -1,0 +1,41 @@
+#pragma once
+// Where the record library lives: the SQLite file on this PC, or a shared PostgreSQL
+// server named by a URL "postgresql://user@host[:port]/database". A URL never carries a
+// password: libpq's password file (~/.pgpass, or PGPASSFILE) or service file supplies it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumo {
+
+enum class LibraryEngine { SQLite, PostgreSQL };
+
+struct LibraryLocation {
+    LibraryEngine engine = LibraryEngine::SQLite;
+    std::string sqlitePath; // SQLite: the library file
+
+    // PostgreSQL: the server and database.
+    std::string user;
+    std::string host;
+    int port = 5432;
+    std::string database;
+
+    // How messages name the library: the file's path, or the URL (never a password).
+    std::string name() const;
+};
+
+// $XDG_DATA_HOME/lumo/library.sqlite, or ~/.local/share/lumo/library.sqlite when
+// XDG_DATA_HOME is unset, empty or relative. Empty when HOME is unset too.
+std::string defaultLibraryFile();
+
+// The location a library URL names. An empty text is the SQLite file (defaultLibraryFile).
+// A text that is not a PostgreSQL URL of the form above, or one with a password, is refused
+// with a message naming the text.
+struct LibraryLocationParse {
+    std::optional<LibraryLocation> location;
+    std::string error;
+};
+LibraryLocationParse parseLibraryUrl(std::string_view url);
+
+} // namespace lumo

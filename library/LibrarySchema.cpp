@@ -1,0 +1,143 @@
+#include "library/LibrarySchema.h"
+
+#include "library/SqlText.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <vector>
+
+namespace lumo {
+namespace {
+
+// Step n takes the library from version n - 1 to n. Never edit a step that has shipped: add
+// the next one.
+const std::vector<std::vector<const char*>>& upgradeSteps() {
+    static const std::vector<std::vector<const char*>> kSteps = {
+        // 1: records by their content, where each PC keeps them, their tests, the settings.
+        {
+            "CREATE TABLE records ("
+            " id {id},"
+            " hash TEXT NOT NULL UNIQUE,"
+            " company TEXT NOT NULL, station TEXT NOT NULL, circuit TEXT NOT NULL,"
+            " manufacturer TEXT NOT NULL, model TEXT NOT NULL, serialnumber TEXT NOT NULL,"
+            " operatorname TEXT NOT NULL, comment TEXT NOT NULL,"
+            " testdate TEXT NOT NULL, testdatetime TEXT NOT NULL,"
+            " kneetype INTEGER NOT NULL, numtests INTEGER NOT NULL)",
+            "CREATE TABLE locations ("
+            " host TEXT NOT NULL, path TEXT NOT NULL,"
+            " filesize BIGINT NOT NULL, mtime BIGINT NOT NULL,"
+            " record_id BIGINT NOT NULL REFERENCES records (id),"
+            " PRIMARY KEY (host, path))",
+            "CREATE TABLE tests ("
+            " record_id BIGINT NOT NULL REFERENCES records (id),"
+            " test INTEGER NOT NULL, tap INTEGER NOT NULL,"
+            " nameplatenum INTEGER NOT NULL, nameplateden {real} NOT NULL,"
+            " ratio {real} NOT NULL, ratioerror {real} NOT NULL, phase {real} NOT NULL,"
+            " knee10v {real} NOT NULL, knee10a {real} NOT NULL,"
+            " knee30v {real} NOT NULL, knee30a {real} NOT NULL,"
+            " knee45v {real} NOT NULL, knee45a {real} NOT NULL,"
+            " curve TEXT NOT NULL,"
+            " PRIMARY KEY (record_id, test))",
+            "CREATE TABLE settings (name TEXT PRIMARY KEY, value {real} NOT NULL)",
+        },
+        // 2: the indexes a search, a CT's history and a prune use.
+        {
+            "CREATE INDEX records_ct ON records (serialnumber, manufacturer)",
+            "CREATE INDEX records_date ON records (testdate)",
+            "CREATE INDEX locations_record ON locations (record_id)",
+        },
+    };
+    return kSteps;
+}
+
+bool exec(QSqlQuery& q, const std::string& sql, std::string& error) {
+    if (q.exec(QString::fromStdString(sql))) return true;
+    error = sqlErrorText(q.lastError());
+    return false;
+}
+
+bool tableExists(QSqlDatabase& db, const EngineTraits& traits, const char* table, bool& exists,
+                 std::string& error) {
+    QSqlQuery q(db);
+    q.prepare(traits.tableExists);
+    q.addBindValue(QString::fromLatin1(table));
+    if (!q.exec()) {
+        error = sqlErrorText(q.lastError());
+        return false;
+    }
+    exists = q.next();
+    return true;
+}
+
+// Runs one step (or, for step 0, the version table) unless another user did it first.
+bool runStep(QSqlDatabase& db, const EngineTraits& traits, int step, std::string& error) {
+    QSqlQuery q(db);
+    if (!exec(q, traits.beginWrite, error)) return false;
+    auto fail = [&] {
+        QSqlQuery(db).exec("ROLLBACK");
+        return false;
+    };
+    if (*traits.schemaLock && !exec(q, traits.schemaLock, error)) return fail();
+    const int version = librarySchemaVersion(db, traits, error);
+    if (version < 0) return fail();
+    if (version < step) {
+        if (step == 1) {
+            // A database holding our tables without a version is not ours to change.
+            bool found = false;
+            for (const char* table : {"records", "locations", "tests", "settings"}) {
+                if (!tableExists(db, traits, table, found, error)) return fail();
+                if (found) {
+                    error = std::string("it holds a table \"") + table +
+                            "\" but no library version: it is not a LUMO record library";
+                    return fail();
+                }
+            }
+            if (!exec(q, "CREATE TABLE lumo_library (version INTEGER NOT NULL)", error) ||
+                !exec(q, "INSERT INTO lumo_library (version) VALUES (0)", error))
+                return fail();
+        }
+        for (const char* sql : upgradeSteps()[static_cast<std::size_t>(step - 1)])
+            if (!exec(q, engineSql(traits, sql), error)) return fail();
+        if (!exec(q, "UPDATE lumo_library SET version = " + std::to_string(step), error))
+            return fail();
+    }
+    if (!exec(q, "COMMIT", error)) return fail();
+    return true;
+}
+
+} // namespace
+
+int librarySchemaVersion(QSqlDatabase& db, const EngineTraits& traits, std::string& error) {
+    bool exists = false;
+    if (!tableExists(db, traits, "lumo_library", exists, error)) return -1;
+    if (!exists) return 0;
+    QSqlQuery q(db);
+    if (!q.exec("SELECT version FROM lumo_library")) {
+        error = sqlErrorText(q.lastError());
+        return -1;
+    }
+    if (!q.next()) {
+        error = "its version row is missing";
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
+bool upgradeLibrarySchema(QSqlDatabase& db, const EngineTraits& traits, int targetVersion,
+                          std::string& error) {
+    const int version = librarySchemaVersion(db, traits, error);
+    if (version < 0) return false;
+    if (version > kLibrarySchemaVersion) {
+        error = "it was made by a newer LUMO (library version " + std::to_string(version) +
+                "; this one knows up to " + std::to_string(kLibrarySchemaVersion) + ")";
+        return false;
+    }
+    for (int step = version + 1; step <= targetVersion; ++step)
+        if (!runStep(db, traits, step, error)) return false;
+    return true;
+}
+
+} // namespace lumo

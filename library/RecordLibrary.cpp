@@ -1,0 +1,489 @@
+#include "library/RecordLibrary.h"
+
+#include "library/EngineTraits.h"
+#include "library/LibrarySchema.h"
+#include "library/SqlText.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSysInfo>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+
+namespace lumo {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<int> connectionCounter{0};
+
+// A LIKE pattern matching text anywhere, in any case; the pattern's own % _ \ are escaped.
+QString containsPattern(const std::string& text) {
+    QString p = qs(text).toLower();
+    p.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    p.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    p.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + p + QLatin1Char('%');
+}
+
+} // namespace
+
+std::string localHostName() {
+    return QSysInfo::machineHostName().toStdString();
+}
+
+std::string trimmedText(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+RecordLibrary::RecordLibrary(LibraryLocation where, std::string host)
+    : where_(std::move(where)), host_(host.empty() ? localHostName() : std::move(host)),
+      connection_(QStringLiteral("lumo-library-%1").arg(++connectionCounter)) {}
+
+RecordLibrary::~RecordLibrary() {
+    if (QSqlDatabase::contains(connection_)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connection_, false);
+            if (inBatch_) QSqlQuery(db).exec("ROLLBACK");
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection_);
+    }
+}
+
+QSqlDatabase RecordLibrary::database() const {
+    return QSqlDatabase::database(connection_, false);
+}
+
+bool RecordLibrary::fail(const std::string& what, const std::string& reason) {
+    const bool server = where_.engine == LibraryEngine::PostgreSQL;
+    error_ = std::string(server ? "The record library server " : "The record library ") +
+             where_.name() + " " + what + ": " + reason;
+    return false;
+}
+
+bool RecordLibrary::open(int schemaVersion) {
+    if (open_) return true;
+    const EngineTraits& traits = engineTraits(where_.engine);
+    const bool server = where_.engine == LibraryEngine::PostgreSQL;
+    // A failed open is tried afresh.
+    if (QSqlDatabase::contains(connection_)) QSqlDatabase::removeDatabase(connection_);
+    if (!QSqlDatabase::isDriverAvailable(traits.driver))
+        return fail("cannot be used", std::string("Qt SQL's driver ") + traits.driver +
+                                          " is not installed (" +
+                                          (server ? "libqt6sql6-psql" : "libqt6sql6-sqlite") + ")");
+    QSqlDatabase db = QSqlDatabase::addDatabase(traits.driver, connection_);
+    if (server) {
+        db.setHostName(qs(where_.host));
+        db.setPort(where_.port);
+        db.setUserName(qs(where_.user));
+        db.setDatabaseName(qs(where_.database));
+        // No password here: libpq reads its password file or service file itself.
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        if (!db.open()) return fail("cannot be reached", sqlErrorText(db.lastError()));
+    } else {
+        if (where_.sqlitePath.empty())
+            return fail("has no folder", "neither XDG_DATA_HOME nor HOME is set");
+        const fs::path file(where_.sqlitePath);
+        std::error_code ec;
+        if (fs::exists(file, ec) && !fs::is_regular_file(file, ec))
+            return fail("cannot be used", "it is not a regular file");
+        if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+        if (ec) return fail("cannot be created", ec.message());
+        db.setDatabaseName(qs(where_.sqlitePath));
+        // Another LUMO writing at the same moment holds the file for a short while.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) return fail("cannot be opened", sqlErrorText(db.lastError()));
+        // A file that is not a database (or whose header is damaged) is refused here, never
+        // written to or recreated. Damage deeper in the file shows as an error of the query
+        // that meets it; a write then rolls back. (A full check would read the whole file at
+        // every open.)
+        QSqlQuery check(db);
+        if (!check.exec("SELECT count(*) FROM sqlite_master") || !check.next()) {
+            const std::string reason = sqlErrorText(check.lastError());
+            check.finish();
+            db.close();
+            return fail("cannot be used",
+                        reason + ". It is left as it is: move it aside to start a new library");
+        }
+    }
+    std::string reason;
+    const int target = schemaVersion < 0 ? kLibrarySchemaVersion : schemaVersion;
+    if (!upgradeLibrarySchema(db, traits, target, reason)) {
+        db.close();
+        return fail("cannot be used", reason + ". It is left as it is");
+    }
+    open_ = true;
+    return true;
+}
+
+std::optional<std::unordered_map<std::string, FileStamp>> RecordLibrary::stamps() {
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.prepare("SELECT path, filesize, mtime FROM locations WHERE host = ?");
+    q.addBindValue(qs(host_));
+    if (!q.exec()) {
+        fail("cannot be read", sqlErrorText(q.lastError()));
+        return std::nullopt;
+    }
+    std::unordered_map<std::string, FileStamp> out;
+    while (q.next())
+        out[us(q.value(0))] = {q.value(1).toLongLong(), q.value(2).toLongLong()};
+    return out;
+}
+
+bool RecordLibrary::beginBatch() {
+    QSqlQuery q(database());
+    if (!q.exec(engineTraits(where_.engine).beginWrite))
+        return fail("cannot be written", sqlErrorText(q.lastError()));
+    inBatch_ = true;
+    return true;
+}
+
+bool RecordLibrary::commitBatch() {
+    QSqlQuery q(database());
+    const bool ok = q.exec("COMMIT");
+    if (!ok) {
+        fail("cannot be written", sqlErrorText(q.lastError()));
+        QSqlQuery(database()).exec("ROLLBACK");
+    }
+    inBatch_ = false;
+    return ok;
+}
+
+void RecordLibrary::rollbackBatch() {
+    if (!inBatch_) return;
+    QSqlQuery(database()).exec("ROLLBACK");
+    inBatch_ = false;
+}
+
+std::optional<RecordLibrary::AddOutcome> RecordLibrary::putRecord(const std::string& path,
+                                                                  const FileStamp& stamp,
+                                                                  const std::string& hash,
+                                                                  const IndexedRecord& record) {
+    QSqlDatabase db = database();
+    auto failed = [this](QSqlQuery& q) {
+        fail("cannot be written", sqlErrorText(q.lastError()));
+        return std::nullopt;
+    };
+    // Where this path pointed before.
+    QSqlQuery place(db);
+    place.prepare("SELECT l.record_id, r.hash FROM locations l JOIN records r ON r.id = "
+                  "l.record_id WHERE l.host = ? AND l.path = ?");
+    place.addBindValue(qs(host_));
+    place.addBindValue(qs(path));
+    if (!place.exec()) return failed(place);
+    std::optional<qlonglong> previous;
+    if (place.next()) {
+        previous = place.value(0).toLongLong();
+        if (us(place.value(1)) == hash) {
+            // Touched but not changed.
+            QSqlQuery touch(db);
+            touch.prepare(
+                "UPDATE locations SET filesize = ?, mtime = ? WHERE host = ? AND path = ?");
+            touch.addBindValue(qlonglong(stamp.size));
+            touch.addBindValue(qlonglong(stamp.mtime));
+            touch.addBindValue(qs(host_));
+            touch.addBindValue(qs(path));
+            if (!touch.exec()) return failed(touch);
+            return AddOutcome::Unchanged;
+        }
+    }
+    place.finish();
+
+    // The record by its content: another PC (or another path) may have it already.
+    QSqlQuery insert(db);
+    insert.prepare("INSERT INTO records (hash, company, station, circuit, manufacturer, model, "
+                   "serialnumber, operatorname, comment, testdate, testdatetime, kneetype, "
+                   "numtests) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                   "ON CONFLICT (hash) DO NOTHING");
+    for (const std::string* s :
+         {&hash, &record.company, &record.station, &record.circuit, &record.manufacturer,
+          &record.model, &record.serialnumber, &record.operatorname, &record.comment,
+          &record.testDate, &record.testDateTime})
+        insert.addBindValue(
+            qs(s == &record.manufacturer || s == &record.serialnumber ? trimmedText(*s) : *s));
+    insert.addBindValue(record.kneeType);
+    insert.addBindValue(static_cast<int>(record.tests.size()));
+    if (!insert.exec()) return failed(insert);
+    const bool inserted = insert.numRowsAffected() == 1;
+
+    QSqlQuery id(db);
+    id.prepare("SELECT id FROM records WHERE hash = ?");
+    id.addBindValue(qs(hash));
+    if (!id.exec()) return failed(id);
+    if (!id.next()) {
+        fail("cannot be written", "a record just kept cannot be found again");
+        return std::nullopt;
+    }
+    const qlonglong recordId = id.value(0).toLongLong();
+    id.finish();
+
+    if (inserted) {
+        QSqlQuery t(db);
+        t.prepare("INSERT INTO tests (record_id, test, tap, nameplatenum, nameplateden, ratio, "
+                  "ratioerror, phase, knee10v, knee10a, knee30v, knee30a, knee45v, knee45a, "
+                  "curve) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        for (const IndexedTest& it : record.tests) {
+            t.addBindValue(recordId);
+            t.addBindValue(it.test);
+            t.addBindValue(it.tap);
+            t.addBindValue(it.nameplateNum);
+            for (double v :
+                 {it.nameplateDen, it.ratio, it.ratioError, it.phase, it.knee10Volts, it.knee10Amps,
+                  it.knee30Volts, it.knee30Amps, it.knee45Volts, it.knee45Amps})
+                t.addBindValue(v);
+            t.addBindValue(qs(curveText(it.curve)));
+            if (!t.exec()) return failed(t);
+        }
+    }
+
+    QSqlQuery keep(db);
+    keep.prepare("INSERT INTO locations (host, path, filesize, mtime, record_id) "
+                 "VALUES (?, ?, ?, ?, ?) ON CONFLICT (host, path) DO UPDATE SET "
+                 "filesize = excluded.filesize, mtime = excluded.mtime, "
+                 "record_id = excluded.record_id");
+    keep.addBindValue(qs(host_));
+    keep.addBindValue(qs(path));
+    keep.addBindValue(qlonglong(stamp.size));
+    keep.addBindValue(qlonglong(stamp.mtime));
+    keep.addBindValue(recordId);
+    if (!keep.exec()) return failed(keep);
+
+    if (!previous) return inserted ? AddOutcome::Added : AddOutcome::Unchanged;
+    // The file was edited: the record it held before goes when no place keeps it any more.
+    for (const char* sql :
+         {"DELETE FROM tests WHERE record_id = ? AND NOT EXISTS (SELECT 1 FROM locations l "
+          "WHERE l.record_id = tests.record_id)",
+          "DELETE FROM records WHERE id = ? AND NOT EXISTS (SELECT 1 FROM locations l WHERE "
+          "l.record_id = records.id)"}) {
+        QSqlQuery gone(db);
+        gone.prepare(sql);
+        gone.addBindValue(*previous);
+        if (!gone.exec()) return failed(gone);
+    }
+    return AddOutcome::Updated;
+}
+
+std::optional<int>
+RecordLibrary::prune(const std::function<bool(const std::string& path)>& exists) {
+    const auto places = stamps();
+    if (!places) return std::nullopt;
+    std::vector<std::string> gone;
+    for (const auto& [path, stamp] : *places)
+        if (!exists(path)) gone.push_back(path);
+    if (!beginBatch()) return std::nullopt;
+    QSqlDatabase db = database();
+    auto failed = [this](QSqlQuery& q) {
+        fail("cannot be written", sqlErrorText(q.lastError()));
+        rollbackBatch();
+        return std::nullopt;
+    };
+    for (const std::string& path : gone) {
+        QSqlQuery q(db);
+        q.prepare("DELETE FROM locations WHERE host = ? AND path = ?");
+        q.addBindValue(qs(host_));
+        q.addBindValue(qs(path));
+        if (!q.exec()) return failed(q);
+    }
+    for (const char* sql : {"DELETE FROM tests WHERE NOT EXISTS (SELECT 1 FROM locations l "
+                            "WHERE l.record_id = tests.record_id)",
+                            "DELETE FROM records WHERE NOT EXISTS (SELECT 1 FROM locations l "
+                            "WHERE l.record_id = records.id)"}) {
+        QSqlQuery q(db);
+        if (!q.exec(sql)) return failed(q);
+    }
+    if (!commitBatch()) return std::nullopt;
+    return static_cast<int>(gone.size());
+}
+
+// The place a search shows for record r: this PC's first, else another's.
+std::string RecordLibrary::pathOfRecordSql() const {
+    const char* order =
+        " FROM locations l WHERE l.record_id = r.id ORDER BY CASE WHEN l.host = ? THEN 0 ELSE "
+        "1 END, l.host, l.path LIMIT 1)";
+    return std::string("(SELECT l.path") + order + ", (SELECT l.host" + order;
+}
+
+namespace {
+
+FoundRecord foundFrom(const QSqlQuery& q) {
+    // Columns: path, host, testdate, company, station, circuit, manufacturer, model,
+    // serialnumber, numtests, testdatetime.
+    FoundRecord f;
+    f.path = us(q.value(0));
+    f.host = us(q.value(1));
+    f.date = us(q.value(2));
+    f.company = us(q.value(3));
+    f.station = us(q.value(4));
+    f.circuit = us(q.value(5));
+    f.manufacturer = us(q.value(6));
+    f.model = us(q.value(7));
+    f.serialnumber = us(q.value(8));
+    f.numtests = q.value(9).toInt();
+    f.dateTime = us(q.value(10));
+    return f;
+}
+
+const char* const kFoundColumns = ", r.testdate, r.company, r.station, r.circuit, "
+                                  "r.manufacturer, r.model, r.serialnumber, r.numtests, "
+                                  "r.testdatetime";
+
+} // namespace
+
+std::optional<std::vector<FoundRecord>> RecordLibrary::find(const FindFilter& filter) {
+    std::string sql = "SELECT " + pathOfRecordSql() + kFoundColumns + " FROM records r WHERE 1 = 1";
+    std::vector<QVariant> binds{qs(host_), qs(host_)};
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"serialnumber", &filter.serial},
+        {"manufacturer", &filter.manufacturer},
+        {"company", &filter.company},
+        {"station", &filter.station},
+        {"circuit", &filter.circuit}};
+    for (const auto& [column, text] : texts) {
+        if (text->empty()) continue;
+        sql += std::string(" AND lower(r.") + column + ") LIKE ? ESCAPE '\\'";
+        binds.emplace_back(containsPattern(*text));
+    }
+    if (!filter.any.empty()) {
+        sql += " AND (";
+        for (const auto& [column, text] : texts) {
+            sql += std::string(text == &filter.serial ? "" : " OR ") + "lower(r." + column +
+                   ") LIKE ? ESCAPE '\\'";
+            binds.emplace_back(containsPattern(filter.any));
+        }
+        sql += ")";
+    }
+    if (!filter.from.empty() || !filter.to.empty()) sql += " AND r.testdate <> ''";
+    if (!filter.from.empty()) {
+        sql += " AND r.testdate >= ?";
+        binds.emplace_back(qs(filter.from));
+    }
+    if (!filter.to.empty()) {
+        sql += " AND r.testdate <= ?";
+        binds.emplace_back(qs(filter.to));
+    }
+    sql += " ORDER BY r.testdate, r.id";
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.prepare(qs(sql));
+    for (const QVariant& v : binds)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        fail("cannot be searched", sqlErrorText(q.lastError()));
+        return std::nullopt;
+    }
+    std::vector<FoundRecord> out;
+    while (q.next())
+        out.push_back(foundFrom(q));
+    return out;
+}
+
+std::optional<std::vector<HistoryRecord>> RecordLibrary::history(const std::string& manufacturer,
+                                                                 const std::string& serial) {
+    QSqlDatabase db = database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Undated records go last: the first record is the CT's reference.
+    q.prepare(qs("SELECT " + pathOfRecordSql() + kFoundColumns +
+                 ", r.kneetype, r.id FROM records r WHERE r.manufacturer = ? AND "
+                 "r.serialnumber = ? ORDER BY CASE WHEN r.testdate = '' THEN 1 ELSE 0 END, "
+                 "r.testdate, r.testdatetime, r.id"));
+    q.addBindValue(qs(host_));
+    q.addBindValue(qs(host_));
+    q.addBindValue(qs(trimmedText(manufacturer)));
+    q.addBindValue(qs(trimmedText(serial)));
+    if (!q.exec()) {
+        fail("cannot be read", sqlErrorText(q.lastError()));
+        return std::nullopt;
+    }
+    std::vector<HistoryRecord> out;
+    std::map<qlonglong, std::size_t> byId;
+    while (q.next()) {
+        HistoryRecord h;
+        h.found = foundFrom(q);
+        h.kneeType = q.value(11).toInt();
+        byId[q.value(12).toLongLong()] = out.size();
+        out.push_back(std::move(h));
+    }
+    QSqlQuery t(db);
+    t.setForwardOnly(true);
+    t.prepare("SELECT t.record_id, t.test, t.tap, t.nameplatenum, t.nameplateden, t.ratio, "
+              "t.ratioerror, t.phase, t.knee10v, t.knee10a, t.knee30v, t.knee30a, t.knee45v, "
+              "t.knee45a, t.curve FROM tests t JOIN records r ON r.id = t.record_id WHERE "
+              "r.manufacturer = ? AND r.serialnumber = ? ORDER BY t.record_id, t.test");
+    t.addBindValue(qs(trimmedText(manufacturer)));
+    t.addBindValue(qs(trimmedText(serial)));
+    if (!t.exec()) {
+        fail("cannot be read", sqlErrorText(t.lastError()));
+        return std::nullopt;
+    }
+    while (t.next()) {
+        const auto at = byId.find(t.value(0).toLongLong());
+        if (at == byId.end()) continue;
+        IndexedTest it;
+        it.test = t.value(1).toInt();
+        it.tap = t.value(2).toInt();
+        it.nameplateNum = t.value(3).toInt();
+        double* figures[] = {&it.nameplateDen, &it.ratio,      &it.ratioError,  &it.phase,
+                             &it.knee10Volts,  &it.knee10Amps, &it.knee30Volts, &it.knee30Amps,
+                             &it.knee45Volts,  &it.knee45Amps};
+        for (int i = 0; i < 10; ++i)
+            *figures[i] = t.value(4 + i).toDouble();
+        it.curve = curveFromText(us(t.value(14)));
+        out[at->second].tests.push_back(std::move(it));
+    }
+    return out;
+}
+
+std::optional<int> RecordLibrary::recordCount(const std::string& manufacturer,
+                                              const std::string& serial) {
+    QSqlQuery q(database());
+    q.prepare("SELECT COUNT(*) FROM records WHERE manufacturer = ? AND serialnumber = ?");
+    q.addBindValue(qs(trimmedText(manufacturer)));
+    q.addBindValue(qs(trimmedText(serial)));
+    if (!q.exec() || !q.next()) {
+        fail("cannot be read", sqlErrorText(q.lastError()));
+        return std::nullopt;
+    }
+    return q.value(0).toInt();
+}
+
+std::optional<ChangeLimits> RecordLibrary::limits() {
+    QSqlQuery q(database());
+    if (!q.exec("SELECT name, value FROM settings")) {
+        fail("cannot be read", sqlErrorText(q.lastError()));
+        return std::nullopt;
+    }
+    ChangeLimits out;
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (name == QLatin1String("voltsPercent")) out.voltsPercent = q.value(1).toDouble();
+        if (name == QLatin1String("ratioPercent")) out.ratioPercent = q.value(1).toDouble();
+    }
+    return out;
+}
+
+bool RecordLibrary::setLimits(const ChangeLimits& limits) {
+    if (!beginBatch()) return false;
+    for (const auto& [name, value] : {std::pair{"voltsPercent", limits.voltsPercent},
+                                      std::pair{"ratioPercent", limits.ratioPercent}}) {
+        QSqlQuery q(database());
+        q.prepare("INSERT INTO settings (name, value) VALUES (?, ?) ON CONFLICT (name) DO UPDATE "
+                  "SET value = excluded.value");
+        q.addBindValue(QString::fromLatin1(name));
+        q.addBindValue(value);
+        if (!q.exec()) {
+            fail("cannot be written", sqlErrorText(q.lastError()));
+            rollbackBatch();
+            return false;
+        }
+    }
+    return commitBatch();
+}
+
+} // namespace lumo

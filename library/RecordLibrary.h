@@ -1,0 +1,125 @@
+#pragma once
+// The record library: one connection to its database (the SQLite file or a PostgreSQL
+// server) and every query on it. Records are kept by their content (a SHA-256 of the file),
+// each with the places (host, path) where PCs keep it, so the same record copied to two
+// PCs is one record in a CT's history. Use an object from the thread that made it only (Qt
+// SQL's rule); the indexer decodes on worker threads and writes here.
+
+#include "library/CurveChange.h"
+#include "library/IndexedRecord.h"
+#include "library/LibraryLocation.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QSqlDatabase;
+
+namespace lumo {
+
+// A file's size and modification time: a file whose stamp is unchanged is not read again.
+struct FileStamp {
+    std::int64_t size = 0;
+    std::int64_t mtime = 0; // nanoseconds of the file clock
+    bool operator==(const FileStamp&) const = default;
+};
+
+// What a search gives for one record.
+struct FoundRecord {
+    std::string path; // where this PC keeps it, else where another PC does
+    std::string host; // the PC of path
+    std::string date; // "YYYY-MM-DD" or empty
+    std::string dateTime; // the record's own date text, as the record shows it
+    std::string company, station, circuit, manufacturer, model, serialnumber;
+    int numtests = 0;
+};
+
+// Text filters match any part, in any case; dates are "YYYY-MM-DD", both ends included.
+struct FindFilter {
+    std::string serial{}, manufacturer{}, company{}, station{}, circuit{};
+    std::string from{}, to{};
+    std::string any{}; // matches the serial, manufacturer, company, station or circuit
+};
+
+// A record in a CT's history, with its tests.
+struct HistoryRecord {
+    FoundRecord found;
+    int kneeType = 3;
+    std::vector<IndexedTest> tests;
+};
+
+class RecordLibrary {
+  public:
+    enum class AddOutcome { Added, Updated, Unchanged };
+
+    // host names this PC in the places kept (the machine's name by default).
+    explicit RecordLibrary(LibraryLocation where, std::string host = {});
+    ~RecordLibrary();
+    RecordLibrary(const RecordLibrary&) = delete;
+    RecordLibrary& operator=(const RecordLibrary&) = delete;
+
+    // Connects and creates or upgrades the schema (up to schemaVersion: the tests open an
+    // older library this way). False with error() when the library cannot be reached, is
+    // damaged or locked, or is not a library: nothing is created over it then.
+    bool open(int schemaVersion = -1);
+    bool isOpen() const { return open_; }
+
+    const LibraryLocation& location() const { return where_; }
+    const std::string& host() const { return host_; }
+    // The message of the last failure; it names the library.
+    const std::string& error() const { return error_; }
+
+    // The stamps of every file this PC keeps in the library, by path.
+    std::optional<std::unordered_map<std::string, FileStamp>> stamps();
+
+    // Writes go in batches: begin, put, commit (or roll back on a failure).
+    bool beginBatch();
+    bool commitBatch();
+    void rollbackBatch();
+    // Keeps the record read from path (with its stamp and content hash). Inside a batch.
+    std::optional<AddOutcome> putRecord(const std::string& path, const FileStamp& stamp,
+                                        const std::string& hash, const IndexedRecord& record);
+
+    // Forgets this PC's places whose file is gone (exists says whether a path still holds a
+    // file), and the records no PC keeps any more. The number of places forgotten; nullopt
+    // on a failure (nothing is forgotten then).
+    std::optional<int> prune(const std::function<bool(const std::string& path)>& exists);
+
+    std::optional<std::vector<FoundRecord>> find(const FindFilter& filter);
+
+    // Every record of the CT (manufacturer and serial number, blanks around them ignored),
+    // oldest first.
+    std::optional<std::vector<HistoryRecord>> history(const std::string& manufacturer,
+                                                      const std::string& serial);
+    // How many records of the CT the library holds.
+    std::optional<int> recordCount(const std::string& manufacturer, const std::string& serial);
+
+    // The limits of the "investigate" flag, kept with the library.
+    std::optional<ChangeLimits> limits();
+    bool setLimits(const ChangeLimits& limits);
+
+  private:
+    QSqlDatabase database() const;
+    bool fail(const std::string& what, const std::string& reason);
+    std::string pathOfRecordSql() const;
+
+    LibraryLocation where_;
+    std::string host_;
+    QString connection_;
+    bool open_ = false;
+    bool inBatch_ = false;
+    std::string error_;
+};
+
+// The machine's host name, as kept with each place.
+std::string localHostName();
+
+// Blanks around a header text removed, as a CT's key compares.
+std::string trimmedText(const std::string& s);
+
+} // namespace lumo

@@ -1,0 +1,160 @@
+// The record library in the window: records opened are added to it, CT History is offered
+// once the CT has a second record, its page flags a sunken curve and exports to PDF; a
+// library that cannot be used never stops a record from opening.
+
+#include "app/CAppSetup.h"
+#include "app/CMainFrame.h"
+#include "app/COdoApp.h"
+#include "app/CSortListCtrl.h"
+#include "app/CommandIds.h"
+#include "app/CtHistoryDlg.h"
+#include "app/LibrarySetupBox.h"
+#include "app/ZedOpenFileDlg.h"
+#include "app/settings/SettingsStore.h"
+#include "library/LibraryLocation.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/library/LibraryFixtures.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class CtHistoryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::ensureWidgetApplication();
+        store.writeString("Settings", "FilePath", dir.path().string());
+        store.writeString("Settings", "InstallDir", std::string(LUMO_BIN_DIR) + "/");
+        app = std::make_unique<COdoApp>(store);
+        app->versionQuery = [](std::string&) { return false; };
+        app->InitInstance({});
+        ASSERT_TRUE(test::writeRecord(dir.file("2017.tst-lumo"), {.year = 0x17}));
+        ASSERT_TRUE(
+            test::writeRecord(dir.file("2021.tst-lumo"), {.year = 0x21, .voltsScale = 0.8}));
+    }
+    void TearDown() override {
+        app->mainFrame()->hide();
+        app.reset();
+    }
+    bool open(const std::string& name) {
+        app->OpenDocumentFile(dir.file(name));
+        return app->library().feeder().waitIdle(30s) && app->document().recordsLoaded;
+    }
+
+    test::TempDir dir;
+    test::EnvGuard data{"XDG_DATA_HOME", dir.file("data").c_str()};
+    MemorySettingsStore store;
+    std::unique_ptr<COdoApp> app;
+    test::ScriptedUserInterface ui;
+};
+
+TEST_F(CtHistoryTest, OpenedRecordsMakeTheHistoryWithItsFlagsAndPdf) {
+    ASSERT_TRUE(open("2017.tst-lumo"));
+    EXPECT_EQ(app->library().feeder().lastError(), "");
+    EXPECT_FALSE(app->commands().isEnabled(cmd::CtHistory)) << "one record is no history";
+    ASSERT_TRUE(open("2021.tst-lumo"));
+    ASSERT_TRUE(app->commands().isEnabled(cmd::CtHistory));
+
+    bool shown = false;
+    app->mainFrame()->runHistoryDialog = [&](CtHistoryDlg& dlg) {
+        shown = true;
+        ASSERT_EQ(dlg.tapBox()->count(), 1);
+        EXPECT_EQ(dlg.tapBox()->currentText(), "X2-X3");
+        const auto table = ctHistoryTable(dlg.page());
+        ASSERT_EQ(table.size(), 3u); // titles and two tests
+        EXPECT_EQ(table[1][0], "2017-05-14");
+        EXPECT_EQ(table[1][8], "first");
+        EXPECT_EQ(table[2][0], "2021-05-14");
+        EXPECT_EQ(table[2][8].substr(0, 5), "-20.0"); // device volts are kept in tenths
+        EXPECT_EQ(table[2][10], "investigate");
+        EXPECT_NE(ctHistoryYearColour(dlg.page(), "2017-05-14"),
+                  ctHistoryYearColour(dlg.page(), "2021-05-14"));
+
+        std::string error;
+        const std::string pdf = dir.file("history.pdf");
+        ASSERT_TRUE(dlg.exportPdf(pdf, error)) << error;
+        std::ifstream in(pdf, std::ios::binary);
+        std::string head(5, '\0');
+        in.read(head.data(), 5);
+        EXPECT_EQ(head, "%PDF-");
+        EXPECT_FALSE(dlg.exportPdf(dir.file("no-such-folder/history.pdf"), error));
+        EXPECT_NE(error.find(dir.file("no-such-folder/history.pdf")), std::string::npos);
+    };
+    ASSERT_TRUE(app->commands().run(cmd::CtHistory));
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(CtHistoryTest, ALibraryThatCannotBeUsedNeverStopsARecordFromOpening) {
+    fs::create_directories(dir.path() / "data" / "lumo");
+    const std::string library = dir.file("data/lumo/library.sqlite");
+    std::ofstream(library) << std::string(4096, 'x');
+    ASSERT_TRUE(open("2017.tst-lumo"));
+    EXPECT_NE(app->library().feeder().lastError().find("The record library " + library),
+              std::string::npos)
+        << app->library().feeder().lastError();
+    EXPECT_EQ(app->library().feeder().pendingCount(), 1u); // tried again with the next add
+    EXPECT_FALSE(app->commands().isEnabled(cmd::CtHistory));
+    EXPECT_EQ(fs::file_size(library), 4096u);
+    EXPECT_TRUE(ui.messages.empty()) << "no box for the library at an open";
+}
+
+TEST_F(CtHistoryTest, OpenTestFindsRecordsOfOtherFoldersInTheLibrary) {
+    fs::create_directories(dir.path() / "elsewhere");
+    ASSERT_TRUE(test::writeRecord(dir.file("elsewhere/other.tst-lumo"),
+                                  {.serial = "ZX-77", .station = "Hilltop"}));
+    app->library().feeder().add(dir.file("elsewhere/other.tst-lumo"), RecordSettings{});
+    ASSERT_TRUE(open("2017.tst-lumo"));
+
+    std::vector<std::string> listed;
+    app->mainFrame()->runOpenDialog = [&](ZedOpenFileDlg& dlg) {
+        dlg.show();
+        dlg.scopeBox()->setCurrentIndex(1);
+        dlg.searchEdit()->setText("hillt");
+        listed = dlg.listedNames();
+        dlg.list()->setCurrentItem(dlg.list()->topLevelItem(0));
+        dlg.list()->topLevelItem(0)->setSelected(true);
+        dlg.OnOK();
+        return dlg.result() == dir.file("elsewhere/other.tst-lumo");
+    };
+    app->mainFrame()->OnCommand(cmd::RecallTest);
+    EXPECT_EQ(listed, std::vector<std::string>{dir.file("elsewhere/other.tst-lumo")});
+    EXPECT_EQ(app->document().records[0].serialnumber.substr(0, 5), "ZX-77");
+}
+
+TEST_F(CtHistoryTest, SetupKeepsASharedServerWithoutAPassword) {
+    int shown = 0;
+    app->mainFrame()->runSetupDialog = [&](CAppSetup& dlg) {
+        ++shown;
+        LibrarySetupBox* box = dlg.libraryBox();
+        EXPECT_TRUE(box->thisPcRadio()->isChecked());
+        box->serverRadio()->setChecked(true);
+        box->urlEdit()->setText("postgresql://lumo:secret@db/lumo");
+        dlg.OnOK();
+        EXPECT_NE(ui.messages.back().text.find("holds a password"), std::string::npos);
+        EXPECT_EQ(app->appInfo.libraryUrl, "") << "nothing changes while the URL is refused";
+        box->urlEdit()->setText("postgresql://lumo@db:5433/lumo");
+        dlg.OnOK();
+        return dlg.result() == QDialog::Accepted;
+    };
+    app->mainFrame()->OnCommand(cmd::AppSetup);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(app->appInfo.libraryUrl, "postgresql://lumo@db:5433/lumo");
+    EXPECT_EQ(store.getString("Settings", "LibraryUrl"), "postgresql://lumo@db:5433/lumo");
+}
+
+} // namespace
+} // namespace lumo

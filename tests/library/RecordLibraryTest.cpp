@@ -1,0 +1,327 @@
+// The record library on each engine: adding files and folders, edits, prune, search filters,
+// a CT's history with its change figures, damaged and foreign libraries, schema upgrades.
+
+#include "library/RecordLibrary.h"
+#include "library/CtHistory.h"
+#include "library/LibraryIndexer.h"
+#include "tests/library/LibraryFixtures.h"
+#include "tests/library/TestLibraries.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RecordSpec;
+using test::writeRecord;
+
+class RecordLibraryTest : public ::testing::TestWithParam<LibraryEngine> {
+  protected:
+    void SetUp() override {
+        lib_ = std::make_unique<test::TestLibrary>(GetParam());
+        if (!lib_->ready()) {
+            if (std::getenv("LUMO_TEST_PG_URL")) FAIL() << lib_->skipReason();
+            GTEST_SKIP() << lib_->skipReason();
+        }
+        records_ = lib_->dir().path() / "records";
+        fs::create_directories(records_);
+    }
+
+    std::string file(const std::string& name) const { return (records_ / name).string(); }
+
+    AddSummary add(RecordLibrary& library, std::vector<std::string> paths) {
+        AddOptions options;
+        options.threads = 2;
+        options.batchSize = 3; // several batches even for a few files
+        return addToLibrary(library, paths, options);
+    }
+
+    std::unique_ptr<test::TestLibrary> lib_;
+    fs::path records_;
+};
+
+void expectCounts(const AddSummary& s, int added, int updated, int unchanged, int unreadable) {
+    EXPECT_EQ(s.added, added);
+    EXPECT_EQ(s.updated, updated);
+    EXPECT_EQ(s.unchanged, unchanged);
+    EXPECT_EQ(s.unreadable, unreadable);
+    EXPECT_EQ(s.error, "");
+}
+
+TEST_P(RecordLibraryTest, AddsAFolderThenReadsOnlyWhatChanged) {
+    fs::create_directories(records_ / "job1" / "deep");
+    ASSERT_TRUE(writeRecord(file("job1/a.tst-lumo"), {.serial = "A"}));
+    ASSERT_TRUE(writeRecord(file("job1/deep/b.TST-LUMO"), {.serial = "B"}));
+    ASSERT_TRUE(writeRecord(file("c.tst-lumo"), {.serial = "C"}));
+    std::ofstream(file("notes.txt")) << "not a record, and not looked at";
+    std::ofstream(file("garbage.tst-lumo")) << "this is no record";
+    {
+        luTest whole = test::buildRecord({.serial = "T"});
+        const std::string bytes = whole.fileBytes();
+        std::ofstream(file("truncated.tst-lumo"), std::ios::binary) << bytes.substr(0, 40);
+    }
+
+    RecordLibrary library(lib_->location());
+    const AddSummary first = add(library, {records_.string()});
+    expectCounts(first, 3, 0, 0, 2);
+    ASSERT_EQ(first.problems.size(), 2u);
+    EXPECT_EQ(first.problems[0].path, file("garbage.tst-lumo"));
+    EXPECT_EQ(first.problems[0].reason, "not a record file, or a damaged one");
+
+    // Nothing changed: nothing is read (the bad files are read again: they are not kept).
+    expectCounts(add(library, {records_.string()}), 0, 0, 3, 2);
+
+    // An edit (a new serial in the same file) updates the record in place.
+    ASSERT_TRUE(writeRecord(file("c.tst-lumo"), {.serial = "C2"}));
+    fs::last_write_time(file("c.tst-lumo"),
+                        fs::last_write_time(file("c.tst-lumo")) + std::chrono::seconds(5));
+    expectCounts(add(library, {file("c.tst-lumo")}), 0, 1, 0, 0);
+    EXPECT_EQ(library.find({.serial = "C2"})->size(), 1u);
+    EXPECT_EQ(library.recordCount("Voltran", "C"), 0);
+
+    // A file touched but not changed stays unchanged.
+    fs::last_write_time(file("job1/a.tst-lumo"),
+                        fs::last_write_time(file("job1/a.tst-lumo")) + std::chrono::seconds(5));
+    expectCounts(add(library, {file("job1/a.tst-lumo")}), 0, 0, 1, 0);
+}
+
+TEST_P(RecordLibraryTest, TheSameRecordAtTwoPlacesIsOneRecord) {
+    ASSERT_TRUE(writeRecord(file("a.tst-lumo"), {}));
+    fs::copy_file(file("a.tst-lumo"), file("copy.tst-lumo"));
+    RecordLibrary library(lib_->location());
+    expectCounts(add(library, {file("a.tst-lumo"), file("copy.tst-lumo")}), 1, 0, 1, 0);
+    // Another PC adding its own copy of it changes nothing either.
+    RecordLibrary otherPc(lib_->location(), "other-pc");
+    expectCounts(add(otherPc, {file("a.tst-lumo")}), 0, 0, 1, 0);
+    const auto found = library.find({});
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->front().host, library.host()); // this PC's place is shown first
+}
+
+TEST_P(RecordLibraryTest, PruneForgetsFilesThatAreGone) {
+    ASSERT_TRUE(writeRecord(file("a.tst-lumo"), {.serial = "A"}));
+    ASSERT_TRUE(writeRecord(file("b.tst-lumo"), {.serial = "B"}));
+    RecordLibrary library(lib_->location());
+    add(library, {records_.string()});
+    fs::remove(file("a.tst-lumo"));
+    auto exists = [](const std::string& p) { return fs::exists(p); };
+    EXPECT_EQ(library.prune(exists), 1);
+    const auto left = library.find({});
+    ASSERT_EQ(left->size(), 1u);
+    EXPECT_EQ(left->front().serialnumber, "B");
+    EXPECT_EQ(library.prune(exists), 0);
+}
+
+TEST_P(RecordLibraryTest, FindFiltersMatchAnyPartInAnyCaseAndDatesInclusive) {
+    ASSERT_TRUE(writeRecord(file("1.tst-lumo"), {.manufacturer = "Voltran",
+                                                 .serial = "AB-100",
+                                                 .company = "Northfield Utility",
+                                                 .month = 0x03,
+                                                 .day = 0x01,
+                                                 .year = 0x18}));
+    ASSERT_TRUE(writeRecord(file("2.tst-lumo"), {.manufacturer = "Ohmline",
+                                                 .serial = "AB-200",
+                                                 .company = "South_Grid 100%",
+                                                 .station = "Hill",
+                                                 .month = 0x12,
+                                                 .day = 0x31,
+                                                 .year = 0x19}));
+    ASSERT_TRUE(writeRecord(file("3.tst-lumo"), {.manufacturer = "Voltran",
+                                                 .serial = "ZZ-9",
+                                                 .circuit = "Bay 7",
+                                                 .month = 0x07,
+                                                 .day = 0x04,
+                                                 .year = 0x21}));
+    RecordLibrary library(lib_->location());
+    add(library, {records_.string()});
+
+    struct Case {
+        const char* what;
+        FindFilter filter;
+        std::vector<std::string> serials; // oldest first
+    };
+    const Case cases[] = {
+        {"no filter", {}, {"AB-100", "AB-200", "ZZ-9"}},
+        {"serial part, other case", {.serial = "ab-"}, {"AB-100", "AB-200"}},
+        {"manufacturer", {.manufacturer = "VOLT"}, {"AB-100", "ZZ-9"}},
+        {"an underscore is no wildcard", {.company = "o_t"}, {}},
+        {"company with a percent", {.company = "0%"}, {"AB-200"}},
+        {"station", {.station = "hil"}, {"AB-200"}},
+        {"circuit", {.circuit = "bay"}, {"ZZ-9"}},
+        {"from, inclusive", {.from = "2019-12-31"}, {"AB-200", "ZZ-9"}},
+        {"to, inclusive", {.to = "2019-12-31"}, {"AB-100", "AB-200"}},
+        {"from and to", {.from = "2018-03-02", .to = "2021-07-03"}, {"AB-200"}},
+        {"filters together", {.serial = "AB", .manufacturer = "ohm"}, {"AB-200"}},
+        {"any field", {.any = "BAY"}, {"ZZ-9"}},
+        {"any field, several records", {.any = "volt"}, {"AB-100", "ZZ-9"}},
+    };
+    for (const Case& c : cases) {
+        const auto found = library.find(c.filter);
+        ASSERT_TRUE(found) << library.error();
+        std::vector<std::string> serials;
+        for (const FoundRecord& f : *found)
+            serials.push_back(f.serialnumber);
+        EXPECT_EQ(serials, c.serials) << c.what;
+    }
+    const FoundRecord one = library.find({.serial = "ZZ"})->front();
+    EXPECT_EQ(one.path, file("3.tst-lumo"));
+    EXPECT_EQ(one.date, "2021-07-04");
+    EXPECT_EQ(one.company, "Northfield Utility");
+    EXPECT_EQ(one.model, "C400");
+    EXPECT_EQ(one.numtests, 1);
+}
+
+TEST_P(RecordLibraryTest, HistoryFlagsACurveLoweredByTwentyPercentNotOneWithinOne) {
+    // Oldest first whatever the order of adding; two taps, so each tap has its own reference.
+    ASSERT_TRUE(writeRecord(file("2021.tst-lumo"),
+                            {.year = 0x21, .taps = {5, 2}, .voltsScale = 0.8, .ratio = 120.0}));
+    ASSERT_TRUE(writeRecord(file("2017.tst-lumo"), {.year = 0x17, .taps = {5, 2}}));
+    ASSERT_TRUE(writeRecord(file("2019.tst-lumo"),
+                            {.year = 0x19, .taps = {2, 5}, .voltsScale = 0.992, .ratio = 120.3}));
+    ASSERT_TRUE(writeRecord(file("other-ct.tst-lumo"), {.serial = "CT-2", .voltsScale = 0.5}));
+    RecordLibrary library(lib_->location());
+    add(library, {records_.string()});
+    EXPECT_EQ(library.recordCount(" Voltran ", "CT-1001 "), 3);
+
+    const auto records = library.history("Voltran", "CT-1001");
+    ASSERT_TRUE(records) << library.error();
+    const auto history = ctHistory(*records, ChangeLimits{});
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history[0].found.date, "2017-05-14");
+    EXPECT_EQ(history[2].found.date, "2021-05-14");
+    for (const HistoryTest& t : history[0].tests)
+        EXPECT_FALSE(t.change) << "the first record is the reference";
+
+    // 2019 lists tap 2 first: each test is set against the reference on its own tap.
+    const HistoryTest& within = history[1].tests[1];
+    ASSERT_EQ(within.test.tap, 5);
+    ASSERT_TRUE(within.change && within.change->voltsAtKneeCurrent);
+    EXPECT_NEAR(*within.change->voltsAtKneeCurrent, -0.8, 0.1);
+    EXPECT_NEAR(*within.change->ratio, 0.25, 0.001);
+    EXPECT_FALSE(within.change->investigate);
+    EXPECT_EQ(within.against, file("2017.tst-lumo"));
+
+    for (const HistoryTest& lowered : history[2].tests) {
+        ASSERT_TRUE(lowered.change && lowered.change->voltsAtKneeCurrent);
+        EXPECT_NEAR(*lowered.change->voltsAtKneeCurrent, -20.0, 0.1);
+        EXPECT_NEAR(*lowered.change->ratio, 0.0, 1e-9);
+        EXPECT_TRUE(lowered.change->investigate);
+    }
+    // The knee of the record's method (IEEE 30) comes with each test.
+    EXPECT_STREQ(history[0].tests[0].knee.method, "IEEE 30");
+    EXPECT_GT(history[0].tests[0].knee.amps, 0);
+
+    // The limits are the library's: raised past 20 %, the lowered curve is no longer flagged.
+    ASSERT_TRUE(library.setLimits({.voltsPercent = 25, .ratioPercent = 0.5}));
+    RecordLibrary again(lib_->location());
+    ASSERT_TRUE(again.open());
+    const ChangeLimits kept = *again.limits();
+    EXPECT_EQ(kept.voltsPercent, 25);
+    EXPECT_FALSE(
+        ctHistory(*again.history("Voltran", "CT-1001"), kept)[2].tests[0].change->investigate);
+}
+
+TEST_P(RecordLibraryTest, UpgradesAnOlderLibraryKeepingItsRecords) {
+    ASSERT_TRUE(writeRecord(file("a.tst-lumo"), {}));
+    {
+        RecordLibrary v1(lib_->location());
+        ASSERT_TRUE(v1.open(1)) << v1.error();
+        AddOptions options;
+        EXPECT_EQ(addToLibrary(v1, {file("a.tst-lumo")}, options).added, 1);
+    }
+    RecordLibrary current(lib_->location());
+    ASSERT_TRUE(current.open()) << current.error();
+    EXPECT_EQ(current.find({.serial = "CT-1001"})->size(), 1u);
+    expectCounts(add(current, {file("a.tst-lumo")}), 0, 0, 1, 0);
+}
+
+TEST_P(RecordLibraryTest, RefusesALibraryFromANewerProgramOrNotALibrary) {
+    {
+        RecordLibrary library(lib_->location());
+        ASSERT_TRUE(library.open());
+    }
+    // Another program's tables, or a newer version: refused, left as they are.
+    const QString name = QStringLiteral("raw-%1").arg(static_cast<int>(GetParam()));
+    {
+        const LibraryLocation& l = lib_->location();
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            GetParam() == LibraryEngine::SQLite ? "QSQLITE" : "QPSQL", name);
+        db.setDatabaseName(QString::fromStdString(
+            GetParam() == LibraryEngine::SQLite ? l.sqlitePath : l.database));
+        db.setHostName(QString::fromStdString(l.host));
+        db.setPort(l.port);
+        db.setUserName(QString::fromStdString(l.user));
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec("UPDATE lumo_library SET version = 99"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    RecordLibrary newer(lib_->location());
+    EXPECT_FALSE(newer.open());
+    EXPECT_NE(newer.error().find(lib_->location().name()), std::string::npos) << newer.error();
+    EXPECT_NE(newer.error().find("made by a newer LUMO (library version 99; this one knows up "
+                                 "to 2). It is left as it is"),
+              std::string::npos)
+        << newer.error();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordLibraryTest,
+                         ::testing::Values(LibraryEngine::SQLite, LibraryEngine::PostgreSQL),
+                         [](const auto& info) {
+                             return std::string(test::engineName(info.param));
+                         });
+
+// SQLite files: a damaged file or another program's database is refused and left byte for
+// byte as it was.
+TEST(SqliteLibraryTest, DamagedOrForeignFileIsRefusedAndLeftAlone) {
+    test::TempDir dir;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not a database", [](const std::string& p) { std::ofstream(p) << std::string(4096, 'x'); },
+         "file is not a database"},
+        {"another program's database",
+         [](const std::string& p) {
+             {
+                 QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "foreign");
+                 db.setDatabaseName(QString::fromStdString(p));
+                 ASSERT_TRUE(db.open());
+                 QSqlQuery(db).exec("CREATE TABLE records (x INTEGER)");
+                 db.close();
+             }
+             QSqlDatabase::removeDatabase("foreign");
+         },
+         "holds a table \"records\" but no library version: it is not a LUMO record library"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file(std::string(c.what) + ".sqlite");
+        c.make(path);
+        const auto before = readWholeFile(path);
+        LibraryLocation where;
+        where.sqlitePath = path;
+        RecordLibrary library(where);
+        EXPECT_FALSE(library.open()) << c.what;
+        EXPECT_NE(library.error().find("The record library " + path), std::string::npos)
+            << library.error();
+        EXPECT_NE(library.error().find(c.reason), std::string::npos) << library.error();
+        EXPECT_EQ(readWholeFile(path), before) << c.what;
+        // Adding to it counts nothing and says why.
+        const AddSummary s = addToLibrary(library, {dir.path().string()}, AddOptions{});
+        EXPECT_EQ(s.added, 0);
+        EXPECT_EQ(s.error, library.error());
+    }
+}
+
+} // namespace
+} // namespace lumo

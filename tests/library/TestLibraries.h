@@ -1,0 +1,115 @@
+#pragma once
+// A fresh, empty record library for each test, on either engine: a SQLite file in a
+// temporary folder, or a database of its own on the PostgreSQL server that scripts/test
+// starts (LUMO_TEST_PG_URL, a URL of a user allowed to create databases). Without that
+// server the PostgreSQL cases are skipped with the reason, never passed.
+
+#include "library/LibraryLocation.h"
+#include "tests/support/TestSupport.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+
+namespace lumo::test {
+
+inline const char* engineName(LibraryEngine e) {
+    return e == LibraryEngine::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+class TestLibrary {
+  public:
+    explicit TestLibrary(LibraryEngine engine) : engine_(engine) {
+        if (engine == LibraryEngine::SQLite) {
+            location_.sqlitePath = dir_.file("library.sqlite");
+            ready_ = true;
+            return;
+        }
+        const char* url = std::getenv("LUMO_TEST_PG_URL");
+        if (!url || !*url) {
+            skipReason_ = "LUMO_TEST_PG_URL is not set: no PostgreSQL server for this run "
+                          "(scripts/test starts one)";
+            return;
+        }
+        const auto parsed = parseLibraryUrl(url);
+        if (!parsed.location) {
+            skipReason_ = parsed.error;
+            return;
+        }
+        location_ = *parsed.location;
+        std::random_device rd;
+        const std::string name = "lumo_test_" + std::to_string(rd()) + std::to_string(rd());
+        if (!admin("CREATE DATABASE " + name)) return;
+        admin_ = location_.database;
+        location_.database = name;
+        ready_ = true;
+    }
+    ~TestLibrary() {
+        if (engine_ == LibraryEngine::PostgreSQL && ready_) {
+            const std::string name = location_.database;
+            location_.database = admin_;
+            admin("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+        }
+    }
+    TestLibrary(const TestLibrary&) = delete;
+    TestLibrary& operator=(const TestLibrary&) = delete;
+
+    bool ready() const { return ready_; }
+    const std::string& skipReason() const { return skipReason_; }
+    const LibraryLocation& location() const { return location_; }
+    const TempDir& dir() const { return dir_; }
+    // The text lumo-cli --library takes for this library.
+    std::string url() const {
+        return engine_ == LibraryEngine::SQLite ? std::string() : location_.name();
+    }
+
+    // One statement on the server's own database, outside any library (PostgreSQL only).
+    bool adminExec(const std::string& sql) {
+        const std::string name = location_.database;
+        location_.database = admin_;
+        const bool ok = admin(sql);
+        location_.database = name;
+        return ok;
+    }
+
+  private:
+    bool admin(const std::string& sql) {
+        static std::atomic<int> counter{0};
+        const QString name = QStringLiteral("lumo-test-admin-%1").arg(++counter);
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
+            db.setHostName(QString::fromStdString(location_.host));
+            db.setPort(location_.port);
+            db.setUserName(QString::fromStdString(location_.user));
+            db.setDatabaseName(QString::fromStdString(location_.database));
+            if (!db.open()) {
+                skipReason_ = "the PostgreSQL server of LUMO_TEST_PG_URL cannot be reached: " +
+                              db.lastError().text().toStdString();
+            } else {
+                QSqlQuery q(db);
+                ok = q.exec(QString::fromStdString(sql));
+                if (!ok) skipReason_ = sql + ": " + q.lastError().text().toStdString();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
+    }
+
+    LibraryEngine engine_;
+    TempDir dir_;
+    LibraryLocation location_;
+    std::string admin_;
+    bool ready_ = false;
+    std::string skipReason_;
+};
+
+} // namespace lumo::test

@@ -1,0 +1,362 @@
+// lumo-cli library add|prune|find|history|limits: the record library, on this PC (a SQLite
+// file) or on a team's PostgreSQL server (--library URL, or LUMO_LIBRARY).
+
+#include "core/CFormat.h"
+#include "library/CtHistory.h"
+#include "library/LibraryIndexer.h"
+#include "library/RecordLibrary.h"
+#include "records/TapNames.h"
+#include "tools/lumo-cli/CommandSet.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <ostream>
+
+namespace lumo::cli {
+namespace {
+
+using ordered_json = nlohmann::ordered_json;
+
+struct Common {
+    std::string url;
+    bool json = false;
+};
+
+struct AddCommandOptions {
+    Common common;
+    std::vector<std::string> paths;
+    bool verbose = false;
+};
+
+struct FindOptions {
+    Common common;
+    FindFilter filter;
+};
+
+struct HistoryOptions {
+    Common common;
+    std::string manufacturer, serial;
+};
+
+struct LimitsOptions {
+    Common common;
+    std::optional<double> volts, ratio;
+};
+
+void addCommon(CLI::App& command, Common& c, const char* jsonHelp) {
+    command
+        .add_option("--library", c.url,
+                    "the library: postgresql://user@host[:port]/database for a shared server "
+                    "(the password comes from ~/.pgpass); default: LUMO_LIBRARY, else the file "
+                    "on this PC")
+        ->envname("LUMO_LIBRARY");
+    command.add_flag("--json", c.json, jsonHelp);
+}
+
+// The library the options name, opened; nullptr with the message on err and the status in
+// status when it cannot be (a URL that does not read is bad input, a library that cannot be
+// used a failure).
+std::unique_ptr<RecordLibrary> openLibrary(const Common& c, Io& io, ExitStatus& status) {
+    const LibraryLocationParse where = parseLibraryUrl(c.url);
+    if (!where.location) {
+        io.err << "lumo-cli: " << where.error << "\n";
+        status = ExitStatus::BadInput;
+        return nullptr;
+    }
+    auto library = std::make_unique<RecordLibrary>(*where.location);
+    if (!library->open()) {
+        io.err << "lumo-cli: " << library->error() << "\n";
+        status = ExitStatus::Failed;
+        return nullptr;
+    }
+    return library;
+}
+
+ExitStatus runAdd(const AddCommandOptions& o, Io& io) {
+    const LibraryLocationParse where = parseLibraryUrl(o.common.url);
+    if (!where.location) {
+        io.err << "lumo-cli: " << where.error << "\n";
+        return ExitStatus::BadInput;
+    }
+    RecordLibrary library(*where.location);
+    AddOptions options;
+    options.settings = io.recordSettings;
+    const AddSummary s = addToLibrary(library, o.paths, options);
+    if (o.verbose)
+        for (const AddProblem& p : s.problems)
+            io.err << "lumo-cli: " << p.path << ": " << p.reason << "\n";
+    if (!s.error.empty()) {
+        io.err << "lumo-cli: " << s.error << "\n";
+        if (s.notAdded) io.err << "lumo-cli: " << s.notAdded << " records were not added\n";
+    }
+    if (o.common.json) {
+        ordered_json j{{"added", s.added},
+                       {"updated", s.updated},
+                       {"unchanged", s.unchanged},
+                       {"unreadable", s.unreadable}};
+        if (!s.error.empty()) j["notAdded"] = s.notAdded;
+        io.out << jsonText(j);
+    } else {
+        io.out << "added " << s.added << ", updated " << s.updated << ", unchanged " << s.unchanged
+               << ", unreadable " << s.unreadable << "\n";
+    }
+    return s.error.empty() ? ExitStatus::Done : ExitStatus::Failed;
+}
+
+ExitStatus runPrune(const Common& o, Io& io) {
+    ExitStatus status = ExitStatus::Done;
+    const auto library = openLibrary(o, io, status);
+    if (!library) return status;
+    const auto forgotten = library->prune([](const std::string& path) {
+        std::error_code ec;
+        return std::filesystem::exists(path, ec) || ec;
+    });
+    if (!forgotten) {
+        io.err << "lumo-cli: " << library->error() << "\n";
+        return ExitStatus::Failed;
+    }
+    if (o.json)
+        io.out << jsonText(ordered_json{{"forgotten", *forgotten}});
+    else
+        io.out << "forgotten " << *forgotten << "\n";
+    return ExitStatus::Done;
+}
+
+ordered_json textOrNull(const std::string& s) {
+    return s.empty() ? ordered_json() : ordered_json(s);
+}
+
+ExitStatus runFind(const FindOptions& o, Io& io) {
+    ExitStatus status = ExitStatus::Done;
+    const auto library = openLibrary(o.common, io, status);
+    if (!library) return status;
+    const auto found = library->find(o.filter);
+    if (!found) {
+        io.err << "lumo-cli: " << library->error() << "\n";
+        return ExitStatus::Failed;
+    }
+    if (o.common.json) {
+        ordered_json list = ordered_json::array();
+        for (const FoundRecord& f : *found)
+            list.push_back({{"path", f.path},
+                            {"date", textOrNull(f.date)},
+                            {"company", f.company},
+                            {"station", f.station},
+                            {"circuit", f.circuit},
+                            {"manufacturer", f.manufacturer},
+                            {"model", f.model},
+                            {"serialnumber", f.serialnumber},
+                            {"numtests", f.numtests}});
+        io.out << jsonText(list);
+        return ExitStatus::Done;
+    }
+    for (const FoundRecord& f : *found)
+        io.out << (f.date.empty() ? "----------" : f.date) << "\t" << f.manufacturer << "\t"
+               << f.serialnumber << "\t" << f.company << "\t" << f.path << "\n";
+    return ExitStatus::Done;
+}
+
+ordered_json numberOrNull(const std::optional<double>& v) {
+    return v ? ordered_json(*v) : ordered_json();
+}
+
+ordered_json historyJson(const HistoryOptions& o, const std::vector<HistoryEntry>& history) {
+    ordered_json records = ordered_json::array();
+    for (const HistoryEntry& e : history) {
+        ordered_json tests = ordered_json::array();
+        for (const HistoryTest& t : e.tests) {
+            ordered_json change;
+            if (t.change)
+                change = {{"against", t.against},
+                          {"voltsAtKneeCurrent", numberOrNull(t.change->voltsAtKneeCurrent)},
+                          {"ratio", numberOrNull(t.change->ratio)}};
+            tests.push_back(
+                {{"test", t.test.test},
+                 {"tap", textOrNull(tapName(t.test.tap))},
+                 {"ratio", t.test.ratio},
+                 {"ratioError", t.test.ratioError},
+                 {"phase", t.test.phase > 360 ? ordered_json() : ordered_json(t.test.phase)},
+                 {"knee",
+                  {{"method", t.knee.method}, {"volts", t.knee.volts}, {"amps", t.knee.amps}}},
+                 {"change", change},
+                 {"flag", t.change && t.change->investigate ? ordered_json("investigate")
+                                                            : ordered_json()}});
+        }
+        records.push_back(
+            {{"path", e.found.path}, {"date", textOrNull(e.found.date)}, {"tests", tests}});
+    }
+    return {{"manufacturer", trimmedText(o.manufacturer)},
+            {"serialnumber", trimmedText(o.serial)},
+            {"records", records}};
+}
+
+std::string percentText(const std::optional<double>& v) {
+    return v ? cformat("%+.2f %%", *v) : std::string("n/a");
+}
+
+void writeHistory(const std::vector<HistoryEntry>& history, std::ostream& out) {
+    for (const HistoryEntry& e : history) {
+        out << (e.found.date.empty() ? "(no date)" : e.found.date) << "  " << e.found.path << "\n";
+        for (const HistoryTest& t : e.tests) {
+            const std::string tap = tapName(t.test.tap);
+            out << cformat("  test %d  %-5s  ratio %.4f  error %+.4f %%  phase %s  knee %s "
+                           "%.1f V %.4f A",
+                           t.test.test, tap.empty() ? "-" : tap.c_str(), t.test.ratio,
+                           t.test.ratioError,
+                           t.test.phase > 360 ? "n/a" : cformat("%.2f", t.test.phase).c_str(),
+                           t.knee.method, t.knee.volts, t.knee.amps);
+            if (t.change)
+                out << "  change: volts " << percentText(t.change->voltsAtKneeCurrent) << ", ratio "
+                    << percentText(t.change->ratio)
+                    << (t.change->investigate ? "  INVESTIGATE" : "");
+            out << "\n";
+        }
+    }
+}
+
+ExitStatus runHistory(const HistoryOptions& o, Io& io) {
+    ExitStatus status = ExitStatus::Done;
+    const auto library = openLibrary(o.common, io, status);
+    if (!library) return status;
+    const auto records = library->history(o.manufacturer, o.serial);
+    const auto limits = records ? library->limits() : std::nullopt;
+    if (!records || !limits) {
+        io.err << "lumo-cli: " << library->error() << "\n";
+        return ExitStatus::Failed;
+    }
+    if (records->empty()) {
+        io.err << "lumo-cli: the library holds no record of manufacturer \""
+               << trimmedText(o.manufacturer) << "\", serial number \"" << trimmedText(o.serial)
+               << "\"\n";
+        return ExitStatus::Failed;
+    }
+    const auto history = ctHistory(*records, *limits);
+    if (o.common.json)
+        io.out << jsonText(historyJson(o, history));
+    else
+        writeHistory(history, io.out);
+    return ExitStatus::Done;
+}
+
+ExitStatus runLimits(const LimitsOptions& o, Io& io) {
+    ExitStatus status = ExitStatus::Done;
+    const auto library = openLibrary(o.common, io, status);
+    if (!library) return status;
+    auto limits = library->limits();
+    if (limits && (o.volts || o.ratio)) {
+        if (o.volts) limits->voltsPercent = *o.volts;
+        if (o.ratio) limits->ratioPercent = *o.ratio;
+        if (!library->setLimits(*limits)) limits.reset();
+    }
+    if (!limits) {
+        io.err << "lumo-cli: " << library->error() << "\n";
+        return ExitStatus::Failed;
+    }
+    if (o.common.json)
+        io.out << jsonText({{"volts", limits->voltsPercent}, {"ratio", limits->ratioPercent}});
+    else
+        io.out << cformat("volts %g %%, ratio %g %%\n", limits->voltsPercent, limits->ratioPercent);
+    return ExitStatus::Done;
+}
+
+// A calendar date written YYYY-MM-DD.
+CLI::Validator isoDateValidator() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            const std::string bad = value + " is not a date written YYYY-MM-DD";
+            if (value.size() != 10 || value[4] != '-' || value[7] != '-') return bad;
+            for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+                if (value[static_cast<std::size_t>(i)] < '0' ||
+                    value[static_cast<std::size_t>(i)] > '9')
+                    return bad;
+            const int month = std::stoi(value.substr(5, 2));
+            const int day = std::stoi(value.substr(8, 2));
+            if (month < 1 || month > 12 || day < 1 || day > 31) return bad;
+            return {};
+        },
+        "DATE");
+}
+
+CLI::Validator percentValidator() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            const double v = parseLeadingDouble(value);
+            std::size_t used = 0;
+            parseLeadingDouble(value, &used);
+            if (used != value.size() || !(v > 0)) return value + " is not a percentage above 0";
+            return {};
+        },
+        "PERCENT");
+}
+
+} // namespace
+
+void addLibraryCommands(CommandSet& commands) {
+    CommandSet library = commands.group(
+        "library", "the record library: every record's figures, searches and a CT's history");
+
+    auto& add = library.keep<AddCommandOptions>();
+    CLI::App& addCommand =
+        library.add("add",
+                    "add record files, and the .tst-lumo and .test files of folders (searched "
+                    "recursively); files not changed since they were added are not read again",
+                    [&add](Io& io) { return runAdd(add, io); });
+    addCommon(addCommand, add.common, "print the counts as a JSON object");
+    addCommand.add_flag("--verbose", add.verbose, "name each unreadable file and why");
+    addCommand.add_option("PATH", add.paths, "record files and folders")->required();
+
+    auto& prune = library.keep<Common>();
+    addCommon(library.add("prune", "forget the records of this PC whose files are gone",
+                          [&prune](Io& io) { return runPrune(prune, io); }),
+              prune, "print the count as a JSON object");
+
+    auto& find = library.keep<FindOptions>();
+    CLI::App& findCommand =
+        library.add("find", "the records whose header matches every filter given, oldest first",
+                    [&find](Io& io) { return runFind(find, io); });
+    addCommon(findCommand, find.common, "print the records as a JSON list");
+    for (const auto& [name, text, help] :
+         {std::tuple{"--serial", &find.filter.serial, "a part of the serial number, any case"},
+          std::tuple{"--manufacturer", &find.filter.manufacturer, "a part of the manufacturer"},
+          std::tuple{"--company", &find.filter.company, "a part of the company"},
+          std::tuple{"--station", &find.filter.station, "a part of the station"},
+          std::tuple{"--circuit", &find.filter.circuit, "a part of the circuit"}})
+        findCommand.add_option(name, *text, help)->option_text("TEXT");
+    findCommand.add_option("--from", find.filter.from, "tested on or after DATE (YYYY-MM-DD)")
+        ->check(isoDateValidator());
+    findCommand.add_option("--to", find.filter.to, "tested on or before DATE (YYYY-MM-DD)")
+        ->check(isoDateValidator());
+
+    auto& history = library.keep<HistoryOptions>();
+    CLI::App& historyCommand = library.add(
+        "history",
+        "a CT's records oldest first, each test set against the CT's first record on its tap",
+        [&history](Io& io) { return runHistory(history, io); });
+    addCommon(historyCommand, history.common, "print the history as JSON");
+    historyCommand
+        .add_option("MANUFACTURER", history.manufacturer,
+                    "the CT's manufacturer as the record header carries it (may be \"\")")
+        ->required();
+    historyCommand
+        .add_option("SERIAL", history.serial,
+                    "the CT's serial number as the record header carries it")
+        ->required();
+
+    auto& limits = library.keep<LimitsOptions>();
+    CLI::App& limitsCommand = library.add(
+        "limits",
+        "the changes past which a test is flagged \"investigate\", kept with the library; "
+        "print them, after setting those given",
+        [&limits](Io& io) { return runLimits(limits, io); });
+    addCommon(limitsCommand, limits.common, "print the limits as a JSON object");
+    limitsCommand
+        .add_option("--volts", limits.volts,
+                    "percent change of the curve's voltage at the first knee current (default 10)")
+        ->check(percentValidator());
+    limitsCommand
+        .add_option("--ratio", limits.ratio, "percent change of the measured ratio (default 0.5)")
+        ->check(percentValidator());
+}
+
+} // namespace lumo::cli
