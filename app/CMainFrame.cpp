@@ -355,7 +355,11 @@ void CMainFrame::registerCommands() {
     }
     r.add(cmd::ExportSelected, [this] {
         ExportSelectedContext context{
-            app_.store(), [this](ZedOpenFileDlg& dlg) { return runOpenDialog(dlg); },
+            app_.store(),
+            [this](ZedOpenFileDlg& dlg) {
+                offerLibrary(dlg);
+                return runOpenDialog(dlg);
+            },
             app_.autoExportSettings(),
             static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
         ExportSelected(context, app_.appInfo, this);
@@ -364,7 +368,10 @@ void CMainFrame::registerCommands() {
         const AutoExportSettings settings = app_.autoExportSettings();
         JobReportContext context{
             app_.store(),
-            [this](ZedOpenFileDlg& dlg) { return runOpenDialog(dlg); },
+            [this](ZedOpenFileDlg& dlg) {
+                offerLibrary(dlg);
+                return runOpenDialog(dlg);
+            },
             [this] { return askJobReportTitle(this); },
             [this](const std::string& suggested) { return askJobReportPdf(this, suggested); },
             settings.installDir,

@@ -3,7 +3,6 @@
 #include "app/ZedOpenFileDlg.h"
 #include "app/settings/CAppInfo.h"
 #include "core/HeldMessages.h"
-#include "core/PathJoin.h"
 #include "core/UserInterface.h"
 #include "export/BatchReport.h"
 #include "records/luTest.h"
@@ -54,7 +53,7 @@ ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& a
     std::vector<std::string> said(names.size()); // what each record's export had to say
     for (current = 0; current < names.size() && !aborted(); ++current) {
         const std::string& name = names[current];
-        const std::string path = dlg.folder().empty() ? name : joinPath(dlg.folder(), name);
+        const std::string path = dlg.pathOf(name); // a library row names its file in full
         progress.setLabelText(QStringLiteral("Exporting %1").arg(QString::fromStdString(name)));
         luTest record;
         loaded[current] = record.load(path, appInfo.recordSettings());

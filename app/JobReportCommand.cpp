@@ -50,7 +50,7 @@ JobReportSummary RunJobReport(JobReportContext& context, CAppInfo& appInfo, QWid
 
     std::vector<std::string> files;
     for (const std::string& name : dlg.selectedNames())
-        files.push_back(dlg.folder().empty() ? name : joinPath(dlg.folder(), name));
+        files.push_back(dlg.pathOf(name)); // a library row names its file in full
     const int total = static_cast<int>(files.size());
     // Reading every record, then laying each out, then writing the PDF.
     QProgressDialog progress(QStringLiteral("Reading the records…"), QStringLiteral("Abort"), 0,

@@ -8,9 +8,11 @@
 #include "core/PathJoin.h"
 #include "core/TextEncoding.h"
 #include "core/UserInterface.h"
+#include "library/IndexedRecord.h"
 #include "records/luTest.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,6 +74,18 @@ ZedOpenFileDlg::ZedOpenFileDlg(SettingsStore& store, CAppInfo& appInfo, QWidget*
     search_ = new QLineEdit(this);
     search_->setClearButtonEnabled(true);
     searchRow->addWidget(search_, 1);
+    // Test dates, both ends included; a box that holds no whole date does not filter.
+    for (QLineEdit** edit : {&from_, &to_}) {
+        searchRow->addWidget(
+            new QLabel(edit == &from_ ? QStringLiteral("From:") : QStringLiteral("To:"), this));
+        *edit = new QLineEdit(this);
+        (*edit)->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+        (*edit)->setClearButtonEnabled(true);
+        (*edit)->setMaxLength(10);
+        (*edit)->setFixedWidth(
+            (*edit)->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 40);
+        searchRow->addWidget(*edit);
+    }
     searchRow->addWidget(new QLabel(QStringLiteral("Look in:"), this));
     scope_ = new QComboBox(this);
     scope_->addItems({QStringLiteral("Folder"), QStringLiteral("Library")});
@@ -108,7 +122,11 @@ ZedOpenFileDlg::ZedOpenFileDlg(SettingsStore& store, CAppInfo& appInfo, QWidget*
     connect(scope_, &QComboBox::currentIndexChanged, this, [this] {
         if (prepared_) FillList();
     });
-    resize(880, 480);
+    for (QLineEdit* edit : {from_, to_})
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (prepared_) FillList();
+        });
+    resize(960, 480);
 }
 
 ZedOpenFileDlg::~ZedOpenFileDlg() = default;
@@ -140,6 +158,16 @@ void ZedOpenFileDlg::fitFilenameColumn() {
     if (wanted > list_->columnWidth(0)) list_->setColumnWidth(0, wanted);
 }
 
+std::string ZedOpenFileDlg::dateIn(QLineEdit* edit) {
+    const QString text = edit->text().trimmed();
+    const bool whole = QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
+    // A date being typed, or one that is no calendar date, is shown as such.
+    const bool wrong = !text.isEmpty() && !whole;
+    edit->setStyleSheet(wrong ? QStringLiteral("color: red") : QString());
+    edit->setToolTip(wrong ? QStringLiteral("Not a date written YYYY-MM-DD: not used") : QString());
+    return whole ? text.toStdString() : std::string();
+}
+
 bool ZedOpenFileDlg::inLibrary() const {
     return scope_->currentIndex() == 1 && searchLibrary;
 }
@@ -147,6 +175,8 @@ bool ZedOpenFileDlg::inLibrary() const {
 void ZedOpenFileDlg::fillFromLibrary() {
     FindFilter filter;
     filter.any = search_->text().trimmed().toStdString();
+    filter.from = dateIn(from_);
+    filter.to = dateIn(to_);
     std::string error;
     const auto found = searchLibrary(filter, error);
     if (!found) {
@@ -175,6 +205,7 @@ void ZedOpenFileDlg::FillList() {
         return;
     }
     const std::string search = search_->text().trimmed().toStdString();
+    const std::string from = dateIn(from_), to = dateIn(to_);
     std::error_code ec;
     // No folder at all means the names are bare: relative to wherever we are.
     const fs::path here(folder_.empty() ? std::string(".") : folder_);
@@ -197,6 +228,12 @@ void ZedOpenFileDlg::FillList() {
                                                  codePageToUtf8(record.station),
                                                  codePageToUtf8(record.circuit)};
             if (!matches(texts, search)) continue;
+            if (!from.empty() || !to.empty()) {
+                // A record without a valid date is outside every range, as in the library.
+                const std::string date = isoTestDate(record);
+                if (date.empty() || (!from.empty() && date < from) || (!to.empty() && date > to))
+                    continue;
+            }
             const int row = list_->AddItem(texts);
             list_->SetItemValue(row, static_cast<int>(listed_.size()));
             listed_.push_back(name);

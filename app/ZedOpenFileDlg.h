@@ -53,6 +53,9 @@ class ZedOpenFileDlg : public QDialog {
 
     CSortListCtrl* list() const { return list_; }
     QLineEdit* searchEdit() const { return search_; }
+    // The test dates the list keeps, both included ("YYYY-MM-DD"; empty: no limit).
+    QLineEdit* fromEdit() const { return from_; }
+    QLineEdit* toEdit() const { return to_; }
     // "Folder" (index 0) or "Library" (index 1).
     QComboBox* scopeBox() const { return scope_; }
     QLineEdit* folderEdit() const { return folderEdit_; }
@@ -75,6 +78,8 @@ class ZedOpenFileDlg : public QDialog {
     void fitFilenameColumn();
     void fillFromLibrary();
     bool inLibrary() const;
+    // The date in a date box, "" when it holds none (a wrong one is marked red).
+    static std::string dateIn(QLineEdit* edit);
 
     SettingsStore& store_;
     CAppInfo& appInfo_;
@@ -89,6 +94,8 @@ class ZedOpenFileDlg : public QDialog {
     bool saved_ = false;
     QLineEdit* folderEdit_;
     QLineEdit* search_;
+    QLineEdit* from_;
+    QLineEdit* to_;
     QComboBox* scope_;
     QPushButton* folderButton_;
 };

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QString>
 
 #include <algorithm>
 #include <atomic>
@@ -84,8 +85,19 @@ void collect(const std::vector<std::string>& paths, std::vector<std::string>& fi
     files.erase(std::unique(files.begin(), files.end()), files.end());
 }
 
+// Whether a path's bytes read as UTF-8: the library keeps paths as text, and a name in
+// another encoding would come back as a file that is not there.
+bool isUtf8Path(const std::string& path) {
+    const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
 Decoded decodeFile(const std::string& path, const RecordSettings& settings) {
     Decoded d;
+    if (!isUtf8Path(path)) {
+        d.reason = "its name is not UTF-8 text, which the library cannot keep (rename it)";
+        return d;
+    }
     std::string why;
     const auto bytes = readWholeFile(path, kMaxReadBytes, why);
     if (!bytes) {

@@ -11,7 +11,8 @@ lumo_pg_run=()
 lumo_pg_bin=""
 
 lumo_start_postgres() {
-  local build="$1"
+  local build
+  build="$(cd "$1" && pwd)" || return 0
   lumo_pg_bin="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)"
   if [[ -z "$lumo_pg_bin" || ! -x "$lumo_pg_bin/initdb" ]]; then
     echo "PostgreSQL (initdb) is not installed: the PostgreSQL library tests will be skipped"

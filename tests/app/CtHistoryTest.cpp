@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -120,9 +121,28 @@ TEST_F(CtHistoryTest, OpenTestFindsRecordsOfOtherFoldersInTheLibrary) {
     ASSERT_TRUE(open("2017.tst-lumo"));
 
     std::vector<std::string> listed;
+    using Names = std::vector<std::string>;
     app->mainFrame()->runOpenDialog = [&](ZedOpenFileDlg& dlg) {
         dlg.show();
+        // The test dates, both ends included, in the folder and in the library; a box that
+        // holds no calendar date does not filter.
+        dlg.fromEdit()->setText("2021-05-14");
+        EXPECT_EQ(dlg.listedNames(), Names{"2021.tst-lumo"});
+        dlg.fromEdit()->setText("2021-13-01");
+        EXPECT_EQ(dlg.listedNames().size(), 2u);
+        dlg.fromEdit()->setText("2017-01-01");
+        dlg.toEdit()->setText("2019-12-31");
+        EXPECT_EQ(dlg.listedNames(), Names{"2017.tst-lumo"});
         dlg.scopeBox()->setCurrentIndex(1);
+        Names inLibrary = dlg.listedNames();
+        std::sort(inLibrary.begin(), inLibrary.end());
+        EXPECT_EQ(inLibrary,
+                  (Names{dir.file("2017.tst-lumo"), dir.file("elsewhere/other.tst-lumo")}));
+        dlg.toEdit()->setText("2018-12-31");
+        EXPECT_EQ(dlg.listedNames(), Names{dir.file("2017.tst-lumo")});
+        dlg.fromEdit()->clear();
+        dlg.toEdit()->clear();
+
         dlg.searchEdit()->setText("hillt");
         listed = dlg.listedNames();
         dlg.list()->setCurrentItem(dlg.list()->topLevelItem(0));

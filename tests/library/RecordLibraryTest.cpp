@@ -93,6 +93,20 @@ TEST_P(RecordLibraryTest, AddsAFolderThenReadsOnlyWhatChanged) {
     expectCounts(add(library, {file("job1/a.tst-lumo")}), 0, 0, 1, 0);
 }
 
+// A name in another encoding than UTF-8 cannot be kept as the library's text: it is named
+// as not added, never stored as a path that leads nowhere.
+TEST_P(RecordLibraryTest, AFileNameThatIsNotUtf8IsCountedNotStored) {
+    const std::string latin1 = file("Station M\xfchle.tst-lumo");
+    ASSERT_TRUE(writeRecord(latin1, {.serial = "M"}));
+    RecordLibrary library(lib_->location());
+    const AddSummary s = add(library, {records_.string()});
+    expectCounts(s, 0, 0, 0, 1);
+    ASSERT_EQ(s.problems.size(), 1u);
+    EXPECT_EQ(s.problems[0].path, latin1);
+    EXPECT_NE(s.problems[0].reason.find("not UTF-8"), std::string::npos) << s.problems[0].reason;
+    EXPECT_EQ(library.recordCount("Voltran", "M"), 0);
+}
+
 TEST_P(RecordLibraryTest, TheSameRecordAtTwoPlacesIsOneRecord) {
     ASSERT_TRUE(writeRecord(file("a.tst-lumo"), {}));
     fs::copy_file(file("a.tst-lumo"), file("copy.tst-lumo"));

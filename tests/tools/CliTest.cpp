@@ -206,6 +206,16 @@ const std::vector<CommandCase>& commandCases() {
         {{"rating", "show"}, {"MANUFACTURER", "SERIAL"}, {"rating", "show", "M"}},
         {{"rating", "clear"}, {"MANUFACTURER", "SERIAL"}, {"rating", "clear", "M", "S", "x"}},
         {{"assess"}, {"--json", "--class", "FILE"}, {"assess", "f", "--class"}},
+        {{"library"}, {"add", "prune", "find", "history", "limits"}, {"library", "list"}},
+        {{"library", "add"}, {"PATH", "--verbose", "--library", "--json"}, {"library", "add"}},
+        {{"library", "prune"}, {"--library", "--json"}, {"library", "prune", "x"}},
+        {{"library", "find"},
+         {"--serial", "--manufacturer", "--company", "--station", "--circuit", "--from", "--to"},
+         {"library", "find", "--from", "15/03/2021"}},
+        {{"library", "history"},
+         {"MANUFACTURER", "SERIAL", "--json"},
+         {"library", "history", "Voltran"}},
+        {{"library", "limits"}, {"--volts", "--ratio"}, {"library", "limits", "--ratio", "-1"}},
     };
     return cases;
 }
