@@ -1,5 +1,6 @@
 #include "app/AppLibrary.h"
 
+#include "core/TextEncoding.h"
 #include "records/PlanJson.h"
 #include "records/luTest.h"
 
@@ -20,8 +21,8 @@ void AppLibrary::add(const std::string& path, const RecordSettings& settings) {
 }
 
 bool AppLibrary::hasHistory(const luTest& record) {
-    const std::string manufacturer = trimmedText(bytesToUtf8(record.manufacturer));
-    const std::string serial = trimmedText(bytesToUtf8(record.serialnumber));
+    const std::string manufacturer = trimmedText(codePageToUtf8(record.manufacturer));
+    const std::string serial = trimmedText(codePageToUtf8(record.serialnumber));
     if (serial.empty()) return false;
     const std::string ct = manufacturer + '\n' + serial;
     const std::size_t adds = feeder_.addCount();

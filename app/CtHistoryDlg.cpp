@@ -3,6 +3,7 @@
 #include "app/COdoDoc.h"
 #include "app/PrintJob.h"
 #include "core/AtomicFile.h"
+#include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 #include "library/RecordLibrary.h"
 #include "records/PlanJson.h"
@@ -144,8 +145,8 @@ void runCtHistoryCommand(COdoDoc& doc, RecordLibrary& library, QWidget* parent,
     if (!doc.recordsLoaded || doc.overlayCount() != 0) return;
     const luTest& record = doc.records[0];
     CtHistoryPageData data;
-    data.manufacturer = trimmedText(bytesToUtf8(record.manufacturer));
-    data.serial = trimmedText(bytesToUtf8(record.serialnumber));
+    data.manufacturer = trimmedText(codePageToUtf8(record.manufacturer));
+    data.serial = trimmedText(codePageToUtf8(record.serialnumber));
     if (data.serial.empty()) {
         ui().ShowMessage("The test has no serial number: the record library keeps a CT's history "
                          "by its manufacturer and serial number.");

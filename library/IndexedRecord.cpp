@@ -1,6 +1,7 @@
 #include "library/IndexedRecord.h"
 
 #include "core/CFormat.h"
+#include "core/TextEncoding.h"
 #include "records/DerivedFigures.h"
 #include "records/PlanJson.h"
 #include "records/luTest.h"
@@ -69,16 +70,16 @@ std::string isoTestDate(const luTest& record) {
 
 IndexedRecord indexRecord(const luTest& record) {
     IndexedRecord out;
-    out.company = bytesToUtf8(record.company);
-    out.station = bytesToUtf8(record.station);
-    out.circuit = bytesToUtf8(record.circuit);
-    out.manufacturer = bytesToUtf8(record.manufacturer);
-    out.model = bytesToUtf8(record.model);
-    out.serialnumber = bytesToUtf8(record.serialnumber);
-    out.operatorname = bytesToUtf8(record.operatorname);
-    out.comment = bytesToUtf8(record.comment);
+    out.company = codePageToUtf8(record.company);
+    out.station = codePageToUtf8(record.station);
+    out.circuit = codePageToUtf8(record.circuit);
+    out.manufacturer = codePageToUtf8(record.manufacturer);
+    out.model = codePageToUtf8(record.model);
+    out.serialnumber = codePageToUtf8(record.serialnumber);
+    out.operatorname = codePageToUtf8(record.operatorname);
+    out.comment = codePageToUtf8(record.comment);
     out.testDate = isoTestDate(record);
-    out.testDateTime = bytesToUtf8(record.testdatetime);
+    out.testDateTime = codePageToUtf8(record.testdatetime);
     out.kneeType = (record.kneetype == 1 || record.kneetype == 2) ? record.kneetype : 3;
     const int count = std::clamp(record.numtests, 0, kMaxTests);
     for (int i = 0; i < count; ++i) {

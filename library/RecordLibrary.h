@@ -31,9 +31,9 @@ struct FileStamp {
 
 // What a search gives for one record.
 struct FoundRecord {
-    std::string path; // where this PC keeps it, else where another PC does
-    std::string host; // the PC of path
-    std::string date; // "YYYY-MM-DD" or empty
+    std::string path;     // where this PC keeps it, else where another PC does
+    std::string host;     // the PC of path
+    std::string date;     // "YYYY-MM-DD" or empty
     std::string dateTime; // the record's own date text, as the record shows it
     std::string company, station, circuit, manufacturer, model, serialnumber;
     int numtests = 0;
