@@ -7,6 +7,7 @@
 # tests say so and are skipped.
 
 lumo_pg_dir=""
+lumo_pg_tmp=""
 lumo_pg_run=()
 lumo_pg_bin=""
 
@@ -19,14 +20,21 @@ lumo_start_postgres() {
     return 0
   fi
   lumo_pg_dir="$build/pgtest"
-  rm -rf "$lumo_pg_dir"
-  mkdir -p "$lumo_pg_dir/data" "$lumo_pg_dir/socket"
   lumo_pg_run=()
   if [[ $(id -u) -eq 0 ]]; then
     # initdb refuses to run as root.
-    chown -R postgres: "$lumo_pg_dir"
     lumo_pg_run=(runuser -u postgres --)
   fi
+  # The server's user must reach its folder, and a socket's path is short (about 100 bytes):
+  # a build tree elsewhere (a private temporary folder, a deep path) gets a folder in /tmp.
+  if [[ ${#lumo_pg_dir} -gt 60 ]] ||
+      { [[ ${#lumo_pg_run[@]} -gt 0 ]] && ! "${lumo_pg_run[@]}" test -x "$build"; }; then
+    lumo_pg_dir="$(mktemp -d /tmp/lumo-pgtest.XXXXXX)"
+    lumo_pg_tmp="$lumo_pg_dir"
+  fi
+  rm -rf "$lumo_pg_dir/data" "$lumo_pg_dir/socket"
+  mkdir -p "$lumo_pg_dir/data" "$lumo_pg_dir/socket"
+  if [[ ${#lumo_pg_run[@]} -gt 0 ]]; then chown -R postgres: "$lumo_pg_dir"; fi
   local port
   port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' 2>/dev/null || echo 55432)"
   if ! "${lumo_pg_run[@]}" "$lumo_pg_bin/initdb" -D "$lumo_pg_dir/data" -U lumo -A trust \
@@ -49,5 +57,9 @@ lumo_stop_postgres() {
   if [[ -n "$lumo_pg_dir" ]]; then
     "${lumo_pg_run[@]}" "$lumo_pg_bin/pg_ctl" -D "$lumo_pg_dir/data" -m immediate stop >/dev/null 2>&1 || true
     lumo_pg_dir=""
+  fi
+  if [[ -n "$lumo_pg_tmp" ]]; then
+    rm -rf "$lumo_pg_tmp"
+    lumo_pg_tmp=""
   fi
 }
