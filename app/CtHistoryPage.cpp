@@ -138,19 +138,40 @@ void drawCtHistoryPage(Canvas& c, const Rect& page, const CtHistoryPageData& dat
         legendY += text.cellHeight * 3 / 2;
     }
 
-    // The table: equal columns across the page, a flagged row in red.
+    // The table: each column as wide as its widest text, the room left shared out between
+    // the columns; a smaller font when the texts do not fit the page. A flagged row in red.
     const auto table = ctHistoryTable(data);
-    const int columns = static_cast<int>(table.front().size());
-    const int columnWidth = page.width() / columns;
+    const std::size_t columns = table.front().size();
+    FontSpec tableFont{"Arial", textHeight, 400, false};
+    std::vector<int> widths(columns, 0);
+    int gap = 0;
+    for (;;) {
+        std::fill(widths.begin(), widths.end(), 0);
+        for (const auto& row : table)
+            for (std::size_t col = 0; col < columns; ++col)
+                widths[col] = std::max(widths[col], c.textWidth(tableFont, row[col]));
+        gap = c.measureFont(tableFont).avgCharWidth * 2;
+        int total = gap * static_cast<int>(columns - 1);
+        for (const int w : widths)
+            total += w;
+        if (total <= page.width() || tableFont.cellHeight <= 6) {
+            if (total < page.width() && columns > 1)
+                gap += (page.width() - total) / static_cast<int>(columns - 1);
+            break;
+        }
+        --tableFont.cellHeight;
+    }
+    const FontMetrics cell = c.selectFont(tableFont);
     int y = square.bottom + 2 * text.cellHeight;
-    for (std::size_t r = 0; r < table.size() && y + text.cellHeight <= page.bottom; ++r) {
+    for (std::size_t r = 0; r < table.size() && y + cell.cellHeight <= page.bottom; ++r) {
         const bool flagged = r > 0 && table[r].back() == "investigate";
         c.setTextColour(flagged ? kFlagRed : kBlackColour);
-        for (int col = 0; col < columns; ++col)
-            c.drawText({page.left + col * columnWidth, y, page.left + (col + 1) * columnWidth,
-                        y + text.cellHeight},
-                       table[r][static_cast<std::size_t>(col)], kTextLeft);
-        y += text.cellHeight * (r == 0 ? 2 : 1);
+        int x = page.left;
+        for (std::size_t col = 0; col < columns; ++col) {
+            c.drawText({x, y, x + widths[col], y + cell.cellHeight}, table[r][col], kTextLeft);
+            x += widths[col] + gap;
+        }
+        y += cell.cellHeight * (r == 0 ? 2 : 1);
     }
     c.setTextColour(kBlackColour);
 }

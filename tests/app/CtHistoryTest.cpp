@@ -8,10 +8,12 @@
 #include "app/CSortListCtrl.h"
 #include "app/CommandIds.h"
 #include "app/CtHistoryDlg.h"
+#include "app/CtHistoryPage.h"
 #include "app/LibrarySetupBox.h"
 #include "app/ZedOpenFileDlg.h"
 #include "app/settings/SettingsStore.h"
 #include "library/LibraryLocation.h"
+#include "report/RecordingCanvas.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/library/LibraryFixtures.h"
 #include "tests/support/EnvGuard.h"
@@ -84,6 +86,25 @@ TEST_F(CtHistoryTest, OpenedRecordsMakeTheHistoryWithItsFlagsAndPdf) {
         EXPECT_EQ(table[2][10], "investigate");
         EXPECT_NE(ctHistoryYearColour(dlg.page(), "2017-05-14"),
                   ctHistoryYearColour(dlg.page(), "2021-05-14"));
+
+        // On a narrow and a wide page every text of the table stays inside its own column,
+        // and the columns keep apart.
+        for (const int width : {480, 1600}) {
+            RecordingCanvas canvas;
+            drawCtHistoryPage(canvas, {0, 0, width, width * 11 / 8}, dlg.page(), false);
+            const auto heading = canvas.textsContaining("Volts change %");
+            ASSERT_EQ(heading.size(), 1u);
+            std::vector<DrawOp> row;
+            for (const DrawOp& op : canvas.ofKind(DrawOp::Text))
+                if (op.rect.top == heading[0].rect.top) row.push_back(op);
+            ASSERT_EQ(row.size(), table[0].size()) << width;
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                EXPECT_LE(RecordingCanvas::modelTextWidth(row[i].font, row[i].text),
+                          row[i].rect.width())
+                    << row[i].text << " at " << width;
+                if (i > 0) EXPECT_LT(row[i - 1].rect.right, row[i].rect.left) << row[i].text;
+            }
+        }
 
         std::string error;
         const std::string pdf = dir.file("history.pdf");
