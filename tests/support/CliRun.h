@@ -1,6 +1,7 @@
 #pragma once
-// lumo-cli run in-process for the command tests: its exit status, what it printed on each
-// stream, and what it was given on standard input.
+// lumo-cli run in-process for the command tests (every one of them in tests/tools/ runs it
+// through here): its exit status, what it printed on each stream, and what it was given on
+// standard input.
 
 #include "tools/lumo-cli/Cli.h"
 
@@ -14,12 +15,17 @@ struct CliRun {
     std::string out, err;
 };
 
-inline CliRun run(const Args& args, const std::string& input = {}) {
+// lumo-cli reading its standard input from `in` (a stream a test builds, endless or failing).
+inline CliRun run(const Args& args, std::istream& in) {
     std::ostringstream out, err;
-    std::istringstream in(input);
     Io io{out, err, in};
     const int code = runCli(args, io);
     return {code, out.str(), err.str()};
+}
+
+inline CliRun run(const Args& args, const std::string& input = {}) {
+    std::istringstream in(input);
+    return run(args, in);
 }
 
 } // namespace lumo::cli

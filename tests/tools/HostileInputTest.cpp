@@ -170,11 +170,10 @@ TEST(HostileInput, StandardInputIsHeldToTheFileLimit) {
         SCOPED_TRACE(args[0]);
         Zeros zeros;
         std::istream in(&zeros);
-        std::ostringstream out, err;
-        Io io{out, err, in};
-        EXPECT_EQ(runCli(args, io), 2);
-        EXPECT_EQ(err.str(), "lumo-cli: cannot read <stdin>: too large (more than 64 MB, the "
-                             "limit is 64 MB)\n");
+        const CliRun r = run(args, in);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "lumo-cli: cannot read <stdin>: too large (more than 64 MB, the "
+                         "limit is 64 MB)\n");
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }

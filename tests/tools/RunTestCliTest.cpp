@@ -2,6 +2,7 @@
 // --yes to a record file, and the program run as a child stopped during a row by a signal or
 // by the simulator going away.
 #include "tests/device/DeviceTestSupport.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/PlanRows.h"
 
@@ -54,9 +55,16 @@ class RunTestCli : public ::testing::Test {
         return {from, from + static_cast<long>(kTestEntrySize)};
     }
 
+    // lumo-cli with these arguments; its streams are kept in `last`.
+    int run(const cli::Args& args) {
+        last = cli::run(args);
+        return last.code;
+    }
+
     TempDir dir;
     sim::DeviceEngine engine;
     sim::PtyServer server;
+    cli::CliRun last;
     luTestPlan plan;
     std::string planFile = dir.file("two.plan");
     std::string outFile = dir.file("run.tst-lumo");
@@ -67,14 +75,11 @@ TEST_F(RunTestCli, YesRunsEveryRowToARecord) {
     options.voltageTooHigh = true;
     options.extraDataBytes = 12;
     engine.SetPcTestOptions(options);
-    std::ostringstream out, err;
-    std::istringstream in;
-    cli::Io io{out, err, in};
-    const int status = cli::runCli(
-        {"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile, "--yes"}, io);
-    ASSERT_EQ(status, 0) << err.str() << out.str();
-    EXPECT_EQ(err.str(), "");
-    const std::string text = out.str();
+    const int status =
+        run({"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile, "--yes"});
+    ASSERT_EQ(status, 0) << last.err << last.out;
+    EXPECT_EQ(last.err, "");
+    const std::string text = last.out;
     for (const char* shown :
          {"Test #: 1 X1-X5 / Type: Ratio & Excitation\n", "Test #: 2 X1-X4 / Type: Ratio Only\n",
           "Set test voltage range to 500V\n\nClick \"Start Test\" to begin\n",
@@ -93,25 +98,18 @@ TEST_F(RunTestCli, YesRunsEveryRowToARecord) {
 }
 
 TEST_F(RunTestCli, BadPlanAndDeadDevice) {
-    std::ostringstream out, err;
-    std::istringstream in;
-    cli::Io io{out, err, in};
     std::ofstream(dir.file("bad.plan")) << "no plan";
-    EXPECT_EQ(
-        cli::runCli(
-            {"device", "--serial", server.Path(), "run-test", dir.file("bad.plan"), "--yes"}, io),
-        2);
-    EXPECT_EQ(err.str(), "LUMO: Unable to load test plan file\n");
+    EXPECT_EQ(run({"device", "--serial", server.Path(), "run-test", dir.file("bad.plan"), "--yes"}),
+              2);
+    EXPECT_EQ(last.err, "LUMO: Unable to load test plan file\n");
     // A device that never answers the attention: nothing is written.
     sim::Faults silent;
     silent.silent = true;
     server.SetFaults(silent);
-    err.str("");
-    EXPECT_EQ(cli::runCli({"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile,
-                           "--yes"},
-                          io),
-              1);
-    EXPECT_FALSE(err.str().empty());
+    EXPECT_EQ(
+        run({"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile, "--yes"}),
+        1);
+    EXPECT_FALSE(last.err.empty());
     EXPECT_FALSE(fs::exists(outFile));
 }
 
@@ -122,15 +120,11 @@ TEST_F(RunTestCli, SerialNumberOperatorAndAKeptCopyWhenTheOutputCannotBeWritten)
     EnvGuard xdg("XDG_STATE_HOME", state.c_str());
     std::ofstream(dir.file("not-a-folder")) << "x";
     const std::string unwritable = dir.file("not-a-folder") + "/run.tst-lumo";
-    std::ostringstream out, err;
-    std::istringstream in;
-    cli::Io io{out, err, in};
     const int status =
-        cli::runCli({"device", "--serial", server.Path(), "run-test", planFile, "-o", unwritable,
-                     "--yes", "--serial-number", "CT-4471", "--operator", "R. Vance"},
-                    io);
-    EXPECT_EQ(status, 1) << err.str();
-    const std::string message = err.str();
+        run({"device", "--serial", server.Path(), "run-test", planFile, "-o", unwritable, "--yes",
+             "--serial-number", "CT-4471", "--operator", "R. Vance"});
+    EXPECT_EQ(status, 1) << last.err;
+    const std::string message = last.err;
     const std::string said = "the record is kept in ";
     const auto at = message.find(said);
     ASSERT_NE(at, std::string::npos) << message;
@@ -150,35 +144,29 @@ TEST_F(RunTestCli, SerialNumberOperatorAndAKeptCopyWhenTheOutputCannotBeWritten)
     EXPECT_EQ(record.company, "NORTH GRID");
 
     // A text longer than the record's field is refused before anything runs.
-    err.str("");
-    EXPECT_EQ(cli::runCli({"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile,
-                           "--yes", "--operator", std::string(21, 'O')},
-                          io),
+    EXPECT_EQ(run({"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile,
+                   "--yes", "--operator", std::string(21, 'O')}),
               2);
-    EXPECT_NE(err.str().find("longer than the 20 characters the record keeps"), std::string::npos)
-        << err.str();
+    EXPECT_NE(last.err.find("longer than the 20 characters the record keeps"), std::string::npos)
+        << last.err;
     // So is a character the record's code page cannot hold.
-    err.str("");
-    EXPECT_EQ(cli::runCli({"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile,
-                           "--yes", "--serial-number", "CT \xE2\x9C\x93"},
-                          io),
+    EXPECT_EQ(run({"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile,
+                   "--yes", "--serial-number", "CT \xE2\x9C\x93"}),
               2);
-    EXPECT_NE(err.str().find("--serial-number has a character the device cannot store: "
-                             "\"\xE2\x9C\x93\""),
+    EXPECT_NE(last.err.find("--serial-number has a character the device cannot store: "
+                            "\"\xE2\x9C\x93\""),
               std::string::npos)
-        << err.str();
+        << last.err;
     EXPECT_FALSE(fs::exists(outFile));
 
     // Typed in UTF-8, kept in the code page: twenty accented letters fill the field exactly.
     std::string accented;
     for (int i = 0; i < 20; ++i)
         accented += "\xC3\xA9";
-    err.str("");
-    ASSERT_EQ(cli::runCli({"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile,
-                           "--yes", "--operator", accented},
-                          io),
+    ASSERT_EQ(run({"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile,
+                   "--yes", "--operator", accented}),
               0)
-        << err.str();
+        << last.err;
     ASSERT_TRUE(record.load(outFile, RecordSettings{}));
     EXPECT_EQ(record.operatorname, std::string(20, '\xE9'));
 }

@@ -1,12 +1,11 @@
 #include "tests/device/DeviceTestSupport.h"
+#include "tests/support/CliRun.h"
 
 #include "core/AtomicFile.h"
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-cli/Cli.h"
 #include "tools/lumo-devsim/SimRecord.h"
-
-#include <sstream>
 
 namespace lumo::test {
 namespace {
@@ -18,12 +17,11 @@ class DeviceCli : public ::testing::Test {
         EXPECT_TRUE(server.Start(error)) << error;
         engine.AddRecord(1, sim::makeRecord(1, 3));
     }
+    // lumo-cli device with these arguments; its streams are kept in `last`.
     int run(cli::Args args) {
-        out.str("");
-        err.str("");
-        cli::Io io{out, err, in};
         args.insert(args.begin(), "device");
-        return cli::runCli(args, io);
+        last = cli::run(args);
+        return last.code;
     }
     cli::Args serial(cli::Args rest) {
         cli::Args a{"--serial", server.Path()};
@@ -33,26 +31,25 @@ class DeviceCli : public ::testing::Test {
     TempDir dir;
     sim::DeviceEngine engine;
     sim::PtyServer server;
-    std::ostringstream out, err;
-    std::istringstream in;
+    cli::CliRun last;
 };
 
 TEST_F(DeviceCli, VersionDirectoryAndRetrieval) {
     EXPECT_EQ(run(serial({"version"})), 0);
-    EXPECT_EQ(out.str(), "LUMO M400 V3.20\nmodel: M400\n");
+    EXPECT_EQ(last.out, "LUMO M400 V3.20\nmodel: M400\n");
 
     EXPECT_EQ(run(serial({"dir"})), 0);
-    EXPECT_EQ(out.str(), "0001  02/02/24 09:07:13  NORTH GRID UTILITY              SUBSTATION 11   "
-                         "      FEEDER 1\n");
+    EXPECT_EQ(last.out, "0001  02/02/24 09:07:13  NORTH GRID UTILITY              SUBSTATION 11   "
+                        "      FEEDER 1\n");
 
     const std::string file = dir.file("one.tst-lumo");
-    EXPECT_EQ(run(serial({"retrieve", "1", "-o", file})), 0) << err.str();
+    EXPECT_EQ(run(serial({"retrieve", "1", "-o", file})), 0) << last.err;
     luTest record;
     ASSERT_TRUE(record.load(file, RecordSettings{}));
     EXPECT_EQ(record.deviceBlock, sim::makeRecord(1, 3).block);
 
     EXPECT_EQ(run(serial({"retrieve", "2", "-o", dir.file("two.tst-lumo")})), 1);
-    EXPECT_EQ(err.str(), "LUMO: Can't load test 2, test 002 not found\n");
+    EXPECT_EQ(last.err, "LUMO: Can't load test 2, test 002 not found\n");
 }
 
 TEST_F(DeviceCli, PlansGoToTheDeviceAndBack) {
@@ -61,9 +58,9 @@ TEST_F(DeviceCli, PlansGoToTheDeviceAndBack) {
     plan.nTests = 1;
     plan.company = "NORTH GRID";
     ASSERT_TRUE(plan.save(dir.file("p.plan")));
-    EXPECT_EQ(run(serial({"send-plan", dir.file("p.plan"), "3"})), 0) << err.str();
+    EXPECT_EQ(run(serial({"send-plan", dir.file("p.plan"), "3"})), 0) << last.err;
     EXPECT_EQ(run(serial({"plans"})), 0);
-    EXPECT_EQ(out.str(), "0003  IEEE 30 Deg        NORTH GRID\n");
+    EXPECT_EQ(last.out, "0003  IEEE 30 Deg        NORTH GRID\n");
     EXPECT_EQ(run(serial({"retrieve-plan", "3", "-o", dir.file("back.plan")})), 0);
     luTestPlan back;
     ASSERT_TRUE(back.load(dir.file("back.plan")));
@@ -72,7 +69,7 @@ TEST_F(DeviceCli, PlansGoToTheDeviceAndBack) {
     plan.nPlanType = 2;
     ASSERT_TRUE(plan.save(dir.file("x.plan")));
     EXPECT_EQ(run(serial({"send-plan", dir.file("x.plan"), "4"})), 1);
-    EXPECT_EQ(err.str(),
+    EXPECT_EQ(last.err,
               "LUMO: Test plan type M400X does not match device M400 connected to this PC\n");
 }
 
@@ -199,7 +196,7 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
         faults.silent = c.silent;
         server.SetFaults(faults);
         EXPECT_EQ(run(serial(c.args)), 1);
-        EXPECT_EQ(err.str(), c.message);
+        EXPECT_EQ(last.err, c.message);
         EXPECT_EQ(readWholeFile(kept).value_or(""), "older file");
     }
     EXPECT_FALSE(engine.Plan(3));
@@ -220,10 +217,10 @@ TEST_F(DeviceCli, BadArgumentsExitWithTwo) {
     };
     for (const cli::Args& a : cases) {
         EXPECT_EQ(run(a), 2) << (a.empty() ? "" : a[0]);
-        EXPECT_NE(err.str().find("usage: lumo-cli device"), std::string::npos) << err.str();
+        EXPECT_NE(last.err.find("usage: lumo-cli device"), std::string::npos) << last.err;
     }
     EXPECT_EQ(run(serial({"send-plan", dir.file("missing.plan"), "1"})), 2);
-    EXPECT_EQ(err.str(), "LUMO: Unable to load test plan file\n");
+    EXPECT_EQ(last.err, "LUMO: Unable to load test plan file\n");
 }
 
 TEST_F(DeviceCli, NumbersAreDecimalAndTheLinkOptionsMayFollowTheCommand) {
@@ -232,7 +229,7 @@ TEST_F(DeviceCli, NumbersAreDecimalAndTheLinkOptionsMayFollowTheCommand) {
     engine.AddRecord(10, sim::makeRecord(10, 2));
     const std::string file = dir.file("ten.tst-lumo");
     EXPECT_EQ(run({"retrieve", "0010", "--output", file, "--serial", server.Path()}), 0)
-        << err.str();
+        << last.err;
     luTest record;
     ASSERT_TRUE(record.load(file, RecordSettings{}));
     EXPECT_EQ(record.deviceBlock, sim::makeRecord(10, 2).block);
@@ -241,7 +238,7 @@ TEST_F(DeviceCli, NumbersAreDecimalAndTheLinkOptionsMayFollowTheCommand) {
 TEST_F(DeviceCli, PanelAndAMissingPort) {
     EXPECT_EQ(run(serial({"panel"})), 0);
     EXPECT_EQ(run({"--serial", dir.file("no-such-tty"), "version"}), 1);
-    EXPECT_EQ(err.str(),
+    EXPECT_EQ(last.err,
               "Warning: Can't open com port for device " + dir.file("no-such-tty") + " error=2\n");
 }
 
