@@ -6,11 +6,17 @@
 #include "app/CommandIds.h"
 #include "app/StatusText.h"
 #include "core/CFormat.h"
+#include "core/HeldMessages.h"
+#include "core/PathJoin.h"
 #include "core/UserInterface.h"
 #include "device/ZedDevice.h"
 #include "execution/CTestDlg.h"
 #include "execution/dlgPlanDir.h"
+#include "records/luTest.h"
 #include "records/luTestPlan.h"
+
+#include <string>
+#include <vector>
 
 namespace lumo {
 
@@ -39,12 +45,27 @@ void DeviceCommands::OnRetrieveTest() {
     CTestDlg dlg(zed, app_.mainFrame());
     dlg.startFolder = app_.workFolder;
     dlg.recordSettings = app_.appInfo.recordSettings();
-    dlg.autoExport = app_.autoExportAfterSave();
+    // Each record's automatic export is one step of the download, which shows its own
+    // progress: no please-wait box a record, and what an export has to say comes once at the
+    // end, beside its record's name, instead of a box that stops the download at every one.
+    std::vector<std::string> exportTrouble;
+    dlg.autoExport = [&exportTrouble, exportRecord = app_.autoExportAfterSave()](luTest& record) {
+        HeldMessages held;
+        exportRecord(record);
+        for (const HeldMessages::Message& m : held.take())
+            exportTrouble.push_back(fileNamePart(record.filePath) + ": " + m.text);
+    };
     const bool ok = runDirectoryDialog(dlg);
     // The download's folder is where the record dialogs and a run from the PC work next.
     if (!dlg.savedFolder().empty()) app_.workFolder = dlg.savedFolder();
     showStatus(savedStatusText(dlg.savedCount(), dlg.wantedCount(), "record", dlg.savedFolder(),
                                dlg.failures()));
+    if (!exportTrouble.empty()) {
+        std::string text = "The automatic export after the download:";
+        for (const std::string& line : exportTrouble)
+            text += "\n" + line;
+        ui().ShowMessage(text);
+    }
     if (!ok) return;
     // A transfer that saved nothing (folder browser cancelled) leaves no file to open.
     if (!dlg.resultFile().empty()) app_.OpenDocumentFile(dlg.resultFile());

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace lumo::test {
 namespace {
@@ -135,6 +136,37 @@ TEST_F(RetrieveWithExport, EachDownloadedRecordExportsUnderItsOwnName) {
     EXPECT_FALSE(fs::exists(fs::path(folder) / "Xml" / ".xml"));
     for (const auto& m : ui.messages)
         ADD_FAILURE() << m.caption << ": " << m.text;
+}
+
+// An export that fails for every record does not stop the download with a box a record: the
+// records are saved, and one message after the download names each record and what went
+// wrong.
+TEST_F(RetrieveWithExport, ExportTroubleIsToldOnceAfterTheDownload) {
+    std::ofstream(fs::path(folder) / "Excel") << "a file where the workbooks' folder would go";
+    commands->runDirectoryDialog = [&](CTestDlg& dlg) {
+        for (int i = 0; i < dlg.list()->topLevelItemCount(); ++i)
+            dlg.list()->topLevelItem(i)->setSelected(true);
+        dlg.runXferDialog = [&](CXferDlg& x) {
+            x.itemPauseMs = 0;
+            const bool accepted = x.exec() == QDialog::Accepted;
+            EXPECT_TRUE(ui.messages.empty()) << "no box while the download runs";
+            return accepted;
+        };
+        dlg.OnDownload();
+        return dlg.result() == QDialog::Accepted;
+    };
+    ui.folders.push_back(folder);
+    frame().OnCommand(cmd::RetrieveTest);
+
+    // The summary comes first; the record opened afterwards exports again and may say so.
+    ASSERT_FALSE(ui.messages.empty());
+    const std::string& text = ui.messages[0].text;
+    EXPECT_EQ(text.rfind("The automatic export after the download:\n", 0), 0u) << text;
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = recordFileName("", zed().directory[i]);
+        EXPECT_TRUE(fs::is_regular_file(fs::path(folder) / name)) << name;
+        EXPECT_NE(text.find("\n" + name + ": "), std::string::npos) << text;
+    }
 }
 
 } // namespace
