@@ -2,13 +2,8 @@
 // 19200-baud line, against the wire time of the bytes exchanged plus the protocol's own
 // 200 ms pause; and the CPU the waiting side uses while the device stays silent for 3 s.
 
-#include "device/DeviceSettings.h"
-#include "device/SerialTransport.h"
-#include "device/UsbTransport.h"
-#include "device/ZedDevice.h"
-#include "tools/lumo-devsim/DeviceEngine.h"
+#include "tests/support/Simulator.h"
 #include "tools/lumo-devsim/FakeHid.h"
-#include "tools/lumo-devsim/PtyServer.h"
 #include "tools/lumo-devsim/SimRecord.h"
 
 #include <benchmark/benchmark.h>
@@ -31,23 +26,18 @@ constexpr int kBaud = 19200;
 constexpr int kBitsPerByte = 10; // start bit, 8 data bits, stop bit
 
 void BM_RetrieveRecordAt19200Baud(benchmark::State& state) {
-    sim::DeviceEngine engine(sim::Banner::M400X);
-    engine.AddRecord(1, sim::makeRecord(1, static_cast<int>(state.range(0))));
-    sim::PtyServer server(engine);
+    test::SimulatorLink link(sim::Banner::M400X); // the protocol's own time-outs and pause
+    link.engine.AddRecord(1, sim::makeRecord(1, static_cast<int>(state.range(0))));
     std::string error;
-    if (!server.Start(error)) {
+    if (!link.start(error)) {
         state.SkipWithError(error.c_str());
         return;
     }
+    sim::PtyServer& server = link.server;
+    ZedDevice& zed = link.zed;
     sim::Faults pace;
     pace.bytesPerSecond = kBaud / kBitsPerByte;
     server.SetFaults(pace);
-    DeviceSettings settings;
-    settings.usbEnable = false;
-    CSerialCom serial;
-    serial.SetDevicePath(server.Path());
-    CUsbCom usb;
-    ZedDevice zed(serial, usb, settings); // the protocol's own time-outs and pause
 
     double measured = 0, expected = 0, bytes = 0;
     for (auto _ : state) {
@@ -78,18 +68,16 @@ BENCHMARK(BM_RetrieveRecordAt19200Baud)
     ->Unit(benchmark::kMillisecond);
 
 void BM_SilentSerialWait3s(benchmark::State& state) {
-    sim::DeviceEngine engine;
-    sim::PtyServer server(engine);
+    test::SimulatorLink link;
     std::string error;
-    if (!server.Start(error)) {
+    if (!link.start(error)) {
         state.SkipWithError(error.c_str());
         return;
     }
     sim::Faults silent;
     silent.silent = true;
-    server.SetFaults(silent);
-    CSerialCom serial;
-    serial.SetDevicePath(server.Path());
+    link.server.SetFaults(silent);
+    CSerialCom& serial = link.serial;
     if (!serial.OpenPort(false)) {
         state.SkipWithError("cannot open the terminal");
         return;

@@ -5,15 +5,10 @@
 
 #include "app/ui/QtUserInterface.h"
 #include "core/CFormat.h"
-#include "device/DeviceSettings.h"
-#include "device/SerialTransport.h"
-#include "device/UsbTransport.h"
-#include "device/ZedDevice.h"
 #include "execution/dlgRunTest.h"
 #include "records/luTestPlan.h"
+#include "tests/support/Simulator.h"
 #include "tests/support/TestSupport.h"
-#include "tools/lumo-devsim/DeviceEngine.h"
-#include "tools/lumo-devsim/PtyServer.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -56,21 +51,15 @@ class PaintCounter : public QObject {
 // The simulator on a pseudo-terminal, a ZedDevice on it and a one-row ratio plan.
 struct Bench {
     lumo::test::TempDir dir;
-    lumo::sim::DeviceEngine engine{lumo::sim::Banner::M400X};
-    lumo::sim::PtyServer server{engine};
-    lumo::DeviceSettings settings;
-    lumo::CSerialCom serial;
-    lumo::CUsbCom usb;
-    lumo::ZedDevice zed{serial, usb, settings};
+    lumo::test::SimulatorLink link{lumo::sim::Banner::M400X};
+    lumo::sim::DeviceEngine& engine = link.engine;
+    lumo::sim::PtyServer& server = link.server;
+    lumo::ZedDevice& zed = link.zed;
     lumo::luTestPlan plan;
 
     bool start() {
         std::string error;
-        if (!server.Start(error)) return false;
-        settings.usbEnable = false;
-        serial.SetDevicePath(server.Path());
-        serial.SetTraceFolder((dir.path() / "no-trace").string());
-        usb.SetBackend(nullptr);
+        if (!link.start(error, (dir.path() / "no-trace").string())) return false;
         plan.nTests = 1;
         plan.rows[0].nTapConnection = 3;
         plan.rows[0].uTestType = lumo::kTestRatio;

@@ -7,6 +7,7 @@
 #include "device/UsbTransport.h"
 #include "device/ZedDevice.h"
 #include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/Simulator.h"
 #include "tests/support/TestSupport.h"
 #include "tools/lumo-devsim/DeviceEngine.h"
 #include "tools/lumo-devsim/PtyServer.h"
@@ -102,24 +103,22 @@ inline void shortenProtocol(ZedDevice& zed) {
 // The simulator on a pseudo-terminal and a ZedDevice talking to it over the serial port.
 class SerialSimFixture : public ::testing::Test {
   protected:
-    SerialSimFixture() : engine(sim::Banner::M400X), server(engine), zed(serial, usb, settings) {
+    SerialSimFixture() {
         std::string error;
-        EXPECT_TRUE(server.Start(error)) << error;
-        settings.usbEnable = false;
-        configureSerial(serial, server.Path(), (dir.path() / "no-trace").string());
-        usb.SetBackend(nullptr);
+        EXPECT_TRUE(link.start(error, (dir.path() / "no-trace").string())) << error;
+        serial.SetDefaultTimeout(kShortTimeoutMs);
         shortenProtocol(zed);
     }
-    ~SerialSimFixture() override { serial.ClosePort(); }
 
     TempDir dir;
     ScriptedUserInterface ui;
-    sim::DeviceEngine engine;
-    sim::PtyServer server;
-    DeviceSettings settings;
-    CSerialCom serial;
-    CUsbCom usb;
-    ZedDevice zed;
+    SimulatorLink link;
+    sim::DeviceEngine& engine = link.engine;
+    sim::PtyServer& server = link.server;
+    DeviceSettings& settings = link.settings;
+    CSerialCom& serial = link.serial;
+    CUsbCom& usb = link.usb;
+    ZedDevice& zed = link.zed;
 };
 
 inline std::vector<std::string> texts(const ScriptedUserInterface& ui) {

@@ -14,9 +14,8 @@
 #include "execution/RunTestCommand.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/Simulator.h"
 #include "tests/support/TestSupport.h"
-#include "tools/lumo-devsim/DeviceEngine.h"
-#include "tools/lumo-devsim/PtyServer.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +35,7 @@ class AppOnSimulator : public ::testing::Test {
         // The serial link to the simulator, as Application Setup would have stored it.
         store.writeInt("Settings", "USBEnable", 0);
         std::string error;
-        ASSERT_TRUE(server.Start(error)) << error;
+        ASSERT_TRUE(simulator.start(error)) << error;
         store.writeString("Settings", "ComDevice", server.Path());
         configure();
 
@@ -73,8 +72,9 @@ class AppOnSimulator : public ::testing::Test {
     TempDir dir;
     MemorySettingsStore store;
     ScriptedUserInterface ui;
-    sim::DeviceEngine engine{sim::Banner::M400X};
-    sim::PtyServer server{engine};
+    SimulatorPty simulator{sim::Banner::M400X};
+    sim::DeviceEngine& engine = simulator.engine;
+    sim::PtyServer& server = simulator.server;
     std::unique_ptr<COdoApp> app;
     std::unique_ptr<DeviceCommands> commands;
     std::unique_ptr<PlanCommands> planCommands;

@@ -1,5 +1,8 @@
-#include "tests/device/DeviceTestSupport.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/Simulator.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include "core/AtomicFile.h"
 #include "records/luTest.h"
@@ -12,9 +15,9 @@ namespace {
 
 class DeviceCli : public ::testing::Test {
   protected:
-    DeviceCli() : engine(sim::Banner::M400), server(engine) {
+    DeviceCli() {
         std::string error;
-        EXPECT_TRUE(server.Start(error)) << error;
+        EXPECT_TRUE(simulator.start(error)) << error;
         engine.AddRecord(1, sim::makeRecord(1, 3));
     }
     // lumo-cli device with these arguments; its streams are kept in `last`.
@@ -29,8 +32,9 @@ class DeviceCli : public ::testing::Test {
         return a;
     }
     TempDir dir;
-    sim::DeviceEngine engine;
-    sim::PtyServer server;
+    SimulatorPty simulator{sim::Banner::M400};
+    sim::DeviceEngine& engine = simulator.engine;
+    sim::PtyServer& server = simulator.server;
     cli::CliRun last;
 };
 

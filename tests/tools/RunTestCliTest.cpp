@@ -1,10 +1,13 @@
 // lumo-cli device run-test against the simulator on a pseudo-terminal: a two-row plan run with
 // --yes to a record file, and the program run as a child stopped during a row by a signal or
 // by the simulator going away.
-#include "tests/device/DeviceTestSupport.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/PlanRows.h"
+#include "tests/support/Simulator.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include "records/ByteIO.h"
 #include "records/luTest.h"
@@ -14,8 +17,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace lumo::test {
 namespace {
@@ -24,9 +30,9 @@ namespace fs = std::filesystem;
 
 class RunTestCli : public ::testing::Test {
   protected:
-    RunTestCli() : engine(sim::Banner::M400X), server(engine) {
+    RunTestCli() {
         std::string error;
-        EXPECT_TRUE(server.Start(error)) << error;
+        EXPECT_TRUE(simulator.start(error)) << error;
         plan.nPlanType = 2;
         plan.nKneeType = 3;
         plan.nTests = 2;
@@ -62,8 +68,9 @@ class RunTestCli : public ::testing::Test {
     }
 
     TempDir dir;
-    sim::DeviceEngine engine;
-    sim::PtyServer server;
+    SimulatorPty simulator{sim::Banner::M400X};
+    sim::DeviceEngine& engine = simulator.engine;
+    sim::PtyServer& server = simulator.server;
     cli::CliRun last;
     luTestPlan plan;
     std::string planFile = dir.file("two.plan");
@@ -268,10 +275,11 @@ TEST_F(RunTestCli, AStopDuringTheSecondRowKeepsTheFirstTest) {
         SCOPED_TRACE(c.what);
         fs::remove(outFile);
         // A device of its own for each case.
-        sim::DeviceEngine device(sim::Banner::M400X);
-        sim::PtyServer link(device);
+        SimulatorPty simulated(sim::Banner::M400X);
+        sim::DeviceEngine& device = simulated.engine;
+        sim::PtyServer& link = simulated.server;
         std::string error;
-        ASSERT_TRUE(link.Start(error)) << error;
+        ASSERT_TRUE(simulated.start(error)) << error;
         // The second row's test never says a word: it is under way until it is stopped.
         device.SetReplyOverride('t', "");
         Child child(
