@@ -13,6 +13,7 @@
 #include "export/AutoExport.h"
 #include "records/RecordSettings.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -37,20 +38,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::ScriptedUserInterface;
 
-class AppTest : public ::testing::Test {
+class AppTest : public test::AppFixture {
   protected:
-    void SetUp() override {
-        test::ensureWidgetApplication();
-        store.writeString("Settings", "FilePath", dir.path().string());
-        store.writeString("Settings", "InstallDir", std::string(LUMO_BIN_DIR) + "/");
-    }
-    void TearDown() override {
-        if (app) app->mainFrame()->hide();
-        app.reset();
-    }
-
     COdoApp& start(const std::vector<std::string>& args = {}) {
-        app = std::make_unique<COdoApp>(store);
+        makeApp();
         app->saveFileDialog = [this](const SaveFileRequest& r) -> std::optional<std::string> {
             saveRequests.push_back(r);
             if (saveAnswers.empty()) return std::nullopt;
@@ -58,12 +49,11 @@ class AppTest : public ::testing::Test {
             saveAnswers.pop_front();
             return a;
         };
-        app->versionQuery = [](std::string&) { return false; };
         app->returnToPanel = [this] {
             ++panelReturns;
             return true;
         };
-        started = app->InitInstance(args);
+        started = startApp(args);
         return *app;
     }
 
@@ -83,11 +73,6 @@ class AppTest : public ::testing::Test {
         QApplication::sendEvent(&view(), &e);
     }
 
-    test::CurrentFolderGuard cwd;
-    test::TempDir dir;
-    MemorySettingsStore store;
-    ScriptedUserInterface ui;
-    std::unique_ptr<COdoApp> app;
     bool started = false;
     std::vector<SaveFileRequest> saveRequests;
     std::deque<std::optional<std::string>> saveAnswers;

@@ -16,6 +16,7 @@
 #include "report/RecordingCanvas.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/library/LibraryFixtures.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
@@ -36,33 +37,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class CtHistoryTest : public ::testing::Test {
+class CtHistoryTest : public test::AppFixture {
   protected:
     void SetUp() override {
-        test::ensureWidgetApplication();
-        store.writeString("Settings", "FilePath", dir.path().string());
-        store.writeString("Settings", "InstallDir", std::string(LUMO_BIN_DIR) + "/");
-        app = std::make_unique<COdoApp>(store);
-        app->versionQuery = [](std::string&) { return false; };
-        app->InitInstance({});
+        AppFixture::SetUp();
+        startApp();
         ASSERT_TRUE(test::writeRecord(dir.file("2017.tst-lumo"), {.year = 0x17}));
         ASSERT_TRUE(
             test::writeRecord(dir.file("2021.tst-lumo"), {.year = 0x21, .voltsScale = 0.8}));
-    }
-    void TearDown() override {
-        app->mainFrame()->hide();
-        app.reset();
     }
     bool open(const std::string& name) {
         app->OpenDocumentFile(dir.file(name));
         return app->library().feeder().waitIdle(30s) && app->document().recordsLoaded;
     }
 
-    test::TempDir dir;
     test::EnvGuard data{"XDG_DATA_HOME", dir.file("data").c_str()};
-    MemorySettingsStore store;
-    std::unique_ptr<COdoApp> app;
-    test::ScriptedUserInterface ui;
 };
 
 TEST_F(CtHistoryTest, OpenedRecordsMakeTheHistoryWithItsFlagsAndPdf) {

@@ -11,6 +11,7 @@
 #include "records/TapNames.h"
 #include "report/PageList.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,17 +28,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CtRatingTest : public ::testing::Test {
+class CtRatingTest : public test::AppFixture {
   protected:
     void SetUp() override {
-        test::ensureWidgetApplication();
         if (const char* old = std::getenv("XDG_DATA_HOME")) savedData = old;
         setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
-        store.writeString("Settings", "FilePath", dir.path().string());
-        store.writeString("Settings", "InstallDir", std::string(LUMO_BIN_DIR) + "/");
-        app = std::make_unique<COdoApp>(store);
-        app->versionQuery = [](std::string&) { return false; };
-        app->InitInstance({});
+        AppFixture::SetUp();
+        startApp();
         record = dir.file("feeder4.tst-lumo");
         fs::copy_file(std::string(LUMO_SAMPLES_DIR) + "/feeder4-planned.tst-lumo", record);
         app->OpenDocumentFile(record);
@@ -45,8 +42,7 @@ class CtRatingTest : public ::testing::Test {
         plainPages = doc().pageList();
     }
     void TearDown() override {
-        app->mainFrame()->hide();
-        app.reset();
+        AppFixture::TearDown();
         if (savedData)
             setenv("XDG_DATA_HOME", savedData->c_str(), 1);
         else
@@ -54,7 +50,6 @@ class CtRatingTest : public ::testing::Test {
     }
 
     COdoDoc& doc() { return app->document(); }
-    CMainFrame& frame() { return *app->mainFrame(); }
 
     // Runs CT Rating with the dialog's fields set by `fill`, pressing OK; true when it closed.
     bool rate(const std::function<void(CtRatingDlg&)>& fill) {
@@ -69,12 +64,7 @@ class CtRatingTest : public ::testing::Test {
         return closed;
     }
 
-    test::CurrentFolderGuard cwd;
-    test::TempDir dir;
     std::optional<std::string> savedData;
-    MemorySettingsStore store;
-    test::ScriptedUserInterface ui;
-    std::unique_ptr<COdoApp> app;
     std::string record;
     std::vector<PageEntry> plainPages;
 };

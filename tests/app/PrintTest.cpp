@@ -8,6 +8,7 @@
 #include "app/settings/SettingsStore.h"
 #include "records/RecordSettings.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -52,12 +53,10 @@ std::string runTool(const QString& program, const QStringList& args) {
     return p.readAllStandardOutput().toStdString();
 }
 
-class PrintTest : public ::testing::Test {
+class PrintTest : public test::AppFixture {
   protected:
     void SetUp() override {
-        test::ensureWidgetApplication();
-        store.writeString("Settings", "FilePath", dir.path().string());
-        store.writeString("Settings", "InstallDir", std::string(LUMO_BIN_DIR) + "/");
+        AppFixture::SetUp();
         saved = printDialogs();
         // The print dialog answers OK with the range the test asks for, printing to a file.
         printDialogs().print = [this](QPrinter& printer, int pages, QWidget*) {
@@ -73,14 +72,12 @@ class PrintTest : public ::testing::Test {
     void TearDown() override {
         printDialogs() = saved;
         SetPrinterOrientation(1);
-        if (app) app->mainFrame()->hide();
-        app.reset();
+        AppFixture::TearDown();
     }
 
     COdoApp& start() {
-        app = std::make_unique<COdoApp>(store);
-        app->versionQuery = [](std::string&) { return false; };
-        app->InitInstance({});
+        makeApp();
+        startApp();
         return *app;
     }
     std::string openSample() {
@@ -89,14 +86,8 @@ class PrintTest : public ::testing::Test {
         EXPECT_TRUE(app->OpenDocumentFile(path));
         return path;
     }
-    CMainFrame& frame() { return *app->mainFrame(); }
     int pageCount() { return app->document().pageCount(); }
 
-    test::CurrentFolderGuard cwd;
-    test::TempDir dir;
-    MemorySettingsStore store;
-    test::ScriptedUserInterface ui;
-    std::unique_ptr<COdoApp> app;
     PrintDialogs saved;
     std::string pdf = dir.file("report.pdf");
     QPrinter::PrintRange range = QPrinter::AllPages;

@@ -9,6 +9,7 @@
 #include "app/ReportScrollArea.h"
 #include "app/settings/SettingsStore.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -52,17 +53,13 @@ TEST(PageZoom, SizesAndStepsFromWhatIsShown) {
     }
 }
 
-class ReportZoom : public ::testing::Test {
+class ReportZoom : public test::AppFixture {
   protected:
     void SetUp() override {
-        test::ensureWidgetApplication();
-        store.writeString("Settings", "FilePath", dir.path().string());
-        store.writeString("Settings", "InstallDir", std::string(LUMO_BIN_DIR) + "/");
+        AppFixture::SetUp();
         const std::string file = dir.file("three-taps.tst-lumo");
         fs::copy_file(test::sampleRecordPath(), file);
-        app = std::make_unique<COdoApp>(store);
-        app->versionQuery = [](std::string&) { return false; };
-        ASSERT_TRUE(app->InitInstance({file}));
+        ASSERT_TRUE(startApp({file}));
         // The narrow, tall window in which the fitted page is hard to read.
         frame().showNormal();
         frame().resize(520, 980);
@@ -70,12 +67,7 @@ class ReportZoom : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
         QCoreApplication::processEvents();
     }
-    void TearDown() override {
-        if (app) app->mainFrame()->hide();
-        app.reset();
-    }
 
-    CMainFrame& frame() { return *app->mainFrame(); }
     ReportScrollArea& area() { return *frame().viewArea(); }
     QSize page() { return frame().view()->size(); }
     QSize whole() { return {area().area().width, area().area().height}; }
@@ -93,12 +85,6 @@ class ReportZoom : public ::testing::Test {
         QApplication::sendEvent(viewport, &e);
         QCoreApplication::processEvents();
     }
-
-    test::CurrentFolderGuard cwd;
-    test::TempDir dir;
-    MemorySettingsStore store;
-    test::ScriptedUserInterface ui;
-    std::unique_ptr<COdoApp> app;
 };
 
 TEST_F(ReportZoom, KeysMenuAndWheelSizeThePageWithScrollBarsWhenLarger) {

@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "app/settings/SettingsStore.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,13 +40,11 @@ TEST(TemporaryRecordPath, RunRecordAndTheOlderMarkAreTemporary) {
         EXPECT_EQ(isTemporaryRecordPath(c.path), c.temporary) << c.path;
 }
 
-class RunRecordDocument : public ::testing::Test {
+class RunRecordDocument : public test::AppFixture {
   protected:
     void SetUp() override {
-        test::ensureWidgetApplication();
-        store.writeString("Settings", "FilePath", dir.path().string());
-        store.writeString("Settings", "InstallDir", std::string(LUMO_BIN_DIR) + "/");
-        app = std::make_unique<COdoApp>(store);
+        AppFixture::SetUp();
+        makeApp();
         app->saveFileDialog = [this](const SaveFileRequest& r) -> std::optional<std::string> {
             saveRequests.push_back(r);
             if (saveAnswers.empty()) return std::nullopt;
@@ -53,21 +52,11 @@ class RunRecordDocument : public ::testing::Test {
             saveAnswers.pop_front();
             return a;
         };
-        app->versionQuery = [](std::string&) { return false; };
-        ASSERT_TRUE(app->InitInstance({}));
+        ASSERT_TRUE(startApp());
         fs::copy_file(test::sampleRecordPath(), run);
     }
-    void TearDown() override {
-        if (app) app->mainFrame()->hide();
-        app.reset();
-    }
 
-    test::CurrentFolderGuard cwd;
-    test::TempDir dir;
     std::string run = dir.file("RunTest.tst-lumo");
-    MemorySettingsStore store;
-    test::ScriptedUserInterface ui;
-    std::unique_ptr<COdoApp> app;
     std::vector<SaveFileRequest> saveRequests;
     std::deque<std::optional<std::string>> saveAnswers;
 };

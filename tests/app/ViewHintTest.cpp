@@ -6,6 +6,7 @@
 #include "app/settings/SettingsStore.h"
 #include "report/RecordingCanvas.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,29 +19,13 @@
 namespace lumo {
 namespace {
 
-class EmptyView : public ::testing::Test {
+class EmptyView : public test::AppFixture {
   protected:
-    void SetUp() override {
-        test::ensureWidgetApplication();
-        store.writeString("Settings", "FilePath", dir.path().string());
-        store.writeString("Settings", "InstallDir", std::string(LUMO_BIN_DIR) + "/");
-    }
-    void TearDown() override {
-        if (app && app->mainFrame()) app->mainFrame()->hide();
-        app.reset();
-    }
     COdoView& start(const std::vector<std::string>& args) {
-        app = std::make_unique<COdoApp>(store);
-        app->versionQuery = [](std::string&) { return false; };
-        EXPECT_TRUE(app->InitInstance(args));
+        makeApp();
+        EXPECT_TRUE(startApp(args));
         return *app->mainFrame()->view();
     }
-
-    test::CurrentFolderGuard cwd;
-    test::TempDir dir;
-    MemorySettingsStore store;
-    test::ScriptedUserInterface ui;
-    std::unique_ptr<COdoApp> app;
 };
 
 // Columns of an image whose middle row band holds pixels darker than its corner.

@@ -9,6 +9,7 @@
 #include "execution/dlgTestPlan.h"
 #include "records/luTestPlan.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -353,14 +354,12 @@ TEST_F(PlanDialog, TabFollowsTheRows) {
 }
 
 // The application with the plan commands, its plan folder in a temporary folder.
-class PlanEditorApp : public ::testing::Test {
+class PlanEditorApp : public test::AppFixture {
   protected:
     void SetUp() override {
-        ensureWidgetApplication();
-        store.writeString("Settings", "FilePath", dir.path().string());
+        AppFixture::SetUp();
         store.writeString("Settings", "PlanPath", dir.path().string());
-        app = std::make_unique<COdoApp>(store);
-        app->versionQuery = [](std::string&) { return false; };
+        makeApp();
         commands = std::make_unique<PlanCommands>(*app);
         commands->choosePlanFile = [this](const std::string& folder) {
             openFolders.push_back(folder);
@@ -381,14 +380,9 @@ class PlanEditorApp : public ::testing::Test {
     void TearDown() override {
         if (app && app->mainFrame()) app->mainFrame()->hide();
         commands.reset();
-        app.reset();
+        AppFixture::TearDown();
     }
 
-    CurrentFolderGuard cwd;
-    TempDir dir;
-    MemorySettingsStore store;
-    ScriptedUserInterface ui;
-    std::unique_ptr<COdoApp> app;
     std::unique_ptr<PlanCommands> commands;
     std::optional<std::string> openAnswer, saveAs;
     std::vector<std::string> openFolders, saveStarts;

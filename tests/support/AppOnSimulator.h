@@ -12,7 +12,7 @@
 #include "execution/EditCommands.h"
 #include "execution/PlanCommands.h"
 #include "execution/RunTestCommand.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/Simulator.h"
 #include "tests/support/TestSupport.h"
@@ -24,14 +24,12 @@
 
 namespace lumo::test {
 
-class AppOnSimulator : public ::testing::Test {
+class AppOnSimulator : public AppFixture {
   protected:
     static constexpr int kShortMs = 250;
 
     void SetUp() override {
-        ensureWidgetApplication();
-        store.writeString("Settings", "FilePath", dir.path().string());
-        store.writeString("Settings", "InstallDir", std::string(LUMO_BIN_DIR) + "/");
+        AppFixture::SetUp();
         // The serial link to the simulator, as Application Setup would have stored it.
         store.writeInt("Settings", "USBEnable", 0);
         std::string error;
@@ -39,13 +37,12 @@ class AppOnSimulator : public ::testing::Test {
         store.writeString("Settings", "ComDevice", server.Path());
         configure();
 
-        app = std::make_unique<COdoApp>(store);
-        app->versionQuery = [](std::string&) { return false; };
+        makeApp();
         commands = std::make_unique<DeviceCommands>(*app);
         planCommands = std::make_unique<PlanCommands>(*app);
         editCommands = std::make_unique<EditCommands>(*app);
         runTestCommand = std::make_unique<RunTestCommand>(*app);
-        ASSERT_TRUE(app->InitInstance({}));
+        ASSERT_TRUE(startApp());
         DeviceContext& device = app->device();
         device.serial().SetTraceFolder((dir.path() / "no-trace").string());
         device.serial().SetDefaultTimeout(kShortMs);
@@ -59,23 +56,17 @@ class AppOnSimulator : public ::testing::Test {
         editCommands.reset();
         planCommands.reset();
         commands.reset();
-        app.reset();
+        AppFixture::TearDown();
     }
 
     // Runs before the application starts: settings of a test's own go into the store here.
     virtual void configure() {}
 
     ZedDevice& zed() { return app->device().zed(); }
-    CMainFrame& frame() { return *app->mainFrame(); }
 
-    CurrentFolderGuard cwd;
-    TempDir dir;
-    MemorySettingsStore store;
-    ScriptedUserInterface ui;
     SimulatorPty simulator{sim::Banner::M400X};
     sim::DeviceEngine& engine = simulator.engine;
     sim::PtyServer& server = simulator.server;
-    std::unique_ptr<COdoApp> app;
     std::unique_ptr<DeviceCommands> commands;
     std::unique_ptr<PlanCommands> planCommands;
     std::unique_ptr<EditCommands> editCommands;
