@@ -42,8 +42,8 @@ TEST_F(DeviceFailureBoxes, AStoppedDeviceNamesThePortAndWhatToCheck) {
     ASSERT_TRUE(ui.messages.empty()) << ui.messages.front().text;
     EXPECT_EQ(frame().windowTitle().toStdString(), "LUMO        [Connected Device: LUMO-M400X]");
 
-    port = server.Path();
-    server.Stop();
+    port = simulator.path();
+    simulator.unplug();
     commands->choosePlanFile = [](const std::string&) -> std::optional<std::string> {
         ADD_FAILURE() << "no plan file is asked for without a device";
         return std::nullopt;

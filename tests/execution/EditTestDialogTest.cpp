@@ -336,7 +336,7 @@ TEST_F(EditRecord, TheNotePadsOkStaysAfterCancel) {
 
 TEST_F(EditRecord, WithoutADeviceEditingWorksAndNothingCanBeRepeated) {
     open();
-    server.Stop();
+    simulator.unplug();
     editCommands->runEditDialog = [&](dlgEditTest& dlg) {
         EXPECT_FALSE(dlg.deviceAnswered());
         for (int r = 0; r < 3; ++r)

@@ -156,7 +156,7 @@ TEST_F(PlanTransferCommand, SendingStopsWithItsMessageOnEveryFailure) {
     EXPECT_EQ(app->mainFrame()->messagePane()->text(), "Ready"); // nothing was sent
 
     // No device: the directory read says so, and no file is asked for.
-    server.Stop();
+    simulator.unplug();
     askedFolders.clear();
     app->mainFrame()->OnCommand(cmd::TransferPlan);
     EXPECT_TRUE(askedFolders.empty());
@@ -228,7 +228,7 @@ TEST_F(PlanTransferCommand, RetrievesTheChosenPlansAsPlanFiles) {
     EXPECT_EQ(app->mainFrame()->messagePane()->text().toStdString(), "1 plan saved in " + real);
 
     // No device: the directory read says so and no dialog opens.
-    server.Stop();
+    simulator.unplug();
     rows = -1;
     app->mainFrame()->OnCommand(cmd::RetrievePlan);
     EXPECT_EQ(rows, -1);

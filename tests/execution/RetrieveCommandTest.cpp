@@ -95,7 +95,7 @@ TEST_F(RetrieveCommand, NothingOpensWhenNoFileWasSaved) {
     EXPECT_TRUE(ui.messages.empty());
 
     // A device that does not answer: the directory read says so and no dialog opens.
-    server.Stop();
+    simulator.unplug();
     shown = false;
     app->mainFrame()->OnCommand(cmd::RetrieveTest);
     EXPECT_FALSE(shown);

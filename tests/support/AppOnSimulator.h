@@ -34,7 +34,7 @@ class AppOnSimulator : public AppFixture {
         store.writeInt("Settings", "USBEnable", 0);
         std::string error;
         ASSERT_TRUE(simulator.start(error)) << error;
-        store.writeString("Settings", "ComDevice", server.Path());
+        store.writeString("Settings", "ComDevice", simulator.path());
         configure();
 
         makeApp();

@@ -277,20 +277,19 @@ TEST_F(RunTestCli, AStopDuringTheSecondRowKeepsTheFirstTest) {
         // A device of its own for each case.
         SimulatorPty simulated(sim::Banner::M400X);
         sim::DeviceEngine& device = simulated.engine;
-        sim::PtyServer& link = simulated.server;
         std::string error;
         ASSERT_TRUE(simulated.start(error)) << error;
         // The second row's test never says a word: it is under way until it is stopped.
         device.SetReplyOverride('t', "");
         Child child(
-            {"device", "--serial", link.Path(), "run-test", planFile, "-o", outFile, "--yes"});
+            {"device", "--serial", simulated.path(), "run-test", planFile, "-o", outFile, "--yes"});
         ASSERT_TRUE(child.waitFor("Test #: 2 X1-X4", 10000)) << child.output;
         // The row is started (attention and "t") before the run reads the device.
         ASSERT_TRUE(waitForLog(device, "BTBt")) << device.CommandLog();
         if (c.signal)
             child.signal(c.signal);
         else
-            link.Stop();
+            simulated.unplug();
         EXPECT_EQ(child.exitStatus(10000), 4) << child.output;
         EXPECT_EQ(device.CommandLog(), c.log);
         // What the child wrote last may still be in the pipe after it ended.
