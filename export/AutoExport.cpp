@@ -7,6 +7,7 @@
 #include "core/PathJoin.h"
 #include "core/UserInterface.h"
 #include "export/FreshPdf.h"
+#include "export/SpawnProgram.h"
 #include "export/XmlReport.h"
 #include "records/luTest.h"
 #include "report/PageImages.h"
@@ -20,14 +21,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace lumo {
 namespace {
@@ -96,37 +94,6 @@ bool ensurePageImages(luTest& record, AutoExportResult& result) {
     return made;
 }
 
-// Starts program with args exactly as given: file names are bytes and need not be UTF-8, and
-// a QProcess would carry them through QString, which changes such a name. Standard output goes
-// to /dev/null, standard error is shared. The child's process id, or -1 when it cannot start.
-pid_t startProgram(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_init(&attr);
-    // The child starts with the default broken-pipe handling and no blocked signals, whatever
-    // this program chose for itself.
-    sigset_t defaults, none;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ) != 0) pid = -1;
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 } // namespace
 
 bool AutoExportResult::ok() const {
@@ -189,7 +156,7 @@ bool RunReportGenerator(const std::string& templateName, const std::string& sche
     const std::string templatePath = joinPath(settings.installDir, templateName);
     const std::string schemaPath = joinPath(settings.installDir, schemaName);
     const FileStamp before = stampOf(pdfPath);
-    const pid_t pid = startProgram(reportGeneratorPath(settings.installDir),
+    const pid_t pid = spawnProgram(reportGeneratorPath(settings.installDir),
                                    {templatePath, schemaPath, xmlPath, pdfPath});
     if (pid < 0) {
         ui().ShowMessage("Unable to generate report");

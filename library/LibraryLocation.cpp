@@ -1,4 +1,5 @@
 #include "library/LibraryLocation.h"
+#include "core/DataFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,17 +17,7 @@ std::string LibraryLocation::name() const {
 }
 
 std::string defaultLibraryFile() {
-    fs::path base;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    // A relative XDG_DATA_HOME is ignored, as the freedesktop base-folder rules say.
-    if (data && *data && fs::path(data).is_absolute()) {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) return {};
-        base = fs::path(home) / ".local" / "share";
-    }
-    return (base / "lumo" / "library.sqlite").string();
+    return lumoDataFile("library.sqlite");
 }
 
 LibraryLocationParse parseLibraryUrl(std::string_view url) {

@@ -1,6 +1,7 @@
 #include "app/settings/RatingLibrary.h"
 
 #include "core/AtomicFile.h"
+#include "core/DataFolder.h"
 #include "core/FileLock.h"
 #include "core/TextEncoding.h"
 
@@ -130,17 +131,7 @@ json writeEntry(const RatingLibrary::Entry& entry) {
 } // namespace
 
 std::string RatingLibrary::defaultPath() {
-    fs::path base;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    // A relative XDG_DATA_HOME is ignored, as the freedesktop base-folder rules say.
-    if (data && *data && fs::path(data).is_absolute()) {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) return {};
-        base = fs::path(home) / ".local" / "share";
-    }
-    return (base / "lumo" / "ct-ratings.json").string();
+    return lumoDataFile("ct-ratings.json");
 }
 
 RatingLibrary::RatingLibrary(std::string path) : path_(std::move(path)) {}

@@ -1,5 +1,7 @@
 #include "tools/clReportExport/JobData.h"
 
+#include "tools/clReportExport/XmlNodes.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -8,31 +10,6 @@
 
 namespace lumo::reportgen {
 namespace {
-
-void firstError(void* ctx, const xmlError* error) {
-    auto* message = static_cast<std::string*>(ctx);
-    if (!message->empty() || !error) return;
-    std::string text = error->message ? error->message : "unknown error";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    if (error->line > 0) text = "line " + std::to_string(error->line) + ": " + text;
-    *message = text;
-}
-
-void structuredError(void* ctx, xmlErrorPtr error) {
-    firstError(ctx, error);
-}
-
-std::string textOf(xmlNode* node) {
-    xmlChar* content = xmlNodeGetContent(node);
-    std::string s = content ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
-    return s;
-}
-
-std::string nameOf(xmlNode* node) {
-    return reinterpret_cast<const char*>(node->name);
-}
 
 std::map<std::string, std::string> childTexts(xmlNode* parent) {
     std::map<std::string, std::string> out;
@@ -45,7 +22,7 @@ std::map<std::string, std::string> childTexts(xmlNode* parent) {
 
 bool loadJob(const std::string& path, JobData& out, std::string& message) {
     message.clear();
-    xmlSetStructuredErrorFunc(&message, structuredError);
+    xmlSetStructuredErrorFunc(&message, structuredXmlError);
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
         xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
     xmlSetStructuredErrorFunc(nullptr, nullptr);

@@ -1,5 +1,7 @@
 #include "tools/clReportExport/ReportData.h"
 
+#include "tools/clReportExport/XmlNodes.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
@@ -8,36 +10,6 @@
 
 namespace lumo::reportgen {
 namespace {
-
-// libxml2 reports problems through callbacks; the first message is the one we show.
-void collectError(void* ctx, const xmlError* error) {
-    auto* message = static_cast<std::string*>(ctx);
-    if (!message->empty() || !error) return;
-    std::string text = error->message ? error->message : "unknown error";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    if (error->line > 0) text = "line " + std::to_string(error->line) + ": " + text;
-    *message = text;
-}
-
-void structuredError(void* ctx, xmlErrorPtr error) {
-    collectError(ctx, error);
-}
-
-std::string textOf(xmlNode* node) {
-    xmlChar* content = xmlNodeGetContent(node);
-    std::string s = content ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
-    return s;
-}
-
-std::string nameOf(xmlNode* node) {
-    return reinterpret_cast<const char*>(node->name);
-}
-
-bool isElement(xmlNode* n) {
-    return n->type == XML_ELEMENT_NODE;
-}
 
 // The simple (text-only) children of an element.
 void readSimple(xmlNode* parent, std::map<std::string, std::string>& out) {
@@ -62,7 +34,7 @@ PointRow readPoint(xmlNode* point, const char* prefix) {
 LoadError loadReportData(const std::string& schemaPath, const std::string& xmlPath, ReportData& out,
                          std::string& message) {
     message.clear();
-    xmlSetStructuredErrorFunc(&message, structuredError);
+    xmlSetStructuredErrorFunc(&message, structuredXmlError);
     struct Reset {
         ~Reset() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
     } reset;
@@ -70,7 +42,7 @@ LoadError loadReportData(const std::string& schemaPath, const std::string& xmlPa
     std::unique_ptr<xmlSchemaParserCtxt, decltype(&xmlSchemaFreeParserCtxt)> parserCtxt(
         xmlSchemaNewParserCtxt(schemaPath.c_str()), xmlSchemaFreeParserCtxt);
     if (!parserCtxt) return LoadError::SchemaUnreadable;
-    xmlSchemaSetParserStructuredErrors(parserCtxt.get(), structuredError, &message);
+    xmlSchemaSetParserStructuredErrors(parserCtxt.get(), structuredXmlError, &message);
     std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema(xmlSchemaParse(parserCtxt.get()),
                                                                 xmlSchemaFree);
     if (!schema) {
@@ -89,7 +61,7 @@ LoadError loadReportData(const std::string& schemaPath, const std::string& xmlPa
     message.clear();
     std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> valid(
         xmlSchemaNewValidCtxt(schema.get()), xmlSchemaFreeValidCtxt);
-    xmlSchemaSetValidStructuredErrors(valid.get(), structuredError, &message);
+    xmlSchemaSetValidStructuredErrors(valid.get(), structuredXmlError, &message);
     if (xmlSchemaValidateDoc(valid.get(), doc.get()) != 0) {
         if (message.empty()) message = "the data file does not follow the schema";
         return LoadError::XmlInvalid;
