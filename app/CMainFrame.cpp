@@ -7,6 +7,7 @@
 #include "app/CommandRegistry.h"
 #include "app/CtHistoryDlg.h"
 #include "app/CtRatingDlg.h"
+#include "app/DialogRunner.h"
 #include "app/ExportSelected.h"
 #include "app/ExportTests.h"
 #include "app/JobReportCommand.h"
@@ -111,8 +112,6 @@ CMainFrame::CMainFrame(COdoApp& app) : app_(app) {
     accelerators_[cmd::ZoomIn]->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
 
-    runOpenDialog = [](ZedOpenFileDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
-    runSetupDialog = [](CAppSetup& dlg) { return dlg.exec() == QDialog::Accepted; };
     registerCommands();
     resize(1200, 850);
     ShowMenu(kMenuMain);
@@ -314,12 +313,12 @@ void CMainFrame::registerCommands() {
         cmd::FileSave, [this] { OnSaveTest(); }, shown);
     r.add(
         cmd::SaveAs, [this] { OnSaveAs(); }, shown);
-    r.add(cmd::FileManipulation, [this] { RunExplorer(app_.appInfo.filePath); });
+    r.add(cmd::FileManipulation, [this] { app_.dialogs().openFolder(app_.appInfo.filePath); });
     // The rating belongs to the single record shown; an overlay has no assessment.
     r.add(
         cmd::CtRating,
         [this] {
-            if (runCtRatingCommand(app_.document(), this, runRatingDialog)) app_.UpdateAllViews();
+            if (runCtRatingCommand(app_.document(), app_.dialogs(), this)) app_.UpdateAllViews();
         },
         [this] {
             return app_.document().recordsLoaded != 0 && app_.document().overlayCount() == 0;
@@ -333,7 +332,7 @@ void CMainFrame::registerCommands() {
                 ui().ShowWarning(app_.library().error());
                 return;
             }
-            runCtHistoryCommand(app_.document(), *library, this, runHistoryDialog);
+            runCtHistoryCommand(app_.document(), *library, app_.dialogs(), this);
         },
         [this] {
             const COdoDoc& doc = app_.document();
@@ -342,9 +341,7 @@ void CMainFrame::registerCommands() {
         });
     for (const int id : {cmd::ExportText, cmd::ExportExcel}) {
         r.add(id, [this, id] {
-            ExportTestsContext context{app_.store(),
-                                       [this](ZedOpenFileDlg& dlg) { return runOpenDialog(dlg); },
-                                       app_.workFolder};
+            ExportTestsContext context{app_.store(), app_.dialogs(), app_.workFolder};
             const ExportTestsResult result =
                 ExportTests(id == cmd::ExportText ? ExportKind::Text : ExportKind::Spreadsheet,
                             context, app_.appInfo, this);
@@ -355,12 +352,7 @@ void CMainFrame::registerCommands() {
     }
     r.add(cmd::ExportSelected, [this] {
         ExportSelectedContext context{
-            app_.store(),
-            [this](ZedOpenFileDlg& dlg) {
-                offerLibrary(dlg);
-                return runOpenDialog(dlg);
-            },
-            app_.autoExportSettings(),
+            app_.store(), app_.dialogs(), librarySearch(), app_.autoExportSettings(),
             static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
         ExportSelected(context, app_.appInfo, this);
     });
@@ -368,10 +360,8 @@ void CMainFrame::registerCommands() {
         const AutoExportSettings settings = app_.autoExportSettings();
         JobReportContext context{
             app_.store(),
-            [this](ZedOpenFileDlg& dlg) {
-                offerLibrary(dlg);
-                return runOpenDialog(dlg);
-            },
+            app_.dialogs(),
+            librarySearch(),
             [this] { return askJobReportTitle(this); },
             [this](const std::string& suggested) { return askJobReportPdf(this, suggested); },
             settings.installDir,
@@ -390,12 +380,13 @@ void CMainFrame::registerCommands() {
     for (const int id : {cmd::Print, cmd::PrintDirect}) {
         r.add(id, [this, id] {
             OnFilePrint(app_.document(), app_.reportSettings(), id == cmd::Print,
-                        app_.document().currentPage, this);
+                        app_.document().currentPage, app_.dialogs(), this);
         });
     }
-    r.add(cmd::PrintPreview,
-          [this] { OnFilePrintPreview(app_.document(), app_.reportSettings(), this); });
-    r.add(cmd::PrintSetup, [this] { OnFilePrintSetup(this); });
+    r.add(cmd::PrintPreview, [this] {
+        OnFilePrintPreview(app_.document(), app_.reportSettings(), app_.dialogs(), this);
+    });
+    r.add(cmd::PrintSetup, [this] { OnFilePrintSetup(app_.dialogs(), this); });
     // The device goes back to its own front panel; only the link's own messages can show.
     r.add(cmd::ReturnToPanel, [this] { app_.returnToPanel(); });
     r.add(cmd::AppSetup, [this] { OnAppSetup(); });
@@ -411,16 +402,16 @@ void CMainFrame::registerCommands() {
 void CMainFrame::OnAppSetup() {
     CAppSetup dlg(app_.appInfo, app_.settings, app_.store(), app_.device(), this);
     dlg.setPrinterOrientation = SetPrinterOrientation;
-    if (!runSetupDialog(dlg)) return;
+    if (!app_.dialogs().run(dlg)) return;
     app_.workFolder = app_.appInfo.filePath;
     app_.library().setUrl(app_.appInfo.libraryUrl);
     // The logo and the colours of the report come from the settings just changed.
     app_.UpdateAllViews();
 }
 
-void CMainFrame::offerLibrary(ZedOpenFileDlg& dlg) {
-    dlg.searchLibrary = [this](const FindFilter& filter,
-                               std::string& error) -> std::optional<std::vector<FoundRecord>> {
+ZedOpenFileDlg::LibrarySearch CMainFrame::librarySearch() {
+    return [this](const FindFilter& filter,
+                  std::string& error) -> std::optional<std::vector<FoundRecord>> {
         RecordLibrary* library = app_.library().queries();
         if (!library) {
             error = app_.library().error();
@@ -434,9 +425,9 @@ void CMainFrame::offerLibrary(ZedOpenFileDlg& dlg) {
 
 void CMainFrame::OnRecallTest() {
     ZedOpenFileDlg dlg(app_.store(), app_.appInfo, this);
-    offerLibrary(dlg);
+    dlg.searchLibrary = librarySearch();
     dlg.setFolder(app_.workFolder);
-    const bool ok = runOpenDialog(dlg);
+    const bool ok = app_.dialogs().run(dlg);
     app_.workFolder = dlg.folder(); // the folder button moves it, OK or not
     if (!ok) return;
     app_.OpenDocumentFile(dlg.pathOf(dlg.result()));
@@ -444,11 +435,11 @@ void CMainFrame::OnRecallTest() {
 
 void CMainFrame::OnOverlayTest() {
     ZedOpenFileDlg dlg(app_.store(), app_.appInfo, this);
-    offerLibrary(dlg);
+    dlg.searchLibrary = librarySearch();
     dlg.setMultipleMode(true);
     dlg.setTitle("Select Two Tests to overlay by holding down control key");
     dlg.setFolder(app_.workFolder);
-    const bool ok = runOpenDialog(dlg);
+    const bool ok = app_.dialogs().run(dlg);
     app_.workFolder = dlg.folder();
     if (!ok) return;
     if (dlg.selectedNames().size() != 2) {

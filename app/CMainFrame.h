@@ -16,13 +16,11 @@ class QMenu;
 
 namespace lumo {
 
-class CAppSetup;
 class COdoApp;
 class COdoView;
-class CtHistoryDlg;
-class CtRatingDlg;
 class ReportScrollArea;
-class ZedOpenFileDlg;
+struct FindFilter;
+struct FoundRecord;
 struct MenuItem;
 
 class CMainFrame : public QMainWindow {
@@ -68,21 +66,13 @@ class CMainFrame : public QMainWindow {
     // The model of the device that answered the last version query; empty: none answers.
     void setConnectedModel(const std::string& model);
 
-    // Runs an Open Test dialog modally; true for OK. Tests drive the dialog instead.
-    std::function<bool(ZedOpenFileDlg&)> runOpenDialog;
-    // Runs the Application Setup dialog modally; true for OK. Tests drive the dialog instead.
-    std::function<bool(CAppSetup&)> runSetupDialog;
-    // Runs the CT Rating dialog modally; true for OK. Tests drive the dialog instead.
-    std::function<bool(CtRatingDlg&)> runRatingDialog;
-    // Shows CT History; tests drive the dialog instead.
-    std::function<void(CtHistoryDlg&)> runHistoryDialog;
-
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    // The Open Test dialog's "Library" scope searches the record library.
-    void offerLibrary(ZedOpenFileDlg& dlg);
+    // The search of the Open Test dialog's "Library" scope: the record library's.
+    std::function<std::optional<std::vector<FoundRecord>>(const FindFilter&, std::string&)>
+    librarySearch();
     // The commands the window carries out itself.
     void registerCommands();
     void addItems(QWidget* menu, const std::vector<MenuItem>& items);

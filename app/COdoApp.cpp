@@ -5,6 +5,7 @@
 #include "app/CMainFrame.h"
 #include "app/COdoView.h"
 #include "app/DeviceLink.h"
+#include "app/DialogRunner.h"
 #include "app/PrintJob.h"
 #include "app/WindowCaption.h"
 #include "app/ui/QtUserInterface.h"
@@ -39,7 +40,8 @@ std::string lowerExtension(const std::string& name) {
 
 } // namespace
 
-COdoApp::COdoApp(SettingsStore& store) : store_(store), doc_(*this) {
+COdoApp::COdoApp(SettingsStore& store, DialogRunner& dialogs)
+    : store_(store), dialogs_(dialogs), doc_(*this) {
     versionQuery = [this](std::string& line) { return device_.zed().GetVersion(line); };
     returnToPanel = [this] { return device_.zed().ReturnToPanel(); };
     // The window's device failure boxes name the port and what to check.
@@ -199,7 +201,7 @@ void COdoApp::OnOpenRecentFile(int index) {
 
 void COdoApp::OnAppAbout() {
     CAboutDlg dlg(version, versionQuery, frame_.get());
-    dlg.exec();
+    dialogs_.run(dlg);
 }
 
 void COdoApp::ShowMenu(int menuId) {

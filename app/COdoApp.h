@@ -26,14 +26,16 @@
 namespace lumo {
 
 class CMainFrame;
+class DialogRunner;
 class SettingsStore;
 
 inline constexpr const char* kProgramVersion = "5.8";
 
 class COdoApp : public DocumentHost {
   public:
-    // The store holds the profile ("Settings", "ListCtrls", "AppInfo", the recent files).
-    explicit COdoApp(SettingsStore& store);
+    // The store holds the profile ("Settings", "ListCtrls", "AppInfo", the recent files);
+    // dialogs shows every dialog of the window and its commands.
+    COdoApp(SettingsStore& store, DialogRunner& dialogs);
     ~COdoApp() override;
     COdoApp(const COdoApp&) = delete;
     COdoApp& operator=(const COdoApp&) = delete;
@@ -77,6 +79,8 @@ class COdoApp : public DocumentHost {
     void applyDeviceSettings();
 
     SettingsStore& store() { return store_; }
+    // Shows the dialogs of the window and of every command registered with it.
+    DialogRunner& dialogs() { return dialogs_; }
     // The device link of this run: every dialog that talks to the device uses this one.
     DeviceContext& device() { return device_; }
     // The main window's commands; each layer registers its own before InitInstance.
@@ -117,6 +121,7 @@ class COdoApp : public DocumentHost {
 
   private:
     SettingsStore& store_;
+    DialogRunner& dialogs_;
     DeviceContext device_;
     CommandRegistry commands_;
     std::map<std::string, FileOpener> fileOpeners_;

@@ -1,6 +1,7 @@
 #include "app/CtHistoryDlg.h"
 
 #include "app/COdoDoc.h"
+#include "app/DialogRunner.h"
 #include "app/PrintJob.h"
 #include "core/AtomicFile.h"
 #include "core/TextEncoding.h"
@@ -51,8 +52,8 @@ class PageView : public QWidget {
 
 } // namespace
 
-CtHistoryDlg::CtHistoryDlg(CtHistoryPageData history, QWidget* parent)
-    : QDialog(parent), data_(std::move(history)) {
+CtHistoryDlg::CtHistoryDlg(CtHistoryPageData history, DialogRunner& dialogs, QWidget* parent)
+    : QDialog(parent), data_(std::move(history)), dialogs_(dialogs) {
     setWindowTitle(
         QString::fromStdString("CT History - " + data_.manufacturer + " " + data_.serial));
     auto* layout = new QVBoxLayout(this);
@@ -129,7 +130,7 @@ void CtHistoryDlg::onExportPdf() {
 
 void CtHistoryDlg::print() {
     QPrinter& printer = defaultPrinter();
-    if (printDialogs().print && !printDialogs().print(printer, 1, this)) return;
+    if (!dialogs_.print(printer, 1, this)) return;
     QPainter painter;
     if (!painter.begin(&printer)) {
         ui().ShowWarning("The printer cannot be opened.");
@@ -140,8 +141,8 @@ void CtHistoryDlg::print() {
     drawCtHistoryPage(canvas, {0, 0, r.width(), r.height()}, data_, true);
 }
 
-void runCtHistoryCommand(COdoDoc& doc, RecordLibrary& library, QWidget* parent,
-                         const std::function<void(CtHistoryDlg&)>& run) {
+void runCtHistoryCommand(COdoDoc& doc, RecordLibrary& library, DialogRunner& dialogs,
+                         QWidget* parent) {
     if (!doc.recordsLoaded || doc.overlayCount() != 0) return;
     const luTest& record = doc.records[0];
     CtHistoryPageData data;
@@ -160,11 +161,8 @@ void runCtHistoryCommand(COdoDoc& doc, RecordLibrary& library, QWidget* parent,
         return;
     }
     data.history = ctHistory(*records, *limits);
-    CtHistoryDlg dlg(std::move(data), parent);
-    if (run)
-        run(dlg);
-    else
-        dlg.exec();
+    CtHistoryDlg dlg(std::move(data), dialogs, parent);
+    dialogs.run(dlg);
 }
 
 } // namespace lumo

@@ -14,12 +14,14 @@ class QComboBox;
 namespace lumo {
 
 class COdoDoc;
+class DialogRunner;
 class RecordLibrary;
 
 class CtHistoryDlg : public QDialog {
   public:
-    // history: the CT's whole history; the tap box lists its taps.
-    CtHistoryDlg(CtHistoryPageData history, QWidget* parent = nullptr);
+    // history: the CT's whole history; the tap box lists its taps. Print's dialog is shown
+    // by `dialogs`.
+    CtHistoryDlg(CtHistoryPageData history, DialogRunner& dialogs, QWidget* parent = nullptr);
 
     QComboBox* tapBox() const { return taps_; }
     // The page of the tap chosen.
@@ -27,7 +29,7 @@ class CtHistoryDlg : public QDialog {
 
     // Writes the page as a one-page PDF, atomically. False with error naming the file.
     bool exportPdf(const std::string& path, std::string& error) const;
-    // Prints the page through the print dialog (printDialogs()).
+    // Prints the page after the print dialog.
     void print();
 
     // Asks for the PDF's name (tests replace it); empty for Cancel.
@@ -38,14 +40,15 @@ class CtHistoryDlg : public QDialog {
     void onExportPdf();
 
     CtHistoryPageData data_;
+    DialogRunner& dialogs_;
     QComboBox* taps_ = nullptr;
     QWidget* pageView_ = nullptr;
 };
 
 // The CT History command: the document's single record's CT read from the library. A record
 // without a serial number, or a library that cannot be read, gets a message and no dialog.
-// `run` shows the dialog modally (tests drive it instead).
-void runCtHistoryCommand(COdoDoc& doc, RecordLibrary& library, QWidget* parent,
-                         const std::function<void(CtHistoryDlg&)>& run = {});
+// The dialog is shown by `dialogs`.
+void runCtHistoryCommand(COdoDoc& doc, RecordLibrary& library, DialogRunner& dialogs,
+                         QWidget* parent);
 
 } // namespace lumo

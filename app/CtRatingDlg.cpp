@@ -1,5 +1,7 @@
 #include "app/CtRatingDlg.h"
 
+#include "app/DialogRunner.h"
+
 #include "app/COdoDoc.h"
 #include "app/ui/DisplayText.h"
 #include "core/CFormat.h"
@@ -112,8 +114,7 @@ void CtRatingDlg::accept() {
     if (apply()) QDialog::accept();
 }
 
-bool runCtRatingCommand(COdoDoc& doc, QWidget* parent,
-                        const std::function<bool(CtRatingDlg&)>& run) {
+bool runCtRatingCommand(COdoDoc& doc, DialogRunner& dialogs, QWidget* parent) {
     if (!doc.recordsLoaded || doc.overlayCount() != 0) return false;
     const luTest& record = doc.records[0];
     RatingLibrary library;
@@ -126,8 +127,7 @@ bool runCtRatingCommand(COdoDoc& doc, QWidget* parent,
         return false;
     }
     CtRatingDlg dlg(record, library, parent);
-    const bool ok = run ? run(dlg) : dlg.exec() == QDialog::Accepted;
-    if (!ok) return false;
+    if (!dialogs.run(dlg)) return false;
     doc.refreshAssessment();
     return true;
 }

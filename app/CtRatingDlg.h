@@ -9,7 +9,6 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@ inline constexpr const char* kEnterSerialHint =
     "Enter the CT's serial number in Edit Test (double-click the report), then set its rating.";
 
 class COdoDoc;
+class DialogRunner;
 
 class CtRatingDlg : public QDialog {
   public:
@@ -53,9 +53,8 @@ class CtRatingDlg : public QDialog {
 
 // The CT Rating command on the document's record: a record without a serial number, or an
 // unreadable library, gets a message and no dialog. After OK the document's assessment and
-// page list follow the library. `run` shows the dialog modally (tests drive it instead) and
-// says whether it ended with OK. Returns true when the rating changed.
-bool runCtRatingCommand(COdoDoc& doc, QWidget* parent,
-                        const std::function<bool(CtRatingDlg&)>& run = {});
+// page list follow the library. The dialog is shown by `dialogs`. Returns true when the
+// rating changed.
+bool runCtRatingCommand(COdoDoc& doc, DialogRunner& dialogs, QWidget* parent);
 
 } // namespace lumo

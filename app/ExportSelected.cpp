@@ -1,6 +1,6 @@
 #include "app/ExportSelected.h"
 
-#include "app/ZedOpenFileDlg.h"
+#include "app/DialogRunner.h"
 #include "app/settings/CAppInfo.h"
 #include "core/HeldMessages.h"
 #include "core/UserInterface.h"
@@ -20,7 +20,8 @@ ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& a
     ZedOpenFileDlg dlg(context.store, appInfo, parent);
     dlg.setMultipleMode(true);
     dlg.setTitle("Export Selected");
-    if (!context.runOpenDialog(dlg) || dlg.selectedNames().empty()) return summary;
+    dlg.searchLibrary = context.searchLibrary;
+    if (!context.dialogs.run(dlg) || dlg.selectedNames().empty()) return summary;
     if (!context.settings.autoExportXml && !context.settings.autoExportPdf &&
         !context.settings.autoExportExcel) {
         ui().ShowMessage("Application Setup asks for no export (XML, PDF or workbook).");

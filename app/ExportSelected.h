@@ -4,6 +4,7 @@
 // batch of the report generator, with a progress bar and Abort; a message says what was
 // written and where.
 
+#include "app/ZedOpenFileDlg.h"
 #include "export/AutoExport.h"
 
 #include <functional>
@@ -14,13 +15,14 @@ class QWidget;
 namespace lumo {
 
 class CAppInfo;
+class DialogRunner;
 class SettingsStore;
-class ZedOpenFileDlg;
 
 struct ExportSelectedContext {
     SettingsStore& store;
-    // Runs the Open Test dialog modally; true for OK.
-    std::function<bool(ZedOpenFileDlg&)> runOpenDialog;
+    DialogRunner& dialogs; // the Open Test dialog
+    // The Open Test dialog's "Library" scope; unset, the dialog lists the folder only.
+    ZedOpenFileDlg::LibrarySearch searchLibrary;
     AutoExportSettings settings; // what to export and where the generator is
     int generators = 2;          // report generators at once
 };

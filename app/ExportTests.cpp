@@ -1,5 +1,6 @@
 #include "app/ExportTests.h"
 
+#include "app/DialogRunner.h"
 #include "app/StatusText.h"
 #include "app/ZedOpenFileDlg.h"
 #include "app/settings/CAppInfo.h"
@@ -28,7 +29,7 @@ ExportTestsResult ExportTests(ExportKind kind, ExportTestsContext& context, CApp
     ZedOpenFileDlg dlg(context.store, appInfo, parent);
     if (!context.folder.empty()) dlg.setFolder(context.folder);
     dlg.setMultipleMode(true);
-    const bool ok = context.runOpenDialog(dlg);
+    const bool ok = context.dialogs.run(dlg);
     context.folder = dlg.folder(); // the folder button moves it, OK or not
     if (!ok) return result;
 

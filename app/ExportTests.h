@@ -11,15 +11,15 @@ class QWidget;
 namespace lumo {
 
 class CAppInfo;
+class DialogRunner;
 class SettingsStore;
 class ZedOpenFileDlg;
 
 enum class ExportKind { Text, Spreadsheet };
 
 struct ExportTestsContext {
-    SettingsStore& store; // "ExportDir" of the section "AppInfo"
-    // Runs the Open Test dialog modally; true for OK.
-    std::function<bool(ZedOpenFileDlg&)> runOpenDialog;
+    SettingsStore& store;  // "ExportDir" of the section "AppInfo"
+    DialogRunner& dialogs; // the Open Test dialog
     // The folder the dialog lists first (empty: the record folder of the settings); after
     // the command, the folder it listed last.
     std::string folder;

@@ -1,6 +1,6 @@
 #include "app/JobReportCommand.h"
 
-#include "app/ZedOpenFileDlg.h"
+#include "app/DialogRunner.h"
 #include "app/settings/CAppInfo.h"
 #include "core/PathJoin.h"
 #include "core/UserInterface.h"
@@ -39,7 +39,8 @@ JobReportSummary RunJobReport(JobReportContext& context, CAppInfo& appInfo, QWid
     ZedOpenFileDlg dlg(context.store, appInfo, parent);
     dlg.setMultipleMode(true);
     dlg.setTitle("Job Report");
-    if (!context.runOpenDialog(dlg) || dlg.selectedNames().empty()) return summary;
+    dlg.searchLibrary = context.searchLibrary;
+    if (!context.dialogs.run(dlg) || dlg.selectedNames().empty()) return summary;
     const std::optional<std::string> title = context.askTitle();
     if (!title) return summary;
     const std::optional<std::string> pdf =

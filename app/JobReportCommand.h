@@ -4,6 +4,7 @@
 // progress bar and Abort; a message says what was written and where, and names every record
 // left out.
 
+#include "app/ZedOpenFileDlg.h"
 #include "records/Assessment.h"
 
 #include <cstddef>
@@ -16,14 +17,15 @@ class QWidget;
 namespace lumo {
 
 class CAppInfo;
+class DialogRunner;
 class SettingsStore;
-class ZedOpenFileDlg;
 class luTest;
 
 struct JobReportContext {
     SettingsStore& store;
-    // Runs the Open Test dialog modally; true for OK.
-    std::function<bool(ZedOpenFileDlg&)> runOpenDialog;
+    DialogRunner& dialogs; // the Open Test dialog
+    // The Open Test dialog's "Library" scope; unset, the dialog lists the folder only.
+    ZedOpenFileDlg::LibrarySearch searchLibrary;
     // The title on the cover; nothing when the user cancels. Empty: the report's own title.
     std::function<std::optional<std::string>()> askTitle;
     // Where to write the PDF, offered the suggested path; nothing when the user cancels.

@@ -1,15 +1,14 @@
 #include "app/PrintJob.h"
 
+#include "app/DialogRunner.h"
+
 #include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 #include "report/PainterCanvas.h"
 #include "report/ReportPage.h"
 #include "report/ReportSource.h"
 
-#include <QPageSetupDialog>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 #include <algorithm>
@@ -82,32 +81,8 @@ int requestedPrinterOrientation() {
     return g_orientation;
 }
 
-PrintDialogs& printDialogs() {
-    static PrintDialogs dialogs{
-        [](QPrinter& printer, int pages, QWidget* parent) {
-            QPrintDialog dlg(&printer, parent);
-            dlg.setMinMax(1, pages);
-            dlg.setFromTo(1, pages);
-            dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
-            dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
-            dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
-            return dlg.exec() == QDialog::Accepted;
-        },
-        [](QPrinter& printer, const std::function<void(QPrinter*)>& paint, QWidget* parent) {
-            QPrintPreviewDialog dlg(&printer, parent);
-            QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
-                             [&paint](QPrinter* p) { paint(p); });
-            dlg.exec();
-        },
-        [](QPrinter& printer, QWidget* parent) {
-            QPageSetupDialog dlg(&printer, parent);
-            return dlg.exec() == QDialog::Accepted;
-        }};
-    return dialogs;
-}
-
 void OnFilePrint(const ReportSource& doc, const ReportSettings& settings, bool withDialog,
-                 int currentPage, QWidget* parent) {
+                 int currentPage, DialogRunner& dialogs, QWidget* parent) {
     const PrintJob job(doc, settings);
     const int pages = job.pageCount();
     if (pages == 0) return;
@@ -117,7 +92,7 @@ void OnFilePrint(const ReportSource& doc, const ReportSettings& settings, bool w
         // A range left from the last job does not carry over.
         printer.setPrintRange(QPrinter::AllPages);
         printer.setFromTo(0, 0);
-        if (!printDialogs().print || !printDialogs().print(printer, pages, parent)) return;
+        if (!dialogs.print(printer, pages, parent)) return;
         switch (printer.printRange()) {
         case QPrinter::PageRange:
             if (printer.fromPage() > 0) first = printer.fromPage();
@@ -134,15 +109,16 @@ void OnFilePrint(const ReportSource& doc, const ReportSettings& settings, bool w
     if (!job.print(printer, first, last)) ui().ShowMessage("Unable to print the report");
 }
 
-void OnFilePrintPreview(const ReportSource& doc, const ReportSettings& settings, QWidget* parent) {
+void OnFilePrintPreview(const ReportSource& doc, const ReportSettings& settings,
+                        DialogRunner& dialogs, QWidget* parent) {
     const PrintJob job(doc, settings);
-    if (job.pageCount() == 0 || !printDialogs().preview) return;
-    printDialogs().preview(
+    if (job.pageCount() == 0) return;
+    dialogs.preview(
         defaultPrinter(), [&job](QPrinter* p) { job.print(*p); }, parent);
 }
 
-void OnFilePrintSetup(QWidget* parent) {
-    if (printDialogs().setup) printDialogs().setup(defaultPrinter(), parent);
+void OnFilePrintSetup(DialogRunner& dialogs, QWidget* parent) {
+    dialogs.pageSetup(defaultPrinter(), parent);
 }
 
 } // namespace lumo

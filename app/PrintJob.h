@@ -8,13 +8,12 @@
 
 #include <QImage>
 
-#include <functional>
-
 class QPrinter;
 class QWidget;
 
 namespace lumo {
 
+class DialogRunner;
 class ReportSource;
 
 class PrintJob {
@@ -44,23 +43,13 @@ void SetPrinterOrientation(int landscape);
 // its own default).
 int requestedPrinterOrientation();
 
-// The dialogs of the print commands. They run modally by default; tests replace them.
-struct PrintDialogs {
-    // The print dialog on the printer with the page range 1..pages; true for OK.
-    std::function<bool(QPrinter&, int pages, QWidget* parent)> print;
-    // The preview dialog; `paint` draws the pages on the printer it is handed.
-    std::function<void(QPrinter&, const std::function<void(QPrinter*)>& paint, QWidget* parent)>
-        preview;
-    // The page set-up dialog on the printer; true for OK.
-    std::function<bool(QPrinter&, QWidget* parent)> setup;
-};
-PrintDialogs& printDialogs();
-
 // The commands. Print with the dialog (or straight to the printer without it), Print
-// Preview and Print Setup. Print and Print Preview do nothing while the document has no page.
+// Preview and Print Setup, their dialogs shown by `dialogs`. Print and Print Preview do
+// nothing while the document has no page.
 void OnFilePrint(const ReportSource& doc, const ReportSettings& settings, bool withDialog,
-                 int currentPage, QWidget* parent);
-void OnFilePrintPreview(const ReportSource& doc, const ReportSettings& settings, QWidget* parent);
-void OnFilePrintSetup(QWidget* parent);
+                 int currentPage, DialogRunner& dialogs, QWidget* parent);
+void OnFilePrintPreview(const ReportSource& doc, const ReportSettings& settings,
+                        DialogRunner& dialogs, QWidget* parent);
+void OnFilePrintSetup(DialogRunner& dialogs, QWidget* parent);
 
 } // namespace lumo

@@ -48,8 +48,9 @@ class ZedOpenFileDlg : public QDialog {
 
     // The library search of the "Library" scope; unset, the scope is not offered. nullopt
     // with the message in error when the library cannot be searched.
-    std::function<std::optional<std::vector<FoundRecord>>(const FindFilter&, std::string& error)>
-        searchLibrary;
+    using LibrarySearch = std::function<std::optional<std::vector<FoundRecord>>(
+        const FindFilter&, std::string& error)>;
+    LibrarySearch searchLibrary;
 
     CSortListCtrl* list() const { return list_; }
     QLineEdit* searchEdit() const { return search_; }

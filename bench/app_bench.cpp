@@ -6,6 +6,7 @@
 #include "app/COdoView.h"
 #include "app/ZedOpenFileDlg.h"
 #include "app/settings/SettingsStore.h"
+#include "app/ui/QtDialogRunner.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -48,7 +49,8 @@ void BM_StartupToShownRecord(benchmark::State& state) {
     Folder folder;
     int painted = 0;
     for (auto _ : state) {
-        lumo::COdoApp app(folder.store);
+        lumo::QtDialogRunner dialogs; // no dialog opens here
+        lumo::COdoApp app(folder.store, dialogs);
         app.versionQuery = [](std::string&) { return false; };
         if (!app.InitInstance({folder.dir.file("three-taps.tst-lumo")}))
             state.SkipWithError("open failed");
@@ -72,7 +74,8 @@ void BM_RepaintPage(benchmark::State& state) {
     lumo::test::ScriptedUserInterface ui;
     const fs::path cwd = fs::current_path();
     Folder folder;
-    lumo::COdoApp app(folder.store);
+    lumo::QtDialogRunner dialogs;
+    lumo::COdoApp app(folder.store, dialogs);
     app.versionQuery = [](std::string&) { return false; };
     app.InitInstance({folder.dir.file("three-taps.tst-lumo")});
     app.mainFrame()->showNormal();

@@ -1,6 +1,7 @@
 #include "execution/CTestDlg.h"
 
 #include "app/CSortListCtrl.h"
+#include "app/DialogRunner.h"
 #include "app/NoFocusFrameDelegate.h"
 #include "core/CFormat.h"
 #include "core/TextEncoding.h"
@@ -32,7 +33,8 @@ std::string recordFileName(const std::string& prefix, const DirectoryEntry& entr
     return cformat("%s%s-%03d.tst-lumo", base.c_str(), date.c_str(), entry.number);
 }
 
-CTestDlg::CTestDlg(ZedDevice& zed, QWidget* parent) : QDialog(parent), zed_(zed) {
+CTestDlg::CTestDlg(ZedDevice& zed, DialogRunner& dialogs, QWidget* parent)
+    : QDialog(parent), zed_(zed), dialogs_(dialogs) {
     setWindowTitle(QStringLiteral("Device Directory"));
     auto* layout = new QVBoxLayout(this);
     // The sortable list of the Open Test dialog: a click on a heading sorts by that column
@@ -56,8 +58,6 @@ CTestDlg::CTestDlg(ZedDevice& zed, QWidget* parent) : QDialog(parent), zed_(zed)
     layout->addLayout(row);
     connect(download_, &QPushButton::clicked, this, [this] { OnDownload(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    runXferDialog = [](CXferDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
 
     // The sibling model's records carry a test type, shown in a column of its own.
     std::string version;
@@ -134,7 +134,7 @@ void CTestDlg::OnDownload() {
         xfer.itemNumbers.push_back(e.number);
         xfer.itemFileNames.push_back(recordFileName(prefix, e));
     }
-    const bool ok = runXferDialog(xfer);
+    const bool ok = dialogs_.run(xfer);
     // A cancelled transfer may have saved records before the one that failed.
     savedCount_ += xfer.savedCount;
     if (!xfer.savedFolder.empty()) {

@@ -12,7 +12,6 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,7 @@ class QPushButton;
 
 namespace lumo {
 
-class CXferDlg;
+class DialogRunner;
 class ZedDevice;
 
 // The file name of a downloaded record: the prefix and "-" (when there is a prefix), the
@@ -31,8 +30,9 @@ std::string recordFileName(const std::string& prefix, const DirectoryEntry& entr
 class CTestDlg : public QDialog {
   public:
     // Lists the directory the device object has just read; asks the device for its version
-    // to know whether the records carry a test type.
-    explicit CTestDlg(ZedDevice& zed, QWidget* parent = nullptr);
+    // to know whether the records carry a test type. The transfer dialog is shown by
+    // `dialogs`.
+    CTestDlg(ZedDevice& zed, DialogRunner& dialogs, QWidget* parent = nullptr);
 
     // Handed to the transfer: where its folder browser starts (empty: the current folder),
     // the settings the records are made with and what runs after each save.
@@ -52,9 +52,6 @@ class CTestDlg : public QDialog {
     // Download Test.
     void OnDownload();
 
-    // Runs the transfer dialog modally; true for OK. Tests may set up the dialog first.
-    std::function<bool(CXferDlg&)> runXferDialog;
-
     CSortListCtrl* list() const { return list_; }
     QLineEdit* prefixEdit() const { return prefix_; }
     QPushButton* downloadButton() const { return download_; }
@@ -62,6 +59,7 @@ class CTestDlg : public QDialog {
 
   private:
     ZedDevice& zed_;
+    DialogRunner& dialogs_;
     CSortListCtrl* list_;
     QLineEdit* prefix_;
     QPushButton* download_;

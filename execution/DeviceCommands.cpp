@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
 #include "app/CommandIds.h"
+#include "app/DialogRunner.h"
 #include "app/StatusText.h"
 #include "core/CFormat.h"
 #include "core/HeldMessages.h"
@@ -21,8 +22,6 @@
 namespace lumo {
 
 DeviceCommands::DeviceCommands(COdoApp& app) : app_(app) {
-    runDirectoryDialog = [](CTestDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
-    runPlanDirDialog = [](dlgPlanDir& dlg) { return dlg.exec() == QDialog::Accepted; };
     choosePlanFile = [this](const std::string& folder) {
         return askPlanFile(app_.mainFrame(), folder);
     };
@@ -42,7 +41,7 @@ void DeviceCommands::OnRetrieveTest() {
     // A failed directory read has said why (or stopped silently before its end).
     ZedDevice& zed = app_.device().zed();
     if (!zed.ReadDirectory(false)) return;
-    CTestDlg dlg(zed, app_.mainFrame());
+    CTestDlg dlg(zed, app_.dialogs(), app_.mainFrame());
     dlg.startFolder = app_.workFolder;
     dlg.recordSettings = app_.appInfo.recordSettings();
     // Each record's automatic export is one step of the download, which shows its own
@@ -55,7 +54,7 @@ void DeviceCommands::OnRetrieveTest() {
         for (const HeldMessages::Message& m : held.take())
             exportTrouble.push_back(fileNamePart(record.filePath) + ": " + m.text);
     };
-    const bool ok = runDirectoryDialog(dlg);
+    const bool ok = app_.dialogs().run(dlg);
     // The download's folder is where the record dialogs and a run from the PC work next.
     if (!dlg.savedFolder().empty()) app_.workFolder = dlg.savedFolder();
     showStatus(savedStatusText(dlg.savedCount(), dlg.wantedCount(), "record", dlg.savedFolder(),
@@ -81,8 +80,8 @@ void DeviceCommands::OnTransferPlan() {
         ui().ShowMessage("Unable to load test plan file");
         return;
     }
-    dlgPlanDir dlg(zed, true, app_.mainFrame());
-    if (!runPlanDirDialog(dlg)) return;
+    dlgPlanDir dlg(zed, true, app_.dialogs(), app_.mainFrame());
+    if (!app_.dialogs().run(dlg)) return;
     // The upload shows its own failures; the status bar says where the plan went.
     bool sent = false;
     zed.TransferPlan(plan, dlg.chosenSlot(), &sent);
@@ -94,9 +93,9 @@ void DeviceCommands::OnRetrievePlan() {
     ZedDevice& zed = app_.device().zed();
     if (!zed.ReadDirectory(true)) return;
     // The dialog's OK fetches the chosen plans.
-    dlgPlanDir dlg(zed, false, app_.mainFrame());
+    dlgPlanDir dlg(zed, false, app_.dialogs(), app_.mainFrame());
     dlg.planFolder = app_.appInfo.planPath;
-    runPlanDirDialog(dlg);
+    app_.dialogs().run(dlg);
     showStatus(savedStatusText(dlg.savedCount(), dlg.wantedCount(), "plan", dlg.savedFolder(),
                                dlg.failures()));
 }

@@ -11,8 +11,6 @@
 namespace lumo {
 
 class COdoApp;
-class CTestDlg;
-class dlgPlanDir;
 
 class DeviceCommands {
   public:
@@ -26,10 +24,6 @@ class DeviceCommands {
     void OnTransferPlan();
     void OnRetrievePlan();
 
-    // Runs the Device Directory dialog modally; true for OK. Tests drive the dialog instead.
-    std::function<bool(CTestDlg&)> runDirectoryDialog;
-    // Runs the Test Plan Directory dialog modally; true for OK. Tests drive the dialog instead.
-    std::function<bool(dlgPlanDir&)> runPlanDirDialog;
     // Asks for a plan file to open, starting in the given folder; nothing when cancelled.
     std::function<std::optional<std::string>(const std::string& folder)> choosePlanFile;
 

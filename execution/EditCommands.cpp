@@ -3,6 +3,7 @@
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
 #include "app/CommandIds.h"
+#include "app/DialogRunner.h"
 #include "core/CFormat.h"
 #include "core/UserInterface.h"
 #include "execution/dlgRunTest.h"
@@ -31,15 +32,12 @@ std::string overrideSetting(int test, const dlgTestOverride& dlg) {
 } // namespace
 
 EditCommands::EditCommands(COdoApp& app) : app_(app) {
-    runEditDialog = [](dlgEditTest& dlg) { return dlg.exec() == QDialog::Accepted; };
-    runOverrideDialog = [](dlgTestOverride& dlg) { return dlg.exec() == QDialog::Accepted; };
-    runRepeatDialog = [](dlgRunTest& dlg) { return dlg.exec() == QDialog::Accepted; };
     runRepeat = [this](const RepeatRequest& request,
                        std::array<std::uint8_t, kDeviceBlockSize>& runBlock) {
         dlgRunTest dlg(request.plan, app_.device().zed(), app_.mainFrame());
         dlg.SetRepeatMode(request.items);
         dlg.recordSettings = app_.appInfo.recordSettings();
-        if (!runRepeatDialog(dlg)) return 0;
+        if (!app_.dialogs().run(dlg)) return 0;
         // The run's record holds the completed rows' entries in plan order.
         runBlock = dlg.Record().deviceBlock;
         return dlg.Outcome().completedRows;
@@ -77,9 +75,9 @@ void EditCommands::OnEditRecord() {
     if (!singleRecordShown()) return;
     luTest& record = app_.document().records[0];
     const std::string notepad = record.testnote;
-    dlgEditTest dlg(record, &app_.device().zed(), app_.mainFrame());
+    dlgEditTest dlg(record, &app_.device().zed(), app_.dialogs(), app_.mainFrame());
     dlg.runRepeat = runRepeat;
-    if (runEditDialog(dlg)) {
+    if (app_.dialogs().run(dlg)) {
         // What the report does after OK: the knee method, and the header and nameplates
         // back into the device block, so a save keeps them.
         commitEditedRecord(record);
@@ -144,7 +142,7 @@ void EditCommands::OnOverrideData() {
                                             r.dpVolts[static_cast<std::size_t>(point - 1)]};
     };
     dlg.showPresentValues();
-    if (!runOverrideDialog(dlg)) return;
+    if (!app_.dialogs().run(dlg)) return;
     EditForm form;
     if (auto refused = applyEditSetting(record, form, overrideSetting(chosen(dlg), dlg))) {
         ui().ShowMessage(withoutSettingName(*refused));

@@ -11,8 +11,6 @@
 namespace lumo {
 
 class COdoApp;
-class dlgRunTest;
-class dlgTestOverride;
 
 class EditCommands {
   public:
@@ -29,13 +27,6 @@ class EditCommands {
     // chosen).
     void OnOverrideData();
 
-    // Runs the Edit Test dialog modally; true for OK. Tests drive the dialog instead.
-    std::function<bool(dlgEditTest&)> runEditDialog;
-    // Runs the Override Test Data dialog modally; true for OK. Tests drive the dialog instead.
-    std::function<bool(dlgTestOverride&)> runOverrideDialog;
-    // Runs the Run Test dialog of Repeat Tests modally; true for OK. Tests drive the dialog
-    // instead.
-    std::function<bool(dlgRunTest&)> runRepeatDialog;
     // Repeat Tests' run of the chosen taps, handed to each Edit Test dialog: the Run Test
     // dialog in repeat mode on the application's device.
     dlgEditTest::RepeatRun runRepeat;

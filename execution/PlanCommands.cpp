@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
 #include "app/CommandIds.h"
+#include "app/DialogRunner.h"
 #include "core/UserInterface.h"
 #include "execution/dlgTestPlan.h"
 #include "records/luTestPlan.h"
@@ -17,7 +18,6 @@ constexpr const char* kPlanExtension = ".plan";
 } // namespace
 
 PlanCommands::PlanCommands(COdoApp& app) : app_(app) {
-    runPlanDialog = [](dlgTestPlan& dlg) { dlg.exec(); };
     choosePlanFile = [this](const std::string& folder) {
         return askPlanFile(app_.mainFrame(), folder);
     };
@@ -66,7 +66,7 @@ void PlanCommands::editPlan(luTestPlan& plan, const std::string& file, bool offe
     dlgTestPlan dlg(plan, app_.appInfo.planPath, app_.mainFrame());
     dlg.setPlanFile(file, offerOnSave);
     // Saving happens inside the dialog; its result changes nothing here.
-    runPlanDialog(dlg);
+    app_.dialogs().run(dlg);
 }
 
 } // namespace lumo

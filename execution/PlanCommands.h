@@ -10,7 +10,6 @@
 namespace lumo {
 
 class COdoApp;
-class dlgTestPlan;
 class luTestPlan;
 
 class PlanCommands {
@@ -30,8 +29,6 @@ class PlanCommands {
     // "Unable to load test plan", when the file cannot be read as a plan.
     bool OpenPlanFile(const std::string& path);
 
-    // Runs the Test Plan dialog modally. Tests drive the dialog instead.
-    std::function<void(dlgTestPlan&)> runPlanDialog;
     // Asks for a plan file to open, starting in the given folder; nothing when cancelled.
     std::function<std::optional<std::string>(const std::string& folder)> choosePlanFile;
 

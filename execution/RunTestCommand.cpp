@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
 #include "app/CommandIds.h"
+#include "app/DialogRunner.h"
 #include "app/settings/SettingsStore.h"
 #include "core/CFormat.h"
 #include "core/PathJoin.h"
@@ -45,10 +46,9 @@ RunTestCommand::RunTestCommand(COdoApp& app) : app_(app) {
     };
     askRunHeader = [this](const RunHeaderTexts& proposed) -> std::optional<RunHeaderTexts> {
         dlgRunHeader dlg(proposed, app_.mainFrame());
-        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+        if (!app_.dialogs().run(dlg)) return std::nullopt;
         return dlg.texts();
     };
-    runDialog = [](dlgRunTest& dlg) { return dlg.exec() == QDialog::Accepted; };
     app_.commands().add(cmd::RunTest, [this] { OnRunTest(); });
 }
 
@@ -93,7 +93,7 @@ void RunTestCommand::OnRunTest() {
     dlg.recordSettings = app_.appInfo.recordSettings();
     dlg.autoExport = app_.autoExportAfterSave();
     // OK means the record was written.
-    if (runDialog(dlg)) {
+    if (app_.dialogs().run(dlg)) {
         app_.OpenDocumentFile(dlg.savePath);
         return;
     }

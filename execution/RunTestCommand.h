@@ -14,7 +14,6 @@
 namespace lumo {
 
 class COdoApp;
-class dlgRunTest;
 class SettingsStore;
 
 // Where the run writes its record: "RunTest.tst-lumo" in the record folder (the current
@@ -41,8 +40,6 @@ class RunTestCommand {
     // Asks for the CT's serial number and the operator, starting from the given texts;
     // nothing when cancelled (the run does not start).
     std::function<std::optional<RunHeaderTexts>(const RunHeaderTexts&)> askRunHeader;
-    // Runs the Run Test dialog modally; true for OK. Tests drive the dialog instead.
-    std::function<bool(dlgRunTest&)> runDialog;
 
   private:
     COdoApp& app_;

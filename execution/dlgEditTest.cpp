@@ -2,6 +2,7 @@
 #include "execution/FormWidgets.h"
 
 #include "app/CSortListCtrl.h"
+#include "app/DialogRunner.h"
 #include "app/ui/DisplayText.h"
 #include "core/UserInterface.h"
 #include "device/ZedDevice.h"
@@ -51,10 +52,9 @@ constexpr int kTapOrderListId = 1040;
 
 } // namespace
 
-dlgEditTest::dlgEditTest(luTest& record, ZedDevice* zed, QWidget* parent)
-    : QDialog(parent), record_(record) {
+dlgEditTest::dlgEditTest(luTest& record, ZedDevice* zed, DialogRunner& dialogs, QWidget* parent)
+    : QDialog(parent), record_(record), dialogs_(dialogs) {
     setWindowTitle(QStringLiteral("Edit Test"));
-    runNoteDialog = [](dlgTestNote& dlg) { return dlg.exec() == QDialog::Accepted; };
 
     auto* layout = new QVBoxLayout(this);
 
@@ -294,7 +294,7 @@ void dlgEditTest::OnNotepad() {
     dlgTestNote dlg(this);
     dlg.setRecord(record_);
     dlg.setText(record_.testnote);
-    if (runNoteDialog(dlg)) record_.testnote = dlg.text();
+    if (dialogs_.run(dlg)) record_.testnote = dlg.text();
 }
 
 // A typo in a number box, or a typed character the record's code page cannot hold, is

@@ -24,7 +24,7 @@ namespace lumo {
 
 class CSortListCtrl;
 class ZedDevice;
-class dlgTestNote;
+class DialogRunner;
 class luTest;
 
 // The header boxes, in the order they stand: the left column, then the right one.
@@ -66,8 +66,8 @@ class dlgEditTest : public QDialog {
 
     // Edits record (owned by the caller, alive while the dialog lives). Opening asks zed
     // (none: no device) for attention without messages; only a device that answers lets
-    // tests be repeated.
-    dlgEditTest(luTest& record, ZedDevice* zed, QWidget* parent = nullptr);
+    // tests be repeated. The note pad is shown by `dialogs`.
+    dlgEditTest(luTest& record, ZedDevice* zed, DialogRunner& dialogs, QWidget* parent = nullptr);
 
     // OK: the form into the record, then the dialog closes; a text with a character the
     // record's code page cannot hold is refused with a message naming its box instead.
@@ -79,8 +79,6 @@ class dlgEditTest : public QDialog {
     // The up-down control beside the tap order list: -1 moves the selected tap up a row.
     void OnTapStep(int step);
 
-    // Runs the Test Note dialog modally; true for OK. Tests drive the dialog instead.
-    std::function<bool(dlgTestNote&)> runNoteDialog;
     // Set by whoever can run a plan on the device; while empty, Repeat Tests runs nothing.
     RepeatRun runRepeat;
 
@@ -114,6 +112,7 @@ class dlgEditTest : public QDialog {
     bool refusesTypedText();
 
     luTest& record_;
+    DialogRunner& dialogs_;
     EditForm form_;
     int modelType_ = 0;
     std::array<QLineEdit*, kEditHeaderBoxes> header_{};

@@ -1,5 +1,6 @@
 #include "execution/dlgPlanDir.h"
 
+#include "app/DialogRunner.h"
 #include "app/NoFocusFrameDelegate.h"
 #include "app/ui/DisplayText.h"
 #include "core/CFormat.h"
@@ -38,8 +39,8 @@ const Column kColumns[] = {
 
 } // namespace
 
-dlgPlanDir::dlgPlanDir(ZedDevice& zed, bool slotSelection, QWidget* parent)
-    : QDialog(parent), zed_(zed), slotSelection_(slotSelection) {
+dlgPlanDir::dlgPlanDir(ZedDevice& zed, bool slotSelection, DialogRunner& dialogs, QWidget* parent)
+    : QDialog(parent), zed_(zed), slotSelection_(slotSelection), dialogs_(dialogs) {
     setWindowTitle(QStringLiteral("Test Plan Directory"));
     auto* layout = new QVBoxLayout(this);
     list_ = new QTreeWidget;
@@ -75,8 +76,6 @@ dlgPlanDir::dlgPlanDir(ZedDevice& zed, bool slotSelection, QWidget* parent)
     connect(selectAll_, &QPushButton::clicked, this, [this] { OnSelectAll(); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    runXferDialog = [](CXferDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
 
     const int columns = static_cast<int>(std::size(kColumns));
     list_->setColumnCount(columns);
@@ -156,7 +155,7 @@ void dlgPlanDir::OnOK() {
     xfer.filePrefix = prefix_->text().toStdString();
     for (int r : chosen)
         xfer.itemNumbers.push_back(zed_.directory[static_cast<std::size_t>(r)].number);
-    const bool ok = runXferDialog(xfer);
+    const bool ok = dialogs_.run(xfer);
     // A cancelled transfer may have saved plans before the one that failed.
     savedCount_ += xfer.savedCount;
     if (!xfer.savedFolder.empty()) {

@@ -8,7 +8,6 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,15 +18,17 @@ class QTreeWidget;
 
 namespace lumo {
 
-class CXferDlg;
+class DialogRunner;
 class ZedDevice;
 
 inline constexpr int kPlanSlots = 128;
 
 class dlgPlanDir : public QDialog {
   public:
-    // Lists the plan directory the device object has just read.
-    dlgPlanDir(ZedDevice& zed, bool slotSelection, QWidget* parent = nullptr);
+    // Lists the plan directory the device object has just read. The transfer dialog is shown
+    // by `dialogs`.
+    dlgPlanDir(ZedDevice& zed, bool slotSelection, DialogRunner& dialogs,
+               QWidget* parent = nullptr);
 
     // Slot selection mode: the slot chosen at OK, 1 to 128 (0 before).
     int chosenSlot() const { return slot_; }
@@ -48,9 +49,6 @@ class dlgPlanDir : public QDialog {
     // Retrieval mode: where the folder browser for the plans starts (the plan folder).
     std::string planFolder;
 
-    // Runs the transfer dialog modally; true for OK. Tests may set up the dialog first.
-    std::function<bool(CXferDlg&)> runXferDialog;
-
     QTreeWidget* list() const { return list_; }
     QLineEdit* prefixEdit() const { return prefix_; }
     QPushButton* selectAllButton() const { return selectAll_; }
@@ -61,6 +59,7 @@ class dlgPlanDir : public QDialog {
   private:
     ZedDevice& zed_;
     bool slotSelection_;
+    DialogRunner& dialogs_;
     int slot_ = 0;
     int savedCount_ = 0;
     int wantedCount_ = 0;

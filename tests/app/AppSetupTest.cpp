@@ -12,6 +12,7 @@
 #include "records/RecordSettings.h"
 #include "records/luTest.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -419,7 +420,8 @@ TEST_F(AppSetupTest, AFolderThatDoesNotExistIsCreatedOnRequestOrKeepsSetupOpen) 
 TEST_F(AppSetupTest, TheMenuCommandRunsTheDialogAndKeepsItsChanges) {
     store.writeString("Settings", "FilePath", records.path().string());
     store.writeString("Settings", "InstallDir", settings.installDir);
-    COdoApp app(store);
+    test::ScriptedDialogs dialogs;
+    COdoApp app(store, dialogs);
     app.versionQuery = [](std::string&) { return false; };
     ASSERT_TRUE(app.InitInstance({}));
     CMainFrame& frame = *app.mainFrame();
@@ -428,14 +430,14 @@ TEST_F(AppSetupTest, TheMenuCommandRunsTheDialogAndKeepsItsChanges) {
         EXPECT_TRUE(a->isEnabled());
 
     int runs = 0;
-    frame.runSetupDialog = [&](CAppSetup& d) {
+    dialogs.answer<CAppSetup>([&](CAppSetup& d) {
         ++runs;
         EXPECT_EQ(d.recordFolderEdit()->text().toStdString(), records.path().string());
         d.pdfCheck()->setChecked(true);
         d.portraitRadio()->setChecked(true);
         d.OnOK();
         return d.result() == QDialog::Accepted;
-    };
+    });
     frame.OnCommand(cmd::AppSetup);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(app.settings.autoExportPdf, 1);

@@ -123,7 +123,7 @@ TEST_F(AppTest, StartsWithAnEmptyProfileShowingTheMainMenu) {
     const fs::path before = fs::current_path();
     {
         QSettingsStore profile;
-        COdoApp a(profile);
+        COdoApp a(profile, dialogs);
         a.versionQuery = [](std::string&) { return false; };
         ASSERT_TRUE(a.InitInstance({}));
         EXPECT_EQ(a.version, "5.8");
@@ -452,13 +452,10 @@ TEST_F(AppTest, OrdinarySaveWritesInPlaceAndAFailedWriteIsReported) {
 }
 
 TEST_F(AppTest, FileManipulationAndPanelReturnWorkWithoutARecord) {
-    std::vector<std::string> opened;
-    const auto previous = setExplorerLauncher([&](const std::string& f) { opened.push_back(f); });
     start();
     frame().OnCommand(cmd::FileManipulation);
     frame().OnCommand(cmd::ReturnToPanel);
-    setExplorerLauncher(previous);
-    EXPECT_EQ(opened, std::vector<std::string>{dir.path().string()});
+    EXPECT_EQ(dialogs.openedFolders, std::vector<std::string>{dir.path().string()});
     EXPECT_EQ(panelReturns, 1);
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -584,7 +581,7 @@ TEST_F(AppTest, RecallAndOverlayOpenWhatTheOpenTestDialogReturns) {
     start();
     std::vector<int> pick; // rows the "user" selects before OK
     std::string caption;
-    frame().runOpenDialog = [&](ZedOpenFileDlg& dlg) {
+    dialogs.answer<ZedOpenFileDlg>([&](ZedOpenFileDlg& dlg) {
         dlg.show();
         caption = dlg.windowTitle().toStdString();
         for (int row : pick)
@@ -592,7 +589,7 @@ TEST_F(AppTest, RecallAndOverlayOpenWhatTheOpenTestDialogReturns) {
         dlg.OnOK();
         dlg.hide();
         return dlg.QDialog::result() == QDialog::Accepted;
-    };
+    });
     pick = {0};
     frame().accelerator(cmd::RecallTest)->trigger(); // Ctrl+O
     EXPECT_EQ(caption, "Open Test");

@@ -62,7 +62,7 @@ TEST_F(CtHistoryTest, OpenedRecordsMakeTheHistoryWithItsFlagsAndPdf) {
     ASSERT_TRUE(app->commands().isEnabled(cmd::CtHistory));
 
     bool shown = false;
-    app->mainFrame()->runHistoryDialog = [&](CtHistoryDlg& dlg) {
+    dialogs.answer<CtHistoryDlg>([&](CtHistoryDlg& dlg) {
         shown = true;
         ASSERT_EQ(dlg.tapBox()->count(), 1);
         EXPECT_EQ(dlg.tapBox()->currentText(), "X2-X3");
@@ -91,7 +91,9 @@ TEST_F(CtHistoryTest, OpenedRecordsMakeTheHistoryWithItsFlagsAndPdf) {
                 EXPECT_LE(RecordingCanvas::modelTextWidth(row[i].font, row[i].text),
                           row[i].rect.width())
                     << row[i].text << " at " << width;
-                if (i > 0) EXPECT_LT(row[i - 1].rect.right, row[i].rect.left) << row[i].text;
+                if (i > 0) {
+                    EXPECT_LT(row[i - 1].rect.right, row[i].rect.left) << row[i].text;
+                }
             }
         }
 
@@ -104,7 +106,7 @@ TEST_F(CtHistoryTest, OpenedRecordsMakeTheHistoryWithItsFlagsAndPdf) {
         EXPECT_EQ(head, "%PDF-");
         EXPECT_FALSE(dlg.exportPdf(dir.file("no-such-folder/history.pdf"), error));
         EXPECT_NE(error.find(dir.file("no-such-folder/history.pdf")), std::string::npos);
-    };
+    });
     ASSERT_TRUE(app->commands().run(cmd::CtHistory));
     EXPECT_TRUE(shown);
 }
@@ -132,7 +134,7 @@ TEST_F(CtHistoryTest, OpenTestFindsRecordsOfOtherFoldersInTheLibrary) {
 
     std::vector<std::string> listed;
     using Names = std::vector<std::string>;
-    app->mainFrame()->runOpenDialog = [&](ZedOpenFileDlg& dlg) {
+    dialogs.answer<ZedOpenFileDlg>([&](ZedOpenFileDlg& dlg) {
         dlg.show();
         // The test dates, both ends included, in the folder and in the library; a box that
         // holds no calendar date does not filter.
@@ -159,7 +161,7 @@ TEST_F(CtHistoryTest, OpenTestFindsRecordsOfOtherFoldersInTheLibrary) {
         dlg.list()->topLevelItem(0)->setSelected(true);
         dlg.OnOK();
         return dlg.result() == dir.file("elsewhere/other.tst-lumo");
-    };
+    });
     app->mainFrame()->OnCommand(cmd::RecallTest);
     EXPECT_EQ(listed, std::vector<std::string>{dir.file("elsewhere/other.tst-lumo")});
     EXPECT_EQ(app->document().records[0].serialnumber.substr(0, 5), "ZX-77");
@@ -167,7 +169,7 @@ TEST_F(CtHistoryTest, OpenTestFindsRecordsOfOtherFoldersInTheLibrary) {
 
 TEST_F(CtHistoryTest, SetupKeepsASharedServerWithoutAPassword) {
     int shown = 0;
-    app->mainFrame()->runSetupDialog = [&](CAppSetup& dlg) {
+    dialogs.answer<CAppSetup>([&](CAppSetup& dlg) {
         ++shown;
         LibrarySetupBox* box = dlg.libraryBox();
         EXPECT_TRUE(box->thisPcRadio()->isChecked());
@@ -179,7 +181,7 @@ TEST_F(CtHistoryTest, SetupKeepsASharedServerWithoutAPassword) {
         box->urlEdit()->setText("postgresql://lumo@db:5433/lumo");
         dlg.OnOK();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     app->mainFrame()->OnCommand(cmd::AppSetup);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(app->appInfo.libraryUrl, "postgresql://lumo@db:5433/lumo");

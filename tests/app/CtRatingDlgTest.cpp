@@ -54,12 +54,12 @@ class CtRatingTest : public test::AppFixture {
     // Runs CT Rating with the dialog's fields set by `fill`, pressing OK; true when it closed.
     bool rate(const std::function<void(CtRatingDlg&)>& fill) {
         bool closed = false;
-        frame().runRatingDialog = [&](CtRatingDlg& dlg) {
+        dialogs.answer<CtRatingDlg>([&](CtRatingDlg& dlg) {
             fill(dlg);
             dlg.accept();
             closed = dlg.result() == QDialog::Accepted;
             return closed;
-        };
+        });
         frame().OnCommand(cmd::CtRating);
         return closed;
     }
@@ -103,13 +103,13 @@ TEST_F(CtRatingTest, SavedRatingAddsTheAssessmentPageAndFillsTheDialogNextTime) 
     // Opening the record again finds the rating; the dialog shows what the library keeps.
     app->OpenDocumentFile(record);
     EXPECT_EQ(doc().pageList(), rated);
-    frame().runRatingDialog = [&](CtRatingDlg& dlg) {
+    dialogs.answer<CtRatingDlg>([&](CtRatingDlg& dlg) {
         EXPECT_EQ(dlg.classEdit()->text().toStdString(), "C400");
         EXPECT_EQ(dlg.fullTapBox()->currentText().toStdString(), taps[0]);
         EXPECT_EQ(dlg.rctEdit(0)->text().toStdString(), "0.3");
         EXPECT_TRUE(dlg.rctEdit(1)->text().isEmpty());
         return false; // Cancel
-    };
+    });
     frame().OnCommand(cmd::CtRating);
     EXPECT_EQ(doc().pageList(), rated);
 
@@ -166,7 +166,7 @@ TEST_F(CtRatingTest, AManufacturerInTheDevicesCodePageIsKeptInUtf8) {
 TEST_F(CtRatingTest, ARecordWithoutSerialNumberGetsTheMessageAndNoDialog) {
     doc().records[0].serialnumber = "   ";
     bool shown = false;
-    frame().runRatingDialog = [&](CtRatingDlg&) { return shown = true; };
+    dialogs.answer<CtRatingDlg>([&](CtRatingDlg&) { return shown = true; });
     frame().OnCommand(cmd::CtRating);
     EXPECT_FALSE(shown);
     ASSERT_EQ(ui.messages.size(), 1u);

@@ -9,6 +9,7 @@
 #include "app/settings/SettingsStore.h"
 #include "core/AtomicFile.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -21,6 +22,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace lumo {
 namespace {
@@ -103,11 +105,28 @@ class OpenFileDlgTest : public ::testing::Test {
                           QPoint(h->sectionViewportPosition(c) + 5, h->height() / 2));
     }
 
+    // The Open Test dialog of a batch command answered with every record listed chosen; `then`
+    // runs after OK.
+    void chooseEveryRecord(const std::string& title, std::function<void()> then = {}) {
+        dialogs.answer<ZedOpenFileDlg>([title, then](ZedOpenFileDlg& dlg) {
+            dlg.show();
+            if (!title.empty()) {
+                EXPECT_EQ(dlg.windowTitle().toStdString(), title);
+            }
+            for (int i = 0; i < dlg.list()->GetItemCount(); ++i)
+                dlg.list()->topLevelItem(i)->setSelected(true);
+            dlg.OnOK();
+            if (then) then();
+            return dlg.QDialog::result() == QDialog::Accepted;
+        });
+    }
+
     test::CurrentFolderGuard cwd;
     test::TempDir dir;
     MemorySettingsStore store;
     CAppInfo info;
     ScriptedUserInterface ui;
+    test::ScriptedDialogs dialogs;
 };
 
 TEST_F(OpenFileDlgTest, ListsReadableRecordsAndNamedTestFilesButNotTheTemporaryOne) {
@@ -313,19 +332,9 @@ TEST_F(OpenFileDlgTest, ExportSelectedExportsEveryChosenRecordAndNamesTheFailure
     ASSERT_TRUE(test::writeRecord(dir.file("T2.tst-lumo"), 0x01, 0x02, 0x26, 0, 0, 0));
     ASSERT_TRUE(test::writeRecord(dir.file("T3.tst-lumo"), 0x01, 0x03, 0x26, 0, 0, 0));
     fs::create_directories(dir.file("Xml/T3 - Test Summary.bmp")); // its image cannot be saved
-    ExportSelectedContext context{store,
-                                  [&](ZedOpenFileDlg& dlg) {
-                                      dlg.show();
-                                      EXPECT_EQ(dlg.windowTitle(), "Export Selected");
-                                      for (int i = 0; i < dlg.list()->GetItemCount(); ++i)
-                                          dlg.list()->topLevelItem(i)->setSelected(true);
-                                      dlg.OnOK();
-                                      // Gone between the choice and the export.
-                                      fs::remove(dir.file("T1.tst-lumo"));
-                                      return dlg.QDialog::result() == QDialog::Accepted;
-                                  },
-                                  {},
-                                  2};
+    // T1 is gone between the choice and the export.
+    chooseEveryRecord("Export Selected", [this] { fs::remove(dir.file("T1.tst-lumo")); });
+    ExportSelectedContext context{store, dialogs, {}, {}, 2};
     context.settings.autoExportXml = 1;
     const ExportSelectedSummary s = ExportSelected(context, info, nullptr);
     EXPECT_EQ(s.records, 3);
@@ -353,16 +362,10 @@ TEST_F(OpenFileDlgTest, JobReportWritesOnePdfAndNamesTheRecordsLeftOut) {
     ASSERT_TRUE(test::writeRecord(dir.file("T1.tst-lumo"), 0x01, 0x01, 0x26, 0, 0, 0));
     ASSERT_TRUE(test::writeRecord(dir.file("T2.tst-lumo"), 0x01, 0x02, 0x26, 0, 0, 0));
     std::string offered;
+    chooseEveryRecord("Job Report", [this] { fs::remove(dir.file("T1.tst-lumo")); });
     JobReportContext context{store,
-                             [&](ZedOpenFileDlg& dlg) {
-                                 dlg.show();
-                                 EXPECT_EQ(dlg.windowTitle(), "Job Report");
-                                 for (int i = 0; i < dlg.list()->GetItemCount(); ++i)
-                                     dlg.list()->topLevelItem(i)->setSelected(true);
-                                 dlg.OnOK();
-                                 fs::remove(dir.file("T1.tst-lumo"));
-                                 return dlg.QDialog::result() == QDialog::Accepted;
-                             },
+                             dialogs,
+                             {},
                              [] { return std::optional<std::string>("Outage 7"); },
                              [&](const std::string& suggested) {
                                  offered = suggested;
@@ -388,13 +391,8 @@ TEST_F(OpenFileDlgTest, ExportTestsWritesOneFilePerSelectedRecord) {
     test::TempDir out;
     store.writeString("AppInfo", "ExportDir", "/previous");
     ui.folders = {out.path().string()};
-    ExportTestsContext context{store, [](ZedOpenFileDlg& dlg) {
-                                   dlg.show();
-                                   for (int i = 0; i < dlg.list()->GetItemCount(); ++i)
-                                       dlg.list()->topLevelItem(i)->setSelected(true);
-                                   dlg.OnOK();
-                                   return dlg.QDialog::result() == QDialog::Accepted;
-                               }};
+    chooseEveryRecord("");
+    ExportTestsContext context{store, dialogs, {}};
     ExportTests(ExportKind::Text, context, info, nullptr);
     ASSERT_EQ(ui.browses.size(), 1u);
     EXPECT_EQ(ui.browses[0],

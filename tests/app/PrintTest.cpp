@@ -57,9 +57,8 @@ class PrintTest : public test::AppFixture {
   protected:
     void SetUp() override {
         AppFixture::SetUp();
-        saved = printDialogs();
         // The print dialog answers OK with the range the test asks for, printing to a file.
-        printDialogs().print = [this](QPrinter& printer, int pages, QWidget*) {
+        dialogs.printAnswer = [this](QPrinter& printer, int pages, QWidget*) {
             ++printDialogRuns;
             dialogPages = pages;
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -70,7 +69,6 @@ class PrintTest : public test::AppFixture {
         };
     }
     void TearDown() override {
-        printDialogs() = saved;
         SetPrinterOrientation(1);
         AppFixture::TearDown();
     }
@@ -88,7 +86,6 @@ class PrintTest : public test::AppFixture {
     }
     int pageCount() { return app->document().pageCount(); }
 
-    PrintDialogs saved;
     std::string pdf = dir.file("report.pdf");
     QPrinter::PrintRange range = QPrinter::AllPages;
     int from = 0, to = 0;
@@ -154,7 +151,7 @@ TEST_F(PrintTest, OrientationFollowsTheSettingAndPrintSetupForTheSession) {
 
     // Print Setup's choice holds for the following jobs.
     int setups = 0;
-    printDialogs().setup = [&setups](QPrinter& printer, QWidget*) {
+    dialogs.pageSetupAnswer = [&setups](QPrinter& printer, QWidget*) {
         ++setups;
         printer.setPageOrientation(QPageLayout::Portrait);
         return true;
@@ -213,7 +210,7 @@ TEST_F(PrintTest, PreviewShowsEveryPageAndNothingPrintsWithoutARecord) {
         EXPECT_TRUE(frame().isCommandEnabled(id)) << id;
     EXPECT_TRUE(frame().accelerator(cmd::Print)->isEnabled());
     int previews = 0;
-    printDialogs().preview = [&](QPrinter&, const std::function<void(QPrinter*)>& paint, QWidget*) {
+    dialogs.previewAnswer = [&](QPrinter&, const std::function<void(QPrinter*)>& paint, QWidget*) {
         ++previews;
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);

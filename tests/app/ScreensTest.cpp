@@ -8,6 +8,7 @@
 #include "app/ZedOpenFileDlg.h"
 #include "records/luTestPlan.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -55,7 +56,8 @@ TEST(Screens, MainWindowOnEveryPageKindAndTheOpenTestDialog) {
 
     MemorySettingsStore store;
     store.writeString("Settings", "FilePath", dir.path().string());
-    COdoApp app(store);
+    test::ScriptedDialogs dialogs;
+    COdoApp app(store, dialogs);
     app.versionQuery = [](std::string&) { return false; };
     ASSERT_TRUE(app.InitInstance({dir.file("SUB12-FDR4-001.tst-lumo")}));
     CMainFrame& frame = *app.mainFrame();

@@ -13,6 +13,7 @@
 #include "records/luTest.h"
 #include "report/ReportSource.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -83,12 +84,13 @@ TEST(ExportStatus, ExportTestToTextFileNamesTheFileInTheStatusBar) {
     MemorySettingsStore store;
     store.writeString("Settings", "FilePath", dir.path().string());
     ScriptedUserInterface ui;
-    COdoApp app(store);
+    ScriptedDialogs dialogs;
+    COdoApp app(store, dialogs);
     app.versionQuery = [](std::string&) { return false; };
     ASSERT_TRUE(app.InitInstance({}));
     CMainFrame& frame = *app.mainFrame();
     std::vector<std::string> pick; // the file names the "user" selects before OK
-    frame.runOpenDialog = [&](ZedOpenFileDlg& dlg) {
+    dialogs.answer<ZedOpenFileDlg>([&](ZedOpenFileDlg& dlg) {
         dlg.show(); // lists the record folder
         for (int row = 0; row < dlg.list()->topLevelItemCount(); ++row) {
             QTreeWidgetItem* item = dlg.list()->topLevelItem(row);
@@ -98,7 +100,7 @@ TEST(ExportStatus, ExportTestToTextFileNamesTheFileInTheStatusBar) {
         dlg.OnOK();
         dlg.hide();
         return dlg.QDialog::result() == QDialog::Accepted;
-    };
+    });
 
     auto exportRows = [&](std::vector<std::string> names) {
         pick = std::move(names);

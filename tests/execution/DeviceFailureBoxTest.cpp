@@ -37,7 +37,7 @@ class DeviceFailureBoxes : public AppOnSimulator {
 
 TEST_F(DeviceFailureBoxes, AStoppedDeviceNamesThePortAndWhatToCheck) {
     // The device answered once: the caption names it.
-    commands->runDirectoryDialog = [](CTestDlg&) { return false; };
+    dialogs.answer<CTestDlg>([](CTestDlg&) { return false; });
     frame().OnCommand(cmd::RetrieveTest);
     ASSERT_TRUE(ui.messages.empty()) << ui.messages.front().text;
     EXPECT_EQ(frame().windowTitle().toStdString(), "LUMO        [Connected Device: LUMO-M400X]");

@@ -134,7 +134,7 @@ TEST_F(EditRecord, DoubleClickOpensTheEditorAndOkRewritesTheReport) {
     open();
     ASSERT_FALSE(pageShows(pageOf(kPageSummary), "Southgate Power"));
     int opened = 0;
-    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+    dialogs.answer<dlgEditTest>([&](dlgEditTest& dlg) {
         ++opened;
         EXPECT_EQ(dlg.windowTitle().toStdString(), "Edit Test");
         // The simulator answered: every test can be repeated; three rows of ten shown.
@@ -152,7 +152,7 @@ TEST_F(EditRecord, DoubleClickOpensTheEditorAndOkRewritesTheReport) {
         dlg.kneeMarker()->setCurrentIndex(2);
         dlg.okButton()->click();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     doubleClick();
     ASSERT_EQ(opened, 1);
     EXPECT_EQ(record().company, "Southgate Power");
@@ -172,7 +172,7 @@ TEST_F(EditRecord, DoubleClickOpensTheEditorAndOkRewritesTheReport) {
 // take no more than the record keeps, and the serial number and operator can be typed.
 TEST_F(EditRecord, TyposAreRefusedAndHeaderBoxesTakeWhatTheRecordKeeps) {
     open();
-    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+    dialogs.answer<dlgEditTest>([&](dlgEditTest& dlg) {
         for (const auto box : {EditHeaderBox::Company, EditHeaderBox::Comments,
                                EditHeaderBox::SerialNumber, EditHeaderBox::Operator}) {
             EXPECT_EQ(dlg.headerBox(box)->maxLength(), 20);
@@ -192,7 +192,7 @@ TEST_F(EditRecord, TyposAreRefusedAndHeaderBoxesTakeWhatTheRecordKeeps) {
         dlg.row(2).secondary->setText("5");
         dlg.okButton()->click();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     doubleClick();
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text,
@@ -209,7 +209,7 @@ TEST_F(EditRecord, TyposAreRefusedAndHeaderBoxesTakeWhatTheRecordKeeps) {
 // and the file, and makes the test repeatable on the device.
 TEST_F(EditRecord, ARecordWithoutAPlanGetsItsTapsNamed) {
     open("three-taps.tst-lumo");
-    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+    dialogs.answer<dlgEditTest>([&](dlgEditTest& dlg) {
         EXPECT_TRUE(dlg.deviceAnswered());
         EXPECT_TRUE(dlg.row(0).tapChoice->isVisibleTo(&dlg));
         EXPECT_FALSE(dlg.row(0).tap->isVisibleTo(&dlg));
@@ -222,7 +222,7 @@ TEST_F(EditRecord, ARecordWithoutAPlanGetsItsTapsNamed) {
         EXPECT_FALSE(dlg.row(1).repeat->isEnabled());
         dlg.okButton()->click();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     doubleClick();
     EXPECT_EQ(record().tests[0].nTapConnection, 4);
     EXPECT_TRUE(pageShows(pageOf(kPageTest, 0), "X1-X5"));
@@ -236,15 +236,15 @@ TEST_F(EditRecord, ARecordWithoutAPlanGetsItsTapsNamed) {
 // the field, and nothing is written.
 TEST_F(EditRecord, TypedTextsAreStoredInTheCodePageAndAnUnstorableOneIsRefused) {
     open();
-    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
-        dlg.runNoteDialog = [&](dlgTestNote& note) {
+    dialogs.answer<dlgEditTest>([&](dlgEditTest& dlg) {
+        dialogs.answer<dlgTestNote>([&](dlgTestNote& note) {
             note.editor()->setPlainText("\xE2\x9C\x93");
             note.okButton()->click();
             EXPECT_NE(note.result(), QDialog::Accepted);
             note.editor()->setPlainText("na\xC3\xAFve \xE2\x82\xAC");
             note.okButton()->click();
             return note.result() == QDialog::Accepted;
-        };
+        });
         dlg.OnNotepad();
         dlg.headerBox(EditHeaderBox::Company)->setText("Soci\xC3\xA9t\xC3\xA9");
         dlg.row(1).note->setText("\xE2\x9C\x93 ok");
@@ -255,7 +255,7 @@ TEST_F(EditRecord, TypedTextsAreStoredInTheCodePageAndAnUnstorableOneIsRefused) 
                                  "e");
         dlg.okButton()->click();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     doubleClick();
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text,
@@ -269,27 +269,27 @@ TEST_F(EditRecord, TypedTextsAreStoredInTheCodePageAndAnUnstorableOneIsRefused) 
     EXPECT_TRUE(pageShows(pageOf(kPageSummary), "Soci\xC3\xA9t\xC3\xA9"));
     EXPECT_EQ(savedAndReloaded().company, "Soci\xE9t\xE9");
     // Opened again, the boxes show the characters.
-    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+    dialogs.answer<dlgEditTest>([&](dlgEditTest& dlg) {
         EXPECT_EQ(dlg.headerBox(EditHeaderBox::Company)->text().toStdString(),
                   "Soci\xC3\xA9t\xC3\xA9");
         EXPECT_EQ(dlg.row(1).note->text().toStdString(), "Gr\xC3\xBC\xC3\x9F"
                                                          "e");
         return false;
-    };
+    });
     doubleClick();
 }
 
 TEST_F(EditRecord, CancelChangesNothing) {
     open();
     const std::string before = savedAndReloaded().company;
-    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+    dialogs.answer<dlgEditTest>([&](dlgEditTest& dlg) {
         dlg.headerBox(EditHeaderBox::Company)->setText("Other");
         dlg.row(0).secondary->setText("1");
         dlg.tapOrderList()->topLevelItem(0)->setSelected(true);
         dlg.OnTapStep(1);
         dlg.cancelButton()->click();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     doubleClick();
     EXPECT_FALSE(app->document().IsModified());
     EXPECT_TRUE(savedBytes() == original);
@@ -299,9 +299,9 @@ TEST_F(EditRecord, CancelChangesNothing) {
 TEST_F(EditRecord, TheNotePadsOkStaysAfterCancel) {
     open();
     record().testnote = "old";
-    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+    dialogs.answer<dlgEditTest>([&](dlgEditTest& dlg) {
         // The note pad's Cancel first, then its OK.
-        dlg.runNoteDialog = [&](dlgTestNote& note) {
+        dialogs.answer<dlgTestNote>([&](dlgTestNote& note) {
             // The note names the record it belongs to: the file it was last read from or
             // written to (the fixture's savedBytes() wrote it as bytes.tst-lumo).
             const std::string name = fs::path(record().filePath).filename().string();
@@ -314,19 +314,19 @@ TEST_F(EditRecord, TheNotePadsOkStaysAfterCancel) {
             note.editor()->setPlainText("ignored");
             note.cancelButton()->click();
             return note.result() == QDialog::Accepted;
-        };
+        });
         dlg.OnNotepad();
         EXPECT_EQ(record().testnote, "old");
-        dlg.runNoteDialog = [](dlgTestNote& note) {
+        dialogs.answer<dlgTestNote>([](dlgTestNote& note) {
             note.editor()->setPlainText("line one\nline two");
             note.okButton()->click();
             return note.result() == QDialog::Accepted;
-        };
+        });
         dlg.OnNotepad();
         dlg.headerBox(EditHeaderBox::Company)->setText("Not kept");
         dlg.reject();
         return false;
-    };
+    });
     doubleClick();
     // The record keeps CR LF line ends; the header edit went with Cancel.
     EXPECT_EQ(record().testnote, "line one\r\nline two");
@@ -337,7 +337,7 @@ TEST_F(EditRecord, TheNotePadsOkStaysAfterCancel) {
 TEST_F(EditRecord, WithoutADeviceEditingWorksAndNothingCanBeRepeated) {
     open();
     simulator.unplug();
-    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+    dialogs.answer<dlgEditTest>([&](dlgEditTest& dlg) {
         EXPECT_FALSE(dlg.deviceAnswered());
         for (int r = 0; r < 3; ++r)
             EXPECT_FALSE(dlg.row(r).repeat->isEnabled()) << r;
@@ -345,7 +345,7 @@ TEST_F(EditRecord, WithoutADeviceEditingWorksAndNothingCanBeRepeated) {
         dlg.headerBox(EditHeaderBox::Station)->setText("West 9");
         dlg.OnOK();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     doubleClick();
     EXPECT_EQ(record().station, "West 9");
     // No message: the attention exchange asked quietly.
@@ -360,7 +360,7 @@ TEST_F(EditRecord, RepeatRuleAndNothingSelectedToRun) {
         ++runs;
         return 0;
     };
-    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+    dialogs.answer<dlgEditTest>([&](dlgEditTest& dlg) {
         const dlgEditTest::RowControls& row = dlg.row(2);
         EXPECT_FALSE(row.ratio->isEnabled());
         row.repeat->click();
@@ -384,7 +384,7 @@ TEST_F(EditRecord, RepeatRuleAndNothingSelectedToRun) {
         EXPECT_FALSE(dlg.repeatTestsButton()->isEnabled());
         dlg.reject();
         return false;
-    };
+    });
     doubleClick();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "No tests selected to run");
@@ -407,12 +407,12 @@ TEST_F(EditRecord, RepeatedTestsReplaceTheirEntriesFromTheRun) {
         block = run;
         return 1;
     };
-    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+    dialogs.answer<dlgEditTest>([&](dlgEditTest& dlg) {
         dlg.row(2).repeat->click();
         dlg.headerBox(EditHeaderBox::Circuit)->setText("Feeder 5");
         dlg.repeatTestsButton()->click();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     doubleClick();
     EXPECT_EQ(items, std::vector<int>{2});
     // Test 3 carries the run's entry (test 1's curve), its knees computed from it; the others
@@ -440,16 +440,16 @@ TEST_F(EditRecord, RepeatTestsReplacesTheTestWithTheDevicesRun) {
     const luTest before = record();
     ASSERT_NE(before.tests[1].uTestType & kTestExcitation, 0);
     bool repeatMode = false;
-    editCommands->runRepeatDialog = [&](dlgRunTest& dlg) {
+    dialogs.answer<dlgRunTest>([&](dlgRunTest& dlg) {
         repeatMode = dlg.RepeatMode();
         RunOperator op(dlg);
         return dlg.exec() == QDialog::Accepted;
-    };
-    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+    });
+    dialogs.answer<dlgEditTest>([&](dlgEditTest& dlg) {
         dlg.row(1).repeat->click();
         dlg.repeatTestsButton()->click();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     doubleClick();
     EXPECT_TRUE(repeatMode);
     EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
@@ -490,12 +490,12 @@ TEST_F(EditRecord, ExitInTheRepeatRunChangesNothing) {
     open();
     ui.onPump = [] { QCoreApplication::processEvents(); };
     int runs = 0;
-    editCommands->runRepeatDialog = [&](dlgRunTest& dlg) {
+    dialogs.answer<dlgRunTest>([&](dlgRunTest& dlg) {
         ++runs;
         QTimer::singleShot(0, &dlg, [&dlg] { dlg.exitButton()->click(); });
         return dlg.exec() == QDialog::Accepted;
-    };
-    editCommands->runEditDialog = [&](dlgEditTest& dlg) {
+    });
+    dialogs.answer<dlgEditTest>([&](dlgEditTest& dlg) {
         dlg.row(1).repeat->click();
         dlg.headerBox(EditHeaderBox::Circuit)->setText("Feeder 5");
         dlg.repeatTestsButton()->click();
@@ -504,7 +504,7 @@ TEST_F(EditRecord, ExitInTheRepeatRunChangesNothing) {
         EXPECT_TRUE(savedBytes() == original);
         dlg.reject();
         return false;
-    };
+    });
     doubleClick();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(engine.PcTestEntries().empty());
@@ -526,11 +526,11 @@ TEST_F(EditRecord, AnEditKeepsTheAssessmentOfARatedRecord) {
     ASSERT_EQ(rated.back().kind, kPageAssessment);
 
     auto setHeader = [&](EditHeaderBox box, const char* text) {
-        editCommands->runEditDialog = [box, text](dlgEditTest& dlg) {
+        dialogs.answer<dlgEditTest>([box, text](dlgEditTest& dlg) {
             dlg.headerBox(box)->setText(text);
             dlg.OnOK();
             return dlg.result() == QDialog::Accepted;
-        };
+        });
         doubleClick();
     };
     app->document().currentPage = static_cast<int>(rated.size()) - 1;
@@ -554,7 +554,7 @@ TEST_F(EditRecord, DoubleClickDuringAnOverlayOpensNothing) {
     ASSERT_TRUE(app->OpenDocumentFile(a));
     app->overlay.on = false;
     int opened = 0;
-    editCommands->runEditDialog = [&](dlgEditTest&) { return ++opened, false; };
+    dialogs.answer<dlgEditTest>([&](dlgEditTest&) { return ++opened, false; });
     doubleClick();
     EXPECT_EQ(opened, 0);
 }
@@ -567,7 +567,7 @@ TEST_F(EditRecord, OverrideChangesAPointOfTheShownTestAndItsKnees) {
     app->document().currentPage = pageOf(kPageTest, 1);
     ASSERT_GE(app->document().currentPage, 0);
     int shown = 0;
-    editCommands->runOverrideDialog = [&](dlgTestOverride& dlg) {
+    dialogs.answer<dlgTestOverride>([&](dlgTestOverride& dlg) {
         ++shown;
         EXPECT_EQ(dlg.windowTitle().toStdString(), "Override Test Data");
         EXPECT_EQ(dlg.chosenTest(), -1);
@@ -591,7 +591,7 @@ TEST_F(EditRecord, OverrideChangesAPointOfTheShownTestAndItsKnees) {
         dlg.voltageBox()->setText("900");
         dlg.okButton()->click();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     frame().OnCommand(cmd::OverrideData);
     ASSERT_EQ(shown, 1);
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -609,7 +609,7 @@ TEST_F(EditRecord, OverrideOnTheSummaryAsksForTheTest) {
     open();
     const luTest before = record();
     app->document().currentPage = pageOf(kPageSummary);
-    editCommands->runOverrideDialog = [&](dlgTestOverride& dlg) {
+    dialogs.answer<dlgTestOverride>([&](dlgTestOverride& dlg) {
         EXPECT_EQ(dlg.testList()->count(), 3);
         EXPECT_EQ(dlg.testList()->itemText(2).toStdString(), "Test 3 (X3-X5)");
         dlg.testList()->setCurrentIndex(2);
@@ -621,7 +621,7 @@ TEST_F(EditRecord, OverrideOnTheSummaryAsksForTheTest) {
         dlg.voltageBox()->setText("900");
         dlg.okButton()->click();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     frame().OnCommand(cmd::OverrideData);
     const std::size_t at = kTestEntryBase + 2 * kTestEntrySize + 2;
     EXPECT_EQ(record().deviceBlock[at] | record().deviceBlock[at + 1] << 8, 9000);
@@ -631,12 +631,12 @@ TEST_F(EditRecord, OverrideOnTheSummaryAsksForTheTest) {
 TEST_F(EditRecord, OverrideRefusesALegacyTextRecordAndCancelChangesNothing) {
     open();
     int shown = 0;
-    editCommands->runOverrideDialog = [&](dlgTestOverride& dlg) {
+    dialogs.answer<dlgTestOverride>([&](dlgTestOverride& dlg) {
         ++shown;
         dlg.pointBox()->setText("3");
         dlg.reject();
         return false;
-    };
+    });
     frame().OnCommand(cmd::OverrideData);
     EXPECT_EQ(shown, 1);
     EXPECT_FALSE(app->document().IsModified());

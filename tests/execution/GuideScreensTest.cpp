@@ -137,13 +137,13 @@ TEST_F(GuideScreens, EveryScreenOfTheGuide) {
 
     // The Device Directory of the simulated test set.
     int rows = 0;
-    commands->runDirectoryDialog = [&](CTestDlg& dlg) {
+    dialogs.answer<CTestDlg>([&](CTestDlg& dlg) {
         dlg.show();
         rows = dlg.list()->topLevelItemCount();
         if (rows > 1) dlg.list()->topLevelItem(1)->setSelected(true);
         shoot(dlg, "device-directory");
         return false;
-    };
+    });
     app->commands().run(cmd::RetrieveTest);
     EXPECT_EQ(rows, 3);
 
@@ -152,11 +152,11 @@ TEST_F(GuideScreens, EveryScreenOfTheGuide) {
     planCommands->choosePlanFile = [&](const std::string&) {
         return std::optional<std::string>(sample("three-taps.plan"));
     };
-    planCommands->runPlanDialog = [&](dlgTestPlan& dlg) {
+    dialogs.answer<dlgTestPlan>([&](dlgTestPlan& dlg) {
         dlg.show();
         planShown = true;
         shoot(dlg, "plan-editor");
-    };
+    });
     app->commands().run(cmd::ModifyPlan);
     EXPECT_TRUE(planShown);
 
@@ -166,7 +166,7 @@ TEST_F(GuideScreens, EveryScreenOfTheGuide) {
     runTestCommand->askRunHeader = [](const RunHeaderTexts&) {
         return std::optional<RunHeaderTexts>(RunHeaderTexts{"SN 48213-7", "R. Alvarez"});
     };
-    runTestCommand->runDialog = [&](dlgRunTest& dlg) {
+    dialogs.answer<dlgRunTest>([&](dlgRunTest& dlg) {
         QTimer operatorTimer;
         QElapsedTimer promptSince;
         QObject::connect(&operatorTimer, &QTimer::timeout, [&] {
@@ -201,7 +201,7 @@ TEST_F(GuideScreens, EveryScreenOfTheGuide) {
         QTimer::singleShot(20000, &dlg,
                            [&] { static_cast<QDialog&>(dlg).reject(); }); // never hangs
         return dlg.exec() == QDialog::Accepted;
-    };
+    });
     ui.answers = {Answer::Yes, Answer::No, Answer::No};
     app->commands().run(cmd::RunTest);
     EXPECT_TRUE(runShown);

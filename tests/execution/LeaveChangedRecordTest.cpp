@@ -45,11 +45,11 @@ class LeaveChangedRecord : public AppOnSimulator {
         ASSERT_TRUE(app->OpenDocumentFile(other));
         ASSERT_TRUE(app->OpenDocumentFile(edited));
         originalBytes = readBytes(edited);
-        editCommands->runEditDialog = [](dlgEditTest& dlg) {
+        dialogs.answer<dlgEditTest>([](dlgEditTest& dlg) {
             dlg.headerBox(EditHeaderBox::Company)->setText(kEditedCompany);
             dlg.OnOK();
             return dlg.result() == QDialog::Accepted;
-        };
+        });
         QTest::mouseDClick(frame().view(), Qt::LeftButton);
         ASSERT_TRUE(doc().IsModified());
         ASSERT_TRUE(ui.questions.empty());

@@ -68,11 +68,11 @@ TEST_F(MainWindowCaption, FollowsTheFileItsChangesAndTheDevice) {
     EXPECT_EQ(caption(), "feeder4.tst-lumo \u2013 LUMO" + device);
 
     // An edit through Edit Test marks the file; saving it takes the mark away.
-    editCommands->runEditDialog = [](dlgEditTest& dlg) {
+    dialogs.answer<dlgEditTest>([](dlgEditTest& dlg) {
         dlg.headerBox(EditHeaderBox::Company)->setText("Southgate Power");
         dlg.OnOK();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     QTest::mouseDClick(frame().view(), Qt::LeftButton);
     ASSERT_TRUE(app->document().IsModified());
     EXPECT_EQ(caption(), "feeder4.tst-lumo* \u2013 LUMO" + device);

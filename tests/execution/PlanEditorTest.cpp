@@ -366,8 +366,8 @@ class PlanEditorApp : public test::AppFixture {
             return openAnswer;
         };
         // The dialog as the user sees it, then Save to saveAs (or Cancel when there is none).
-        commands->runPlanDialog = [this](dlgTestPlan& dlg) {
-            ++dialogs;
+        dialogs.answer<dlgTestPlan>([this](dlgTestPlan& dlg) {
+            ++planDialogs;
             shownCompany = text(dlg.headerBox(PlanHeaderBox::Company));
             shownTitle = dlg.windowTitle().toStdString();
             dlg.chooseSaveFile = [this](const std::string& start) {
@@ -375,7 +375,7 @@ class PlanEditorApp : public test::AppFixture {
                 return saveAs;
             };
             if (saveAs) dlg.OnSave();
-        };
+        });
     }
     void TearDown() override {
         if (app && app->mainFrame()) app->mainFrame()->hide();
@@ -387,7 +387,7 @@ class PlanEditorApp : public test::AppFixture {
     std::optional<std::string> openAnswer, saveAs;
     std::vector<std::string> openFolders, saveStarts;
     std::string shownCompany, shownTitle;
-    int dialogs = 0;
+    int planDialogs = 0;
 };
 
 TEST_F(PlanEditorApp, CreateAndModifyAreEnabledAndOpenTheEditor) {
@@ -398,7 +398,7 @@ TEST_F(PlanEditorApp, CreateAndModifyAreEnabledAndOpenTheEditor) {
 
     saveAs = dir.file("new.plan");
     app->mainFrame()->OnCommand(cmd::CreatePlan);
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(planDialogs, 1);
     EXPECT_EQ(shownTitle, "Test Plan"); // a new plan has no file yet
     EXPECT_EQ(saveStarts, std::vector<std::string>{dir.path().string()});
     luTestPlan created;
@@ -408,17 +408,17 @@ TEST_F(PlanEditorApp, CreateAndModifyAreEnabledAndOpenTheEditor) {
 
     // Modify: cancelled, then a file that is no plan, then the plan just written.
     app->mainFrame()->OnCommand(cmd::ModifyPlan);
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(planDialogs, 1);
     openAnswer = test::sampleRecordPath();
     app->mainFrame()->OnCommand(cmd::ModifyPlan);
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(planDialogs, 1);
     EXPECT_EQ(ui.messages,
               (std::vector<ScriptedUserInterface::Message>{{"LUMO", "Unable to load test plan"}}));
     EXPECT_EQ(openFolders, (std::vector<std::string>{dir.path().string(), dir.path().string()}));
     openAnswer = std::string(LUMO_SAMPLES_DIR) + "/three-taps.plan";
     saveAs.reset();
     app->mainFrame()->OnCommand(cmd::ModifyPlan);
-    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(planDialogs, 2);
     EXPECT_EQ(shownCompany, "Northfield Utility");
     EXPECT_EQ(shownTitle, "Test Plan \u2013 three-taps.plan");
 }
@@ -432,7 +432,7 @@ TEST_F(PlanEditorApp, ModifyOfAPlanWithBurdenRowsSavesThemUnchanged) {
     openAnswer = original;
     saveAs = dir.file("again.plan");
     app->mainFrame()->OnCommand(cmd::ModifyPlan);
-    ASSERT_EQ(dialogs, 1);
+    ASSERT_EQ(planDialogs, 1);
     EXPECT_EQ(shownCompany, "Eastgate");
     EXPECT_EQ(readBytes(*saveAs), readBytes(original));
 }
@@ -447,7 +447,7 @@ TEST_F(PlanEditorApp, APlanFileOnTheCommandLineOpensTheEditor) {
     saveAs = file;
     ui.answers = {Answer::Yes};
     ASSERT_TRUE(app->InitInstance({file}));
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(planDialogs, 1);
     EXPECT_EQ(shownCompany, "Eastgate");
     EXPECT_EQ(saveStarts, std::vector<std::string>{file});
     EXPECT_EQ(app->document().recordsLoaded, 0);
@@ -460,7 +460,7 @@ TEST_F(PlanEditorApp, AnUnreadablePlanOnTheCommandLineFailsTheStart) {
     const std::string file = dir.file("broken.plan");
     std::ofstream(file, std::ios::binary) << "not a plan";
     EXPECT_FALSE(app->InitInstance({file}));
-    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(planDialogs, 0);
     EXPECT_EQ(ui.messages,
               (std::vector<ScriptedUserInterface::Message>{{"LUMO", "Unable to load test plan"}}));
 }

@@ -77,7 +77,7 @@ TEST_F(PlanTransferCommand, SendsThePlanFileToTheFirstChosenSlot) {
     planFile = writePlanFile(plan, "sent.plan");
     std::vector<std::string> knee;
     int rows = -1;
-    commands->runPlanDirDialog = [&](dlgPlanDir& dlg) {
+    dialogs.answer<dlgPlanDir>([&](dlgPlanDir& dlg) {
         // One target slot to pick: no Select All, no file names, a line saying what to do.
         EXPECT_TRUE(dlg.selectAllButton()->isHidden());
         EXPECT_TRUE(dlg.prefixLabel()->isHidden());
@@ -91,7 +91,7 @@ TEST_F(PlanTransferCommand, SendsThePlanFileToTheFirstChosenSlot) {
         dlg.list()->topLevelItem(6)->setSelected(true); // slot 7
         dlg.OnOK();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     ASSERT_TRUE(app->mainFrame()->isCommandEnabled(cmd::TransferPlan));
     app->mainFrame()->OnCommand(cmd::TransferPlan);
 
@@ -115,14 +115,14 @@ TEST_F(PlanTransferCommand, SendsThePlanFileToTheFirstChosenSlot) {
 
 TEST_F(PlanTransferCommand, SendingStopsWithItsMessageOnEveryFailure) {
     bool shown = false;
-    commands->runPlanDirDialog = [&](dlgPlanDir& dlg) {
+    dialogs.answer<dlgPlanDir>([&](dlgPlanDir& dlg) {
         shown = true;
         dlg.OnOK(); // nothing selected yet: the dialog stays open
         EXPECT_NE(dlg.result(), QDialog::Accepted);
         dlg.list()->topLevelItem(0)->setSelected(true);
         dlg.OnOK();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
 
     // A plan for another model is refused once the please-wait box is up; slot 1 stays empty.
     planFile = writePlanFile(makePlan(kModelM400, "OTHER"), "other.plan");
@@ -170,7 +170,7 @@ TEST_F(PlanTransferCommand, RetrievesTheChosenPlansAsPlanFiles) {
     int rows = -1;
     std::vector<std::string> numbers;
     std::map<std::string, std::vector<int>> progress; // status text: the bar's values
-    commands->runPlanDirDialog = [&](dlgPlanDir& dlg) {
+    dialogs.answer<dlgPlanDir>([&](dlgPlanDir& dlg) {
         EXPECT_FALSE(dlg.selectAllButton()->isHidden());
         EXPECT_FALSE(dlg.prefixEdit()->isHidden());
         EXPECT_TRUE(dlg.slotHint()->isHidden());
@@ -182,16 +182,16 @@ TEST_F(PlanTransferCommand, RetrievesTheChosenPlansAsPlanFiles) {
         dlg.prefixEdit()->setText(QString::fromStdString(prefix));
         for (int r : selectRows)
             dlg.list()->topLevelItem(r)->setSelected(true);
-        dlg.runXferDialog = [&](CXferDlg& x) {
+        dialogs.answer<CXferDlg>([&](CXferDlg& x) {
             x.itemPauseMs = 0;
             QObject::connect(x.progressBar(), &QProgressBar::valueChanged, [&](int value) {
                 progress[x.statusLabel()->text().toStdString()].push_back(value);
             });
             return x.exec() == QDialog::Accepted;
-        };
+        });
         dlg.OnOK();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     ui.folders.push_back(folder);
     app->appInfo.planPath = folder; // the folder browser starts in the plan folder
     ASSERT_TRUE(app->mainFrame()->isCommandEnabled(cmd::RetrievePlan));

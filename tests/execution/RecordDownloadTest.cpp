@@ -5,6 +5,7 @@
 #include "execution/CXferDlg.h"
 #include "execution/ProgressThrottle.h"
 #include "records/luTest.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tools/lumo-devsim/SimRecord.h"
 
 #include <QApplication>
@@ -104,15 +105,15 @@ class Download : public SerialSimFixture {
 
     // A Device Directory whose transfer runs without the pause between items.
     std::unique_ptr<CTestDlg> directory() {
-        auto dlg = std::make_unique<CTestDlg>(zed);
-        dlg->runXferDialog = [this](CXferDlg& x) {
+        auto dlg = std::make_unique<CTestDlg>(zed, dialogs);
+        dialogs.answer<CXferDlg>([this](CXferDlg& x) {
             x.itemPauseMs = 0;
             x.askFileName = [this](const std::string& caption, const std::string& label) {
                 prompts.push_back(caption + ": " + label);
                 return promptAnswer;
             };
             return x.exec() == QDialog::Accepted;
-        };
+        });
         return dlg;
     }
     static void selectAll(CTestDlg& dlg) {
@@ -127,6 +128,7 @@ class Download : public SerialSimFixture {
     }
 
     fs::path cwd;
+    ScriptedDialogs dialogs;
     std::string folder;
     Strings prompts;
     std::optional<std::string> promptAnswer;
@@ -242,11 +244,11 @@ TEST_F(Download, DirectorySortsByItsColumnsAndDownloadsInTheShownOrder) {
     CSortListCtrl* list = dlg->list();
     std::vector<int> numbers;
     Strings names;
-    dlg->runXferDialog = [&](CXferDlg& x) {
+    dialogs.answer<CXferDlg>([&](CXferDlg& x) {
         numbers = x.itemNumbers;
         names = x.itemFileNames;
         return false; // cancelled: the Device Directory stays open
-    };
+    });
     auto column = [&](int c) {
         Strings out;
         for (int r = 0; r < list->topLevelItemCount(); ++r)

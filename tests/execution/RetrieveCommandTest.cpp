@@ -34,17 +34,17 @@ class RetrieveCommand : public AppOnSimulator {
 
 TEST_F(RetrieveCommand, DownloadsTheChosenRecordAndOpensIt) {
     int rows = -1;
-    commands->runDirectoryDialog = [&](CTestDlg& dlg) {
+    dialogs.answer<CTestDlg>([&](CTestDlg& dlg) {
         rows = dlg.list()->topLevelItemCount();
         if (rows < 2) return false;
         dlg.list()->topLevelItem(1)->setSelected(true);
-        dlg.runXferDialog = [](CXferDlg& x) {
+        dialogs.answer<CXferDlg>([](CXferDlg& x) {
             x.itemPauseMs = 0;
             return x.exec() == QDialog::Accepted;
-        };
+        });
         dlg.OnDownload();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     ui.folders.push_back(folder);
     app->mainFrame()->OnCommand(cmd::RetrieveTest);
 
@@ -60,19 +60,19 @@ TEST_F(RetrieveCommand, DownloadsTheChosenRecordAndOpensIt) {
 }
 
 TEST_F(RetrieveCommand, ADownloadThatFailsPartWaySaysWhatWasSavedAndWhatNot) {
-    commands->runDirectoryDialog = [&](CTestDlg& dlg) {
+    dialogs.answer<CTestDlg>([&](CTestDlg& dlg) {
         for (int i = 0; i < dlg.list()->topLevelItemCount(); ++i)
             dlg.list()->topLevelItem(i)->setSelected(true);
-        dlg.runXferDialog = [](CXferDlg& x) {
+        dialogs.answer<CXferDlg>([](CXferDlg& x) {
             x.itemPauseMs = 0;
             // A record the device no longer holds, between the two it has.
             x.itemNumbers.insert(x.itemNumbers.begin() + 1, 9);
             x.itemFileNames.insert(x.itemFileNames.begin() + 1, "nine.tst-lumo");
             return x.exec() == QDialog::Accepted;
-        };
+        });
         dlg.OnDownload();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     ui.folders.push_back(folder);
     frame().OnCommand(cmd::RetrieveTest);
     EXPECT_EQ(frame().messagePane()->text().toStdString(),
@@ -83,12 +83,13 @@ TEST_F(RetrieveCommand, ADownloadThatFailsPartWaySaysWhatWasSavedAndWhatNot) {
 
 TEST_F(RetrieveCommand, NothingOpensWhenNoFileWasSaved) {
     bool shown = false;
-    commands->runDirectoryDialog = [&](CTestDlg& dlg) {
+    dialogs.answer<CTestDlg>([&](CTestDlg& dlg) {
         shown = true;
         dlg.list()->topLevelItem(0)->setSelected(true);
         dlg.OnDownload(); // the folder browser is cancelled
         return dlg.result() == QDialog::Accepted;
-    };
+    });
+    dialogs.runModal<CXferDlg>(); // it asks for the folder first
     app->mainFrame()->OnCommand(cmd::RetrieveTest);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(app->document().recordsLoaded);
@@ -113,16 +114,16 @@ class RetrieveWithExport : public RetrieveCommand {
 };
 
 TEST_F(RetrieveWithExport, EachDownloadedRecordExportsUnderItsOwnName) {
-    commands->runDirectoryDialog = [&](CTestDlg& dlg) {
+    dialogs.answer<CTestDlg>([&](CTestDlg& dlg) {
         for (int i = 0; i < dlg.list()->topLevelItemCount(); ++i)
             dlg.list()->topLevelItem(i)->setSelected(true);
-        dlg.runXferDialog = [](CXferDlg& x) {
+        dialogs.answer<CXferDlg>([](CXferDlg& x) {
             x.itemPauseMs = 0;
             return x.exec() == QDialog::Accepted;
-        };
+        });
         dlg.OnDownload();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     ui.folders.push_back(folder);
     frame().OnCommand(cmd::RetrieveTest);
 
@@ -143,18 +144,18 @@ TEST_F(RetrieveWithExport, EachDownloadedRecordExportsUnderItsOwnName) {
 // wrong.
 TEST_F(RetrieveWithExport, ExportTroubleIsToldOnceAfterTheDownload) {
     std::ofstream(fs::path(folder) / "Excel") << "a file where the workbooks' folder would go";
-    commands->runDirectoryDialog = [&](CTestDlg& dlg) {
+    dialogs.answer<CTestDlg>([&](CTestDlg& dlg) {
         for (int i = 0; i < dlg.list()->topLevelItemCount(); ++i)
             dlg.list()->topLevelItem(i)->setSelected(true);
-        dlg.runXferDialog = [&](CXferDlg& x) {
+        dialogs.answer<CXferDlg>([&](CXferDlg& x) {
             x.itemPauseMs = 0;
             const bool accepted = x.exec() == QDialog::Accepted;
             EXPECT_TRUE(ui.messages.empty()) << "no box while the download runs";
             return accepted;
-        };
+        });
         dlg.OnDownload();
         return dlg.result() == QDialog::Accepted;
-    };
+    });
     ui.folders.push_back(folder);
     frame().OnCommand(cmd::RetrieveTest);
 

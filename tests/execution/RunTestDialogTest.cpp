@@ -241,11 +241,11 @@ class RunTestCommandTest : public RunTestDialog {
             proposals.push_back(proposed);
             return header;
         };
-        runTestCommand->runDialog = [this](dlgRunTest& dlg) {
-            ++dialogs;
+        dialogs.answer<dlgRunTest>([this](dlgRunTest& dlg) {
+            ++runDialogs;
             Operator op(dlg);
             return dlg.exec() == QDialog::Accepted;
-        };
+        });
         app->saveFileDialog = [this](const SaveFileRequest& r) -> std::optional<std::string> {
             saveRequests.push_back(r);
             if (saveAnswers.empty()) return std::nullopt;
@@ -263,7 +263,7 @@ class RunTestCommandTest : public RunTestDialog {
     std::vector<std::string> folders;
     std::vector<RunHeaderTexts> proposals;
     std::optional<RunHeaderTexts> header = RunHeaderTexts{"CT-4471", "R. Vance"};
-    int dialogs = 0;
+    int runDialogs = 0;
     std::vector<SaveFileRequest> saveRequests;
     std::vector<std::optional<std::string>> saveAnswers;
 };
@@ -282,13 +282,13 @@ TEST_F(RunTestCommandTest, AsksForThePlanAndTheCtThenOpensTheRecordFromTheRecord
 
     ui.answers = {Answer::No, Answer::Yes, Answer::Yes};
     app->commands().run(cmd::RunTest); // No: nothing runs
-    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(runDialogs, 0);
     header.reset(); // the CT prompt cancelled: nothing runs either
     app->commands().run(cmd::RunTest);
-    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(runDialogs, 0);
     header = RunHeaderTexts{"CT-4471", "R. Vance"};
     app->commands().run(cmd::RunTest);
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(runDialogs, 1);
     ASSERT_EQ(ui.questions.size(), 3u);
     EXPECT_EQ(ui.questions[0].text, "Run Test Plan two.plan ?");
     EXPECT_EQ(folders, std::vector<std::string>(4, app->appInfo.planPath));
@@ -316,12 +316,12 @@ TEST_F(RunTestCommandTest, AsksForThePlanAndTheCtThenOpensTheRecordFromTheRecord
 TEST_F(RunTestCommandTest, ASecondRunAsksAboutTheFirstRunsRecord) {
     ui.answers = {Answer::Yes};
     app->commands().run(cmd::RunTest);
-    ASSERT_EQ(dialogs, 1);
+    ASSERT_EQ(runDialogs, 1);
     const luTest first = app->document().records[0];
 
     ui.answers = {Answer::Yes, Answer::Cancel};
     app->commands().run(cmd::RunTest);
-    EXPECT_EQ(dialogs, 1) << "Cancel starts no run";
+    EXPECT_EQ(runDialogs, 1) << "Cancel starts no run";
     ASSERT_EQ(ui.questions.size(), 3u);
     EXPECT_EQ(ui.questions[2].text, "Save changes to RunTest.tst-lumo?");
     EXPECT_TRUE(saveRequests.empty());
@@ -330,7 +330,7 @@ TEST_F(RunTestCommandTest, ASecondRunAsksAboutTheFirstRunsRecord) {
     saveAnswers = {dir.file("feeder-a.test")};
     ui.answers = {Answer::Yes, Answer::Yes};
     app->commands().run(cmd::RunTest);
-    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(runDialogs, 2);
     ASSERT_EQ(saveRequests.size(), 1u);
     EXPECT_EQ(saveRequests[0].defaultExtension, ".test");
     luTest kept;
@@ -341,7 +341,7 @@ TEST_F(RunTestCommandTest, ASecondRunAsksAboutTheFirstRunsRecord) {
     // No: the shown run is given up and the third run goes ahead.
     ui.answers = {Answer::Yes, Answer::No};
     app->commands().run(cmd::RunTest);
-    EXPECT_EQ(dialogs, 3);
+    EXPECT_EQ(runDialogs, 3);
     EXPECT_EQ(saveRequests.size(), 1u);
 }
 
@@ -354,7 +354,7 @@ TEST_F(RunTestCommandTest, TheCtPromptIsUtf8AndTheRecordKeepsTheCodePage) {
                             "J. M\xC3\xBCller"};
     ui.answers = {Answer::Yes};
     app->commands().run(cmd::RunTest);
-    ASSERT_EQ(dialogs, 1);
+    ASSERT_EQ(runDialogs, 1);
     const luTest& record = app->document().records[0];
     EXPECT_EQ(record.serialnumber, "CT-\xC4"
                                    "2");
@@ -387,7 +387,7 @@ TEST_F(RunTestCommandTest, ARunIntoAFolderItCannotWriteKeepsItsRecord) {
     app->appInfo.filePath = permissionsHold ? folder : dir.file("two.plan");
     ui.answers = {Answer::Yes};
     app->commands().run(cmd::RunTest); // Save As cancelled
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(runDialogs, 1);
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages[0].text.rfind("Unable to save test file ", 0), 0u);
     COdoDoc& doc = app->document();

@@ -1,14 +1,16 @@
 #pragma once
 // An application for the window tests: its settings in memory with the record folder in a
 // temporary folder (and the programs' folder the build's, where the test program knows it),
-// the question to the device for its version stubbed, messages answered by a script, and the
-// process's current folder restored afterwards. A test makes the application, sets the hooks
-// it needs, then starts it; the window is hidden and the application ended after each test.
+// the question to the device for its version stubbed, messages and dialogs answered by a
+// script, and the process's current folder restored afterwards. A test makes the application, sets
+// the hooks it needs, then starts it; the window is hidden and the application ended after each
+// test.
 
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
 #include "app/settings/SettingsStore.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -36,7 +38,7 @@ class AppFixture : public ::testing::Test {
 
     // The application on the store, not started yet.
     COdoApp& makeApp() {
-        app = std::make_unique<COdoApp>(store);
+        app = std::make_unique<COdoApp>(store, dialogs);
         app->versionQuery = [](std::string&) { return false; };
         return *app;
     }
@@ -53,6 +55,7 @@ class AppFixture : public ::testing::Test {
     TempDir dir;
     MemorySettingsStore store;
     ScriptedUserInterface ui;
+    ScriptedDialogs dialogs;
     std::unique_ptr<COdoApp> app;
 };
 

@@ -8,6 +8,7 @@
 #include "app/settings/SettingsStore.h"
 #include "core/ReleaseVersion.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -102,7 +103,7 @@ class SingleWindow : public ::testing::Test {
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path().string()));
         store.writeString("Settings", "FilePath", records.path().string());
         store.writeString("Settings", "InstallDir", std::string(LUMO_BIN_DIR) + "/");
-        app = std::make_unique<COdoApp>(store);
+        app = std::make_unique<COdoApp>(store, dialogs);
         app->versionQuery = [](std::string&) { return false; };
         ASSERT_TRUE(app->InitInstance({}));
         ASSERT_TRUE(single.listen([this](const std::string& path) {
@@ -123,6 +124,7 @@ class SingleWindow : public ::testing::Test {
     QByteArray savedRuntime;
     test::ScriptedUserInterface ui;
     MemorySettingsStore store;
+    test::ScriptedDialogs dialogs;
     std::unique_ptr<COdoApp> app;
     SingleInstance single;
     int requests = 0;

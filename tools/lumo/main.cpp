@@ -5,6 +5,7 @@
 #include "app/COdoApp.h"
 #include "app/SingleInstance.h"
 #include "app/settings/QSettingsStore.h"
+#include "app/ui/QtDialogRunner.h"
 #include "app/ui/QtUserInterface.h"
 #include "core/ReleaseVersion.h"
 #include "execution/DeviceCommands.h"
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
 
     lumo::QtUserInterface userInterface;
     lumo::QSettingsStore store;
-    lumo::COdoApp theApp(store);
+    lumo::QtDialogRunner dialogs;
+    lumo::COdoApp theApp(store, dialogs);
     // The device and plan editor commands join the main window's before it is built.
     lumo::DeviceCommands deviceCommands(theApp);
     lumo::PlanCommands planCommands(theApp);
