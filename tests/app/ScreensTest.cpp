@@ -8,7 +8,7 @@
 #include "app/ZedOpenFileDlg.h"
 #include "records/luTestPlan.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -33,11 +33,9 @@ void pageDown(QWidget* view) {
     QApplication::sendEvent(view, &e);
 }
 
-TEST(Screens, MainWindowOnEveryPageKindAndTheOpenTestDialog) {
-    test::ensureWidgetApplication();
-    test::CurrentFolderGuard cwd;
-    test::ScriptedUserInterface ui;
-    test::TempDir dir;
+class Screens : public test::AppFixture {};
+
+TEST_F(Screens, MainWindowOnEveryPageKindAndTheOpenTestDialog) {
     const QString out = QStringLiteral(LUMO_SCREENS_DIR);
     QDir().mkpath(out);
 
@@ -54,13 +52,9 @@ TEST(Screens, MainWindowOnEveryPageKindAndTheOpenTestDialog) {
     ASSERT_TRUE(test::writeRecord(dir.file("SUB3-T1-017.tst-lumo"), 0x03, 0x02, 0x26, 0x15, 0x01,
                                   0x10, "Eastern Grid Co"));
 
-    MemorySettingsStore store;
-    store.writeString("Settings", "FilePath", dir.path().string());
-    test::ScriptedDialogs dialogs;
-    COdoApp app(store, dialogs);
-    app.versionQuery = [](std::string&) { return false; };
-    ASSERT_TRUE(app.InitInstance({dir.file("SUB12-FDR4-001.tst-lumo")}));
-    CMainFrame& frame = *app.mainFrame();
+    ASSERT_TRUE(startApp({dir.file("SUB12-FDR4-001.tst-lumo")}));
+    COdoApp& app = *this->app;
+    CMainFrame& frame = this->frame();
     frame.showNormal();
     frame.resize(1280, 860);
     QApplication::processEvents();
@@ -95,7 +89,6 @@ TEST(Screens, MainWindowOnEveryPageKindAndTheOpenTestDialog) {
     dlg.grab().save(QStringLiteral("%1/open-test-by-company.png").arg(out));
     dlg.reject();
     EXPECT_EQ(shots, static_cast<int>(pages.size()));
-    frame.hide();
 }
 
 } // namespace

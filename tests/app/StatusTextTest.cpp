@@ -13,8 +13,7 @@
 #include "records/luTest.h"
 #include "report/ReportSource.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/support/ScriptedDialogs.h"
-#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
@@ -57,7 +56,9 @@ TEST(PagePane, NamesEveryPageKind) {
     }
 }
 
-TEST(ExportStatus, NamesTheFilesWrittenAndThoseThatFailed) {
+class ExportStatus : public AppFixture {};
+
+TEST_F(ExportStatus, NamesTheFilesWrittenAndThoseThatFailed) {
     const struct {
         ExportTestsResult result;
         const char* text;
@@ -73,22 +74,12 @@ TEST(ExportStatus, NamesTheFilesWrittenAndThoseThatFailed) {
         EXPECT_EQ(exportTestsStatusText(c.result), c.text) << c.text;
 }
 
-TEST(ExportStatus, ExportTestToTextFileNamesTheFileInTheStatusBar) {
-    ensureWidgetApplication();
-    CurrentFolderGuard cwd;
-    TempDir dir;
+TEST_F(ExportStatus, ExportTestToTextFileNamesTheFileInTheStatusBar) {
     const std::filesystem::path out = dir.path() / "out";
     std::filesystem::create_directories(out / "b.txt"); // a folder where b's text would go
     for (const char* name : {"a.tst-lumo", "b.tst-lumo"})
         std::filesystem::copy_file(sampleRecordPath(), dir.file(name));
-    MemorySettingsStore store;
-    store.writeString("Settings", "FilePath", dir.path().string());
-    ScriptedUserInterface ui;
-    ScriptedDialogs dialogs;
-    COdoApp app(store, dialogs);
-    app.versionQuery = [](std::string&) { return false; };
-    ASSERT_TRUE(app.InitInstance({}));
-    CMainFrame& frame = *app.mainFrame();
+    ASSERT_TRUE(startApp());
     std::vector<std::string> pick; // the file names the "user" selects before OK
     dialogs.answer<ZedOpenFileDlg>([&](ZedOpenFileDlg& dlg) {
         dlg.show(); // lists the record folder
@@ -105,14 +96,13 @@ TEST(ExportStatus, ExportTestToTextFileNamesTheFileInTheStatusBar) {
     auto exportRows = [&](std::vector<std::string> names) {
         pick = std::move(names);
         ui.folders = {out.string()};
-        frame.OnCommand(cmd::ExportText);
-        return frame.messagePane()->text().toStdString();
+        frame().OnCommand(cmd::ExportText);
+        return frame().messagePane()->text().toStdString();
     };
     EXPECT_EQ(exportRows({"a.tst-lumo"}), "Exported to " + (out / "a.txt").string());
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "a.txt"));
     EXPECT_EQ(exportRows({"a.tst-lumo", "b.tst-lumo"}),
               "Exported to " + (out / "a.txt").string() + "; b.txt failed");
-    frame.hide();
 }
 
 } // namespace
