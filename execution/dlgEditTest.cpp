@@ -137,6 +137,9 @@ dlgEditTest::dlgEditTest(luTest& record, ZedDevice* zed, DialogRunner& dialogs, 
         connect(c.tapChoice, &QComboBox::activated, this, [this] { onRowChecked(); });
     }
     grid->setColumnStretch(kNote, 1);
+    // The rows stay together under their headings, however tall the tap order list beside
+    // them makes the dialog; a record of few tests leaves the room below them.
+    grid->setRowStretch(kEditFormRows + 1, 1);
     middle->addLayout(grid, 1);
 
     // The tap order list with its up-down control and the hint below.

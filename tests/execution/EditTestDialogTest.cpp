@@ -145,6 +145,14 @@ TEST_F(EditRecord, DoubleClickOpensTheEditorAndOkRewritesTheReport) {
             EXPECT_EQ(dlg.row(r).repeat->isEnabled(), r < 3) << r;
         }
         EXPECT_FALSE(dlg.repeatTestsButton()->isEnabled());
+        // The rows keep together under their headings; they do not spread down the height of
+        // the tap order list beside them.
+        dlg.show();
+        QCoreApplication::processEvents();
+        EXPECT_LT(dlg.row(0).primary->y() - dlg.tapOrderList()->y(),
+                  3 * dlg.row(0).primary->height());
+        EXPECT_LT(dlg.row(2).primary->y() - dlg.row(0).primary->y(),
+                  3 * dlg.row(0).primary->height());
         EXPECT_EQ(dlg.headerBox(EditHeaderBox::Company)->text().toStdString(),
                   "Northfield Utility");
         dlg.headerBox(EditHeaderBox::Company)->setText("Southgate Power");
