@@ -133,7 +133,7 @@ void CtHistoryDlg::print() {
     if (!dialogs_.print(printer, 1, this)) return;
     QPainter painter;
     if (!painter.begin(&printer)) {
-        ui().ShowWarning("The printer cannot be opened.");
+        ui().ShowWarning(printFailureText(printer, "the CT history"));
         return;
     }
     PainterCanvas canvas(painter);

@@ -62,6 +62,20 @@ bool PrintJob::print(QPrinter& printer, int first, int last) const {
     return painter.end();
 }
 
+std::string printFailureText(const QPrinter& printer, const std::string& what) {
+    const std::string file = printer.outputFileName().toStdString();
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        // Where no printer is installed the printer falls back to a PDF without a file.
+        if (file.empty())
+            return "Unable to print " + what +
+                   ": no printer is installed. Print (Ctrl+P) can print to a PDF file instead.";
+        return "Unable to print " + what + " to " + file + ": the file cannot be written.";
+    }
+    const std::string name = printer.printerName().toStdString();
+    if (name.empty()) return "Unable to print " + what;
+    return "Unable to print " + what + " on the printer \"" + name + "\".";
+}
+
 QPrinter& defaultPrinter() {
     // Lives to the end of the process, past the application object that printing needs.
     if (!g_printer) {
@@ -106,7 +120,7 @@ void OnFilePrint(const ReportSource& doc, const ReportSettings& settings, bool w
         }
     }
     // A printer or file that cannot be opened would otherwise print nothing without a word.
-    if (!job.print(printer, first, last)) ui().ShowMessage("Unable to print the report");
+    if (!job.print(printer, first, last)) ui().ShowMessage(printFailureText(printer, "the report"));
 }
 
 void OnFilePrintPreview(const ReportSource& doc, const ReportSettings& settings,

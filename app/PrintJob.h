@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+#include <string>
+
 class QPrinter;
 class QWidget;
 
@@ -33,6 +35,10 @@ class PrintJob {
     ReportSettings settings_;
     QImage logo_;
 };
+
+// Why a print job could not start, for its message: no printer installed, the PDF file that
+// cannot be written, or the printer named. `what`: "the report".
+std::string printFailureText(const QPrinter& printer, const std::string& what);
 
 // The application's printer settings, kept for the session: made on first use, in the
 // orientation last asked for by SetPrinterOrientation.

@@ -234,7 +234,15 @@ TEST_F(PrintTest, APrintFileThatCannotBeWrittenIsReported) {
     pdf = dir.file("no-such-folder/report.pdf");
     frame().OnCommand(cmd::Print);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Unable to print the report");
+    EXPECT_EQ(ui.messages[0].text,
+              "Unable to print the report to " + pdf + ": the file cannot be written.");
+
+    // A machine without a printer: the printer is a PDF without a file.
+    pdf.clear();
+    frame().OnCommand(cmd::Print);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].text, "Unable to print the report: no printer is installed. Print "
+                                   "(Ctrl+P) can print to a PDF file instead.");
 }
 
 } // namespace
