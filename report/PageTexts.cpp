@@ -12,6 +12,20 @@
 #include <algorithm>
 
 namespace lumo {
+namespace {
+
+// A file name shown in UTF-8 and padded to a width in characters: a name of accented or other
+// letters of several bytes each keeps the column after it where an ASCII name puts it.
+std::string paddedFileName(const std::string& name, std::size_t width) {
+    std::string shown = fileNameToUtf8(name);
+    std::size_t characters = 0;
+    for (const char c : shown)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    if (characters < width) shown.append(width - characters, ' ');
+    return shown;
+}
+
+} // namespace
 
 HeaderTexts headerTexts(const luTest& r, int kind, int test) {
     const TestResult& t = r.tests[static_cast<std::size_t>(std::clamp(test, 0, kMaxTests - 1))];
@@ -23,7 +37,7 @@ HeaderTexts headerTexts(const luTest& r, int kind, int test) {
         return codePageToUtf8(cformat(format, label, value.c_str()));
     };
     h.columns[0] = {
-        fileNameToUtf8(cformat("%13s: %-20s", "FILENAME", r.filename.c_str())),
+        cformat("%13s: ", "FILENAME") + paddedFileName(r.filename, 20),
         text("DATE", "%13s: %-20s ", r.testdatetime), text("COMPANY", "%13s: %-30s", r.company),
         text("STATION", "%13s: %-30s", r.station), text("CIRCUIT", "%13s: %-30s", r.circuit)};
     h.columns[1] = {
@@ -52,10 +66,8 @@ OverlayHeaderTexts overlayHeaderTexts(const luTest& r1, const luTest& r2, int te
         return tapName(
             r.tests[static_cast<std::size_t>(std::clamp(test, 0, kMaxTests - 1))].nTapConnection);
     };
-    return {fileNameToUtf8(
-                cformat("%13s: %-20s Type: %s", "TEST #1", r1.filename.c_str(), tap(r1).c_str())),
-            fileNameToUtf8(
-                cformat("%13s: %-20s Type: %s", "TEST #2", r2.filename.c_str(), tap(r2).c_str())),
+    return {cformat("%13s: ", "TEST #1") + paddedFileName(r1.filename, 20) + " Type: " + tap(r1),
+            cformat("%13s: ", "TEST #2") + paddedFileName(r2.filename, 20) + " Type: " + tap(r2),
             cformat("TEST # %d", test + 1)};
 }
 

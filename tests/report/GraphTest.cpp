@@ -1,4 +1,5 @@
 #include "report/GraphGeometry.h"
+#include "report/PageTexts.h"
 #include "report/Palette.h"
 #include "tests/report/ReportFixtures.h"
 
@@ -273,6 +274,26 @@ TEST(ExcitationGraph, OverlayDrawsRecordOneRedAndRecordTwoBlueWithRecordOnesKnee
     EXPECT_EQ(two->rect.top, one->rect.top + one->metrics.cellHeight);
     EXPECT_EQ(number->textColour, (Colour{0, 0, 0}));
     EXPECT_EQ(number->rect.left, one->rect.left + 55 * one->metrics.avgCharWidth);
+}
+
+// The overlay's two header lines keep "Type:" in one column whatever letters the file names
+// hold: a name is padded by its characters, not by its bytes.
+TEST(OverlayHeader, FileNamesOfManyByteLettersKeepTheTypeColumn) {
+    const auto column = [](const std::string& line) {
+        const std::string before = line.substr(0, line.find(" Type: "));
+        return std::count_if(before.begin(), before.end(),
+                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    };
+    luTest a = test::makeRecord(1), b = test::makeRecord(1);
+    for (const char* name : {"\xc5\x81\xc3\xb3"
+                             "d\xc5\xba \xe6\x97\xa5\xe6\x9c\xac.tst-lumo",
+                             "Z\xc3\xa4hler.tst-lumo",
+                             "Z\xe4hler.tst-lumo"}) { // not UTF-8: shown through the code page
+        a.filename = "plain.tst-lumo";
+        b.filename = name;
+        const OverlayHeaderTexts h = overlayHeaderTexts(a, b, 0);
+        EXPECT_EQ(column(h.second), column(h.first)) << h.second;
+    }
 }
 
 } // namespace
