@@ -66,6 +66,9 @@ class ZedDevice {
     void SetAbort(bool on);
     // The last read failed because the active link is gone (Transport::LinkLost).
     bool LinkLost();
+    // The device no longer answers: it is reported gone and the active link is closed, so the
+    // next exchange opens it afresh.
+    void closeLostLink();
 
     // The version line (attention, "W", one line); sets the model type and reports the status.
     // A reply that does not come shows no message unless sayNoReply (callers that go on
@@ -117,8 +120,6 @@ class ZedDevice {
   private:
     // Shows a message of this protocol and keeps it as the last error.
     void show(const std::string& text);
-    // The device no longer answers: it is reported gone and the active link is closed.
-    void closeLostLink();
     void answered();
     // The device stopped answering: a device that had answered is reported gone.
     void dropDevice();

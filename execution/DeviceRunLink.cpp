@@ -26,7 +26,11 @@ bool DeviceRunLink::ReadLine(std::string& line) {
 }
 
 bool DeviceRunLink::LinkLost() {
-    return zed_.LinkLost();
+    if (!zed_.LinkLost()) return false;
+    // The run stops on it; the dead port is closed, as after every other lost exchange, so
+    // the next command opens it afresh instead of failing once on the old handle.
+    zed_.closeLostLink();
+    return true;
 }
 
 void DeviceRunLink::InterruptRead() {

@@ -20,6 +20,7 @@ class DeviceRunLink : public RunSender, public RunLineSource {
     // Asks the read under way to stop at its next polling pass. Outside a read it does
     // nothing, so no abort request is left behind for the next exchange.
     void InterruptRead() override;
+    // True when the device's link is gone; the port is closed then.
     bool LinkLost() override;
 
   private:

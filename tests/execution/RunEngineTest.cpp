@@ -716,5 +716,24 @@ TEST_F(RunOnSimulator, TwoRowPlanBuildsTheSimulatorsEntries) {
     EXPECT_EQ(saved.kneetypestr, "IEEE 45 Deg");
 }
 
+// A device that goes away in the middle of a run stops it; its port is closed, so the next
+// command opens it afresh and does not fail once on the dead handle.
+TEST_F(RunOnSimulator, ALostDeviceClosesItsPort) {
+    const luTestPlan plan = twoRowPlan();
+    DeviceRunLink link(zed);
+    RecordingObserver observer;
+    RunEngine run(plan, link, observer);
+    bool started = false;
+    observer.onWait = [&] {
+        if (started) return;
+        started = true;
+        run.StartTest();
+        this->link.unplug();
+    };
+    const RunOutcome out = run.Run(link, dir.file("RunTest.tst-lumo"));
+    EXPECT_TRUE(out.deviceLost);
+    EXPECT_FALSE(serial.IsOpen());
+}
+
 } // namespace
 } // namespace lumo::test
