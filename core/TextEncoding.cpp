@@ -104,6 +104,17 @@ std::string fileNameToUtf8(std::string_view name) {
     return isUtf8(name) ? std::string(name) : codePageToUtf8(name);
 }
 
+std::string fileNameToCodePage(std::string_view name) {
+    if (!isUtf8(name)) return std::string(name);
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0, length = 0; i < name.size(); i += length) {
+        const auto c = readUtf8(name, i, length);
+        out += codePageByte(*c).value_or('?');
+    }
+    return out;
+}
+
 bool isUtf8(std::string_view text) {
     for (std::size_t i = 0, length = 0; i < text.size(); i += length)
         if (!readUtf8(text, i, length)) return false;

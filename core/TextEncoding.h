@@ -29,6 +29,11 @@ std::string firstUnstorableCharacter(std::string_view utf8);
 // in it). utf8ToCodePage turns such a text back into the name's bytes.
 std::string fileNameToUtf8(std::string_view name);
 
+// A file name written among a record's texts, in their code page: a UTF-8 name converted, '?'
+// for each character the code page cannot hold; any other name (made from a record text where
+// names are kept in the code page) as its bytes.
+std::string fileNameToCodePage(std::string_view name);
+
 // Whether a text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isUtf8(std::string_view text);
 

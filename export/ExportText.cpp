@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
+#include "core/TextEncoding.h"
 #include "records/ByteIO.h"
 #include "records/DerivedFigures.h"
 #include "records/TapNames.h"
@@ -140,7 +141,9 @@ void writeTest(TextOut& o, const luTest& r, int index) {
 
 std::string ExportTextContent(const luTest& r) {
     TextOut o;
-    o.line("FILENAME: %s\n", r.filename.c_str());
+    // The file is in the record's code page: the file system's name joins it in that code page,
+    // so one viewer shows every line.
+    o.line("FILENAME: %s\n", fileNameToCodePage(r.filename).c_str());
     o.line("DATE: %s\n", r.testdatetime.c_str());
     o.line("# TESTS %d\n", r.numtests);
     o.line("COMPANY: %s\n", r.company.c_str());

@@ -53,6 +53,27 @@ TEST(ExportText, ARecordWithoutTestsIsTheHeaderAndTheNotePad) {
     EXPECT_EQ(ExportTextContent(headerRecord(0)), header(0) + "\r\nTEST NOTE PAD:\r\npad\r\n");
 }
 
+// The record's texts stay in their code page, and the file name joins them there.
+TEST(ExportText, TheFileNameIsWrittenInTheRecordsCodePage) {
+    const struct {
+        const char* why;
+        std::string name, line;
+    } cases[] = {
+        {"a UTF-8 name", "Z\xC3\xA4hler \xE2\x82\xAC.tst-lumo", "Z\xE4hler \x80.tst-lumo"},
+        {"a character the code page lacks", "\xCE\xA9-\xF0\x9F\x98\x80.test", "?-?.test"},
+        {"a name in the code page already", "Z\xE4hler.test", "Z\xE4hler.test"},
+        {"ASCII", "T1.test", "T1.test"},
+    };
+    for (const auto& c : cases) {
+        luTest r = headerRecord(0);
+        r.filename = c.name;
+        r.company = "Soci\xE9t\xE9";
+        const std::string text = ExportTextContent(r);
+        EXPECT_TRUE(text.starts_with("FILENAME: " + c.line + "\r\n")) << c.why;
+        EXPECT_NE(text.find("COMPANY: Soci\xE9t\xE9\r\n"), std::string::npos) << c.why;
+    }
+}
+
 TEST(ExportText, ATestBlockByteForByte) {
     luTest r = headerRecord(1);
     TestResult& t = r.tests[0];
