@@ -8,7 +8,6 @@
 #include "records/luTest.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace lumo {
 namespace {
@@ -36,11 +35,11 @@ JobReportRow jobReportRow(const luTest& record, const std::optional<Assessment>&
         std::string tap = tapName(t.nTapConnection);
         if (tap.empty()) tap = cformat("Test %d", static_cast<int>(p + 1));
         row.taps += (row.taps.empty() ? "" : ", ") + tap;
-        // A ratio the device did not measure is 0: no error to speak of.
-        const auto n = nameplateRatio(t);
-        if (!n || *n <= 0 || !(t.fTestRatio > 0)) continue;
-        const double e = std::fabs((t.fTestRatio - *n) / *n * 100);
-        if (!worst || e > *worst) worst = e, worstTap = tap;
+        // A ratio the device did not measure is 0: no error to speak of. Otherwise the error
+        // is the one the record's own report shows, "N/A" (none) when exact.
+        if (!(t.fTestRatio > 0)) continue;
+        const auto e = ratioError(t);
+        if (e && (!worst || *e > *worst)) worst = e, worstTap = tap;
     }
     row.worstRatioError = worst ? cformat("%4.4lf", *worst) + " (" + worstTap + ")" : "N/A";
     row.verdict = assessment ? verdictText(assessment->overall) : "no rating";

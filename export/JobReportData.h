@@ -21,10 +21,10 @@ struct JobReportRow {
 
 // The record's row. Texts are the record's own bytes with the device's padding trimmed.
 // taps: the tap names in report order ("X1-X2, X1-X3"; "Test n" for a test without one).
-// worstRatioError: the largest ratio error of the tests with a measured ratio and a
-// nameplate, as the report writes ratio errors ("%4.4lf"), with its tap: "0.2500 (X1-X3)";
-// "N/A" when no test has one. verdict: "OK", "NOT OK" or "INCOMPLETE"; "no rating" without
-// an assessment.
+// worstRatioError: the largest ratio error of the tests with a measured ratio, by the rule
+// every report follows (ratioError), as the report writes ratio errors ("%4.4lf"), with its
+// tap: "0.2500 (X1-X3)"; "N/A" when no test has one (an exact ratio has none). verdict: "OK", "NOT
+// OK" or "INCOMPLETE"; "no rating" without an assessment.
 JobReportRow jobReportRow(const luTest& record, const std::optional<Assessment>& assessment);
 
 // The company named on the cover: the records' companies, each once, in the order met.

@@ -11,13 +11,18 @@ std::optional<double> nameplateRatio(const TestResult& t) {
     return t.nNamePlateNum / t.fNamePlateDen;
 }
 
-std::string ratioErrorText(const TestResult& t, const char* format) {
+std::optional<double> ratioError(const TestResult& t) {
     const auto n = nameplateRatio(t);
-    if (!n) return {};
-    if (*n == 0) return "N/A";
+    if (!n || *n == 0) return std::nullopt;
     const double e = std::fabs((t.fTestRatio - *n) / *n * 100);
-    if (e == 0) return "N/A";
-    return cformat(format, e);
+    if (e == 0) return std::nullopt;
+    return e;
+}
+
+std::string ratioErrorText(const TestResult& t, const char* format) {
+    if (!nameplateRatio(t)) return {};
+    const auto e = ratioError(t);
+    return e ? cformat(format, *e) : "N/A";
 }
 
 Polarity polarityClass(double phaseDegrees) {

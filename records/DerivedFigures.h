@@ -13,8 +13,12 @@ namespace lumo {
 // N = numerator / denominator; nullopt when the denominator is 0.
 std::optional<double> nameplateRatio(const TestResult& t);
 
+// Ratio error |(measured - N) / N x 100| in percent; nullopt where the reports show none: the
+// denominator is 0, N is 0, or the error is exactly 0.
+std::optional<double> ratioError(const TestResult& t);
+
 // Ratio error text: empty when the denominator is 0; "N/A" when N is 0 or the error is
-// exactly 0; else |(measured - N) / N x 100| in the caller's printf format (e.g. "%4.4lf").
+// exactly 0; else the error in the caller's printf format (e.g. "%4.4lf").
 std::string ratioErrorText(const TestResult& t, const char* format);
 
 enum class Polarity { InPhase, OutOfPhase, None };

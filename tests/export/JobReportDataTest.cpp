@@ -62,7 +62,12 @@ TEST(JobReportRow, WorstRatioErrorIsTheLargestMeasuredOne) {
         {"a test without a nameplate has no error",
          recordOf({{4, 0, 5, 100}, {7, 400, 0, 100}, {9, 300, 5, 60.03}}), "0.0500 (X3-X5)"},
         {"no test with both", recordOf({{4, 0, 5, 100}, {7, 400, 5, 0}}), "N/A"},
-        {"an exact ratio is an error of 0", recordOf({{4, 600, 5, 120}}), "0.0000 (X1-X5)"},
+        // The record's own report shows "N/A" for an exact ratio: no error, as there.
+        {"an exact ratio has no error", recordOf({{4, 600, 5, 120}}), "N/A"},
+        {"an exact ratio beside a measured error", recordOf({{4, 600, 5, 120}, {7, 400, 5, 80.04}}),
+         "0.0500 (X2-X5)"},
+        {"a nameplate of 0/5 has no error", recordOf({{4, 0, 5, 60}, {7, 400, 5, 80.04}}),
+         "0.0500 (X2-X5)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(jobReportRow(c.record, std::nullopt).worstRatioError, c.expected) << c.why;
