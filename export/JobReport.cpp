@@ -89,6 +89,7 @@ JobReportResult MakeJobReport(const std::vector<std::string>& files, const std::
     for (const std::string& f : files)
         if (sameFile(f, pdfPath)) {
             result.message = "The job report " + pdfPath + " would overwrite the record " + f;
+            result.ownInput = true;
             return result;
         }
     const fs::path folder = fs::path(pdfPath).parent_path();

@@ -48,7 +48,8 @@ struct JobRecordFailure {
 struct JobReportResult {
     bool written = false; // the PDF is there, written by this run
     bool aborted = false;
-    std::size_t included = 0;               // records in the PDF
+    bool ownInput = false;    // refused: the PDF would have been written over one of the records
+    std::size_t included = 0; // records in the PDF
     std::vector<JobRecordFailure> failures; // records left out, in the order given
     std::string message;                    // why no PDF was written
 };

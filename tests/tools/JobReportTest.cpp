@@ -161,27 +161,36 @@ TEST_F(JobReport, ARecordThatCannotBeReadIsNamedAndLeftOut) {
     EXPECT_FALSE(fs::exists(dir.file("none.pdf")));
 }
 
-// An output that would overwrite a record, or that lies in a missing folder, is refused before
-// any work, and the record stays as it was.
+// An output that would overwrite a record (bad input, by any name), or that lies in a missing
+// folder, is refused before any work, and the record stays as it was.
 TEST_F(JobReport, AnOutputItCannotWriteIsRefusedUpFront) {
     fs::copy_file(kPlanned, dir.file("a.tst-lumo"));
+    fs::create_symlink(dir.file("a.tst-lumo"), dir.file("link.pdf"));
     const std::string before = *readWholeFile(dir.file("a.tst-lumo"));
     const struct {
-        std::string out, message;
+        std::string out;
+        int code;
+        std::string message;
     } cases[] = {
-        {dir.file("a.tst-lumo"), "The job report " + dir.file("a.tst-lumo") +
-                                     " would overwrite the record " + dir.file("a.tst-lumo")},
-        {dir.file("gone/job.pdf"), "Cannot write " + dir.file("gone/job.pdf") + ": the folder " +
-                                       dir.file("gone") + " does not exist"},
+        {dir.file("a.tst-lumo"), 2,
+         "The job report " + dir.file("a.tst-lumo") + " would overwrite the record " +
+             dir.file("a.tst-lumo")},
+        {dir.file("link.pdf"), 2,
+         "The job report " + dir.file("link.pdf") + " would overwrite the record " +
+             dir.file("a.tst-lumo")},
+        {dir.file("gone/job.pdf"), 1,
+         "Cannot write " + dir.file("gone/job.pdf") + ": the folder " + dir.file("gone") +
+             " does not exist"},
     };
     for (const auto& c : cases) {
         const CliRun r =
             run({"report", dir.file("a.tst-lumo"), "-o", c.out, "--install-dir", LUMO_BIN_DIR});
-        EXPECT_EQ(r.code, 1) << c.out;
+        EXPECT_EQ(r.code, c.code) << c.out;
         EXPECT_EQ(r.err, "lumo-cli: " + c.message + "\n");
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(readWholeFile(dir.file("a.tst-lumo")), before);
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.pdf")));
     EXPECT_FALSE(fs::exists(dir.file("gone")));
 }
 

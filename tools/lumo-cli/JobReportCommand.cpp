@@ -60,7 +60,8 @@ ExitStatus runJobReport(const JobReportCliOptions& o, Io& io) {
         io.err << "lumo-cli: " << f.file << ": " << f.message << "\n";
     if (!r.written) {
         io.err << "lumo-cli: " << r.message << "\n";
-        return ExitStatus::Failed;
+        // An output named onto an input is bad input, as for every other command.
+        return r.ownInput ? ExitStatus::BadInput : ExitStatus::Failed;
     }
     io.out << out << "\n";
     io.err << "lumo-cli: " << files.size() << " records: " << r.included << " in " << out;
