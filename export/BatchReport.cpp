@@ -12,21 +12,72 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace lumo {
 namespace {
+
+constexpr std::string_view kGeneratorPrefix = "clReportExport: ";
+
+// The generator's own messages on its standard error start with its name; other lines there
+// (a library's warning) say nothing about a report.
+void keepGeneratorMessage(std::vector<std::string>& messages, std::string_view line) {
+    if (line.starts_with(kGeneratorPrefix))
+        messages.emplace_back(line.substr(kGeneratorPrefix.size()));
+}
+
+// Complete lines of a stream's bytes go to `line`; an unfinished one stays in `partial`.
+template <typename Line> void splitLines(std::string& partial, Line&& line) {
+    for (auto nl = partial.find('\n'); nl != std::string::npos; nl = partial.find('\n')) {
+        line(partial.substr(0, nl));
+        partial.erase(0, nl + 1);
+    }
+}
+
+// Why a generator ended before the reports it had not made: its last message that is no
+// report's own failure; empty when it gave none.
+std::string lastReason(const std::vector<std::string>& messages,
+                       const std::vector<std::string>& reportFailures) {
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it)
+        if (std::find(reportFailures.begin(), reportFailures.end(), *it) == reportFailures.end())
+            return *it;
+    return {};
+}
+
+// A report the generator ended without making: how it ended (the exit status the automatic
+// export shows for it, or the signal) and its reason, beside the PDF's name.
+ReportJobResult unfinished(const std::string& pdfPath, int waitStatus, const std::string& reason) {
+    ReportJobResult r;
+    const std::string why = reason.empty() ? std::string() : ": " + reason;
+    if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) != 0) {
+        r.status = WEXITSTATUS(waitStatus);
+        r.message = "the report generator could not make " + pdfPath + " (status " +
+                    std::to_string(r.status) + ")" + why;
+    } else if (WIFSIGNALED(waitStatus)) {
+        r.status = -1;
+        r.message = "the report generator stopped before " + pdfPath + " was made (signal " +
+                    std::to_string(WTERMSIG(waitStatus)) + ")" + why;
+    } else {
+        r.message = "the report generator stopped before " + pdfPath + " was made" + why;
+    }
+    return r;
+}
 
 // One generator process: the jobs it was given (by line of its list), its pipes and what is
 // still to be written to it or read from it.
 struct Generator {
     pid_t pid = -1;
-    int in = -1, out = -1;
+    int in = -1, out = -1, err = -1;
     std::vector<std::size_t> jobs; // line n of its list is jobs[n - 1]
     std::string list;              // what is still to be written
     std::size_t written = 0;
-    std::string partial; // an unfinished line of its output
+    std::string partial, errPartial;      // unfinished lines of its output and its error
+    std::vector<std::string> messages;    // its own messages on its standard error
+    std::vector<std::string> jobFailures; // the messages of the reports it said failed
     bool stopped = false;
 };
 
@@ -35,37 +86,69 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
-// Starts the generator with pipes on its standard input and output; its standard error goes
-// to /dev/null (every failure comes back on the output, with its message).
+// Starts the generator with pipes on its standard input, output and error: each report comes
+// back on the output; a failure that ends it before its reports (a template it cannot read)
+// is said only on its standard error.
 bool start(Generator& g, const std::string& program, const std::vector<std::string>& args) {
-    int in[2], out[2];
+    int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return false;
     if (::pipe2(out, O_CLOEXEC) != 0) {
         ::close(in[0]), ::close(in[1]);
         return false;
     }
-    g.pid = spawnProgram(program, args, {in[0], out[1], kStreamNull});
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
+        return false;
+    }
+    g.pid = spawnProgram(program, args, {in[0], out[1], err[1]});
     ::close(in[0]);
     ::close(out[1]);
+    ::close(err[1]);
     if (g.pid < 0) {
         ::close(in[1]);
         ::close(out[0]);
+        ::close(err[0]);
         return false;
     }
     g.in = in[1];
     g.out = out[0];
+    g.err = err[0];
     ::fcntl(g.in, F_SETFL, O_NONBLOCK);
     return true;
 }
 
-// The single form for one pair, waited for: its exit status, -1 when it cannot start.
-int runSingle(const std::string& program, const std::vector<std::string>& args) {
-    const pid_t pid = spawnProgram(program, args);
-    if (pid < 0) return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+struct SingleRun {
+    bool started = false;
+    int waitStatus = 0;
+    std::vector<std::string> messages; // the generator's own, from its standard error
+};
+
+// The single form for one pair, waited for, with what it said on its standard error.
+SingleRun runSingle(const std::string& program, const std::vector<std::string>& args) {
+    SingleRun run;
+    int err[2];
+    if (::pipe2(err, O_CLOEXEC) != 0) return run;
+    const pid_t pid = spawnProgram(program, args, {kStreamShared, kStreamNull, err[1]});
+    ::close(err[1]);
+    if (pid < 0) {
+        ::close(err[0]);
+        return run;
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.started = true;
+    std::string partial;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(err[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        partial.append(buf, static_cast<std::size_t>(n));
+        splitLines(partial, [&](const std::string& l) { keepGeneratorMessage(run.messages, l); });
+    }
+    keepGeneratorMessage(run.messages, partial);
+    ::close(err[0]);
+    while (::waitpid(pid, &run.waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    return run;
 }
 
 } // namespace
@@ -103,15 +186,18 @@ std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installD
             continue;
         }
         if (control.aborted && control.aborted()) continue;
-        const int status =
+        const SingleRun run =
             runSingle(program, {templatePath, schemaPath, jobs[i].xmlPath, jobs[i].pdfPath});
-        if (status == 0 && freshPdf(jobs[i].pdfPath, before[i]))
+        const bool endedWell = WIFEXITED(run.waitStatus) && WEXITSTATUS(run.waitStatus) == 0;
+        if (!run.started)
+            finish(i, {false, "the report generator " + program + " cannot be started", -1});
+        else if (endedWell && freshPdf(jobs[i].pdfPath, before[i]))
             finish(i, {true, {}});
-        else if (status < 0)
-            finish(i, {false, "the report generator " + program + " cannot be started"});
+        else if (endedWell)
+            finish(i, {false,
+                       "the report generator could not make " + jobs[i].pdfPath + " (status 0)"});
         else
-            finish(i, {false, "the report generator could not make " + jobs[i].pdfPath +
-                                  " (status " + std::to_string(status) + ")"});
+            finish(i, unfinished(jobs[i].pdfPath, run.waitStatus, lastReason(run.messages, {})));
     }
     if (runnable.empty()) {
         for (std::size_t i = 0; i < jobs.size(); ++i)
@@ -137,7 +223,7 @@ std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installD
             continue;
         }
         for (std::size_t job : g.jobs)
-            finish(job, {false, "the report generator " + program + " cannot be started"});
+            finish(job, {false, "the report generator " + program + " cannot be started", -1});
     }
     if (started) *started = any;
 
@@ -151,12 +237,14 @@ std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installD
         const std::size_t job = g.jobs[static_cast<std::size_t>(n - 1)];
         const int status = std::atoi(text.c_str() + t1 + 1);
         const std::string message = text.substr(t2 + 1);
-        if (status == 0 && freshPdf(jobs[job].pdfPath, before[job]))
+        if (status == 0 && freshPdf(jobs[job].pdfPath, before[job])) {
             finish(job, {true, {}});
-        else if (status == 0)
+        } else if (status == 0) {
             finish(job, {false, "the report generator did not write " + jobs[job].pdfPath});
-        else
-            finish(job, {false, message});
+        } else {
+            g.jobFailures.push_back(message);
+            finish(job, {false, message, status});
+        }
     };
 
     for (;;) {
@@ -178,6 +266,10 @@ std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installD
                 fds.push_back({g.out, POLLIN, 0});
                 owners.push_back({&g, false});
             }
+            if (g.err >= 0) {
+                fds.push_back({g.err, POLLIN, 0});
+                owners.push_back({&g, false});
+            }
         }
         if (fds.empty()) break;
         if (::poll(fds.data(), fds.size(), 50) < 0 && errno != EINTR) break;
@@ -193,18 +285,26 @@ std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installD
                 continue;
             }
             char buf[4096];
-            const ssize_t n = ::read(g.out, buf, sizeof buf);
+            const bool isErr = fds[i].fd == g.err;
+            const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             if (n <= 0) {
-                closeFd(g.out);
-                closeFd(g.in);
+                if (isErr) {
+                    keepGeneratorMessage(g.messages, g.errPartial);
+                    closeFd(g.err);
+                } else {
+                    closeFd(g.out);
+                    closeFd(g.in);
+                }
                 continue;
             }
-            g.partial.append(buf, static_cast<std::size_t>(n));
-            for (auto nl = g.partial.find('\n'); nl != std::string::npos;
-                 nl = g.partial.find('\n')) {
-                line(g, g.partial.substr(0, nl));
-                g.partial.erase(0, nl + 1);
+            if (isErr) {
+                g.errPartial.append(buf, static_cast<std::size_t>(n));
+                splitLines(g.errPartial,
+                           [&](const std::string& l) { keepGeneratorMessage(g.messages, l); });
+            } else {
+                g.partial.append(buf, static_cast<std::size_t>(n));
+                splitLines(g.partial, [&](const std::string& l) { line(g, l); });
             }
         }
     }
@@ -213,10 +313,13 @@ std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installD
         int status = 0;
         while (::waitpid(g.pid, &status, 0) < 0 && errno == EINTR) {
         }
+        const std::string reason = lastReason(g.messages, g.jobFailures);
         for (std::size_t job : g.jobs)
-            finish(job, {false, g.stopped ? "aborted before " + jobs[job].pdfPath + " was made"
-                                          : "the report generator stopped before " +
-                                                jobs[job].pdfPath + " was made"});
+            finish(job,
+                   g.stopped
+                       ? ReportJobResult{false, "aborted before " + jobs[job].pdfPath + " was made",
+                                         -1}
+                       : unfinished(jobs[job].pdfPath, status, reason));
     }
     return results;
 }

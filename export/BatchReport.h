@@ -16,7 +16,10 @@ struct ReportJob {
 
 struct ReportJobResult {
     bool made = false;
-    std::string message; // why it was not made
+    std::string message; // why it was not made, with the generator's own reason where it gave one
+    // The generator's status for the report: the one it gave for the report, or its exit
+    // status when it ended before it; -1 when it could not start or ended by a signal.
+    int status = 0;
 };
 
 struct BatchReportControl {

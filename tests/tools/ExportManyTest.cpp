@@ -146,6 +146,45 @@ TEST(BatchReport, AbortStopsAfterTheReportsBeingWritten) {
     expectNoTemporaries(dir.path());
 }
 
+// A generator that cannot read its template ends before any report, saying why only on its
+// standard error: each report, in the batch form and in the single form (a name holding a
+// tab), keeps its exit status and that reason, and lumo-cli shows them beside the PDF.
+TEST(BatchReport, AGeneratorThatEndsEarlyGivesItsStatusAndReasonForEachReport) {
+    test::TempDir dir;
+    const std::string install = dir.file("inst");
+    fs::create_directories(install);
+    fs::copy_file(reportGeneratorPath(LUMO_BIN_DIR), reportGeneratorPath(install));
+    fs::copy_file(std::string(LUMO_BIN_DIR) + "/lumotest.xsd", install + "/lumotest.xsd");
+    ASSERT_TRUE(writeFileAtomic(install + "/lumoreport.mrt", "garbage\n"));
+    const std::string reason = install + "/lumoreport.mrt:1: expected \"key = value\"";
+    const std::string records[] = {dir.file("a.tst-lumo"), dir.file("tab\there.tst-lumo")};
+    for (const std::string& r : records)
+        fs::copy_file(kSample, r);
+
+    const CliRun r = run({"export", "--pdf", "--install-dir", install, records[0], records[1]});
+    EXPECT_EQ(r.code, 1);
+    for (const char* name : {"a", "tab\there"}) {
+        const std::string pdf = dir.file("pdf/") + name + ".pdf";
+        EXPECT_NE(r.err.find("lumo-cli: the report generator could not make " + pdf +
+                             " (status 2): " + reason + "\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(pdf));
+    }
+
+    const std::vector<ReportJobResult> results =
+        RunReportGeneratorBatch(install,
+                                {{dir.file("Xml/a.xml"), dir.file("pdf/a.pdf")},
+                                 {dir.file("Xml/tab\there.xml"), dir.file("pdf/tab\there.pdf")}},
+                                {});
+    ASSERT_EQ(results.size(), 2u);
+    for (const ReportJobResult& result : results) {
+        EXPECT_FALSE(result.made);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(result.message.ends_with(": " + reason)) << result.message;
+    }
+}
+
 TEST(BatchReport, AMissingGeneratorFailsEveryJobWithItsName) {
     test::TempDir dir;
     bool started = true;
