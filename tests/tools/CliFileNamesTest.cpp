@@ -107,7 +107,10 @@ TEST_F(CliFileNames, ExportWritesEveryOutputUnderTheRecordsName) {
         const std::string xml = dir.file("Xml/" + name + ".xml");
         const std::string pdf = dir.file("pdf/" + name + ".pdf");
         const std::string xlsx = dir.file("Excel/" + name + ".xlsx");
-        EXPECT_EQ(r.out, dir.file("Xml") + "\n" + xml + "\n" + pdf + "\n" + xlsx + "\n");
+        std::string images = dir.file("Xml/" + name + " - Test Summary.bmp") + "\n";
+        for (const char* k : {"1", "2", "3"})
+            images += dir.file("Xml/" + name + " - Test" + k + ".bmp") + "\n";
+        EXPECT_EQ(r.out, images + xml + "\n" + pdf + "\n" + xlsx + "\n");
         expectFile(xml, "<corlithreport>");
         expectFile(pdf, "%PDF", "%%EOF");
         expectFile(xlsx, "PK");

@@ -60,8 +60,11 @@ TEST(ExportMany, FoldersAreSearchedEveryGoodRecordIsMadeAndEachFailureNamed) {
     for (const std::string& f : good) {
         const fs::path p(f);
         const std::string folder = p.parent_path().string(), name = p.stem().string();
-        expected += folder + "/Xml\n" + folder + "/Xml/" + name + ".xml\n" + folder + "/pdf/" +
-                    name + ".pdf\n" + folder + "/Excel/" + name + ".xlsx\n";
+        expected += folder + "/Xml/" + name + " - Test Summary.bmp\n";
+        for (int k = 1; k <= 3; ++k)
+            expected += folder + "/Xml/" + name + " - Test" + std::to_string(k) + ".bmp\n";
+        expected += folder + "/Xml/" + name + ".xml\n" + folder + "/pdf/" + name + ".pdf\n" +
+                    folder + "/Excel/" + name + ".xlsx\n";
         EXPECT_TRUE(wholePdf(folder + "/pdf/" + name + ".pdf")) << name;
     }
     EXPECT_EQ(r.out, expected);

@@ -27,6 +27,13 @@ class WorkbookCli : public ::testing::Test {
     }
     test::TempDir dir;
     std::string record;
+    // The page image files an export lists, one a line: the summary, then each of the tests.
+    std::string images() const {
+        std::string out = dir.file("Xml/three-taps - Test Summary.bmp") + "\n";
+        for (int k = 1; k <= 3; ++k)
+            out += dir.file("Xml/three-taps - Test" + std::to_string(k) + ".bmp") + "\n";
+        return out;
+    }
 };
 
 TEST_F(WorkbookCli, ManualWorkbookBesideTheRecord) {
@@ -64,7 +71,7 @@ TEST_F(WorkbookCli, AutomaticExportWritesTheReportWorkbook) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("Failed: Cannot place the picture"), std::string::npos) << r.err;
     // The page images the workbook shows are made for it.
-    EXPECT_EQ(r.out, dir.file("Xml") + "\n" + xlsx + "\n");
+    EXPECT_EQ(r.out, images() + xlsx + "\n");
     test::WorkbookReader wb(xlsx);
     ASSERT_TRUE(wb.ok()) << wb.error();
     EXPECT_EQ(wb.text(16, 1), "TEST #");
@@ -86,7 +93,7 @@ TEST_F(WorkbookCli, BadCommandLinesAndFailures) {
         {{"export-xlsx", dir.file("none.tst-lumo")}, ExitStatus::BadInput, "cannot read"},
         {{"export-xlsx", record, "--output", dir.file("no/such/folder.xls")},
          ExitStatus::Failed,
-         "Failed: Cannot save the workbook"},
+         "lumo-cli: Cannot save the workbook"},
     };
     for (const auto& c : cases) {
         const CliRun r = run(c.args);
@@ -95,8 +102,38 @@ TEST_F(WorkbookCli, BadCommandLinesAndFailures) {
     }
 }
 
+// A workbook that cannot be saved is said once, by this program, with the system's reason;
+// what was said before it (a swatch that cannot be placed) is said as it was.
+TEST_F(WorkbookCli, AWorkbookThatCannotBeSavedIsSaidOnceWithTheReason) {
+    const std::string out = dir.file("gone/a.xlsx");
+    const std::string failed = "lumo-cli: Cannot save the workbook " + out +
+                               ": the file cannot be written: No such file or directory.\n";
+    std::string swatches;
+    for (int k = 1; k <= 3; ++k)
+        swatches += "Failed: Cannot place the picture " +
+                    dir.file("TestColor" + std::to_string(k) + ".bmp") +
+                    ": the file cannot be read or is not a PNG, JPEG, GIF or BMP image.\n";
+    const struct {
+        Args args;
+        std::string err;
+    } cases[] = {
+        {{"export-xlsx", record, "-o", out}, failed},
+        {{"export-xlsx", record, "--report", "-o", out, "--install-dir", LUMO_RESOURCES_DIR},
+         failed},
+        {{"export-xlsx", record, "--report", "-o", out, "--install-dir", dir.path().string()},
+         swatches + failed},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 TEST_F(WorkbookCli, ExportPrintsEveryOutputItWroteAndSkipsFreshOnesUnlessForced) {
-    const std::string written = dir.file("Xml") + "\n" + dir.file("Xml/three-taps.xml") + "\n";
+    // Files only: the images one by one, not the folder they are in.
+    const std::string written = images() + dir.file("Xml/three-taps.xml") + "\n";
     CliRun r = run({"export", record, "--xml"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, written);
@@ -117,7 +154,7 @@ TEST_F(WorkbookCli, ExportNamesEachFailedOutputWithItsKindAndExitsWithOne) {
     test::TempDir install;
     CliRun r = run({"export", record, "--pdf", "--install-dir", install.path().string()});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, dir.file("Xml") + "\n" + dir.file("Xml/three-taps.xml") + "\n");
+    EXPECT_EQ(r.out, images() + dir.file("Xml/three-taps.xml") + "\n");
     EXPECT_NE(r.err.find("LUMO: Unable to generate report\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("lumo-cli: PDF failed: " + dir.file("pdf/three-taps.pdf") + "\n"),
               std::string::npos)

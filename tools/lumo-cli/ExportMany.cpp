@@ -32,6 +32,7 @@ struct RecordExport {
     std::string file;
     bool loaded = false, attempted = false;
     AutoExportResult result;
+    std::vector<std::string> images; // the page image files, when this run made them
 };
 
 } // namespace
@@ -115,6 +116,13 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
         if (many) held.emplace();
         r.result = AutoExport(record, o.force, settings);
         r.attempted = r.result.attempted();
+        // The images' output names their folder; the listing names the files.
+        if (const ExportOutput* images = r.result.find(ExportOutput::Kind::Images);
+            images && images->written) {
+            r.images.push_back(record.imagefile);
+            for (int k = 0; k < std::clamp(record.numtests, 0, kMaxTests); ++k)
+                r.images.push_back(record.tests[static_cast<std::size_t>(k)].szTestImageFile);
+        }
         if (held && !held->messages().empty()) {
             const std::vector<HeldMessages::Message> messages = held->take();
             held.reset();
@@ -167,7 +175,10 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
             r.result.outputs.begin(), r.result.outputs.end(),
             [](const ExportOutput& a, const ExportOutput& b) { return a.kind < b.kind; });
         for (const ExportOutput& output : r.result.outputs) {
-            if (output.written)
+            if (output.written && output.kind == ExportOutput::Kind::Images)
+                for (const std::string& image : r.images)
+                    io.out << image << "\n";
+            else if (output.written)
                 io.out << output.path << "\n";
             else
                 io.err << "lumo-cli: " << exportKindName(output.kind) << " failed: " << output.path

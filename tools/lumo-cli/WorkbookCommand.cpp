@@ -1,12 +1,15 @@
 // lumo-cli export-xlsx: the manual workbook or the report workbook of a record file.
 
+#include "core/HeldMessages.h"
 #include "core/ProgramFolder.h"
+#include "core/UserInterface.h"
 #include "export/WorkbookExport.h"
 #include "records/luTest.h"
 #include "tools/lumo-cli/CommandSet.h"
 
 #include <filesystem>
 #include <ostream>
+#include <vector>
 
 namespace lumo::cli {
 namespace {
@@ -26,11 +29,24 @@ ExitStatus runExportXlsx(const ExportXlsxOptions& o, Io& io) {
     // The colour swatches TestColor<n>.bmp are installed beside this program.
     const std::string installDir = o.installDir.empty() ? programFolder() : o.installDir;
     // What cannot be done (a missing picture, a failed save) is told through the user
-    // interface, which prints it on standard error.
-    const bool saved =
-        o.report ? ExportWorkbookReport(record, out, installDir) : ExportWorkbook(record, out);
+    // interface. The messages are held so that a failed save, always the last, is said once,
+    // as this program says why it failed, with the reason the save gave.
+    std::vector<HeldMessages::Message> messages;
+    bool saved = false;
+    {
+        HeldMessages held;
+        saved =
+            o.report ? ExportWorkbookReport(record, out, installDir) : ExportWorkbook(record, out);
+        messages = held.take();
+    }
+    const std::size_t shown = !saved && !messages.empty() ? messages.size() - 1 : messages.size();
+    for (std::size_t i = 0; i < shown; ++i)
+        ui().ShowCaptioned(messages[i].caption, messages[i].text);
     if (!saved) {
-        io.err << "lumo-cli: cannot write " << out << "\n";
+        if (messages.empty())
+            io.err << "lumo-cli: cannot write " << out << "\n";
+        else
+            io.err << "lumo-cli: " << messages.back().text << "\n";
         return ExitStatus::Failed;
     }
     io.out << out << "\n";
