@@ -27,6 +27,7 @@ JobReportRow jobReportRow(const luTest& record, const std::optional<Assessment>&
     row.manufacturer = trimmed(record.manufacturer);
     row.serialnumber = trimmed(record.serialnumber);
     row.date = trimmed(record.testdatetime);
+    row.fileName = record.filename;
     std::optional<double> worst;
     std::string worstTap;
     const std::vector<int> order = reportOrder(record);
@@ -77,6 +78,7 @@ std::string JobFileContent(const JobFile& job) {
         w.WriteText("taps", r.taps);
         w.WriteText("worstratioerror", r.worstRatioError);
         w.WriteText("verdict", r.verdict);
+        w.WriteFileName("filename", r.fileName);
         w.CloseTag("record");
     }
     w.CloseTag("jobreport");

@@ -16,7 +16,8 @@ class luTest;
 
 struct JobReportRow {
     std::string station, circuit, manufacturer, serialnumber, date, taps, worstRatioError, verdict;
-    std::string xmlFile; // the record's report data
+    std::string fileName; // the record file's name (the system's bytes), to tell like rows apart
+    std::string xmlFile;  // the record's report data
 };
 
 // The record's row. Texts are the record's own bytes with the device's padding trimmed.

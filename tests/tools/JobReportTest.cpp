@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
 namespace lumo::cli {
 namespace {
@@ -106,6 +107,30 @@ TEST_F(JobReport, CoverTableAndPageNumbersAcrossRecords) {
     EXPECT_NE(pageText(pdf, 3).find("Company:"), std::string::npos);
     EXPECT_NE(pageText(pdf, 3 + a).find("Company:"), std::string::npos);
     EXPECT_EQ(pageText(pdf, 2 + a).find("Company:"), std::string::npos);
+}
+
+// The table breaks a list of taps only between taps, and names each row's file under it
+// (shown by the file-name rule: a name that is not UTF-8 through the code page), so rows alike
+// in every other cell are told apart.
+TEST_F(JobReport, TheTableKeepsTapNamesWholeAndNamesEachRecordsFile) {
+    const std::string utf8 = "Z\xC3\xA4hler.tst-lumo", codePage = "M\xFCller.tst-lumo";
+    fs::copy_file(kPlanned, dir.file("a.tst-lumo"));
+    fs::copy_file(kThreeTaps, dir.file(utf8));
+    fs::copy_file(kThreeTaps, dir.file(codePage));
+    const std::string pdf = dir.file("job.pdf");
+    const CliRun r = run({"report", dir.file("a.tst-lumo"), dir.file(utf8), dir.file(codePage),
+                          "-o", pdf, "--install-dir", LUMO_BIN_DIR});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string table = pageText(pdf, 2);
+    EXPECT_FALSE(std::regex_search(table, std::regex("X3-(?!X5)"))) << table;
+    // Each three-tap row shows "Test 3" twice: among its taps and with its worst error.
+    std::size_t whole = 0;
+    for (auto at = table.find("Test 3"); at != std::string::npos; at = table.find("Test 3", at + 1))
+        ++whole;
+    EXPECT_EQ(whole, 4u) << table;
+    for (const std::string& name :
+         {std::string("a.tst-lumo"), utf8, std::string("M\xC3\xBCller.tst-lumo")})
+        EXPECT_NE(table.find(name), std::string::npos) << name << "\n" << table;
 }
 
 // The records' texts are in the device's code page: the cover and the table show their

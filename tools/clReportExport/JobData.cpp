@@ -50,7 +50,8 @@ bool loadJob(const std::string& path, JobData& out, std::string& message) {
         const auto f = childTexts(c);
         JobRow row{get(f, "xmlfile"),      get(f, "station"),         get(f, "circuit"),
                    get(f, "manufacturer"), get(f, "serialnumber"),    get(f, "testdatetime"),
-                   get(f, "taps"),         get(f, "worstratioerror"), get(f, "verdict")};
+                   get(f, "taps"),         get(f, "worstratioerror"), get(f, "verdict"),
+                   get(f, "filename")};
         if (row.xmlFile.empty()) {
             message = path + " line " + std::to_string(xmlGetLineNo(c)) +
                       ": a record without its <xmlfile>";

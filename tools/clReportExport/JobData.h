@@ -6,7 +6,7 @@
 //   <jobreport>
 //     <title/> <reportdatetime/> <company/> <reportlogo/>
 //     <record> <xmlfile/> <station/> <circuit/> <manufacturer/> <serialnumber/>
-//              <testdatetime/> <taps/> <worstratioerror/> <verdict/> </record> ...
+//              <testdatetime/> <taps/> <worstratioerror/> <verdict/> <filename/> </record> ...
 //   </jobreport>
 
 #include <string>
@@ -17,6 +17,7 @@ namespace lumo::reportgen {
 struct JobRow {
     std::string xmlFile, station, circuit, manufacturer, serialnumber, testdatetime, taps,
         worstRatioError, verdict;
+    std::string fileName; // the record file's name, shown under its row
 };
 
 struct JobData {

@@ -1,7 +1,9 @@
 #include "tools/clReportExport/JobPages.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -97,18 +99,53 @@ class FrontPages : public PageComposer {
         doc_.y += 0.8;
     }
 
+    // A list ("X1-X5, X2-X5, X3-X5") broken into lines only between its items, so a tap's
+    // name ("X3-X5", "Test 3") stays whole; an item wider than the column alone wraps.
+    QString itemLines(const std::string& list, const QFont& f, double widthMm) const {
+        const QFontMetricsF fm(f, &w_);
+        // A little room to spare, so the drawn line is never wrapped again where it ends.
+        const double width = L_.u(widthMm - 0.5);
+        const QStringList items = qs(list).split(QStringLiteral(", "));
+        QString out, line;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QString item =
+                items[i] + (i + 1 < items.size() ? QStringLiteral(",") : QString());
+            const QString longer = line.isEmpty() ? item : line + QLatin1Char(' ') + item;
+            if (!line.isEmpty() && fm.horizontalAdvance(longer) > width) {
+                out += line + QLatin1Char('\n');
+                line = item;
+            } else {
+                line = longer;
+            }
+        }
+        return out + line;
+    }
+
     void table() {
         headRow({});
+        constexpr std::size_t kTaps = 6, kVerdict = 8;
+        // The record's file name goes on a line of its own under the row, from the Station
+        // column to the Page column: rows alike in every other cell are told apart by it.
+        const double fileX = kColumns[0].share * L_.width();
+        const double fileW = L_.width() * (1 - kColumns[0].share - kColumns.back().share) - 1;
         for (std::size_t i = 0; i < rows_.size(); ++i) {
             const JobRow& r = rows_[i];
-            const std::string cells[] = {
-                std::to_string(i + 1), r.station, r.circuit,         r.manufacturer, r.serialnumber,
-                r.testdatetime,        r.taps,    r.worstRatioError, r.verdict};
+            QString cells[] = {QString::number(i + 1),
+                               qs(r.station),
+                               qs(r.circuit),
+                               qs(r.manufacturer),
+                               qs(r.serialnumber),
+                               qs(r.testdatetime),
+                               {},
+                               qs(r.worstRatioError),
+                               qs(r.verdict)};
+            cells[kTaps] = itemLines(r.taps, body_, kColumns[kTaps].share * L_.width() - 1);
             double h = line_;
             for (std::size_t c = 0; c < std::size(cells); ++c)
-                h = std::max(
-                    h, wrappedHeight(qs(cells[c]), body_, kColumns[c].share * L_.width() - 1));
-            if (doc_.y + h > L_.bottom()) {
+                h = std::max(h, wrappedHeight(cells[c], body_, kColumns[c].share * L_.width() - 1));
+            const QString file = qs(r.fileName);
+            const double fileH = file.isEmpty() ? 0 : wrappedHeight(file, small_, fileW);
+            if (doc_.y + h + fileH > L_.bottom()) {
                 doc_.newPage();
                 headRow(QStringLiteral(" (continued)"));
             }
@@ -116,13 +153,16 @@ class FrontPages : public PageComposer {
             const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
             for (std::size_t c = 0; c < std::size(cells); ++c) {
                 const double w = kColumns[c].share * L_.width();
-                const bool notOk = c == 8 && r.verdict == "NOT OK";
-                text(x, doc_.y, w - 1, h, qs(cells[c]), body_, flags,
+                const bool notOk = c == kVerdict && r.verdict == "NOT OK";
+                text(x, doc_.y, w - 1, h, cells[c], body_, flags,
                      notOk ? QColor(200, 0, 0) : QColor(Qt::black));
                 x += w;
             }
             pageCell(i, x, h);
-            doc_.y += h + 0.6;
+            if (!file.isEmpty())
+                text(fileX, doc_.y + h, fileW, fileH, file, small_,
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, QColor(90, 90, 90));
+            doc_.y += h + fileH + 0.6;
         }
     }
 
