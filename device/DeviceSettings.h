@@ -8,12 +8,17 @@
 
 namespace lumo {
 
+// Where the user chose the link, for the advice after a failure: the window's Application
+// Setup, or lumo-cli's --serial and --usb.
+enum class PortChoice { Setup, CommandLine };
+
 struct DeviceSettings {
     bool usbEnable = true; // USB link instead of the serial port, read at every operation
     int comPort = 1;       // serial port n is /dev/ttyS(n-1) ...
     std::string comDevice; // ... unless this names a device path
     int baudRate = 19200;
     std::string traceFolder; // serial trace folder; empty: the per-user default
+    PortChoice portChoice = PortChoice::Setup;
 };
 
 // The per-user folder whose existence turns the serial trace on: $XDG_STATE_HOME/lumo/trace,

@@ -39,11 +39,14 @@ PortCheck checkSerialPort(const std::string& path) {
 std::string portAdviceLines(const DeviceSettings& s, const PortCheck& check) {
     std::vector<std::string> points;
     std::string port;
+    const bool commandLine = s.portChoice == PortChoice::CommandLine;
     if (s.usbEnable) {
         port = "USB";
         points = {"the USB cable between the device and this computer",
                   "that the device is switched on",
-                  "the port chosen in Application Setup (USB is on: a serial link needs it off)",
+                  commandLine ? "the link: USB is the default; a serial link needs --serial PATH"
+                              : "the port chosen in Application Setup (USB is on: a serial "
+                                "link needs it off)",
                   "permission to open the device's USB port (the udev rule 70-lumo.rules "
                   "installed with LUMO)"};
     } else {
@@ -51,11 +54,12 @@ std::string portAdviceLines(const DeviceSettings& s, const PortCheck& check) {
         const char* path = port.c_str();
         const std::string cable = "the cable between the device and this computer";
         const std::string power = "that the device is switched on";
-        const std::string chosen = "the port chosen in Application Setup";
+        const std::string chosen =
+            commandLine ? "the port given with --serial" : "the port chosen in Application Setup";
         switch (check.state) {
         case PortCheck::State::Missing:
             // A USB serial adapter's port exists only while the adapter is plugged in.
-            points = {cformat("the port chosen in Application Setup: %s does not exist", path),
+            points = {chosen + cformat(": %s does not exist", path),
                       cable + " (a USB serial adapter's port appears when it is plugged in)",
                       power};
             break;

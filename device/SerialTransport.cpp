@@ -76,6 +76,7 @@ void CSerialCom::Apply(const DeviceSettings& s) {
     devicePath_ = s.comDevice;
     baudRate_ = s.baudRate;
     traceFolder_ = s.traceFolder;
+    portChoice_ = s.portChoice;
 }
 
 std::string CSerialCom::DevicePath() const {
@@ -109,6 +110,7 @@ bool CSerialCom::OpenPort(bool showErrors) {
             s.usbEnable = false;
             s.comPort = portNumber_;
             s.comDevice = devicePath_;
+            s.portChoice = portChoice_;
             ui().ShowWarning(
                 cformat("Can't open com port for device %s error=%d", path.c_str(), err) + "\n\n" +
                 portAdviceLines(s, checkFromOpenError(path, err)));

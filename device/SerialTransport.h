@@ -4,6 +4,7 @@
 // within a time-out while keeping the user interface alive, and traces its traffic into
 // serial.txt when the per-user trace folder exists.
 
+#include "device/DeviceSettings.h"
 #include "device/Transport.h"
 
 #include <cstdio>
@@ -11,7 +12,6 @@
 
 namespace lumo {
 
-struct DeviceSettings;
 
 // The warning when the port at path cannot be opened with errno err: "Can't open com port for
 // device %s error=%d", and for a refused permission (EACCES, EPERM) a second line that says
@@ -72,6 +72,7 @@ class CSerialCom : public Transport {
     Direction lastDirection_ = Direction::None;
     int defaultTimeoutMs_ = 3000;
     bool portAdvice_ = false;
+    PortChoice portChoice_ = PortChoice::Setup;
     std::string openError_; // the first line of the last open failure's warning
 };
 

@@ -73,6 +73,31 @@ TEST(PortAdvice, LinesForEachLinkAndWhatIsKnownOfThePort) {
          "- permission to open /dev/ttyUSB0: you may not open it. Join the group uucp (sudo "
          "usermod -aG uucp $USER), then log out and in again\n"
          "- the port chosen in Application Setup"},
+        // lumo-cli names its own options where the window names Application Setup.
+        {"usb from the command line",
+         [] {
+             DeviceSettings s;
+             s.portChoice = PortChoice::CommandLine;
+             return s;
+         }(),
+         {},
+         "Port: USB\nCheck:\n"
+         "- the USB cable between the device and this computer\n"
+         "- that the device is switched on\n"
+         "- the link: USB is the default; a serial link needs --serial PATH\n"
+         "- permission to open the device's USB port (the udev rule 70-lumo.rules installed "
+         "with LUMO)"},
+        {"serial path from the command line",
+         [] {
+             DeviceSettings s = serialOn("/dev/ttyUSB0");
+             s.portChoice = PortChoice::CommandLine;
+             return s;
+         }(),
+         {State::Refused, "dialout"},
+         "Port: /dev/ttyUSB0\nCheck:\n"
+         "- permission to open /dev/ttyUSB0: you may not open it. Join the group dialout (sudo "
+         "usermod -aG dialout $USER), then log out and in again\n"
+         "- the port given with --serial"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

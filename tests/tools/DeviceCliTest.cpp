@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/AtomicFile.h"
+#include "device/DeviceSettings.h"
+#include "device/PortAdvice.h"
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-cli/Cli.h"
@@ -94,7 +96,8 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
         const char* override; // the device's reply in place of its own, when given
         cli::Args args;
         std::string message;
-        bool silent = false; // no reply at all
+        bool silent = false;  // no reply at all
+        bool advised = false; // a step the device did not answer: the port and what to check
     };
     // An override stays once set: the cases that need the device's own reply come first.
     const Case cases[] = {
@@ -148,7 +151,9 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
          20,
          nullptr,
          {"dir"},
-         "LUMO: Can't read data from device (getdirectory)\n"},
+         "LUMO: Can't read data from device (getdirectory)\n",
+         false,
+         true},
         // A device that answers the attention and then stays silent.
         {"no version line",
          'W',
@@ -157,6 +162,7 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
          nullptr,
          {"version"},
          "LUMO: Can't read data from device (getversion)\n",
+         true,
          true},
         {"no version line before the directory",
          'W',
@@ -165,6 +171,7 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
          nullptr,
          {"dir"},
          "LUMO: Can't read data from device (getversion)\n",
+         true,
          true},
         {"no plan directory",
          'p',
@@ -173,6 +180,7 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
          nullptr,
          {"plans"},
          "LUMO: Can't read data from device (getdirectory)\n",
+         true,
          true},
         {"no GO for a plan",
          'r',
@@ -180,7 +188,9 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
          -1,
          "BUSY\r\n",
          {"send-plan", dir.file("p.plan"), "3"},
-         "LUMO: Unable to transfer testplan to device\n"},
+         "LUMO: Unable to transfer testplan to device\n",
+         false,
+         true},
         {"a wait for GO that never ends",
          'r',
          0,
@@ -200,7 +210,16 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
         faults.silent = c.silent;
         server.SetFaults(faults);
         EXPECT_EQ(run(serial(c.args)), 1);
-        EXPECT_EQ(last.err, c.message);
+        if (c.advised) {
+            DeviceSettings link;
+            link.usbEnable = false;
+            link.comDevice = server.Path();
+            link.portChoice = PortChoice::CommandLine;
+            EXPECT_EQ(last.err, c.message + "\n" +
+                                    portAdviceLines(link, checkSerialPort(server.Path())) + "\n");
+        } else {
+            EXPECT_EQ(last.err, c.message);
+        }
         EXPECT_EQ(readWholeFile(kept).value_or(""), "older file");
     }
     EXPECT_FALSE(engine.Plan(3));
@@ -241,9 +260,17 @@ TEST_F(DeviceCli, NumbersAreDecimalAndTheLinkOptionsMayFollowTheCommand) {
 
 TEST_F(DeviceCli, PanelAndAMissingPort) {
     EXPECT_EQ(run(serial({"panel"})), 0);
-    EXPECT_EQ(run({"--serial", dir.file("no-such-tty"), "version"}), 1);
-    EXPECT_EQ(last.err,
-              "Warning: Can't open com port for device " + dir.file("no-such-tty") + " error=2\n");
+    const std::string port = dir.file("no-such-tty");
+    EXPECT_EQ(run({"--serial", port, "version"}), 1);
+    // The port and what to check, in the command line's words.
+    EXPECT_EQ(last.err, "Warning: Can't open com port for device " + port + " error=2\n\nPort: " +
+                            port + "\nCheck:\n- the port given with --serial: " + port +
+                            " does not exist\n- the cable between the device and this computer (a "
+                            "USB serial adapter's port appears when it is plugged in)\n- that the "
+                            "device is switched on\n");
+    // An empty path is no port (it would quietly mean USB).
+    EXPECT_EQ(run({"--serial", "", "version"}), 2);
+    EXPECT_NE(last.err.find("the serial port's path is empty"), std::string::npos) << last.err;
 }
 
 } // namespace

@@ -20,7 +20,11 @@ DeviceCommands::DeviceCommands(CommandSet& commands)
     CLI::App& device = group_.app();
     CLI::Option* serial =
         device.add_option("--serial", link_.serialPath, "the device's serial port (a tty path)")
-            ->type_name("PATH");
+            ->type_name("PATH")
+            // An empty path would quietly mean USB, the default.
+            ->check([](const std::string& path) {
+                return path.empty() ? std::string("the serial port's path is empty") : "";
+            });
     device.add_flag("--usb", link_.usb, "the device on USB (the default)")->excludes(serial);
     device.add_option("--baud", link_.baud, "the serial port's speed: 19200 or 115200")
         ->type_name("N")
@@ -34,7 +38,10 @@ CLI::App& DeviceCommands::add(const std::string& name, const std::string& descri
         settings.usbEnable = link.serialPath.empty();
         settings.comDevice = link.serialPath;
         settings.baudRate = link.baud;
+        settings.portChoice = PortChoice::CommandLine;
         DeviceContext device(settings);
+        // A failure names the port and what to check, as the window's boxes do.
+        device.SetPortAdvice(true);
         const ExitStatus status = run(device, io);
         device.Close();
         return status;
