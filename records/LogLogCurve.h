@@ -45,7 +45,8 @@ class LogLogCurve {
     // nullopt below the lowest point's voltage or above the highest voltage measured.
     std::optional<double> lnAmpsAt(double y) const;
 
-    // The measured points' ln V in order of current.
+    // The measured points' ln I and ln V in order of current.
+    const std::vector<double>& pointsX() const { return x_; }
     const std::vector<double>& pointsY() const { return y_; }
 
   private:

@@ -7,9 +7,11 @@
 //   IEC 61869-2: the voltage V at which 10 % more voltage needs 50 % more exciting current,
 //     I(1.1 V) = 1.5 I(V).
 // Each is read off the measured points' monotone log-log curve (records/LogLogCurve.h), never
-// past the measured points; a knee the curve does not reach is absent. Where a curve meets a
-// definition more than once, the knee is the highest such point: the one the saturated top
-// of the curve leads down to.
+// past the measured points; a knee the curve does not reach is absent. The knee is where the
+// curve, walked up from its lowest current, first bends past the definition (by more than the
+// 1 % its points' digits can tell), so a steep or noisy point above the knee cannot take it
+// away. A tangent knee also needs two neighbouring points at least that steep at or below it:
+// the tangent at the lowest point is only an estimate from the points above it.
 
 #include "records/ExcitationAnalysis.h"
 #include "records/TestResult.h"

@@ -132,6 +132,69 @@ TEST(StandardKnees, AVoltageThatSagsInSaturationKeepsTheKnees) {
     EXPECT_NEAR(k.iec1050->volts / clean.iec1050->volts, 1, 0.005);
 }
 
+// The sample 600:5 curve (resources/samples/excitation-curve.csv).
+Measurement sampleCurve() {
+    return {{0.002, 0.004, 0.006, 0.008, 0.010, 0.015, 0.020, 0.030, 0.040, 0.060, 0.080, 0.120,
+             0.200, 0.400, 0.800, 1.500, 3.000, 5.000},
+            {20, 45, 70, 95, 118, 160, 190, 225, 245, 265, 275, 285, 295, 305, 312, 318, 324, 328}};
+}
+
+TEST(StandardKnees, APointAboveTheKneesCannotTakeThemAway) {
+    // The knee is where the curve first bends past a definition; a last point that rises steeply
+    // again (a noisy reading, a range change) leaves the curve below it unchanged.
+    const StandardKnees clean = kneesOf(sampleCurve());
+    ASSERT_TRUE(clean.ieee45 && clean.ieee30 && clean.iec1050);
+    const struct {
+        const char* what;
+        double amps, volts;
+    } cases[] = {
+        {"a steep last point", 8.0, 380.0},
+        {"10 % more voltage for 40 % more current at the top", 7.0, 361.0},
+        {"a last point at 45 deg", 10.0, 656.0},
+    };
+    for (const auto& c : cases) {
+        Measurement m = sampleCurve();
+        m.amps.push_back(c.amps);
+        m.volts.push_back(c.volts);
+        const StandardKnees k = kneesOf(m);
+        ASSERT_TRUE(k.ieee45 && k.ieee30 && k.iec1050) << c.what;
+        EXPECT_NEAR(k.ieee45->volts / clean.ieee45->volts, 1, 1e-9) << c.what;
+        EXPECT_NEAR(k.ieee30->volts / clean.ieee30->volts, 1, 1e-9) << c.what;
+        EXPECT_NEAR(k.iec1050->volts / clean.iec1050->volts, 1, 1e-9) << c.what;
+    }
+}
+
+TEST(StandardKnees, ATangentKneeNeedsMeasuredPointsThatSteep) {
+    // No two neighbours rise at 45 deg (the steepest pair at 0.85): only the tangent estimated
+    // at the lowest point is that steep, which no measurement shows.
+    const Measurement shallow{{0.01, 0.02, 0.05, 0.1, 0.5, 1}, {100, 180, 250, 280, 300, 305}};
+    const StandardKnees k = kneesOf(shallow);
+    EXPECT_FALSE(k.ieee45);
+    ASSERT_TRUE(k.ieee30 && k.iec1050);
+    EXPECT_NEAR(k.ieee30->volts, 179.04, 0.01);
+
+    // Along 45 deg within the points' six digits up to 309 V, then saturating: the rounding
+    // dips the tangent under 45 deg here and there, but the knee is where the curve bends.
+    Measurement along;
+    const auto sixDigits = [](double x) {
+        const double scale = std::pow(10, 5 - std::floor(std::log10(x)));
+        return std::round(x * scale) / scale;
+    };
+    double amps = 0.001;
+    for (int i = 0; i < 37; ++i, amps *= 1.1) {
+        along.amps.push_back(sixDigits(amps));
+        along.volts.push_back(sixDigits(10000 * amps));
+    }
+    for (int i = 0; i < 26; ++i, amps *= 1.1) {
+        along.amps.push_back(sixDigits(amps));
+        along.volts.push_back(337 + i);
+    }
+    const StandardKnees bend = kneesOf(along);
+    ASSERT_TRUE(bend.ieee45);
+    EXPECT_GT(bend.ieee45->volts, 309);
+    EXPECT_LT(bend.ieee45->volts, 337);
+}
+
 TEST(LogLogCurve, RisesOnlyWhereThePointsRiseAndStaysWithinThem) {
     // A sharp corner, then a flat stretch at 100 V, then a last rise: an unconstrained cubic
     // would overshoot the corner and dip in the flat stretch, making tangents the points
