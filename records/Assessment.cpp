@@ -20,6 +20,9 @@ constexpr double kRatioLimit5P = 1.0;
 constexpr double kRatioLimit10P = 3.0;
 constexpr double kRatioLimitPx = 0.25;
 
+// How near its limit a figure counts as on it (atMost, atLeast).
+constexpr double kLimitAllowance = 1e-9;
+
 constexpr const char* kRctNotKnown = "Rct not known";
 
 std::string noKneeReason(std::string_view kneeName) {
@@ -60,14 +63,14 @@ IePart judgeIe(const TestResult& t, double e, double limitAmps, std::string name
         return {CheckResult::Inconclusive, "the curve does not reach E",
                 figure(name, std::nullopt)};
     case CurveReading::Kind::Value:
-        if (r.amps <= limitAmps)
+        if (atMost(r.amps, limitAmps))
             return {CheckResult::Pass, "Ie within the limit", figure(name, r.amps)};
         return {CheckResult::Fail, "Ie above the limit", figure(name, r.amps)};
     case CurveReading::Kind::UpperBound:
         break;
     }
     // Below the lowest point only a bound is known: it proves a pass, never a fail.
-    if (r.amps <= limitAmps)
+    if (atMost(r.amps, limitAmps))
         return {CheckResult::Pass, "Ie within the limit", figure(name, r.amps, true)};
     return {CheckResult::Inconclusive,
             "E is below the curve, whose lowest current is above the limit",
@@ -110,7 +113,7 @@ struct Parts {
 void ratioPart(Parts& parts, std::optional<double> error, double limit) {
     if (!error)
         parts.add(CheckResult::Inconclusive, "ratio not measured");
-    else if (std::fabs(*error) <= limit)
+    else if (atMost(std::fabs(*error), limit))
         parts.add(CheckResult::Pass, "ratio within the limit");
     else
         parts.add(CheckResult::Fail, "ratio error beyond " + cformat("%g", limit) + " %");
@@ -198,7 +201,7 @@ CheckOutcome ratioCheck(const TapInputs& in, double tolerance) {
         decide(c, CheckResult::Inconclusive, "ratio not measured");
     else if (!in.kn)
         decide(c, CheckResult::Inconclusive, "no nameplate ratio");
-    else if (std::fabs(*in.error) <= tolerance)
+    else if (atMost(std::fabs(*in.error), tolerance))
         decide(c, CheckResult::Pass, "within the ratio tolerance");
     else
         decide(c, CheckResult::Fail, "beyond the ratio tolerance");
@@ -230,7 +233,7 @@ CheckOutcome kneePerTurnCheck(const TapInputs& in, std::optional<double> median,
         decide(c, CheckResult::Inconclusive, "no nameplate ratio");
     else if (!median)
         decide(c, CheckResult::NotApplicable, "no other tap with a knee to compare");
-    else if (std::fabs(*deviation) <= tolerance)
+    else if (atMost(std::fabs(*deviation), tolerance))
         decide(c, CheckResult::Pass, "within the knee-per-turn tolerance");
     else
         decide(c, CheckResult::Fail, "beyond the knee-per-turn tolerance");
@@ -289,7 +292,7 @@ void relayingChecks(const TapInputs& in, const FullWinding& full, const CtClass&
         k.reason = why;
     else if (!vk)
         decide(k, CheckResult::Inconclusive, noKneeReason(kIeee45KneeName));
-    else if (*vk >= kKClassKneeFraction * *v)
+    else if (atLeast(*vk, kKClassKneeFraction * *v))
         decide(k, CheckResult::Pass, "knee at or above 0.7 x V");
     else
         decide(k, CheckResult::Fail, "knee below 0.7 x V");
@@ -373,7 +376,7 @@ CheckOutcome pxCheck(const TapInputs& in, const FullWinding& full, const CtClass
     } else {
         if (!vk)
             parts.add(CheckResult::Inconclusive, noKneeReason(kIec1050KneeName));
-        else if (*vk >= *ek)
+        else if (atLeast(*vk, *ek))
             parts.add(CheckResult::Pass, "knee at or above Ek");
         else
             parts.add(CheckResult::Fail, "knee below Ek");
@@ -385,7 +388,7 @@ CheckOutcome pxCheck(const TapInputs& in, const FullWinding& full, const CtClass
     if (rctLimit) {
         if (!in.rct)
             parts.add(CheckResult::Inconclusive, kRctNotKnown);
-        else if (*in.rct <= *rctLimit)
+        else if (atMost(*in.rct, *rctLimit))
             parts.add(CheckResult::Pass, "Rct within the rated Rct");
         else
             parts.add(CheckResult::Fail, "Rct above the rated Rct");
@@ -422,7 +425,7 @@ CheckOutcome meteringCheck(const TapInputs& in, const CtClass& cls) {
         // it is not.
         const double b = std::fabs(*in.error) + r.amps / *in.isn * 100;
         c.figures[6] = figure("bound", b, true);
-        if (b <= cls.accuracyPercent) {
+        if (atMost(b, cls.accuracyPercent)) {
             c.result = CheckResult::Pass;
             c.reason = "the error bound is within the class";
             applyRctUnknown(c.result, c.reason, in.rct.has_value());
@@ -438,6 +441,14 @@ std::string tapLabel(const TapAssessment& tap) {
 }
 
 } // namespace
+
+bool atMost(double value, double limit) {
+    return value <= limit + kLimitAllowance * std::fabs(limit);
+}
+
+bool atLeast(double value, double limit) {
+    return value >= limit - kLimitAllowance * std::fabs(limit);
+}
 
 CurveReading excitingCurrentAt(const TestResult& test, double volts) {
     // The curve's points in slot order; a point with a zero figure is an unused slot.

@@ -38,6 +38,14 @@ struct CurveReading {
 CurveReading excitingCurrentAt(const TestResult& test, double volts);
 
 enum class CheckResult { Pass, Fail, Inconclusive, NotApplicable };
+
+// value <= limit and value >= limit as every check and its line decide them. Figures come from
+// decimal inputs by a few operations, so one whose inputs lie exactly on a limit (a ratio of
+// 120.144 against 120 with a tolerance of 0.12 %) can land a few units in the last place on
+// either side of it; within a billionth of the limit a figure counts as on it. A genuine
+// difference in the inputs' digits is far larger.
+bool atMost(double value, double limit);
+bool atLeast(double value, double limit);
 enum class Verdict { Ok, NotOk, Incomplete };
 
 // "PASS", "FAIL", "INCONCLUSIVE", "N/A".

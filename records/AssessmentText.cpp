@@ -5,23 +5,24 @@
 #include "records/Assessment.h"
 #include "records/StandardKnees.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace lumo {
 namespace {
 
-// About three significant figures, no exponent, no trailing zeros: 430, 2.1, 0.0523.
-std::string num(double x) {
+// The decimals of num(): about three significant figures.
+int numDecimals(double x) {
     const double a = std::fabs(x);
-    int decimals = 0;
-    if (a >= 100 || a == 0)
-        decimals = 0;
-    else if (a >= 10)
-        decimals = 1;
-    else if (a >= 1)
-        decimals = 2;
-    else
-        decimals = std::min(9, 2 - static_cast<int>(std::floor(std::log10(a))));
+    if (a >= 100 || a == 0) return 0;
+    if (a >= 10) return 1;
+    if (a >= 1) return 2;
+    return std::min(9, 2 - static_cast<int>(std::floor(std::log10(a))));
+}
+
+// x with `decimals` decimals, no exponent, no trailing zeros.
+std::string num(double x, int decimals) {
     std::string s = cformat("%.*f", decimals, x);
     if (s.find('.') != std::string::npos) {
         s.erase(s.find_last_not_of('0') + 1);
@@ -30,17 +31,50 @@ std::string num(double x) {
     return s == "-0" ? "0" : s;
 }
 
+// About three significant figures, no exponent, no trailing zeros: 430, 2.1, 0.0523.
+std::string num(double x) {
+    return num(x, numDecimals(x));
+}
+
 std::string num(const std::optional<double>& x) {
     return x ? num(*x) : "?";
 }
 
 // Ratios and ohms keep two decimals, as on the nameplate and the meter: 60.00, 0.30.
-std::string two(double x) {
-    return cformat("%.2f", x);
+std::string two(double x, int decimals = 2) {
+    return cformat("%.*f", decimals, x);
 }
 
-std::string signedPercent(double x) {
-    return cformat("%+.2f %%", x);
+std::string signedPercent(double x, int decimals = 2) {
+    return cformat("%+.*f %%", decimals, x);
+}
+
+// A figure and the limit it was compared with are printed each in its usual number of decimals
+// (valueDecimals, limitDecimals) where that shows how they compare. Where it would print them
+// equal, or in the wrong order, though they differ (10.0002 A against 10 A, both "10"), this
+// gives the fewest decimals, the same for both, that part them; nullopt keeps the usual ones.
+// A figure on its limit (atMost and atLeast both hold) keeps them too.
+std::optional<int> partingDecimals(double value, int valueDecimals, double limit,
+                                   int limitDecimals) {
+    if (atMost(value, limit) && atLeast(value, limit)) return std::nullopt;
+    const auto shown = [](double x, int decimals) {
+        return parseLeadingDouble(cformat("%.*f", decimals, std::fabs(x)));
+    };
+    const auto parted = [&](int vd, int ld) {
+        const double v = shown(value, vd), l = shown(limit, ld);
+        return value < limit ? v < l : v > l;
+    };
+    if (parted(valueDecimals, limitDecimals)) return std::nullopt;
+    for (int d = std::max(valueDecimals, limitDecimals) + 1; d <= 15; ++d)
+        if (parted(d, d)) return d;
+    return std::nullopt;
+}
+
+// The decimals a factor needs for a product with `decimals` decimals: x s shown to d decimals
+// takes x to d + log10(s) of its own (a ratio 120.145 for an error of +0.121 %).
+int factorDecimals(int decimals, double scale, int usual) {
+    const int d = decimals + static_cast<int>(std::ceil(std::log10(std::fabs(scale))));
+    return std::clamp(d, usual, 15);
 }
 
 std::string tapLabel(const TapAssessment& tap) {
@@ -59,7 +93,7 @@ std::string ending(const CheckOutcome& c) {
 }
 
 std::string compare(double value, double limit) {
-    return value <= limit ? " <= " : " > ";
+    return atMost(value, limit) ? " <= " : " > ";
 }
 
 // "(600/5, Rct 0.30 ohm)".
@@ -86,20 +120,26 @@ std::string turnsText(const Assessment& a, const TapAssessment& tap, const Check
 }
 
 // "Ie(430 V) = 2.1 A <= 10 A", "Ie(12 V) <= 0.01 A (below the curve) <= 10 A",
-// "Ie(430 V) = no value, limit 10 A".
-std::string ieText(double e, const CheckFigure* ie, std::optional<double> limit) {
+// "Ie(430 V) = no value, limit 10 A". Without a limit here, ieDecimals gives the current's
+// decimals where a figure computed from it is compared later in the line.
+std::string ieText(double e, const CheckFigure* ie, std::optional<double> limit,
+                   std::optional<int> ieDecimals = std::nullopt) {
     std::string s = "Ie(" + num(e) + " V)";
     if (!ie || !ie->value)
         return s + " = no value" + (limit ? ", limit " + num(*limit) + " A" : "");
-    s += (ie->upperBound ? " <= " : " = ") + num(*ie->value) + " A";
-    if (ie->upperBound) s += " (below the curve)";
-    if (limit) {
-        if (ie->upperBound && *ie->value > *limit)
-            s += ", limit " + num(*limit) + " A";
-        else
-            s += compare(*ie->value, *limit) + num(*limit) + " A";
+    const double amps = *ie->value;
+    if (!limit) {
+        s += (ie->upperBound ? " <= " : " = ") + num(amps, ieDecimals.value_or(numDecimals(amps))) +
+             " A";
+        return ie->upperBound ? s + " (below the curve)" : s;
     }
-    return s;
+    const auto d = partingDecimals(amps, numDecimals(amps), *limit, numDecimals(*limit));
+    const std::string a = num(amps, d.value_or(numDecimals(amps))),
+                      l = num(*limit, d.value_or(numDecimals(*limit)));
+    s += (ie->upperBound ? " <= " : " = ") + a + " A";
+    if (ie->upperBound) s += " (below the curve)";
+    if (ie->upperBound && !atMost(amps, *limit)) return s + ", limit " + l + " A";
+    return s + compare(amps, *limit) + l + " A";
 }
 
 // The record's own knee differs enough from the standard's to be worth showing beside it.
@@ -122,20 +162,36 @@ std::string recordKneeAlone(std::string_view recordLabel, std::optional<double> 
                   : std::string();
 }
 
+// The decimals of a ratio error and its limit where "+0.12 %" and "0.12" would not show how
+// they compare.
+std::optional<int> errorDecimals(double error, double limit) {
+    return partingDecimals(std::fabs(error), 2, limit, numDecimals(limit));
+}
+
 std::string ratioPartText(const CheckOutcome& c) {
     const auto error = c.value("error");
     const double limit = c.value("ratioLimit").value_or(0);
     if (!error) return "ratio not measured";
-    return "ratio " + signedPercent(*error) +
-           (std::fabs(*error) <= limit ? " within " : " beyond ") + num(limit) + " %";
+    const auto d = errorDecimals(*error, limit);
+    return "ratio " + signedPercent(*error, d.value_or(2)) +
+           (atMost(std::fabs(*error), limit) ? " within " : " beyond ") +
+           num(limit, d.value_or(numDecimals(limit))) + " %";
 }
 
 std::string ratioLine(const TapAssessment& tap, const CheckOutcome& c) {
     const auto km = c.value("Kmeas"), kn = c.value("Kn"), error = c.value("error");
     std::string s = "Ratio " + tapLabel(tap);
     if (!km || !kn || !error) return s + ending(c);
-    s += ": " + two(*km) + " against " + two(*kn) + " (" + signedPercent(*error) + ")";
-    if (c.result == CheckResult::Fail) s += " beyond " + num(c.value("tolerance")) + " %";
+    // A FAIL shows the tolerance; where the error and the tolerance would print alike, both get
+    // the decimals that part them, and the measured ratio enough to recompute the error.
+    const auto tolerance = c.value("tolerance");
+    std::optional<int> d;
+    if (c.result == CheckResult::Fail && tolerance) d = errorDecimals(*error, *tolerance);
+    const int kd = d ? factorDecimals(d.value_or(2), 100 / *kn, 2) : 2;
+    s += ": " + two(*km, kd) + " against " + two(*kn, kd) + " (" +
+         signedPercent(*error, d.value_or(2)) + ")";
+    if (c.result == CheckResult::Fail)
+        s += " beyond " + (d ? num(*tolerance, d.value_or(2)) : num(tolerance)) + " %";
     return s + ending(c);
 }
 
@@ -147,9 +203,15 @@ std::string kneePerTurnLine(const TapAssessment& tap, const CheckOutcome& c) {
     if (!perTurn) return s + ending(c);
     s += "; " + num(*vk) + " V / " + two(*c.value("K")) + " = " + num(*perTurn) + " V";
     const auto median = c.value("median"), deviation = c.value("deviation");
+    const auto tolerance = c.value("tolerance");
     if (median && deviation) {
-        s += " against the median " + num(*median) + " V (" + cformat("%+.1f %%", *deviation) + ")";
-        if (c.result == CheckResult::Fail) s += " beyond " + num(c.value("tolerance")) + " %";
+        std::optional<int> d;
+        if (c.result == CheckResult::Fail && tolerance)
+            d = partingDecimals(std::fabs(*deviation), 1, *tolerance, numDecimals(*tolerance));
+        s += " against the median " + num(*median) + " V (" +
+             cformat("%+.*f %%", d.value_or(1), *deviation) + ")";
+        if (c.result == CheckResult::Fail)
+            s += " beyond " + (d ? num(*tolerance, d.value_or(1)) : num(tolerance)) + " %";
     }
     return s + ending(c);
 }
@@ -160,9 +222,12 @@ std::string kneeClassLine(const Assessment& a, const TapAssessment& tap, const C
                limit = c.value("limit");
     if (!v || !limit) return s + ending(c);
     if (!vk) return s + recordKneeAlone("IEEE 45 Deg", record) + ending(c);
-    return s + ": " + kneeText(kIeee45KneeName, *vk, "IEEE 45 Deg", record) + "; " + num(*vk) +
-           " V" + (*vk >= *limit ? " >= " : " < ") + "0.7 x " + num(*v) + " V = " + num(*limit) +
-           " V" + ending(c);
+    // Where the knee and 0.7 x V would print alike, V too gets the decimals that show the sum.
+    const auto d = partingDecimals(*vk, numDecimals(*vk), *limit, numDecimals(*limit));
+    const auto shown = [&](double x) { return num(x, d.value_or(numDecimals(x))); };
+    return s + ": " + kneeText(kIeee45KneeName, *vk, "IEEE 45 Deg", record) + "; " + shown(*vk) +
+           " V" + (atLeast(*vk, *limit) ? " >= " : " < ") + "0.7 x " + shown(*v) +
+           " V = " + shown(*limit) + " V" + ending(c);
 }
 
 std::string relayingLine(const Assessment& a, const TapAssessment& tap, const CheckOutcome& c) {
@@ -189,13 +254,22 @@ std::string protectiveLine(const Assessment& a, const TapAssessment& tap, const 
     if (!isFullWinding(c)) s += " x " + turnsText(a, tap, c);
     s += " = " + num(*rb) + " ohm; E = " + num(alf) + " x " + num(*isn) + " x (" +
          (rct ? two(*rct) : "0") + " + " + num(*rb) + ") = " + num(*e) + " V; ";
-    s += ieText(*e, c.figure("Ie"), std::nullopt);
     const CheckFigure* composite = c.figure("composite");
+    const double limit = a.ctClass.compositePercent;
+    // Where the composite error and its limit would print alike, both get the decimals that
+    // part them, and Ie enough to recompute the error.
+    std::optional<int> d, ieDecimals;
+    if (composite && composite->value)
+        d = partingDecimals(*composite->value, numDecimals(*composite->value), limit,
+                            numDecimals(limit));
+    if (d) ieDecimals = factorDecimals(d.value_or(0), 100 / (alf * *isn), 0);
+    s += ieText(*e, c.figure("Ie"), std::nullopt, ieDecimals);
     if (composite && composite->value) {
-        const double limit = a.ctClass.compositePercent;
+        const double ie = *c.value("Ie");
         s += "; composite " + std::string(composite->upperBound ? "<= " : "= ") +
-             num(*c.value("Ie")) + " / " + num(alf * *isn) + " = " + num(*composite->value) + " %" +
-             compare(*composite->value, limit) + num(limit) + " %";
+             num(ie, ieDecimals.value_or(numDecimals(ie))) + " / " + num(alf * *isn) + " = " +
+             num(*composite->value, d.value_or(numDecimals(*composite->value))) + " %" +
+             compare(*composite->value, limit) + num(limit, d.value_or(numDecimals(limit))) + " %";
     }
     return s + "; " + ratioPartText(c) + ending(c);
 }
@@ -210,15 +284,24 @@ std::string pxLine(const Assessment& a, const TapAssessment& tap, const CheckOut
              " V; Ie limit = " + num(a.ctClass.ie) + " x " + turnsText(a, tap, c, true) + " = " +
              num(*ieLimit) + " A; ";
     const auto vk = c.value("Vk"), record = c.value("recordVk");
-    s += vk ? kneeText(kIec1050KneeName, *vk, "IEC 10/50", record) + "; " + num(*vk) + " V" +
-                  (*vk >= *ek ? " >= " : " < ") + "Ek " + num(*ek) + " V"
-            : "no knee by " + std::string(kIec1050KneeName) + " on the curve" +
-                  recordKneeAlone("IEC 10/50", record);
+    if (vk) {
+        const auto d = partingDecimals(*vk, numDecimals(*vk), *ek, numDecimals(*ek));
+        s += kneeText(kIec1050KneeName, *vk, "IEC 10/50", record) + "; " +
+             num(*vk, d.value_or(numDecimals(*vk))) + " V" + (atLeast(*vk, *ek) ? " >= " : " < ") +
+             "Ek " + num(*ek, d.value_or(numDecimals(*ek))) + " V";
+    } else {
+        s += "no knee by " + std::string(kIec1050KneeName) + " on the curve" +
+             recordKneeAlone("IEC 10/50", record);
+    }
     s += "; " + ieText(*ek, c.figure("Ie"), *ieLimit);
     if (const auto rctLimit = c.value("RctLimit")) {
         const auto rct = c.value("Rct");
-        s += rct ? "; Rct " + two(*rct) + compare(*rct, *rctLimit) + two(*rctLimit) + " ohm"
-                 : "; Rct not known (rated " + two(*rctLimit) + " ohm)";
+        if (rct) {
+            const int d = partingDecimals(*rct, 2, *rctLimit, 2).value_or(2);
+            s += "; Rct " + two(*rct, d) + compare(*rct, *rctLimit) + two(*rctLimit, d) + " ohm";
+        } else {
+            s += "; Rct not known (rated " + two(*rctLimit) + " ohm)";
+        }
     }
     return s + "; " + ratioPartText(c) + ending(c);
 }
@@ -233,10 +316,16 @@ std::string meteringLine(const Assessment& a, const TapAssessment& tap, const Ch
                     " V; " + ieText(*e, c.figure("Ie"), std::nullopt);
     const auto error = c.value("error"), ie = c.value("Ie"), bound = c.value("bound");
     const double limit = a.ctClass.accuracyPercent;
-    if (error && ie && bound)
-        s += "; bound = " + two(std::fabs(*error)) + " + " + num(*ie) + " / " + num(*isn) +
-             " x 100 = " + num(*bound) + " %" + compare(*bound, limit) + num(limit) + " %";
-    else if (!error)
+    if (error && ie && bound) {
+        // Where the bound and the class would print alike, both get the decimals that part
+        // them, and the error and Ie enough to recompute the bound.
+        const auto d = partingDecimals(*bound, numDecimals(*bound), limit, numDecimals(limit));
+        const std::string ieShown =
+            d ? num(*ie, factorDecimals(d.value_or(0), 100 / *isn, 0)) : num(*ie);
+        s += "; bound = " + two(std::fabs(*error), std::max(2, d.value_or(2))) + " + " + ieShown +
+             " / " + num(*isn) + " x 100 = " + num(*bound, d.value_or(numDecimals(*bound))) + " %" +
+             compare(*bound, limit) + num(limit, d.value_or(numDecimals(limit))) + " %";
+    } else if (!error)
         s += "; ratio not measured";
     return s + ending(c);
 }

@@ -582,6 +582,105 @@ TEST(Verdict, ANamedFullWindingMustBeInTheRecord) {
     EXPECT_DOUBLE_EQ(*checkOf(b, 1, kCheckClass).value("V"), 800.0);
 }
 
+// Curves whose points put a figure on its limit: 2 A at 29.2 V for a 600/1 C20 with Rct
+// 0.46 ohm (E = 20 + 20 x 0.46 = 29.2 V, the limit 0.1 x 20 x 1 A = 2 A), 10 A at 472 V for a
+// 600/5 C400 with Rct 0.72 ohm, and 0.01 A at 5 V for 0.3B0.5 with Rct 0.5 ohm (E = 5 V, a bound
+// of 0.10 + 0.01 / 5 x 100 = 0.3 % with a ratio of +0.1 %).
+const std::vector<Pt> kTwoAmpsAt29V = {{10, 0.001}, {29.2, 2}, {40, 10}};
+const std::vector<Pt> kTenAmpsAt472V = {{50, 0.005}, {472, 10}, {600, 60}};
+const std::vector<Pt> kMeteringAt5V = {{5, 0.01}, {100, 0.05}};
+
+TEST(Limits, AFigureOnItsLimitMeetsItAndOneDigitBeyondDoesNot) {
+    // In floating point each of the "on" cases lands a few units in the last place past its
+    // limit: (120.144 - 120) / 120 x 100 = 0.12000000000000455, 20 + 20 x 0.46 =
+    // 29.200000000000003.
+    const struct {
+        const char* what;
+        const char* cls;
+        double secondary, rct, ratio;
+        const std::vector<Pt>& curve;
+        std::string_view check;
+        CheckResult result;
+    } cases[] = {
+        {"ratio +0.12 % on 0.12 %", "C400", 5, 0.3, 120.144, kFull, kCheckRatio, CheckResult::Pass},
+        {"ratio +0.1202 %", "C400", 5, 0.3, 120.14424, kFull, kCheckRatio, CheckResult::Fail},
+        {"Ie(29.2 V) = 2 A on 2 A", "C20", 1, 0.46, 600, kTwoAmpsAt29V, kCheckClass,
+         CheckResult::Pass},
+        {"Ie(29.4 V) above 2 A", "C20", 1, 0.47, 600, kTwoAmpsAt29V, kCheckClass,
+         CheckResult::Fail},
+        {"Ie(472 V) = 10 A on 10 A", "C400", 5, 0.72, 120, kTenAmpsAt472V, kCheckClass,
+         CheckResult::Pass},
+        {"Ie(472.01 V) above 10 A", "C400", 5, 0.7201, 120, kTenAmpsAt472V, kCheckClass,
+         CheckResult::Fail},
+        {"5P ratio +1 % on 1 %", "5P20 15VA", 5, 0.3, 121.2, kProtective, kCheckClass,
+         CheckResult::Pass},
+        {"5P ratio +1.001 %", "5P20 15VA", 5, 0.3, 121.2012, kProtective, kCheckClass,
+         CheckResult::Fail},
+        {"metering bound 0.3 % on 0.3 %", "0.3B0.5", 5, 0.5, 120.12, kMeteringAt5V, kCheckClass,
+         CheckResult::Pass},
+        {"metering bound 0.301 %", "0.3B0.5", 5, 0.5, 120.1212, kMeteringAt5V, kCheckClass,
+         CheckResult::Inconclusive},
+    };
+    for (const auto& c : cases) {
+        TestResult t = tapTest("X1-X5", 600, c.curve, c.secondary);
+        t.fTestRatio = c.ratio;
+        CtRating rating = ratingOf(c.cls, {{"X1-X5", c.rct}});
+        rating.ratioTolerancePercent = 0.12;
+        const Assessment a = assess(recordOf({t}), rating);
+        EXPECT_EQ(checkOf(a, 1, c.check).result, c.result)
+            << c.what << ": " << lineOf(a, 1, c.check);
+    }
+}
+
+TEST(AssessmentText, AFigureNearItsLimitShowsTheDigitsThatPartThem) {
+    // At the usual three figures each of these would print the figure and its limit alike, or
+    // in the wrong order; on the limit, and away from it, the usual digits stay.
+    const auto line = [](const char* cls, double rct, double ratio, std::string_view check,
+                         const std::vector<Pt>& curve, StandardKnees knees = {}) {
+        TestResult t = tapTest("X1-X5", 600, curve);
+        t.fTestRatio = ratio;
+        CtRating rating = ratingOf(cls, {{"X1-X5", rct}});
+        rating.ratioTolerancePercent = 0.12;
+        return lineOf(assess(recordOf({t}), rating, std::vector{knees}), 1, check);
+    };
+    const struct {
+        std::string got;
+        const char* expected;
+    } cases[] = {
+        {line("C400", 0.72001, 120, kCheckClass, kTenAmpsAt472V),
+         "C400 at X1-X5 (600/5, Rct 0.72 ohm): E = 400 + 100 x 0.72 = 472 V; Ie(472 V) = 10.0002 "
+         "A > 10 A: FAIL"},
+        {line("C400", 0.72, 120, kCheckClass, kTenAmpsAt472V),
+         "C400 at X1-X5 (600/5, Rct 0.72 ohm): E = 400 + 100 x 0.72 = 472 V; Ie(472 V) = 10 A "
+         "<= 10 A: PASS"},
+        {line("C400", 0.3, 120.14424, kCheckRatio, kFull),
+         "Ratio X1-X5: 120.1442 against 120.0000 (+0.1202 %) beyond 0.12 %: FAIL"},
+        {line("C400", 0.3, 120.144, kCheckRatio, kFull),
+         "Ratio X1-X5: 120.14 against 120.00 (+0.12 %): PASS"},
+        {line("K266", 0.3, 120, kCheckKneeClass, kFull, kneesAt(185.83)),
+         "K266 knee at X1-X5: knee by IEEE C57.13 45° tangent: 186 V; 185.8 V < 0.7 x 266 V = "
+         "186.2 V: FAIL"},
+        {line("PX Ek=371 Ie=20 Rct=0.6", 0.6004, 120, kCheckClass, kFull, kneesAt(0, 370.69)),
+         "PX Ek=371 Ie=20 Rct=0.6 at X1-X5 (600/5, Rct 0.60 ohm): knee by IEC 61869-2 10/50: 371 "
+         "V; 370.7 V < Ek 371 V; Ie(371 V) = 0.128 A <= 20 A; Rct 0.6004 > 0.6000 ohm; ratio "
+         "+0.00 % within 0.25 %: FAIL"},
+        {line("5P20 15VA", 0.3, 121.2012, kCheckClass, kProtective),
+         "5P20 15VA at X1-X5 (600/5, Rct 0.30 ohm): Rb = 15 / 5^2 = 0.6 ohm; E = 20 x 5 x (0.30 "
+         "+ 0.6) = 90 V; Ie(90 V) = 2 A; composite = 2 / 100 = 2 % <= 5 %; ratio +1.001 % beyond "
+         "1 %: FAIL"},
+        {line("5P20 15VA", 0.60001, 120, kCheckClass, {{30, 0.01}, {120, 5}, {200, 50}}),
+         "5P20 15VA at X1-X5 (600/5, Rct 0.60 ohm): Rb = 15 / 5^2 = 0.6 ohm; E = 20 x 5 x (0.60 "
+         "+ 0.6) = 120 V; Ie(120 V) = 5.0002 A; composite = 5.0002 / 100 = 5.0002 % > 5 %; ratio "
+         "+0.00 % within 1 %: FAIL"},
+        {line("0.3B0.5", 0.5, 120.12048, kCheckClass, kMeteringAt5V),
+         "0.3B0.5 at X1-X5 (600/5, Rct 0.50 ohm): E = 5 x (0.5 + 0.50) = 5 V; Ie(5 V) = 0.01 A; "
+         "bound = 0.1004 + 0.01 / 5 x 100 = 0.3004 % > 0.3 %: INCONCLUSIVE (needs a "
+         "current-injection test)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected);
+}
+
 TEST(AssessmentText, NumbersKeepTheirPointUnderADecimalCommaLocale) {
     test::DecimalCommaLocale locale;
     if (!locale.available()) GTEST_SKIP() << "no decimal-comma locale on this machine";
