@@ -12,7 +12,6 @@
 
 namespace lumo {
 
-
 // The warning when the port at path cannot be opened with errno err: "Can't open com port for
 // device %s error=%d", and for a refused permission (EACCES, EPERM) a second line that says
 // so and names the group to join: the group owning the port, or dialout.
