@@ -129,7 +129,9 @@ TEST(AtomicFile, ASaveThroughALinkReplacesTheFileItLeadsTo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(target);
-        if (c.targetThere) ASSERT_TRUE(writeFileAtomic(target, "old"));
+        if (c.targetThere) {
+            ASSERT_TRUE(writeFileAtomic(target, "old"));
+        }
         for (const auto& [link, to] : c.links)
             fs::create_symlink(to, link);
         ASSERT_TRUE(writeFileAtomic(c.written, "new"));

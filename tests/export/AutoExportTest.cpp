@@ -176,7 +176,9 @@ TEST_F(AutoExportTest, AGeneratorThatEndsWellWithoutWritingThePdfHasFailed) {
         fs::remove(script);
         ASSERT_TRUE(writeFileAtomic(script, std::string("#!/bin/sh\n") + c.body + "exit 0\n"));
         ::chmod(script.c_str(), 0755);
-        if (c.earlierPdf) ASSERT_TRUE(writeFileAtomic(pdf, "%PDF-1.4 an earlier report"));
+        if (c.earlierPdf) {
+            ASSERT_TRUE(writeFileAtomic(pdf, "%PDF-1.4 an earlier report"));
+        }
         const AutoExportResult result = AutoExport(record, true, settings);
         ASSERT_NE(result.find(ExportOutput::Kind::Pdf), nullptr);
         EXPECT_FALSE(result.find(ExportOutput::Kind::Pdf)->written);

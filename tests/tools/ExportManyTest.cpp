@@ -117,7 +117,7 @@ TEST(BatchReport, AbortStopsAfterTheReportsBeingWritten) {
     luTest record;
     ASSERT_TRUE(record.loadFromBytes(*readWholeFile(kSample), kSample, RecordSettings{}));
     const std::string xml = dir.file("r.xml");
-    ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0}));
+    ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0, {}}));
     std::vector<ReportJob> jobs;
     for (int i = 0; i < 30; ++i)
         jobs.push_back({xml, dir.file("r" + std::to_string(i) + ".pdf")});
