@@ -129,10 +129,8 @@ void RunEngine::startRow() {
     if (excitation)
         display_.message = cformat("Set test voltage range to %dV\r\rClick \"Start Test\" to begin",
                                    truncToInt(row.fVoltageRange));
-    const auto index = static_cast<std::size_t>(rowIndex_);
-    const int number = repeatMode_ && index < items_.size() ? items_[index] + 1 : rowIndex_ + 1;
-    display_.header =
-        cformat("Test #: %d %s\rType: %s", number, tapName(row.nTapConnection + 1).c_str(), type);
+    display_.header = cformat("Test #: %d %s\rType: %s", rowNumber(),
+                              tapName(row.nTapConnection + 1).c_str(), type);
 
     collecting_ = false;
     data_.clear();
@@ -217,9 +215,21 @@ void RunEngine::loseDevice() {
                      "completed tests are kept");
 }
 
+int RunEngine::rowNumber() const {
+    const auto index = static_cast<std::size_t>(rowIndex_);
+    return repeatMode_ && index < items_.size() ? items_[index] + 1 : rowIndex_ + 1;
+}
+
 void RunEngine::completeRow() {
     started_ = false;
     storeRunEntry(record_.deviceBlock, rowIndex_, data_, plan_);
+    // A ratio warning stays up while the next tap is wired. Under the next test's header it
+    // names the test it is about, or it would read as a wrong nameplate of that one.
+    if (!display_.warning.empty()) {
+        const PlanTest& row = plan_.rows[static_cast<std::size_t>(rowIndex_)];
+        setWarning(cformat("Test #%d %s: ", rowNumber(), tapName(row.nTapConnection + 1).c_str()) +
+                   display_.warning);
+    }
     ++rowIndex_;
     startRow();
 }

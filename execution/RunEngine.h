@@ -173,6 +173,9 @@ class RunEngine {
   private:
     void startRow();
     void completeRow();
+    // The number the header gives the row under way: its place in the plan, or in repeat
+    // mode the test it repeats.
+    int rowNumber() const;
     void loseDevice();
     void enableOk(bool on);
     void setWarning(std::string warning);

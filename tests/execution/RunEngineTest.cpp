@@ -455,7 +455,8 @@ TEST_F(Engine, RatioFarFromTheNameplateWarnsWithoutStoppingTheRun) {
     EXPECT_EQ(sender.sent, "") << "a warning sends nothing to the device";
     engine.HandleLine("DONE");
     EXPECT_EQ(engine.RowIndex(), 1);
-    EXPECT_EQ(engine.Display().warning, warn120) << "it stays while the next tap is wired";
+    EXPECT_EQ(engine.Display().warning, std::string("Test #1 X1-X5: ") + warn120)
+        << "it stays while the next tap is wired, naming the test it is about";
     ASSERT_TRUE(engine.StartTest());
     EXPECT_EQ(engine.Display().warning, "");
 

@@ -168,8 +168,9 @@ TEST_F(RunTestDialog, TwoRowPlanRunThroughTheButtons) {
     // The simulator's second CT measures about 180 : 1 where the plan's X1-X4 says 900/2.5:
     // the warning line shows it (and stays, as no Start Test follows), while the run went on
     // to its end all the same.
-    EXPECT_EQ(dlg.warningLabel()->text().toStdString(),
-              "Measured 179.74 : 1 against nameplate 360 : 1 \u2014 check the tap connection");
+    EXPECT_EQ(dlg.warningLabel()->text().toStdString(), "Test #2 X1-X4: Measured 179.74 : 1 "
+                                                        "against nameplate 360 : 1 \u2014 check "
+                                                        "the tap connection");
 
     luTest saved;
     ASSERT_TRUE(saved.load(dlg.savePath, RecordSettings{}));
