@@ -294,6 +294,11 @@ bool RunEngine::Exit() {
     return false;
 }
 
+void RunEngine::StopBetweenRows() {
+    if (started_) return; // a test under way is stopped by Abort Test, with its "S"
+    aborted_ = true;
+}
+
 void RunEngine::sendOk() {
     sender_.Send("\r");
     enableOk(false);

@@ -160,6 +160,9 @@ class RunEngine {
     // Before the run has begun: true, the caller closes at once with cancel. Afterwards it
     // acts as Abort Test and returns false.
     bool Exit();
+    // Ends the run between rows without a word to the device: for a caller whose device did
+    // not answer the row's attention, where an "S" would only fail, and say so, again.
+    void StopBetweenRows();
 
     const RunDisplay& Display() const { return display_; }
     const luTest& Record() const { return record_; }

@@ -118,6 +118,15 @@ TEST_F(RunTestCli, BadPlanAndDeadDevice) {
         1);
     EXPECT_FALSE(last.err.empty());
     EXPECT_FALSE(fs::exists(outFile));
+    // A port that is not there: its message once; the run does not try the port again.
+    const std::string missing = dir.file("no-such-tty");
+    EXPECT_EQ(run({"device", "--serial", missing, "run-test", planFile, "-o", outFile, "--yes"}),
+              1);
+    const std::string open = "Can't open com port for device " + missing;
+    const auto first = last.err.find(open);
+    ASSERT_NE(first, std::string::npos) << last.err;
+    EXPECT_EQ(last.err.find(open, first + 1), std::string::npos) << last.err;
+    EXPECT_FALSE(fs::exists(outFile));
 }
 
 // The CT's serial number and the operator reach the record; an output that cannot be written

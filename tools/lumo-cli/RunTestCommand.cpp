@@ -131,7 +131,7 @@ class TerminalOperator : public RunObserver {
         // itself would only ask again and again.
         if (yes_) {
             deviceFailed_ = true;
-            engine_->Exit();
+            engine_->StopBetweenRows();
         }
     }
 
