@@ -25,6 +25,8 @@ PortCheck checkFromOpenError(const std::string& path, int err) {
     PortCheck c;
     if (err == ENOENT || err == ENOTDIR) c.state = PortCheck::State::Missing;
     if (err == EACCES || err == EPERM) c.state = PortCheck::State::Refused;
+    // The port is opened for us alone (TIOCEXCL); a second opener gets EBUSY.
+    if (err == EBUSY) c.state = PortCheck::State::Busy;
     c.group = serialPortGroup(path);
     return c;
 }
@@ -67,6 +69,12 @@ std::string portAdviceLines(const DeviceSettings& s, const PortCheck& check) {
             points = {cformat("permission to open %s: you may not open it. Join the group %s "
                               "(sudo usermod -aG %s $USER), then log out and in again",
                               path, check.group.c_str(), check.group.c_str()),
+                      chosen};
+            break;
+        case PortCheck::State::Busy:
+            points = {cformat("that no other program has %s open (another LUMO window, lumo-cli, "
+                              "a terminal program): close it and try again",
+                              path),
                       chosen};
             break;
         case PortCheck::State::Unknown:

@@ -14,7 +14,8 @@ struct PortCheck {
     enum class State {
         Unknown, // present, or not looked at (USB)
         Missing, // the device path does not exist
-        Refused  // this user may not open it
+        Refused, // this user may not open it
+        Busy     // another program holds it open
     };
     State state = State::Unknown;
     std::string group = "dialout"; // the group whose members may open the serial port

@@ -88,6 +88,7 @@ std::string CSerialCom::DevicePath() const {
 
 std::string serialOpenErrorText(const std::string& path, int err) {
     std::string text = cformat("Can't open com port for device %s error=%d", path.c_str(), err);
+    if (err == EBUSY) return text + "\nThe port is in use by another program.";
     if (err != EACCES && err != EPERM) return text;
     const std::string group = serialPortGroup(path);
     text += cformat("\nPermission denied: you may not use this port. Join the group %s "

@@ -73,6 +73,13 @@ TEST(PortAdvice, LinesForEachLinkAndWhatIsKnownOfThePort) {
          "- permission to open /dev/ttyUSB0: you may not open it. Join the group uucp (sudo "
          "usermod -aG uucp $USER), then log out and in again\n"
          "- the port chosen in Application Setup"},
+        {"busy",
+         serialOn("/dev/ttyUSB0"),
+         {State::Busy, "dialout"},
+         "Port: /dev/ttyUSB0\nCheck:\n"
+         "- that no other program has /dev/ttyUSB0 open (another LUMO window, lumo-cli, a "
+         "terminal program): close it and try again\n"
+         "- the port chosen in Application Setup"},
         // lumo-cli names its own options where the window names Application Setup.
         {"usb from the command line",
          [] {
@@ -110,7 +117,7 @@ TEST(PortAdvice, WhatAFailedOpenAndTheFileSystemSayOfThePort) {
         int err;
         State state;
     } errors[] = {{ENOENT, State::Missing}, {ENOTDIR, State::Missing}, {EACCES, State::Refused},
-                  {EPERM, State::Refused},  {EBUSY, State::Unknown},   {EIO, State::Unknown}};
+                  {EPERM, State::Refused},  {EBUSY, State::Busy},      {EIO, State::Unknown}};
     for (const auto& e : errors)
         EXPECT_EQ(checkFromOpenError("/dev/ttyUSB9", e.err).state, e.state) << e.err;
 

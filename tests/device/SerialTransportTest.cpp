@@ -171,7 +171,7 @@ TEST_F(SerialPort, RefusedPermissionNamesTheGroupToJoin) {
                     groupOfLocked + " (sudo usermod -aG " + groupOfLocked +
                     " $USER), then log out and in again."},
         {ENOENT, base + " error=2"},
-        {EBUSY, base + " error=16"},
+        {EBUSY, base + " error=16\nThe port is in use by another program."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(serialOpenErrorText(locked, c.err), c.text) << c.err;
