@@ -12,7 +12,7 @@
 #include "records/RecordSettings.h"
 #include "records/luTest.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
@@ -417,35 +417,32 @@ TEST_F(AppSetupTest, AFolderThatDoesNotExistIsCreatedOnRequestOrKeepsSetupOpen) 
     }
 }
 
-TEST_F(AppSetupTest, TheMenuCommandRunsTheDialogAndKeepsItsChanges) {
-    store.writeString("Settings", "FilePath", records.path().string());
-    store.writeString("Settings", "InstallDir", settings.installDir);
-    test::ScriptedDialogs dialogs;
-    COdoApp app(store, dialogs);
-    app.versionQuery = [](std::string&) { return false; };
-    ASSERT_TRUE(app.InitInstance({}));
-    CMainFrame& frame = *app.mainFrame();
-    EXPECT_TRUE(frame.isCommandEnabled(cmd::AppSetup));
-    for (QAction* a : frame.menuActions(cmd::AppSetup))
+// The menu command on the whole application: the dialog opens on the settings, and OK keeps
+// its changes in the settings, the profile and the printer.
+class AppSetupCommand : public test::AppFixture {};
+
+TEST_F(AppSetupCommand, TheMenuCommandRunsTheDialogAndKeepsItsChanges) {
+    ASSERT_TRUE(startApp());
+    EXPECT_TRUE(frame().isCommandEnabled(cmd::AppSetup));
+    for (QAction* a : frame().menuActions(cmd::AppSetup))
         EXPECT_TRUE(a->isEnabled());
 
     int runs = 0;
     dialogs.answer<CAppSetup>([&](CAppSetup& d) {
         ++runs;
-        EXPECT_EQ(d.recordFolderEdit()->text().toStdString(), records.path().string());
+        EXPECT_EQ(d.recordFolderEdit()->text().toStdString(), dir.path().string());
         d.pdfCheck()->setChecked(true);
         d.portraitRadio()->setChecked(true);
         d.OnOK();
         return d.result() == QDialog::Accepted;
     });
-    frame.OnCommand(cmd::AppSetup);
+    frame().OnCommand(cmd::AppSetup);
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(app.settings.autoExportPdf, 1);
+    EXPECT_EQ(app->settings.autoExportPdf, 1);
     EXPECT_EQ(store.getInt("Settings", "AutoExportPdf", 0), 1);
     // The printer turns at once.
     EXPECT_EQ(requestedPrinterOrientation(), 0);
     SetPrinterOrientation(1);
-    frame.hide();
 }
 
 // A picture of the dialog in the build tree (screens/) for people to look at.
