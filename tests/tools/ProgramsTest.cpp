@@ -8,8 +8,7 @@
 #include "app/settings/SettingsStore.h"
 #include "core/ReleaseVersion.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/support/ScriptedDialogs.h"
-#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QEventLoop>
@@ -93,19 +92,15 @@ TEST(Programs, HelpAndVersion) {
 }
 
 // The first window is this test's application; the second start is the real lumo.
-class SingleWindow : public ::testing::Test {
+class SingleWindow : public test::AppFixture {
   protected:
     void SetUp() override {
-        test::ensureWidgetApplication();
+        AppFixture::SetUp();
         // The socket lives in the runtime folder: a private one for the test.
         ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0);
         savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path().string()));
-        store.writeString("Settings", "FilePath", records.path().string());
-        store.writeString("Settings", "InstallDir", std::string(LUMO_BIN_DIR) + "/");
-        app = std::make_unique<COdoApp>(store, dialogs);
-        app->versionQuery = [](std::string&) { return false; };
-        ASSERT_TRUE(app->InitInstance({}));
+        ASSERT_TRUE(startApp());
         ASSERT_TRUE(single.listen([this](const std::string& path) {
             ++requests;
             openHandedFile(*app, path);
@@ -115,28 +110,23 @@ class SingleWindow : public ::testing::Test {
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }
     void TearDown() override {
-        if (app) app->mainFrame()->hide();
-        app.reset();
+        AppFixture::TearDown();
         qputenv("XDG_RUNTIME_DIR", savedRuntime);
     }
 
-    test::TempDir runtime, records, config;
+    test::TempDir runtime, config;
     QByteArray savedRuntime;
-    test::ScriptedUserInterface ui;
-    MemorySettingsStore store;
-    test::ScriptedDialogs dialogs;
-    std::unique_ptr<COdoApp> app;
     SingleInstance single;
     int requests = 0;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
 };
 
 TEST_F(SingleWindow, ASecondStartHandsItsFileToTheRunningWindow) {
-    const std::string file = records.file("handed.tst-lumo");
+    const std::string file = dir.file("handed.tst-lumo");
     fs::copy_file(test::sampleRecordPath(), file);
     // A relative name means the folder the second start was run from.
     const fs::path before = fs::current_path();
-    fs::current_path(records.path());
+    fs::current_path(dir.path());
     const ProgramRun r = runProgram(LUMO_PROGRAM, {"handed.tst-lumo"}, env);
     fs::current_path(before);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
@@ -153,10 +143,10 @@ TEST_F(SingleWindow, ASecondStartHandsItsFileToTheRunningWindow) {
 
     // A file that cannot be read: the running window says so; the second start is done.
     const ProgramRun broken =
-        runProgram(LUMO_PROGRAM, {QString::fromStdString(records.file("none.tst-lumo"))}, env);
+        runProgram(LUMO_PROGRAM, {QString::fromStdString(dir.file("none.tst-lumo"))}, env);
     EXPECT_EQ(broken.status, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests == 3; }, 10000));
-    const std::string expected = "Unable to open test file " + records.file("none.tst-lumo");
+    const std::string expected = "Unable to open test file " + dir.file("none.tst-lumo");
     EXPECT_TRUE(std::any_of(ui.messages.begin(), ui.messages.end(),
                             [&](const auto& m) { return m.text == expected; }));
 }
@@ -165,11 +155,11 @@ TEST_F(SingleWindow, NamesWithALineEndOrATrailingBlankReachTheWindowAsGiven) {
     // Beside each a file whose name the old one-line hand-over would have made of it.
     const std::string names[] = {"blank.tst-lumo ", "two\nlines.tst-lumo"};
     for (const char* decoy : {"blank.tst-lumo", "two"})
-        fs::copy_file(test::sampleRecordPath(), records.file(decoy));
+        fs::copy_file(test::sampleRecordPath(), dir.file(decoy));
     int expected = 0;
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        const std::string file = records.file(name);
+        const std::string file = dir.file(name);
         fs::copy_file(test::sampleRecordPath(), file);
         const ProgramRun r = runProgram(LUMO_PROGRAM, {QString::fromStdString(file)}, env);
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
