@@ -49,6 +49,7 @@ class CSerialCom : public Transport {
     bool ReadBytes(void* buffer, std::size_t count, int timeoutMs) override;
     bool ReadLine(std::string& line, std::size_t capacity, int timeoutMs) override;
     bool IsUsb() const override { return false; }
+    std::string PortName() const override { return DevicePath(); }
     std::string OpenError() const override { return openError_; }
 
   private:

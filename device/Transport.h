@@ -31,6 +31,8 @@ class Transport {
 
     // True for the USB link; the protocol's attention exchange differs between the two.
     virtual bool IsUsb() const = 0;
+    // The port as a message names it: the serial device's path, or "USB".
+    virtual std::string PortName() const = 0;
 
     // The abort request: the read under way fails at its next polling pass.
     void SetAbort(bool on) { abort_ = on; }

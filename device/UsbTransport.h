@@ -45,6 +45,7 @@ class CUsbCom : public Transport {
     bool ReadBytes(void* buffer, std::size_t count, int timeoutMs) override;
     bool ReadLine(std::string& line, std::size_t capacity, int timeoutMs) override;
     bool IsUsb() const override { return true; }
+    std::string PortName() const override { return "USB"; }
 
   private:
     bool fetchReport(int timeoutMs);

@@ -1,5 +1,6 @@
 #include "execution/DeviceRunLink.h"
 
+#include "device/Transport.h"
 #include "device/ZedDevice.h"
 
 namespace lumo {
@@ -31,6 +32,10 @@ bool DeviceRunLink::LinkLost() {
     // the next command opens it afresh instead of failing once on the old handle.
     zed_.closeLostLink();
     return true;
+}
+
+std::string DeviceRunLink::LinkName() const {
+    return zed_.Active().PortName();
 }
 
 void DeviceRunLink::InterruptRead() {

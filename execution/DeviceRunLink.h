@@ -22,6 +22,8 @@ class DeviceRunLink : public RunSender, public RunLineSource {
     void InterruptRead() override;
     // True when the device's link is gone; the port is closed then.
     bool LinkLost() override;
+    // The serial port's path, or "USB".
+    std::string LinkName() const override;
 
   private:
     ZedDevice& zed_;

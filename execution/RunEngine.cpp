@@ -211,8 +211,10 @@ void RunEngine::loseDevice() {
     started_ = false;
     aborted_ = true;
     deviceLost_ = true;
-    ui().ShowMessage("The device's link was lost during the test: the run stops, and the "
-                     "completed tests are kept");
+    const std::string port = lines_ ? lines_->LinkName() : std::string();
+    ui().ShowMessage("The device's link" + (port.empty() ? "" : " (" + port + ")") +
+                     " was lost during the test: the run stops, and the completed tests are "
+                     "kept");
 }
 
 int RunEngine::rowNumber() const {

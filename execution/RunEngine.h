@@ -91,6 +91,9 @@ class RunLineSource {
     // True when the last ReadLine failed because the device is gone (its link hung up or its
     // reads fail), not for want of a line in time: the run cannot go on.
     virtual bool LinkLost() { return false; }
+    // The port the lines come from, for the message when it is lost ("/dev/ttyUSB0", "USB");
+    // empty where there is none to name.
+    virtual std::string LinkName() const { return {}; }
 };
 
 // Time for the run: a millisecond tick (wraps at 32 bits like TickCount) and the local

@@ -734,6 +734,10 @@ TEST_F(RunOnSimulator, ALostDeviceClosesItsPort) {
     const RunOutcome out = run.Run(link, dir.file("RunTest.tst-lumo"));
     EXPECT_TRUE(out.deviceLost);
     EXPECT_FALSE(serial.IsOpen());
+    // The message names the port that was lost.
+    EXPECT_EQ(texts(ui), (std::vector<std::string>{"LUMO: The device's link (" + this->link.path() +
+                                                   ") was lost during the test: the run stops, "
+                                                   "and the completed tests are kept"}));
 }
 
 } // namespace
