@@ -111,6 +111,13 @@ bool CXferDlg::Transfer() {
                                     : (i < itemFileNames.size() ? itemFileNames[i] : "");
         if (itemPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(itemPauseMs));
 
+        // The item is named before anything is asked about its file.
+        status_->setText(QString::fromStdString(
+            cformat("%s %d of %d", planMode ? "Plan" : "Record", static_cast<int>(i) + 1, count)));
+        status_->repaint();
+        throttle_.reset();
+        progress_->setValue(0);
+        progress_->repaint();
         // A folder of that name is no file to overwrite: the save that follows fails and says so.
         if (!overwriteAll && FileExists(joinPath(savedFolder, name))) {
             overwriteAll = true;
@@ -124,12 +131,6 @@ bool CXferDlg::Transfer() {
             }
         }
 
-        status_->setText(QString::fromStdString(
-            cformat("%s %d of %d", planMode ? "Plan" : "Record", static_cast<int>(i) + 1, count)));
-        status_->repaint();
-        throttle_.reset();
-        progress_->setValue(0);
-        progress_->repaint();
         zed_.lastError.clear();
         const std::string path = joinPath(savedFolder, name);
         result = planMode ? zed_.RetrievePlan(number, path)

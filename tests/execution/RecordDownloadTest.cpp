@@ -107,6 +107,7 @@ class Download : public SerialSimFixture {
     std::unique_ptr<CTestDlg> directory() {
         auto dlg = std::make_unique<CTestDlg>(zed, dialogs);
         dialogs.answer<CXferDlg>([this](CXferDlg& x) {
+            transferStatus = x.statusLabel();
             x.itemPauseMs = 0;
             x.askFileName = [this](const std::string& caption, const std::string& label) {
                 prompts.push_back(caption + ": " + label);
@@ -129,6 +130,7 @@ class Download : public SerialSimFixture {
 
     fs::path cwd;
     ScriptedDialogs dialogs;
+    QLabel* transferStatus = nullptr; // the running transfer's "Record n of N"
     std::string folder;
     Strings prompts;
     std::optional<std::string> promptAnswer;
@@ -340,12 +342,18 @@ TEST_F(Download, OverwriteQuestion) {
         auto dlg = directory();
         selectAll(*dlg);
         dlg->prefixEdit()->setText("SUB1");
+        // The transfer names the record a question is about.
+        Strings statusAtQuestion;
+        ui.onQuestion = [&] { statusAtQuestion.push_back(transferStatus->text().toStdString()); };
         dlg->OnDownload();
+        ui.onQuestion = nullptr;
 
         ASSERT_EQ(static_cast<int>(ui.questions.size()), c.questions);
         EXPECT_EQ(ui.questions[0].text, "Overwrite file " + name4);
+        EXPECT_EQ(statusAtQuestion[0], "Record 1 of 2");
         if (c.questions > 1) {
             EXPECT_EQ(ui.questions[1].text, "Overwrite file " + name7);
+            EXPECT_EQ(statusAtQuestion[1], "Record 2 of 2");
         }
         const bool asked = c.answers.front() == Answer::No;
         EXPECT_EQ(prompts, asked ? Strings{"New Filename: Enter Filename"} : Strings{});

@@ -60,11 +60,13 @@ class ScriptedUserInterface : public UserInterface {
     std::vector<Message> waitDialogs;               // {caption, text} of each please-wait box
     std::string caption = "LUMO";
     int pumps = 0;
-    std::function<void()> onPump; // runs inside each pump, e.g. to press Abort
+    std::function<void()> onPump;     // runs inside each pump, e.g. to press Abort
+    std::function<void()> onQuestion; // runs as each question is asked, to look at the screen
 
   private:
     Answer nextAnswer(const std::string& caption, const std::string& text, Answer fallback) {
         questions.push_back({caption, text});
+        if (onQuestion) onQuestion();
         if (answers.empty()) return fallback;
         const Answer a = answers.front();
         answers.pop_front();
