@@ -9,6 +9,7 @@
 #include "library/RecordLibrary.h"
 #include "records/PlanJson.h"
 #include "records/TapNames.h"
+#include "report/PageList.h"
 #include "report/PainterCanvas.h"
 
 #include <QBuffer>
@@ -23,6 +24,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lumo {
 namespace {
@@ -76,8 +79,18 @@ CtHistoryDlg::CtHistoryDlg(CtHistoryPageData history, DialogRunner& dialogs, QWi
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(print, &QPushButton::clicked, this, [this] { this->print(); });
     connect(pdf, &QPushButton::clicked, this, [this] { onExportPdf(); });
+    // The page opens on the tap it was asked for (the test shown in the window), else on the
+    // first tap that has a name: tests without one are seldom what the user came for.
+    int first = taps_->findData(data_.tap);
+    for (int i = 0; (first < 0 || data_.tap == 0) && i < taps_->count(); ++i) {
+        if (taps_->itemData(i).toInt() != 0) {
+            first = i;
+            break;
+        }
+    }
+    taps_->setCurrentIndex(std::max(first, 0));
     connect(taps_, &QComboBox::currentIndexChanged, this, [this](int i) { chooseTap(i); });
-    chooseTap(0);
+    chooseTap(taps_->currentIndex());
 }
 
 void CtHistoryDlg::chooseTap(int index) {
@@ -94,6 +107,8 @@ bool CtHistoryDlg::exportPdf(const std::string& path, std::string& error) const 
         writer.setPageSize(QPageSize(QPageSize::Letter));
         writer.setPageOrientation(QPageLayout::Landscape);
         writer.setResolution(300);
+        // A printer cannot reach the sheet's edge: the page keeps a margin of its own.
+        writer.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
         writer.setTitle(
             QString::fromStdString("CT History " + data_.manufacturer + " " + data_.serial));
         QPainter painter(&writer);
@@ -161,6 +176,15 @@ void runCtHistoryCommand(COdoDoc& doc, RecordLibrary& library, DialogRunner& dia
         return;
     }
     data.history = ctHistory(*records, *limits);
+    // The tap of the test in view, when the page shows one.
+    if (doc.currentPage >= 0 && doc.currentPage < doc.pageCount()) {
+        const PageEntry& page = doc.pages[static_cast<std::size_t>(doc.currentPage)];
+        const int test = page.test;
+        const bool ofOneTest =
+            page.kind != kPageSummary && page.kind != kPagePlan && page.kind != kPageAssessment;
+        if (ofOneTest && test >= 0 && test < std::min(record.numtests, kMaxTests))
+            data.tap = record.tests[static_cast<std::size_t>(test)].nTapConnection;
+    }
     CtHistoryDlg dlg(std::move(data), dialogs, parent);
     dialogs.run(dlg);
 }

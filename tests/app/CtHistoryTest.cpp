@@ -5,6 +5,7 @@
 #include "app/CAppSetup.h"
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
+#include "app/COdoDoc.h"
 #include "app/CSortListCtrl.h"
 #include "app/CommandIds.h"
 #include "app/CtHistoryDlg.h"
@@ -13,6 +14,7 @@
 #include "app/ZedOpenFileDlg.h"
 #include "app/settings/SettingsStore.h"
 #include "library/LibraryLocation.h"
+#include "report/PageList.h"
 #include "report/RecordingCanvas.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/library/LibraryFixtures.h"
@@ -109,6 +111,39 @@ TEST_F(CtHistoryTest, OpenedRecordsMakeTheHistoryWithItsFlagsAndPdf) {
     });
     ASSERT_TRUE(app->commands().run(cmd::CtHistory));
     EXPECT_TRUE(shown);
+}
+
+// The page opens on the tap of the test in view; from a page of no one test (the summary) on
+// the first tap with a name, not on the tests without one.
+TEST_F(CtHistoryTest, ThePageOpensOnTheTapOfTheTestInView) {
+    ASSERT_TRUE(test::writeRecord(dir.file("a.tst-lumo"),
+                                  {.serial = "TAPS-1", .year = 0x17, .taps = {0, 5, 7}}));
+    ASSERT_TRUE(test::writeRecord(dir.file("b.tst-lumo"),
+                                  {.serial = "TAPS-1", .year = 0x21, .taps = {0, 5, 7}}));
+    ASSERT_TRUE(open("a.tst-lumo"));
+    ASSERT_TRUE(open("b.tst-lumo"));
+    COdoDoc& doc = app->document();
+    const auto pageOf = [&](int kind, int test) {
+        const auto it = std::find(doc.pages.begin(), doc.pages.end(), PageEntry{test, kind});
+        return static_cast<int>(it - doc.pages.begin());
+    };
+    const struct {
+        int page;
+        int tap;
+    } cases[] = {
+        {pageOf(kPageTest, 2), 7}, {pageOf(kPageTest, 1), 5}, {pageOf(kPageSummary, 0), 5}};
+    for (const auto& c : cases) {
+        ASSERT_LT(c.page, doc.pageCount());
+        doc.currentPage = c.page;
+        int shownTap = -1;
+        dialogs.answer<CtHistoryDlg>([&](CtHistoryDlg& dlg) {
+            EXPECT_EQ(dlg.tapBox()->count(), 3) << "no tap, X1-X5 and X2-X3";
+            shownTap = dlg.page().tap;
+            EXPECT_EQ(dlg.tapBox()->currentData().toInt(), shownTap);
+        });
+        ASSERT_TRUE(app->commands().run(cmd::CtHistory));
+        EXPECT_EQ(shownTap, c.tap) << "page " << c.page;
+    }
 }
 
 TEST_F(CtHistoryTest, ALibraryThatCannotBeUsedNeverStopsARecordFromOpening) {
