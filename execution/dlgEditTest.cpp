@@ -119,6 +119,9 @@ dlgEditTest::dlgEditTest(luTest& record, ZedDevice* zed, DialogRunner& dialogs, 
         c.voltage = new QComboBox;
         c.note = new QLineEdit;
         c.note->setMaxLength(static_cast<int>(kNoteChars));
+        // Wide enough for a device's whole note (20 characters) on a small screen too, where
+        // the dialog opens no wider than it must.
+        c.note->setMinimumWidth(c.note->fontMetrics().averageCharWidth() * (20 + 4));
         c.repeat = new QCheckBox;
         const int line = r + 1;
         grid->addWidget(c.tap, line, kTap);

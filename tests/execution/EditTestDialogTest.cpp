@@ -153,6 +153,13 @@ TEST_F(EditRecord, DoubleClickOpensTheEditorAndOkRewritesTheReport) {
                   3 * dlg.row(0).primary->height());
         EXPECT_LT(dlg.row(2).primary->y() - dlg.row(0).primary->y(),
                   3 * dlg.row(0).primary->height());
+        // Each note shows whole, however small the screen the dialog opens on.
+        for (int r = 0; r < 3; ++r) {
+            const QLineEdit* note = dlg.row(r).note;
+            EXPECT_LE(note->fontMetrics().horizontalAdvance(note->text()),
+                      note->contentsRect().width() - 4)
+                << note->text().toStdString();
+        }
         EXPECT_EQ(dlg.headerBox(EditHeaderBox::Company)->text().toStdString(),
                   "Northfield Utility");
         dlg.headerBox(EditHeaderBox::Company)->setText("Southgate Power");
