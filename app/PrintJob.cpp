@@ -43,8 +43,7 @@ bool PrintJob::print(QPrinter& printer, int first, int last) const {
     last = std::min(last, pageCount());
     if (first > last) return false;
     printer.setResolution(kPrintResolution);
-    // The print queue shows the record's file name.
-    printer.setDocName(QString::fromStdString(fileNameToUtf8(doc_.record(0).filename)));
+    nameJob(printer);
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     // The printable area in device units, its top-left corner at the origin.
@@ -74,6 +73,11 @@ std::string printFailureText(const QPrinter& printer, const std::string& what) {
     const std::string name = printer.printerName().toStdString();
     if (name.empty()) return "Unable to print " + what;
     return "Unable to print " + what + " on the printer \"" + name + "\".";
+}
+
+void PrintJob::nameJob(QPrinter& printer) const {
+    // The print queue and the preview's title show the record's file name.
+    printer.setDocName(QString::fromStdString(fileNameToUtf8(doc_.record(0).filename)));
 }
 
 QPrinter& defaultPrinter() {
@@ -127,6 +131,8 @@ void OnFilePrintPreview(const ReportSource& doc, const ReportSettings& settings,
                         DialogRunner& dialogs, QWidget* parent) {
     const PrintJob job(doc, settings);
     if (job.pageCount() == 0) return;
+    // The preview takes its title from the printer: this record's, not the last job's.
+    job.nameJob(defaultPrinter());
     dialogs.preview(
         defaultPrinter(), [&job](QPrinter* p) { job.print(*p); }, parent);
 }

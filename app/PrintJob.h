@@ -29,6 +29,8 @@ class PrintJob {
     bool print(QPrinter& printer, int first, int last) const;
     // Every page.
     bool print(QPrinter& printer) const { return print(printer, 1, pageCount()); }
+    // Names the job on the printer after the record's file, as the queue and a preview show it.
+    void nameJob(QPrinter& printer) const;
 
   private:
     const ReportSource& doc_;

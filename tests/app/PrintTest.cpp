@@ -210,8 +210,11 @@ TEST_F(PrintTest, PreviewShowsEveryPageAndNothingPrintsWithoutARecord) {
         EXPECT_TRUE(frame().isCommandEnabled(id)) << id;
     EXPECT_TRUE(frame().accelerator(cmd::Print)->isEnabled());
     int previews = 0;
-    dialogs.previewAnswer = [&](QPrinter&, const std::function<void(QPrinter*)>& paint, QWidget*) {
+    std::string previewTitle; // the preview's title comes from the printer's job name
+    dialogs.previewAnswer = [&](QPrinter& shown, const std::function<void(QPrinter*)>& paint,
+                                QWidget*) {
         ++previews;
+        previewTitle = shown.docName().toStdString();
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(pdf));
@@ -223,8 +226,10 @@ TEST_F(PrintTest, PreviewShowsEveryPageAndNothingPrintsWithoutARecord) {
     EXPECT_EQ(previews, 0);
 
     openSample();
+    defaultPrinter().setDocName("an earlier job.tst-lumo");
     frame().OnCommand(cmd::PrintPreview);
     EXPECT_EQ(previews, 1);
+    EXPECT_EQ(previewTitle, "three-taps.tst-lumo");
     EXPECT_EQ(pdfPageCount(pdf), pageCount());
 }
 
