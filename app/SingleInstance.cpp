@@ -5,6 +5,7 @@
 #include "core/CFormat.h"
 #include "core/UserInterface.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -72,7 +73,22 @@ void openHandedFile(COdoApp& app, const std::string& path) {
 QString SingleInstance::socketPath() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty()) folder = QDir::tempPath();
-    return QDir(folder).filePath(QStringLiteral("lumo.socket"));
+    // One window per desktop and settings: a start on another display, or with other settings
+    // (another XDG_CONFIG_HOME), is a window of its own, not a file for this one. The
+    // display's screen number does not count (":0" and ":0.0" are one desktop).
+    QByteArray display = qgetenv("WAYLAND_DISPLAY");
+    if (display.isEmpty()) {
+        display = qgetenv("DISPLAY");
+        const int dot = display.lastIndexOf('.');
+        if (dot > display.lastIndexOf(':')) display.truncate(dot);
+    }
+    const QByteArray settings =
+        QStandardPaths::writableLocation(QStandardPaths::ConfigLocation).toUtf8();
+    const QByteArray key =
+        QCryptographicHash::hash(display + '\n' + settings, QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
+    return QDir(folder).filePath(QStringLiteral("lumo-%1.socket").arg(QString::fromLatin1(key)));
 }
 
 bool SingleInstance::handOver(const std::string& path, int timeoutMs) {

@@ -26,7 +26,8 @@ void openHandedFile(COdoApp& app, const std::string& path);
 
 class SingleInstance : public QObject {
   public:
-    // The socket of this user: "lumo.socket" in the runtime folder (XDG_RUNTIME_DIR).
+    // The socket of this user's window on this display with these settings: "lumo-KEY.socket"
+    // in the runtime folder (XDG_RUNTIME_DIR), KEY from the display and the settings folder.
     static QString socketPath();
 
     // Hands path (absolute; empty to raise the window) to a running lumo. True when one took

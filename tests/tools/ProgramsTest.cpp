@@ -9,6 +9,7 @@
 #include "core/ReleaseVersion.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/AppFixture.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TestSupport.h"
 
 #include <QEventLoop>
@@ -91,6 +92,25 @@ TEST(Programs, HelpAndVersion) {
     }
 }
 
+// The window a start hands its file to is the one on the same display with the same settings.
+TEST(SingleWindowSocket, OneForEachDisplayAndSettings) {
+    test::EnvGuard wayland("WAYLAND_DISPLAY", nullptr);
+    test::EnvGuard config("XDG_CONFIG_HOME", "/tmp/one");
+    const auto socketFor = [](const char* display) {
+        test::EnvGuard d("DISPLAY", display);
+        return SingleInstance::socketPath();
+    };
+    const QString first = socketFor(":0");
+    EXPECT_TRUE(first.endsWith(".socket")) << first.toStdString();
+    EXPECT_EQ(socketFor(":0.0"), first) << "a screen of the same display";
+    EXPECT_NE(socketFor(":1"), first);
+    {
+        test::EnvGuard other("XDG_CONFIG_HOME", "/tmp/two");
+        EXPECT_NE(socketFor(":0"), first) << "other settings";
+    }
+    EXPECT_EQ(socketFor(":0"), first);
+}
+
 // The first window is this test's application; the second start is the real lumo.
 class SingleWindow : public test::AppFixture {
   protected:
@@ -106,7 +126,8 @@ class SingleWindow : public test::AppFixture {
             openHandedFile(*app, path);
         }));
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.path().string()));
+        // The window takes the files of starts with its own settings and display.
+        env.insert("XDG_CONFIG_HOME", qEnvironmentVariable("XDG_CONFIG_HOME"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }
     void TearDown() override {
@@ -114,7 +135,7 @@ class SingleWindow : public test::AppFixture {
         qputenv("XDG_RUNTIME_DIR", savedRuntime);
     }
 
-    test::TempDir runtime, config;
+    test::TempDir runtime;
     QByteArray savedRuntime;
     SingleInstance single;
     int requests = 0;
