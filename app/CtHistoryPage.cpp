@@ -82,7 +82,8 @@ std::vector<std::vector<std::string>> ctHistoryTable(const CtHistoryPageData& da
                          std::to_string(t.test.test), cformat("%.4f", t.test.ratio),
                          cformat("%+.4f", t.test.ratioError),
                          t.test.phase > 360 ? "N/A" : cformat("%.2f", t.test.phase), t.knee.method,
-                         cformat("%.1f", t.knee.volts), cformat("%.4f", t.knee.amps),
+                         t.knee.found() ? cformat("%.1f", t.knee.volts) : "none",
+                         t.knee.found() ? cformat("%.4f", t.knee.amps) : "none",
                          t.change ? percent(t.change->voltsAtKneeCurrent) : "first",
                          t.change ? percent(t.change->ratio) : "first",
                          t.change && t.change->investigate ? "investigate" : ""});

@@ -20,6 +20,9 @@ struct EngineTraits {
     const char* schemaLock;
     // One row when the table named by the bound value exists.
     const char* tableExists;
+    // Rows when a database without the library's version holds anything of its own, which
+    // makes it another program's; empty where a database may hold other tables beside ours.
+    const char* foreignObjects;
 };
 
 const EngineTraits& engineTraits(LibraryEngine engine);

@@ -52,6 +52,8 @@ struct KneeOfMethod {
     const char* method; // "IEEE 30", "IEEE 45", "IEC 10/50"
     double volts;
     double amps;
+    // The record keeps 0 V and 0 A for a knee its curve does not reach: none, not a knee at 0.
+    bool found() const { return volts != 0 || amps != 0; }
 };
 KneeOfMethod kneeOfMethod(const IndexedTest& test, int kneeType);
 

@@ -32,7 +32,7 @@ struct AddProblem {
 
 struct AddSummary {
     int added = 0, updated = 0, unchanged = 0, unreadable = 0;
-    int notAdded = 0;                 // readable files left out after a library failure or abort
+    int notAdded = 0;                 // files left out after a library failure or abort
     std::vector<AddProblem> problems; // every unreadable file or folder, with its reason
     std::string error;                // the library's failure; empty when it kept working
     bool aborted = false;

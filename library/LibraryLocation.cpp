@@ -1,6 +1,8 @@
 #include "library/LibraryLocation.h"
 #include "core/DataFolder.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -20,6 +22,35 @@ std::string defaultLibraryFile() {
     return lumoDataFile("library.sqlite");
 }
 
+std::string maskedUrlText(std::string_view url) {
+    std::string text(url);
+    // The user part runs to the last '@' and its password from the first ':' after the scheme.
+    // A password may hold '/', '?' or '#' when typed raw, so nothing nearer is trusted: at
+    // worst a port or a path is masked too.
+    const auto scheme = text.find("://");
+    const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const auto at = text.rfind('@');
+    const auto colon = text.find(':', start);
+    if (at != std::string::npos && colon < at) text.replace(colon + 1, at - colon - 1, "****");
+    // A password given as a parameter, in any case ("?password=", "&PASSWORD=").
+    const std::string key = "password=";
+    for (std::size_t from = text.find('?'); from != std::string::npos && from < text.size();) {
+        const std::size_t item = from + 1;
+        std::size_t next = text.find_first_of("&#", item);
+        if (next == std::string::npos) next = text.size();
+        std::string name = text.substr(item, std::min(key.size(), next - item));
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name == key) {
+            text.replace(item + key.size(), next - item - key.size(), "****");
+            next = item + key.size() + 4;
+        }
+        if (next >= text.size() || text[next] == '#') break;
+        from = next;
+    }
+    return text;
+}
+
 LibraryLocationParse parseLibraryUrl(std::string_view url) {
     LibraryLocationParse out;
     if (url.empty()) {
@@ -28,7 +59,8 @@ LibraryLocationParse parseLibraryUrl(std::string_view url) {
         out.location = l;
         return out;
     }
-    const std::string text(url);
+    // Whatever is wrong with it, the text may hold a password: it is never shown as typed.
+    const std::string text = maskedUrlText(url);
     auto refuse = [&](const std::string& why) {
         out.error = "The library URL \"" + text + "\" " + why +
                     " (the form is postgresql://user@host[:port]/database)";

@@ -31,11 +31,15 @@ std::string defaultLibraryFile();
 
 // The location a library URL names. An empty text is the SQLite file (defaultLibraryFile).
 // A text that is not a PostgreSQL URL of the form above, or one with a password, is refused
-// with a message naming the text.
+// with a message naming the text, its password masked.
 struct LibraryLocationParse {
     std::optional<LibraryLocation> location;
     std::string error;
 };
 LibraryLocationParse parseLibraryUrl(std::string_view url);
+
+// The URL text as a message may quote it: the password of its user part
+// ("user:password@host") and the value of a password parameter ("?password=...") read ****.
+std::string maskedUrlText(std::string_view url);
 
 } // namespace lumo

@@ -95,6 +95,14 @@ bool runStep(QSqlDatabase& db, const EngineTraits& traits, int step, std::string
                     return fail();
                 }
             }
+            if (*traits.foreignObjects) {
+                if (!exec(q, traits.foreignObjects, error)) return fail();
+                if (q.next()) {
+                    error = "it holds tables of another program";
+                    return fail();
+                }
+                q.finish();
+            }
             if (!exec(q, "CREATE TABLE lumo_library (version INTEGER NOT NULL)", error) ||
                 !exec(q, "INSERT INTO lumo_library (version) VALUES (0)", error))
                 return fail();

@@ -3,7 +3,8 @@
 // the table lumo_library; each step runs in its own transaction, under the engine's schema
 // lock, and moves the version on by one, so a library is never left between two versions and
 // two first users at once do not collide. A database whose version is newer than this program
-// knows, or that holds the library's tables without a version, is refused, never recreated.
+// knows, that holds the library's tables without a version, or (a SQLite file) that holds
+// another program's tables, is refused, never recreated.
 
 #include "library/EngineTraits.h"
 

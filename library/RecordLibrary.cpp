@@ -66,6 +66,11 @@ bool RecordLibrary::fail(const std::string& what, const std::string& reason) {
     return false;
 }
 
+bool RecordLibrary::failLocked(const QSqlError& error) {
+    return fail("is in use by another program",
+                sqlErrorText(error) + ". Try again when that program is done with it");
+}
+
 bool RecordLibrary::open(int schemaVersion) {
     if (open_) return true;
     const EngineTraits& traits = engineTraits(where_.engine);
@@ -104,11 +109,15 @@ bool RecordLibrary::open(int schemaVersion) {
         // every open.)
         QSqlQuery check(db);
         if (!check.exec("SELECT count(*) FROM sqlite_master") || !check.next()) {
-            const std::string reason = sqlErrorText(check.lastError());
+            const QSqlError error = check.lastError();
             check.finish();
             db.close();
-            return fail("cannot be used",
-                        reason + ". It is left as it is: move it aside to start a new library");
+            // A lock outlasting the busy time-out is another program at work: it clears by
+            // itself, and moving the file aside then would split the library in two.
+            if (isLockedError(error)) return failLocked(error);
+            return fail("cannot be used", sqlErrorText(error) +
+                                              ". It is left as it is: move it aside to start a "
+                                              "new library");
         }
     }
     std::string reason;
@@ -138,8 +147,10 @@ std::optional<std::unordered_map<std::string, FileStamp>> RecordLibrary::stamps(
 
 bool RecordLibrary::beginBatch() {
     QSqlQuery q(database());
-    if (!q.exec(engineTraits(where_.engine).beginWrite))
+    if (!q.exec(engineTraits(where_.engine).beginWrite)) {
+        if (isLockedError(q.lastError())) return failLocked(q.lastError());
         return fail("cannot be written", sqlErrorText(q.lastError()));
+    }
     inBatch_ = true;
     return true;
 }

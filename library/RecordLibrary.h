@@ -19,6 +19,7 @@
 #include <vector>
 
 class QSqlDatabase;
+class QSqlError;
 
 namespace lumo {
 
@@ -106,6 +107,8 @@ class RecordLibrary {
   private:
     QSqlDatabase database() const;
     bool fail(const std::string& what, const std::string& reason);
+    // Another connection holds the database past the busy time-out.
+    bool failLocked(const QSqlError& error);
     std::string pathOfRecordSql() const;
 
     LibraryLocation where_;

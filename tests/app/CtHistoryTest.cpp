@@ -13,6 +13,7 @@
 #include "app/LibrarySetupBox.h"
 #include "app/ZedOpenFileDlg.h"
 #include "app/settings/SettingsStore.h"
+#include "library/IndexedRecord.h"
 #include "library/LibraryLocation.h"
 #include "report/PageList.h"
 #include "report/RecordingCanvas.h"
@@ -211,7 +212,11 @@ TEST_F(CtHistoryTest, SetupKeepsASharedServerWithoutAPassword) {
         box->serverRadio()->setChecked(true);
         box->urlEdit()->setText("postgresql://lumo:secret@db/lumo");
         dlg.OnOK();
-        EXPECT_NE(ui.messages.back().text.find("holds a password"), std::string::npos);
+        EXPECT_NE(
+            ui.messages.back().text.find("\"postgresql://lumo:****@db/lumo\" holds a password"),
+            std::string::npos)
+            << ui.messages.back().text;
+        EXPECT_EQ(ui.messages.back().text.find("secret"), std::string::npos);
         EXPECT_EQ(app->appInfo.libraryUrl, "") << "nothing changes while the URL is refused";
         box->urlEdit()->setText("postgresql://lumo@db:5433/lumo");
         dlg.OnOK();
@@ -221,6 +226,26 @@ TEST_F(CtHistoryTest, SetupKeepsASharedServerWithoutAPassword) {
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(app->appInfo.libraryUrl, "postgresql://lumo@db:5433/lumo");
     EXPECT_EQ(store.getString("Settings", "LibraryUrl"), "postgresql://lumo@db:5433/lumo");
+}
+
+// A knee the record's curve does not reach reads "none" in the table, never a knee at 0 V.
+TEST(CtHistoryPageTest, AKneeNotFoundReadsNone) {
+    std::vector<HistoryRecord> records(2);
+    for (HistoryRecord& r : records)
+        r.kneeType = 1;
+    records[0].found.date = "2017-05-14";
+    records[0].tests = indexRecord(test::buildRecord({.year = 0x17})).tests;
+    records[1].found.date = "2025-05-14";
+    records[1].tests = indexRecord(test::buildRecord({.year = 0x25, .points = 6})).tests;
+    CtHistoryPageData data;
+    data.tap = records[0].tests[0].tap;
+    data.history = ctHistory(records, ChangeLimits{});
+    const auto table = ctHistoryTable(data);
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0][6], "Knee V");
+    EXPECT_NE(table[1][6], "none");
+    EXPECT_EQ(std::vector<std::string>(table[2].begin() + 5, table[2].begin() + 8),
+              (std::vector<std::string>{"IEEE 30", "none", "none"}));
 }
 
 } // namespace

@@ -24,6 +24,8 @@ struct RecordSpec {
     double voltsScale = 1.0;     // the curve's voltages times this
     double ratio = 120.0;        // measured turns ratio
     int kneeCode = 1;            // 1 IEEE 30, 2 IEEE 45, 3 IEC 10/50
+    // Measured points, the lowest currents kept: a few stop the curve below its knee.
+    int points = 32;
 };
 
 // The record those fields describe, decoded.
@@ -40,8 +42,8 @@ inline luTest buildRecord(const RecordSpec& s) {
         .text(108, s.serial);
     for (std::size_t t = 0; t < s.taps.size(); ++t) {
         const int test = static_cast<int>(t);
-        for (int k = 0; k < 32; ++k) {
-            const double amps = 0.001 * std::pow(1.3, 31 - k);
+        for (int k = 0; k < s.points; ++k) {
+            const double amps = 0.001 * std::pow(1.3, s.points - 1 - k);
             const double volts = s.voltsScale * (300 * amps / (amps + 0.03) + 5 * amps);
             b.point(test, k, static_cast<std::uint16_t>(std::lround(amps * 10000)),
                     static_cast<std::uint16_t>(std::lround(volts * 10)));

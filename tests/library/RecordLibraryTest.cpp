@@ -44,6 +44,26 @@ class RecordLibraryTest : public ::testing::TestWithParam<LibraryEngine> {
         return addToLibrary(library, paths, options);
     }
 
+    // One statement on the library's database, past RecordLibrary.
+    bool rawExec(const std::string& sql) {
+        const QString name = QStringLiteral("raw-%1").arg(static_cast<int>(GetParam()));
+        bool ok = false;
+        {
+            const LibraryLocation& l = lib_->location();
+            QSqlDatabase db = QSqlDatabase::addDatabase(
+                GetParam() == LibraryEngine::SQLite ? "QSQLITE" : "QPSQL", name);
+            db.setDatabaseName(QString::fromStdString(
+                GetParam() == LibraryEngine::SQLite ? l.sqlitePath : l.database));
+            db.setHostName(QString::fromStdString(l.host));
+            db.setPort(l.port);
+            db.setUserName(QString::fromStdString(l.user));
+            ok = db.open() && QSqlQuery(db).exec(QString::fromStdString(sql));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
+    }
+
     std::unique_ptr<test::TestLibrary> lib_;
     fs::path records_;
 };
@@ -263,21 +283,7 @@ TEST_P(RecordLibraryTest, RefusesALibraryFromANewerProgramOrNotALibrary) {
         ASSERT_TRUE(library.open());
     }
     // Another program's tables, or a newer version: refused, left as they are.
-    const QString name = QStringLiteral("raw-%1").arg(static_cast<int>(GetParam()));
-    {
-        const LibraryLocation& l = lib_->location();
-        QSqlDatabase db = QSqlDatabase::addDatabase(
-            GetParam() == LibraryEngine::SQLite ? "QSQLITE" : "QPSQL", name);
-        db.setDatabaseName(QString::fromStdString(
-            GetParam() == LibraryEngine::SQLite ? l.sqlitePath : l.database));
-        db.setHostName(QString::fromStdString(l.host));
-        db.setPort(l.port);
-        db.setUserName(QString::fromStdString(l.user));
-        ASSERT_TRUE(db.open());
-        ASSERT_TRUE(QSqlQuery(db).exec("UPDATE lumo_library SET version = 99"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    ASSERT_TRUE(rawExec("UPDATE lumo_library SET version = 99"));
     RecordLibrary newer(lib_->location());
     EXPECT_FALSE(newer.open());
     EXPECT_NE(newer.error().find(lib_->location().name()), std::string::npos) << newer.error();
@@ -285,6 +291,25 @@ TEST_P(RecordLibraryTest, RefusesALibraryFromANewerProgramOrNotALibrary) {
                                  "to 2). It is left as it is"),
               std::string::npos)
         << newer.error();
+}
+
+// A SQLite file is the library's alone: one holding another program's tables is refused. A
+// team's server database may hold other tables beside the library's (a shared server hosts
+// more than LUMO), so there only the library's own table names must be free.
+TEST_P(RecordLibraryTest, OtherTablesRefuseAFileButNotAServerDatabase) {
+    ASSERT_TRUE(rawExec("CREATE TABLE foo (x INTEGER)"));
+    ASSERT_TRUE(writeRecord(file("a.tst-lumo"), {}));
+    RecordLibrary library(lib_->location());
+    const AddSummary s = add(library, {file("a.tst-lumo")});
+    if (GetParam() == LibraryEngine::SQLite) {
+        EXPECT_EQ(s.error, "The record library " + lib_->location().sqlitePath +
+                               " cannot be used: it holds tables of another program. It is "
+                               "left as it is");
+        EXPECT_FALSE(rawExec("SELECT version FROM lumo_library")) << "nothing was created";
+    } else {
+        expectCounts(s, 1, 0, 0, 0);
+    }
+    EXPECT_TRUE(rawExec("SELECT x FROM foo"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordLibraryTest,
@@ -317,6 +342,18 @@ TEST(SqliteLibraryTest, DamagedOrForeignFileIsRefusedAndLeftAlone) {
              QSqlDatabase::removeDatabase("foreign");
          },
          "holds a table \"records\" but no library version: it is not a LUMO record library"},
+        {"a database with tables of its own",
+         [](const std::string& p) {
+             {
+                 QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "foreign");
+                 db.setDatabaseName(QString::fromStdString(p));
+                 ASSERT_TRUE(db.open());
+                 ASSERT_TRUE(QSqlQuery(db).exec("CREATE TABLE foo (x)"));
+                 db.close();
+             }
+             QSqlDatabase::removeDatabase("foreign");
+         },
+         "cannot be used: it holds tables of another program. It is left as it is"},
     };
     for (const Case& c : cases) {
         const std::string path = dir.file(std::string(c.what) + ".sqlite");
@@ -335,6 +372,51 @@ TEST(SqliteLibraryTest, DamagedOrForeignFileIsRefusedAndLeftAlone) {
         EXPECT_EQ(s.added, 0);
         EXPECT_EQ(s.error, library.error());
     }
+    // An empty file becomes a library, as a new one does.
+    const std::string empty = dir.file("empty.sqlite");
+    std::ofstream{empty};
+    LibraryLocation where;
+    where.sqlitePath = empty;
+    RecordLibrary library(where);
+    EXPECT_TRUE(library.open()) << library.error();
+}
+
+// A file another program holds locked past the busy time-out is in use, not damaged: the
+// message says to wait, never to move the library aside, and the library opens once the lock
+// is gone.
+TEST(SqliteLibraryTest, AFileLockedByAnotherProgramIsInUseNotDamaged) {
+    test::TempDir dir;
+    LibraryLocation where;
+    where.sqlitePath = dir.file("library.sqlite");
+    ASSERT_TRUE(writeRecord(dir.file("a.tst-lumo"), {}));
+    {
+        RecordLibrary library(where);
+        ASSERT_TRUE(library.open()) << library.error();
+    }
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other-program");
+        other.setDatabaseName(QString::fromStdString(where.sqlitePath));
+        ASSERT_TRUE(other.open());
+        QSqlQuery hold(other);
+        ASSERT_TRUE(hold.exec("BEGIN EXCLUSIVE"));
+        const auto before = readWholeFile(where.sqlitePath);
+
+        RecordLibrary library(where);
+        EXPECT_FALSE(library.open());
+        EXPECT_EQ(library.error(), "The record library " + where.sqlitePath +
+                                       " is in use by another program: database is locked. Try "
+                                       "again when that program is done with it");
+        const AddSummary s = addToLibrary(library, {dir.file("a.tst-lumo")}, AddOptions{});
+        EXPECT_EQ(s.error, library.error());
+        EXPECT_EQ(readWholeFile(where.sqlitePath), before);
+
+        ASSERT_TRUE(hold.exec("ROLLBACK"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other-program");
+    RecordLibrary library(where);
+    EXPECT_EQ(addToLibrary(library, {dir.file("a.tst-lumo")}, AddOptions{}).added, 1)
+        << library.error();
 }
 
 } // namespace

@@ -70,9 +70,6 @@ TEST_P(LibraryCliTest, AddFindAndHistory) {
         "date": "2021-05-14", "company": "Northfield Utility", "station": "Riverside",
         "circuit": "Feeder 4", "manufacturer": "Voltran", "model": "C400",
         "serialnumber": "CT-1001", "numtests": 1}])"));
-    const auto bad = library({"find", "--to", "2021-13-01"});
-    EXPECT_EQ(bad.code, 2);
-    EXPECT_NE(bad.err.find("2021-13-01 is not a date written YYYY-MM-DD"), std::string::npos);
 
     const auto history = library({"history", "Voltran", "CT-1001", "--json"});
     ASSERT_EQ(history.code, 0) << history.err;
@@ -108,11 +105,81 @@ TEST_P(LibraryCliTest, AddFindAndHistory) {
     EXPECT_EQ(json::parse(library({"find", "--json"}).out).size(), 1u);
 }
 
+TEST_P(LibraryCliTest, AKneeTheCurveDoesNotReachIsNone) {
+    ASSERT_TRUE(test::writeRecord(file("2017.tst-lumo"), {.year = 0x17}));
+    ASSERT_TRUE(test::writeRecord(file("2025.tst-lumo"), {.year = 0x25, .points = 6}));
+    ASSERT_EQ(library({"add", lib_->dir().file("records")}).code, 0);
+
+    const auto text = library({"history", "Voltran", "CT-1001"});
+    ASSERT_EQ(text.code, 0) << text.err;
+    EXPECT_NE(text.out.find("knee IEEE 30 none  change: volts n/a"), std::string::npos) << text.out;
+    const json h = json::parse(library({"history", "Voltran", "CT-1001", "--json"}).out);
+    ASSERT_EQ(h["records"].size(), 2u);
+    EXPECT_GT(h["records"][0]["tests"][0]["knee"]["volts"].get<double>(), 0);
+    EXPECT_EQ(h["records"][1]["tests"][0]["knee"], nullptr);
+}
+
+// A path named on the command line that is not there is a mistake to tell, not an unreadable
+// file to count: nothing is added and the status is bad input.
+TEST_P(LibraryCliTest, ANamedPathThatDoesNotExistIsBadInput) {
+    ASSERT_TRUE(test::writeRecord(file("a.tst-lumo"), {}));
+    const std::string missing = file("nonexistent.tst-lumo");
+    const auto added = library({"add", file("a.tst-lumo"), missing, "--json"});
+    EXPECT_EQ(added.code, 2);
+    EXPECT_EQ(added.out, "");
+    EXPECT_EQ(added.err, "lumo-cli: " + missing + ": no such file or folder\n");
+    EXPECT_EQ(json::parse(library({"find", "--json"}).out), json::array());
+}
+
+// A library that cannot be used counts what it left out as files: the damaged ones are among
+// them, never counted as records.
+TEST_P(LibraryCliTest, ALibraryThatRefusesCountsTheFilesNotAdded) {
+    ASSERT_TRUE(test::writeRecord(file("a.tst-lumo"), {}));
+    ASSERT_TRUE(test::writeRecord(file("b.tst-lumo"), {.serial = "CT-2"}));
+    std::ofstream(file("bad.tst-lumo")) << "no record";
+    std::vector<std::string> args{"library", "add", lib_->dir().file("records")};
+    if (GetParam() == LibraryEngine::SQLite) {
+        fs::create_directories(lib_->dir().path() / "data" / "lumo");
+        std::ofstream(lib_->dir().file("data/lumo/library.sqlite")) << std::string(2048, 'x');
+    } else {
+        // The server refuses the login of a role it does not know.
+        LibraryLocation stranger = lib_->location();
+        stranger.user = "lumo_no_such_role";
+        args.insert(args.end(), {"--library", stranger.name()});
+    }
+    const auto added = run(args);
+    EXPECT_EQ(added.code, 1);
+    EXPECT_NE(added.err.find("lumo-cli: 3 files were not added\n"), std::string::npos) << added.err;
+    args.push_back("--json");
+    EXPECT_EQ(json::parse(run(args).out)["notAdded"], 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, LibraryCliTest,
                          ::testing::Values(LibraryEngine::SQLite, LibraryEngine::PostgreSQL),
                          [](const auto& info) {
                              return std::string(test::engineName(info.param));
                          });
+
+// A date that is not on the calendar is refused as one written wrongly is.
+TEST(LibraryCliFaultTest, FindTakesOnlyDatesOfTheCalendar) {
+    test::TempDir dir;
+    test::EnvGuard data("XDG_DATA_HOME", dir.file("data").c_str());
+    test::EnvGuard env("LUMO_LIBRARY", nullptr);
+    for (const char* date : {"2019-02-30", "2021-02-29", "1900-02-29", "2019-04-31", "2021-13-01",
+                             "2021-00-10", "2021-01-00", "2019-6-1", "xyz"}) {
+        for (const char* option : {"--from", "--to"}) {
+            const auto r = run({"library", "find", option, date});
+            EXPECT_EQ(r.code, 2) << option << " " << date;
+            EXPECT_NE(r.err.find(std::string(date) + " is not a date written YYYY-MM-DD"),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+    for (const char* date : {"2020-02-29", "2000-02-29", "2019-12-31", "2019-04-30"}) {
+        const auto r = run({"library", "find", "--from", date, "--to", date});
+        EXPECT_EQ(r.code, 0) << date << ": " << r.err;
+    }
+}
 
 TEST(LibraryCliFaultTest, ALibraryThatCannotBeUsedIsNamedAndLeftAlone) {
     test::TempDir dir;
@@ -130,27 +197,42 @@ TEST(LibraryCliFaultTest, ALibraryThatCannotBeUsedIsNamedAndLeftAlone) {
                              " cannot be used: file is not a database"),
               std::string::npos)
         << added.err;
-    EXPECT_NE(added.err.find("1 records were not added"), std::string::npos) << added.err;
+    EXPECT_NE(added.err.find("1 file was not added"), std::string::npos) << added.err;
     EXPECT_EQ(fs::file_size(path), 2048u);
 
+    // Every refusal quotes the URL as given, its password masked.
     struct Case {
         const char* url;
         const char* message;
+        const char* shown;
     };
     const Case cases[] = {
-        {"mysql://host/db", "is not a PostgreSQL URL"},
-        {"postgresql://me:secret@host/db", "holds a password"},
-        {"postgresql://host", "names no database"},
-        {"postgresql://host:99999/db", "has a bad port"},
+        {"mysql://host/db", "is not a PostgreSQL URL", "mysql://host/db"},
+        {"mysql://u:secret@host/db", "is not a PostgreSQL URL", "mysql://u:****@host/db"},
+        {"postgresql://me:secret@host/db", "holds a password", "postgresql://me:****@host/db"},
+        {"postgresql://u:secret@127.0.0.1:1/db", "holds a password",
+         "postgresql://u:****@127.0.0.1:1/db"},
+        {"postgresql://me:se/cret@host/db", "more than a database", "postgresql://me:****@host/db"},
+        {"postgresql://me:secret@host", "names no database", "postgresql://me:****@host"},
+        {"postgresql://me@host/db?password=secret&sslmode=require", "more than a database",
+         "postgresql://me@host/db?password=****&sslmode=require"},
+        {"postgresql://host", "names no database", "postgresql://host"},
+        {"postgresql://host:99999/db", "has a bad port", "postgresql://host:99999/db"},
     };
     for (const Case& c : cases) {
         const auto r = run({"library", "find", "--library", c.url});
         EXPECT_EQ(r.code, 2) << c.url;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string("The library URL \"") + c.shown + "\" "),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("cret"), std::string::npos) << r.err;
     }
     // The environment names the library when --library is not given.
     test::EnvGuard url("LUMO_LIBRARY", "postgresql://me:secret@host/db");
-    EXPECT_NE(run({"library", "find"}).err.find("holds a password"), std::string::npos);
+    const auto fromEnv = run({"library", "find"});
+    EXPECT_NE(fromEnv.err.find("holds a password"), std::string::npos);
+    EXPECT_EQ(fromEnv.err.find("secret"), std::string::npos) << fromEnv.err;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // file) or on a team's PostgreSQL server (--library URL, or LUMO_LIBRARY).
 
 #include "core/CFormat.h"
+#include "core/TextEncoding.h"
 #include "library/CtHistory.h"
 #include "library/LibraryIndexer.h"
 #include "library/RecordLibrary.h"
@@ -10,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 
@@ -79,6 +81,17 @@ ExitStatus runAdd(const AddCommandOptions& o, Io& io) {
         io.err << "lumo-cli: " << where.error << "\n";
         return ExitStatus::BadInput;
     }
+    // A path typed wrongly is bad input, told before anything is added; what cannot be read
+    // inside the folders named is counted as unreadable instead.
+    bool missing = false;
+    for (const std::string& path : o.paths) {
+        std::error_code ec;
+        if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found) {
+            io.err << "lumo-cli: " << fileNameToUtf8(path) << ": no such file or folder\n";
+            missing = true;
+        }
+    }
+    if (missing) return ExitStatus::BadInput;
     RecordLibrary library(*where.location);
     AddOptions options;
     options.settings = io.recordSettings;
@@ -88,7 +101,10 @@ ExitStatus runAdd(const AddCommandOptions& o, Io& io) {
             io.err << "lumo-cli: " << p.path << ": " << p.reason << "\n";
     if (!s.error.empty()) {
         io.err << "lumo-cli: " << s.error << "\n";
-        if (s.notAdded) io.err << "lumo-cli: " << s.notAdded << " records were not added\n";
+        // Files, not records: those left out were never read, so some may be no records.
+        if (s.notAdded)
+            io.err << "lumo-cli: " << s.notAdded
+                   << (s.notAdded == 1 ? " file was not added\n" : " files were not added\n");
     }
     if (o.common.json) {
         ordered_json j{{"added", s.added},
@@ -177,8 +193,10 @@ ordered_json historyJson(const HistoryOptions& o, const std::vector<HistoryEntry
                  {"ratio", t.test.ratio},
                  {"ratioError", t.test.ratioError},
                  {"phase", t.test.phase > 360 ? ordered_json() : ordered_json(t.test.phase)},
-                 {"knee",
-                  {{"method", t.knee.method}, {"volts", t.knee.volts}, {"amps", t.knee.amps}}},
+                 {"knee", t.knee.found() ? ordered_json{{"method", t.knee.method},
+                                                        {"volts", t.knee.volts},
+                                                        {"amps", t.knee.amps}}
+                                         : ordered_json()},
                  {"change", change},
                  {"flag", t.change && t.change->investigate ? ordered_json("investigate")
                                                             : ordered_json()}});
@@ -200,12 +218,14 @@ void writeHistory(const std::vector<HistoryEntry>& history, std::ostream& out) {
         out << (e.found.date.empty() ? "(no date)" : e.found.date) << "  " << e.found.path << "\n";
         for (const HistoryTest& t : e.tests) {
             const std::string tap = tapName(t.test.tap);
-            out << cformat("  test %d  %-5s  ratio %.4f  error %+.4f %%  phase %s  knee %s "
-                           "%.1f V %.4f A",
+            const std::string knee = t.knee.found()
+                                         ? cformat("%.1f V %.4f A", t.knee.volts, t.knee.amps)
+                                         : std::string("none");
+            out << cformat("  test %d  %-5s  ratio %.4f  error %+.4f %%  phase %s  knee %s %s",
                            t.test.test, tap.empty() ? "-" : tap.c_str(), t.test.ratio,
                            t.test.ratioError,
                            t.test.phase > 360 ? "n/a" : cformat("%.2f", t.test.phase).c_str(),
-                           t.knee.method, t.knee.volts, t.knee.amps);
+                           t.knee.method, knee.c_str());
             if (t.change)
                 out << "  change: volts " << percentText(t.change->voltsAtKneeCurrent) << ", ratio "
                     << percentText(t.change->ratio)
@@ -270,9 +290,12 @@ CLI::Validator isoDateValidator() {
                 if (value[static_cast<std::size_t>(i)] < '0' ||
                     value[static_cast<std::size_t>(i)] > '9')
                     return bad;
-            const int month = std::stoi(value.substr(5, 2));
-            const int day = std::stoi(value.substr(8, 2));
-            if (month < 1 || month > 12 || day < 1 || day > 31) return bad;
+            const std::chrono::year_month_day date{
+                std::chrono::year(std::stoi(value.substr(0, 4))),
+                std::chrono::month(static_cast<unsigned>(std::stoi(value.substr(5, 2)))),
+                std::chrono::day(static_cast<unsigned>(std::stoi(value.substr(8, 2))))};
+            // The 30th of February would match no record and hide the typing mistake.
+            if (!date.ok()) return bad;
             return {};
         },
         "DATE");
