@@ -8,6 +8,7 @@
 #include "report/CDisplayTest.h"
 #include "report/PainterCanvas.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -67,7 +68,24 @@ void COdoView::paintEvent(QPaintEvent*) {
         return;
     }
     m_bPrinting = 0;
-    DrawReportPage(canvas, Rect{0, 0, width(), height()}, doc.currentPage);
+    if (width() >= kSmallestDrawnWidth || width() <= 0 || height() <= 0) {
+        DrawReportPage(canvas, Rect{0, 0, width(), height()}, doc.currentPage);
+    } else {
+        // Lines and the smallest font do not shrink below a pixel: a page drawn this small
+        // turns its graph grid into a black block. It is drawn larger and scaled down
+        // smoothly, so a small zoom still shows the page as it is.
+        const double f = static_cast<double>(kSmallestDrawnWidth) / width();
+        QImage large(kSmallestDrawnWidth, std::max(1, static_cast<int>(height() * f)),
+                     QImage::Format_RGB32);
+        large.fill(Qt::white);
+        {
+            QPainter inLarge(&large);
+            PainterCanvas largeCanvas(inLarge);
+            DrawReportPage(largeCanvas, Rect{0, 0, large.width(), large.height()}, doc.currentPage);
+        }
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), large);
+    }
     ++pagesPainted_;
 }
 

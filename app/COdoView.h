@@ -17,6 +17,9 @@ struct Rect;
 inline constexpr const char* kEmptyViewHint =
     "Open a test record (Ctrl+O) or retrieve one from the device";
 
+// Below this width the page is drawn at it and scaled down (see paintEvent).
+inline constexpr int kSmallestDrawnWidth = 600;
+
 class COdoView : public QWidget {
   public:
     COdoView(COdoApp& app, QWidget* parent = nullptr);

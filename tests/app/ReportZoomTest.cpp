@@ -14,6 +14,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QColor>
+#include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace lumo {
@@ -131,6 +134,23 @@ TEST_F(ReportZoom, KeysMenuAndWheelSizeThePageWithScrollBarsWhenLarger) {
     QCoreApplication::processEvents();
     EXPECT_EQ(page(), whole());
     EXPECT_FALSE(frame().isCommandEnabled(cmd::ZoomIn));
+}
+
+// At the smallest level the page is still a page: its grid and rules do not turn into black
+// blocks (lines of a pixel, packed closer than a pixel, would blacken the plot).
+TEST_F(ReportZoom, TheSmallestLevelKeepsThePageLight) {
+    for (int i = 0; i < 12; ++i)
+        press(Qt::Key_Minus);
+    ASSERT_EQ(page(), QSize(264, 204));
+    const QImage shot = frame().view()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (const QColor c = shot.pixelColor(x, y);
+                std::max({c.red(), c.green(), c.blue()}) < 80)
+                ++dark; // near black (the screen page's blue frame is not)
+    const double share = static_cast<double>(dark) / (shot.width() * shot.height());
+    EXPECT_LT(share, 0.10);
 }
 
 } // namespace
