@@ -12,9 +12,11 @@ namespace lumo {
 namespace {
 
 // Colours that stay apart on white paper, year after year.
+// (No two blues, no two purples: a year beside its neighbour in the legend must not be
+// mistaken for it.)
 constexpr Colour kYearColours[] = {{0, 0, 200},   {200, 0, 0},   {0, 140, 0},  {160, 0, 160},
-                                   {0, 140, 140}, {200, 110, 0}, {90, 90, 90}, {0, 0, 90},
-                                   {120, 60, 0},  {255, 0, 255}};
+                                   {0, 140, 140}, {200, 110, 0}, {90, 90, 90}, {130, 130, 0},
+                                   {120, 60, 0},  {255, 90, 170}};
 constexpr Colour kFlagRed{220, 0, 0};
 constexpr Colour kBlackColour{0, 0, 0};
 
