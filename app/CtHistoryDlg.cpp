@@ -81,13 +81,9 @@ CtHistoryDlg::CtHistoryDlg(CtHistoryPageData history, DialogRunner& dialogs, QWi
     connect(pdf, &QPushButton::clicked, this, [this] { onExportPdf(); });
     // The page opens on the tap it was asked for (the test shown in the window), else on the
     // first tap that has a name: tests without one are seldom what the user came for.
-    int first = taps_->findData(data_.tap);
-    for (int i = 0; (first < 0 || data_.tap == 0) && i < taps_->count(); ++i) {
-        if (taps_->itemData(i).toInt() != 0) {
-            first = i;
-            break;
-        }
-    }
+    int first = data_.tap != 0 ? taps_->findData(data_.tap) : -1;
+    for (int i = 0; first < 0 && i < taps_->count(); ++i)
+        if (taps_->itemData(i).toInt() != 0) first = i;
     taps_->setCurrentIndex(std::max(first, 0));
     connect(taps_, &QComboBox::currentIndexChanged, this, [this](int i) { chooseTap(i); });
     chooseTap(taps_->currentIndex());

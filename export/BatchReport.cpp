@@ -71,12 +71,12 @@ ReportJobResult unfinished(const std::string& pdfPath, int waitStatus, const std
 // still to be written to it or read from it.
 struct Generator {
     pid_t pid = -1;
-    int in = -1, out = -1, err = -1;
+    int in = -1, out = -1;
     std::vector<std::size_t> jobs; // line n of its list is jobs[n - 1]
     std::string list;              // what is still to be written
     std::size_t written = 0;
-    std::string partial, errPartial;      // unfinished lines of its output and its error
-    std::vector<std::string> messages;    // its own messages on its standard error
+    std::string partial;                  // an unfinished line of its output
+    std::vector<std::string> messages;    // its own messages, from its standard error
     std::vector<std::string> jobFailures; // the messages of the reports it said failed
     bool stopped = false;
 };
@@ -86,33 +86,27 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
-// Starts the generator with pipes on its standard input, output and error: each report comes
-// back on the output; a failure that ends it before its reports (a template it cannot read)
-// is said only on its standard error.
+// Starts the generator with pipes on its standard input and output, its standard error on the
+// output's pipe too: each report comes back as a line of the list's form, and a failure that
+// ends it before its reports (a template it cannot read) only as a line of its own message.
+// Both streams write whole lines, flushed, so they do not mix within a line.
 bool start(Generator& g, const std::string& program, const std::vector<std::string>& args) {
-    int in[2], out[2], err[2];
+    int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return false;
     if (::pipe2(out, O_CLOEXEC) != 0) {
         ::close(in[0]), ::close(in[1]);
         return false;
     }
-    if (::pipe2(err, O_CLOEXEC) != 0) {
-        ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
-        return false;
-    }
-    g.pid = spawnProgram(program, args, {in[0], out[1], err[1]});
+    g.pid = spawnProgram(program, args, {in[0], out[1], out[1]});
     ::close(in[0]);
     ::close(out[1]);
-    ::close(err[1]);
     if (g.pid < 0) {
         ::close(in[1]);
         ::close(out[0]);
-        ::close(err[0]);
         return false;
     }
     g.in = in[1];
     g.out = out[0];
-    g.err = err[0];
     ::fcntl(g.in, F_SETFL, O_NONBLOCK);
     return true;
 }
@@ -228,6 +222,10 @@ std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installD
     if (started) *started = any;
 
     auto line = [&](Generator& g, const std::string& text) {
+        if (text.starts_with(kGeneratorPrefix)) {
+            keepGeneratorMessage(g.messages, text);
+            return;
+        }
         // "LINE<TAB>STATUS<TAB>MESSAGE"
         const auto t1 = text.find('\t');
         const auto t2 = t1 == std::string::npos ? t1 : text.find('\t', t1 + 1);
@@ -266,10 +264,6 @@ std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installD
                 fds.push_back({g.out, POLLIN, 0});
                 owners.push_back({&g, false});
             }
-            if (g.err >= 0) {
-                fds.push_back({g.err, POLLIN, 0});
-                owners.push_back({&g, false});
-            }
         }
         if (fds.empty()) break;
         if (::poll(fds.data(), fds.size(), 50) < 0 && errno != EINTR) break;
@@ -285,27 +279,16 @@ std::vector<ReportJobResult> RunReportGeneratorBatch(const std::string& installD
                 continue;
             }
             char buf[4096];
-            const bool isErr = fds[i].fd == g.err;
-            const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            const ssize_t n = ::read(g.out, buf, sizeof buf);
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             if (n <= 0) {
-                if (isErr) {
-                    keepGeneratorMessage(g.messages, g.errPartial);
-                    closeFd(g.err);
-                } else {
-                    closeFd(g.out);
-                    closeFd(g.in);
-                }
+                keepGeneratorMessage(g.messages, g.partial); // a last message without its end
+                closeFd(g.out);
+                closeFd(g.in);
                 continue;
             }
-            if (isErr) {
-                g.errPartial.append(buf, static_cast<std::size_t>(n));
-                splitLines(g.errPartial,
-                           [&](const std::string& l) { keepGeneratorMessage(g.messages, l); });
-            } else {
-                g.partial.append(buf, static_cast<std::size_t>(n));
-                splitLines(g.partial, [&](const std::string& l) { line(g, l); });
-            }
+            g.partial.append(buf, static_cast<std::size_t>(n));
+            splitLines(g.partial, [&](const std::string& l) { line(g, l); });
         }
     }
     for (Generator& g : gens) {

@@ -70,6 +70,16 @@ std::optional<int> partingDecimals(double value, int valueDecimals, double limit
     return std::nullopt;
 }
 
+// The figures of a comparison as a line prints them: each in num()'s usual decimals, or, where
+// those would not show how the figure and its limit compare, all in the decimals that do.
+struct Shown {
+    std::optional<int> decimals; // set where the usual ones would not do
+    std::string operator()(double x) const { return num(x, decimals.value_or(numDecimals(x))); }
+};
+Shown shownBeside(double value, double limit) {
+    return {partingDecimals(value, numDecimals(value), limit, numDecimals(limit))};
+}
+
 // The decimals a factor needs for a product with `decimals` decimals: x s shown to d decimals
 // takes x to d + log10(s) of its own (a ratio 120.145 for an error of +0.121 %).
 int factorDecimals(int decimals, double scale, int usual) {
@@ -133,9 +143,8 @@ std::string ieText(double e, const CheckFigure* ie, std::optional<double> limit,
              " A";
         return ie->upperBound ? s + " (below the curve)" : s;
     }
-    const auto d = partingDecimals(amps, numDecimals(amps), *limit, numDecimals(*limit));
-    const std::string a = num(amps, d.value_or(numDecimals(amps))),
-                      l = num(*limit, d.value_or(numDecimals(*limit)));
+    const Shown shown = shownBeside(amps, *limit);
+    const std::string a = shown(amps), l = shown(*limit);
     s += (ie->upperBound ? " <= " : " = ") + a + " A";
     if (ie->upperBound) s += " (below the curve)";
     if (ie->upperBound && !atMost(amps, *limit)) return s + ", limit " + l + " A";
@@ -223,8 +232,7 @@ std::string kneeClassLine(const Assessment& a, const TapAssessment& tap, const C
     if (!v || !limit) return s + ending(c);
     if (!vk) return s + recordKneeAlone("IEEE 45 Deg", record) + ending(c);
     // Where the knee and 0.7 x V would print alike, V too gets the decimals that show the sum.
-    const auto d = partingDecimals(*vk, numDecimals(*vk), *limit, numDecimals(*limit));
-    const auto shown = [&](double x) { return num(x, d.value_or(numDecimals(x))); };
+    const Shown shown = shownBeside(*vk, *limit);
     return s + ": " + kneeText(kIeee45KneeName, *vk, "IEEE 45 Deg", record) + "; " + shown(*vk) +
            " V" + (atLeast(*vk, *limit) ? " >= " : " < ") + "0.7 x " + shown(*v) +
            " V = " + shown(*limit) + " V" + ending(c);
@@ -258,18 +266,17 @@ std::string protectiveLine(const Assessment& a, const TapAssessment& tap, const 
     const double limit = a.ctClass.compositePercent;
     // Where the composite error and its limit would print alike, both get the decimals that
     // part them, and Ie enough to recompute the error.
-    std::optional<int> d, ieDecimals;
-    if (composite && composite->value)
-        d = partingDecimals(*composite->value, numDecimals(*composite->value), limit,
-                            numDecimals(limit));
-    if (d) ieDecimals = factorDecimals(d.value_or(0), 100 / (alf * *isn), 0);
+    Shown shown;
+    std::optional<int> ieDecimals;
+    if (composite && composite->value) shown = shownBeside(*composite->value, limit);
+    if (shown.decimals) ieDecimals = factorDecimals(*shown.decimals, 100 / (alf * *isn), 0);
     s += ieText(*e, c.figure("Ie"), std::nullopt, ieDecimals);
     if (composite && composite->value) {
         const double ie = *c.value("Ie");
         s += "; composite " + std::string(composite->upperBound ? "<= " : "= ") +
              num(ie, ieDecimals.value_or(numDecimals(ie))) + " / " + num(alf * *isn) + " = " +
-             num(*composite->value, d.value_or(numDecimals(*composite->value))) + " %" +
-             compare(*composite->value, limit) + num(limit, d.value_or(numDecimals(limit))) + " %";
+             shown(*composite->value) + " %" + compare(*composite->value, limit) + shown(limit) +
+             " %";
     }
     return s + "; " + ratioPartText(c) + ending(c);
 }
@@ -285,10 +292,9 @@ std::string pxLine(const Assessment& a, const TapAssessment& tap, const CheckOut
              num(*ieLimit) + " A; ";
     const auto vk = c.value("Vk"), record = c.value("recordVk");
     if (vk) {
-        const auto d = partingDecimals(*vk, numDecimals(*vk), *ek, numDecimals(*ek));
-        s += kneeText(kIec1050KneeName, *vk, "IEC 10/50", record) + "; " +
-             num(*vk, d.value_or(numDecimals(*vk))) + " V" + (atLeast(*vk, *ek) ? " >= " : " < ") +
-             "Ek " + num(*ek, d.value_or(numDecimals(*ek))) + " V";
+        const Shown shown = shownBeside(*vk, *ek);
+        s += kneeText(kIec1050KneeName, *vk, "IEC 10/50", record) + "; " + shown(*vk) + " V" +
+             (atLeast(*vk, *ek) ? " >= " : " < ") + "Ek " + shown(*ek) + " V";
     } else {
         s += "no knee by " + std::string(kIec1050KneeName) + " on the curve" +
              recordKneeAlone("IEC 10/50", record);
@@ -319,12 +325,12 @@ std::string meteringLine(const Assessment& a, const TapAssessment& tap, const Ch
     if (error && ie && bound) {
         // Where the bound and the class would print alike, both get the decimals that part
         // them, and the error and Ie enough to recompute the bound.
-        const auto d = partingDecimals(*bound, numDecimals(*bound), limit, numDecimals(limit));
-        const std::string ieShown =
-            d ? num(*ie, factorDecimals(d.value_or(0), 100 / *isn, 0)) : num(*ie);
+        const Shown shown = shownBeside(*bound, limit);
+        const std::optional<int>& d = shown.decimals;
+        const std::string ieShown = d ? num(*ie, factorDecimals(*d, 100 / *isn, 0)) : num(*ie);
         s += "; bound = " + two(std::fabs(*error), std::max(2, d.value_or(2))) + " + " + ieShown +
-             " / " + num(*isn) + " x 100 = " + num(*bound, d.value_or(numDecimals(*bound))) + " %" +
-             compare(*bound, limit) + num(limit, d.value_or(numDecimals(limit))) + " %";
+             " / " + num(*isn) + " x 100 = " + shown(*bound) + " %" + compare(*bound, limit) +
+             shown(limit) + " %";
     } else if (!error)
         s += "; ratio not measured";
     return s + ending(c);
