@@ -113,15 +113,20 @@ std::string luTest::binaryBytes() {
 }
 
 bool luTest::load(const std::string& path, const RecordSettings& settings) {
-    reset(settings);
     const auto bytes = readWholeFile(path);
-    if (!bytes) return false;
+    if (!bytes) {
+        *this = luTest(settings);
+        return false;
+    }
     return loadFromBytes(*bytes, path, settings);
 }
 
 bool luTest::loadFromBytes(std::string_view bytes, const std::string& path,
                            const RecordSettings& settings) {
-    reset(settings);
+    // Every open starts from a new record, not from a reset: a reset keeps the legacy text,
+    // the note pad, the device version, the plan and the image names, and one record object
+    // opens file after file (the document's, an export's, the Open Test list's).
+    *this = luTest(settings);
     filePath = path;
     filename = limitText(fileNamePart(path), kFileNameChars);
     bool ok = false;
@@ -143,8 +148,8 @@ bool luTest::loadFromBytes(std::string_view bytes, const std::string& path,
         }
     }
     if (!ok) {
-        // A file we cannot read leaves the record as a reset record, never half filled.
-        reset(settings);
+        // A file we cannot read leaves the record as a new one, never half filled.
+        *this = luTest(settings);
         return false;
     }
     if (!isLegacyText) frequency = settings.frequency;

@@ -15,6 +15,7 @@ struct RecordSettings {
     std::string tapOrder = defaultTapOrder(); // comma-separated tap names, copied on reset
     int dateFormat = 0;                       // 0 US (month/day/year), 1 EU (day/month/year)
     int frequency = 0; // 0 = 60 Hz, nonzero = 50 Hz; given to binary and image files
+    bool operator==(const RecordSettings&) const = default;
 };
 
 } // namespace lumo

@@ -34,6 +34,7 @@ struct GraphPoint {
     double gpAmps = 0;
     double gpVolts = 0;
     double gpAux = 0; // third figure of a device graph line; kept, never shown
+    bool operator==(const GraphPoint&) const = default;
 };
 
 struct TestResult {
@@ -60,6 +61,7 @@ struct TestResult {
     double fBurdenVA = 0, fCosPhi = 0, fSecCurrent = 0;
     int nKneeType = 0; // from legacy text: 0 IEC 10/50, 1 IEEE 30, 2 IEEE 45
     std::string szTestImageFile;
+    bool operator==(const TestResult&) const = default;
 };
 
 } // namespace lumo

@@ -27,6 +27,8 @@ class luTest {
     virtual ~luTest() = default;
     luTest(const luTest&) = default; // copy: every field, plan included
     luTest& operator=(const luTest&) = default;
+    // Every field equal, the settings the record keeps included.
+    bool operator==(const luTest&) const = default;
 
     // Back to an empty record with these settings: the tap order comes from them, and the
     // record keeps them for its decodes.
@@ -50,8 +52,10 @@ class luTest {
     // text. Both return success and show nothing; the caller tells the user. A save writes
     // a temporary file beside the target and renames it over, so a failed save leaves the
     // previous file as it was. Neither runs the automatic export: the caller that saves or
-    // opens a record runs its own callback (AutoExportCallback.h). A load resets the record
-    // with the settings, decodes with them, and gives a binary or image file their frequency.
+    // opens a record runs its own callback (AutoExportCallback.h). A load starts from a new
+    // record with the settings (nothing of the record read before stays, not even what a
+    // reset keeps), decodes with them, and gives a binary or image file their frequency. A
+    // failed load leaves a new record.
     bool save(const std::string& path);
     bool load(const std::string& path, const RecordSettings& settings);
 

@@ -30,6 +30,7 @@ struct PlanTest {
     double fBurdenVA = 0;       // maximum burden, VA
     double fCosPhi = 0;         // power factor
     double fSecCurrent = 0;     // rated secondary current, amps
+    bool operator==(const PlanTest&) const = default;
 };
 
 class luTestPlan {
@@ -75,6 +76,7 @@ class luTestPlan {
     int nPlanByte123 = 50;
     std::array<PlanTest, kMaxPlanTests> rows{};
     int nPlanType = kModelM400X;
+    bool operator==(const luTestPlan&) const = default;
 };
 
 } // namespace lumo
