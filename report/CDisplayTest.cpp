@@ -18,17 +18,14 @@ void CDisplayTest::PrepareTest(Canvas* dc, const luTest& record, int printing,
     m_pDoc = doc;
     m_Test = record;
     m_nRowColor.fill(0);
-    // Position r draws the test of the summary table's row r, so a curve has its row's colour.
-    // A position without a row, or whose test an earlier row already drew (a short tap order
-    // repeats its last name), draws no curve (-1): every test's curve once.
+    // Position r draws the test of the summary table's row r, so a curve has its row's colour;
+    // a position without a row draws no curve (-1). The rows list each test once.
     m_nTapAtRow.fill(-1);
     const std::vector<int> rows = summaryRowTests();
     for (int r = 0; r < kSummaryPositions; ++r) {
         m_nRowColor[static_cast<std::size_t>(r)] = summaryColourIndex(r);
-        if (r >= static_cast<int>(rows.size())) continue;
-        const int test = rows[static_cast<std::size_t>(r)];
-        if (std::find(rows.begin(), rows.begin() + r, test) == rows.begin() + r)
-            m_nTapAtRow[static_cast<std::size_t>(r)] = test;
+        if (r < static_cast<int>(rows.size()))
+            m_nTapAtRow[static_cast<std::size_t>(r)] = rows[static_cast<std::size_t>(r)];
     }
     m_nRows = kSummaryPositions;
 }

@@ -5,6 +5,7 @@
 #include "report/CDisplayTest.h"
 
 #include "core/TextEncoding.h"
+#include "records/ReportOrder.h"
 #include "report/PageTexts.h"
 #include "report/Palette.h"
 #include "report/ReportSource.h"
@@ -14,25 +15,20 @@
 namespace lumo {
 
 std::vector<int> CDisplayTest::summaryRowTests() const {
-    // Ten slots. A record with a plan (not read from legacy text) shows, in slot i, the first
-    // test on the tap of entry i + 1 of its tap order, and skips a slot whose tap no test has;
-    // otherwise slot i shows test i, up to the last test.
+    // Ten rows at most, each test once. A record with a plan (not read from legacy text) lists
+    // its tests in the report order of its tap order, the one the XML and the workbook use: a
+    // short order lists the tests it does not name after those it does, instead of repeating
+    // its last tap down the table. Otherwise row i shows test i, up to the last test.
     const int n = std::clamp(m_Test.numtests, 0, kMaxTests);
     const bool planOrder = m_Test.isLegacyText == 0 && m_Test.hasPlan != 0;
     std::vector<int> rows;
-    for (int slot = 0; slot < kSummaryPositions; ++slot) {
-        if (!planOrder) {
-            if (slot >= n) break;
-            rows.push_back(slot);
-            continue;
-        }
-        const int tap = m_Test.tapOrderEntry(slot + 1);
-        for (int j = 0; j < n; ++j)
-            if (m_Test.tests[static_cast<std::size_t>(j)].nTapConnection == tap) {
-                rows.push_back(j);
-                break;
-            }
+    if (planOrder) {
+        rows = reportOrder(m_Test);
+    } else {
+        for (int i = 0; i < n; ++i)
+            rows.push_back(i);
     }
+    if (rows.size() > static_cast<std::size_t>(kSummaryPositions)) rows.resize(kSummaryPositions);
     return rows;
 }
 

@@ -221,11 +221,13 @@ TEST(PointTables, RowsNumberAcrossSkippedSlotsAndBreakIntoColumns) {
     }
 }
 
-TEST(SummaryTable, RowsInPlanOrderWithRepeatsAndSkippedTaps) {
+TEST(SummaryTable, RowsInPlanOrderListEachTestOnce) {
     luTest r = test::makeRecord(3); // X1-X2, X1-X3, X1-X4
     r.tests[2].nTapConnection = 5;  // X2-X3: named by no tap order entry
     r.hasPlan = 1;
-    r.taporder = "X1-X3,X1-X2,X1-X3,X4-X5";
+    // A short order, naming a tap twice and a tap no test has: its last name comes round
+    // for the seven positions after it, and must not list its test again.
+    r.taporder = "X1-X3,X4-X5,X1-X2,X1-X3";
     const RecordReport doc(r);
     const RecordingCanvas c = test::drawPage(doc, test::pageOfKind(doc, kPageSummary), kR, false);
     const test::PageGeometry g = test::pageGeometry(c, kR, false);
@@ -250,9 +252,10 @@ TEST(SummaryTable, RowsInPlanOrderWithRepeatsAndSkippedTaps) {
                                      {headTop + g.rowH, "1"},
                                      {headTop + 2 * g.rowH, "2"},
                                      {headTop + 3 * g.rowH, "3"}}));
+    // The test on a tap the order does not name follows the ordered ones.
     EXPECT_EQ(column(c, tapX), (Column{{headTop + g.rowH, "X1-X3"},
                                        {headTop + 2 * g.rowH, "X1-X2"},
-                                       {headTop + 3 * g.rowH, "X1-X3"}}));
+                                       {headTop + 3 * g.rowH, "X2-X3"}}));
 
     r.isLegacyText = 1; // stored order, no tap names
     const RecordReport legacy(r);

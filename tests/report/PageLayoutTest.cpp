@@ -160,13 +160,13 @@ TEST(PageLayout, PrintedPagesStartTheTextAThirdOfALineDownAndTurnSilverBlack) {
 }
 
 TEST(PageLayout, SummaryOrderFollowsTheTableRows) {
-    // With a plan the rows follow the tap order, skipping a tap no test has; without one, row
-    // i is test i. A position without a row, or whose test a row above already drew (the
-    // repeated last name of a short order), draws no curve (-1).
+    // With a plan the rows follow the tap order, skipping a tap no test has, then the tests it
+    // does not name; without one, row i is test i. Each test has one row and one curve; a
+    // position without a row draws no curve (-1).
     const struct {
         int hasPlan;
         std::array<int, 4> expected;
-    } cases[] = {{1, {2, 0, -1, -1}}, {0, {0, 1, 2, -1}}};
+    } cases[] = {{1, {2, 0, 1, -1}}, {0, {0, 1, 2, -1}}};
     for (const auto& c : cases) {
         luTest r = test::makeRecord(3); // taps X1-X2, X1-X3, X1-X4
         r.taporder = "X1-X4,X4-X5,X1-X2";
