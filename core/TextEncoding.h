@@ -40,4 +40,11 @@ bool isUtf8(std::string_view text);
 // The character a code-page byte stands for.
 char32_t codePageCharacter(unsigned char byte);
 
+// The characters of a text: UTF-8 read as such, a byte that is not UTF-8 as the code page's
+// character, as fileNameToUtf8 shows it.
+std::u32string textCharacters(std::string_view text);
+
+// A character's UTF-8 bytes, appended.
+void appendUtf8(std::string& out, char32_t c);
+
 } // namespace lumo

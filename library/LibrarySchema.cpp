@@ -1,6 +1,7 @@
 #include "library/LibrarySchema.h"
 
 #include "library/SqlText.h"
+#include "records/CtIdentity.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -12,12 +13,22 @@
 namespace lumo {
 namespace {
 
+// Fills what a step's new columns hold for the records already kept; false with error.
+using StepFill = bool (*)(QSqlDatabase& db, std::string& error);
+
+struct Step {
+    std::vector<const char*> sql;
+    StepFill fill = nullptr; // run after sql, in the same transaction
+};
+
+bool fillCtKeys(QSqlDatabase& db, std::string& error);
+
 // Step n takes the library from version n - 1 to n. Never edit a step that has shipped: add
 // the next one.
-const std::vector<std::vector<const char*>>& upgradeSteps() {
-    static const std::vector<std::vector<const char*>> kSteps = {
+const std::vector<Step>& upgradeSteps() {
+    static const std::vector<Step> kSteps = {
         // 1: records by their content, where each PC keeps them, their tests, the settings.
-        {
+        {{
             "CREATE TABLE records ("
             " id {id},"
             " hash TEXT NOT NULL UNIQUE,"
@@ -42,15 +53,64 @@ const std::vector<std::vector<const char*>>& upgradeSteps() {
             " curve TEXT NOT NULL,"
             " PRIMARY KEY (record_id, test))",
             "CREATE TABLE settings (name TEXT PRIMARY KEY, value {real} NOT NULL)",
-        },
+        }},
         // 2: the indexes a search, a CT's history and a prune use.
-        {
+        {{
             "CREATE INDEX records_ct ON records (serialnumber, manufacturer)",
             "CREATE INDEX records_date ON records (testdate)",
             "CREATE INDEX locations_record ON locations (record_id)",
-        },
+        }},
+        // 3: a CT's identity and the searches by one case rule (records/CtIdentity.h): the
+        // keys of manufacturer and serial number, and the header texts a search looks in
+        // with their case folded. Kept beside the texts as typed, which the header shows.
+        {{
+             "ALTER TABLE records ADD COLUMN manufacturer_key TEXT NOT NULL DEFAULT ''",
+             "ALTER TABLE records ADD COLUMN serial_key TEXT NOT NULL DEFAULT ''",
+             "ALTER TABLE records ADD COLUMN company_folded TEXT NOT NULL DEFAULT ''",
+             "ALTER TABLE records ADD COLUMN station_folded TEXT NOT NULL DEFAULT ''",
+             "ALTER TABLE records ADD COLUMN circuit_folded TEXT NOT NULL DEFAULT ''",
+             "CREATE INDEX records_ct_key ON records (manufacturer_key, serial_key)",
+         },
+         fillCtKeys},
     };
     return kSteps;
+}
+
+bool fillCtKeys(QSqlDatabase& db, std::string& error) {
+    struct Row {
+        qlonglong id;
+        QString keys[5];
+    };
+    std::vector<Row> rows;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec("SELECT id, manufacturer, serialnumber, company, station, circuit FROM "
+                    "records")) {
+            error = sqlErrorText(q.lastError());
+            return false;
+        }
+        while (q.next()) {
+            const CtTextKeys k = ctTextKeys(us(q.value(1)), us(q.value(2)), us(q.value(3)),
+                                            us(q.value(4)), us(q.value(5)));
+            rows.push_back(
+                {q.value(0).toLongLong(),
+                 {qs(k.manufacturer), qs(k.serial), qs(k.company), qs(k.station), qs(k.circuit)}});
+        }
+    }
+    QSqlQuery u(db);
+    u.prepare("UPDATE records SET manufacturer_key = ?, serial_key = ?, company_folded = ?, "
+              "station_folded = ?, circuit_folded = ? WHERE id = ?");
+    for (const Row& r : rows) {
+        for (const QString& k : r.keys)
+            u.addBindValue(k);
+        u.addBindValue(r.id);
+        if (!u.exec()) {
+            error = sqlErrorText(u.lastError());
+            return false;
+        }
+    }
+    return true;
 }
 
 bool exec(QSqlQuery& q, const std::string& sql, std::string& error) {
@@ -107,8 +167,10 @@ bool runStep(QSqlDatabase& db, const EngineTraits& traits, int step, std::string
                 !exec(q, "INSERT INTO lumo_library (version) VALUES (0)", error))
                 return fail();
         }
-        for (const char* sql : upgradeSteps()[static_cast<std::size_t>(step - 1)])
+        const Step& s = upgradeSteps()[static_cast<std::size_t>(step - 1)];
+        for (const char* sql : s.sql)
             if (!exec(q, engineSql(traits, sql), error)) return fail();
+        if (s.fill && !s.fill(db, error)) return fail();
         if (!exec(q, "UPDATE lumo_library SET version = " + std::to_string(step), error))
             return fail();
     }
@@ -146,6 +208,13 @@ bool upgradeLibrarySchema(QSqlDatabase& db, const EngineTraits& traits, int targ
     for (int step = version + 1; step <= targetVersion; ++step)
         if (!runStep(db, traits, step, error)) return false;
     return true;
+}
+
+CtTextKeys ctTextKeys(const std::string& manufacturer, const std::string& serial,
+                      const std::string& company, const std::string& station,
+                      const std::string& circuit) {
+    return {ctKey(manufacturer), ctKey(serial), foldedCase(company), foldedCase(station),
+            foldedCase(circuit)};
 }
 
 } // namespace lumo

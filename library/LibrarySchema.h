@@ -14,7 +14,16 @@ class QSqlDatabase;
 
 namespace lumo {
 
-inline constexpr int kLibrarySchemaVersion = 2;
+inline constexpr int kLibrarySchemaVersion = 3;
+
+// What the library keeps beside a record's header texts (UTF-8, as typed) for finding it:
+// the CT's keys and the searched texts with their case folded.
+struct CtTextKeys {
+    std::string manufacturer, serial, company, station, circuit;
+};
+CtTextKeys ctTextKeys(const std::string& manufacturer, const std::string& serial,
+                      const std::string& company, const std::string& station,
+                      const std::string& circuit);
 
 // Creates or upgrades the schema up to targetVersion (the tests stop early to upgrade an
 // older library). False with a message (without the library's name: the caller adds it).

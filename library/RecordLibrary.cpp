@@ -3,6 +3,7 @@
 #include "library/EngineTraits.h"
 #include "library/LibrarySchema.h"
 #include "library/SqlText.h"
+#include "records/CtIdentity.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 namespace lumo {
 namespace fs = std::filesystem;
@@ -19,9 +21,10 @@ namespace {
 
 std::atomic<int> connectionCounter{0};
 
-// A LIKE pattern matching text anywhere, in any case; the pattern's own % _ \ are escaped.
+// A LIKE pattern matching text anywhere; the pattern's own % _ \ are escaped. The text is
+// folded as the column it is matched with.
 QString containsPattern(const std::string& text) {
-    QString p = qs(text).toLower();
+    QString p = qs(text);
     p.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     p.replace(QLatin1Char('%'), QLatin1String("\\%"));
     p.replace(QLatin1Char('_'), QLatin1String("\\_"));
@@ -210,7 +213,8 @@ std::optional<RecordLibrary::AddOutcome> RecordLibrary::putRecord(const std::str
     QSqlQuery insert(db);
     insert.prepare("INSERT INTO records (hash, company, station, circuit, manufacturer, model, "
                    "serialnumber, operatorname, comment, testdate, testdatetime, kneetype, "
-                   "numtests) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                   "numtests, manufacturer_key, serial_key, company_folded, station_folded, "
+                   "circuit_folded) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                    "ON CONFLICT (hash) DO NOTHING");
     for (const std::string* s :
          {&hash, &record.company, &record.station, &record.circuit, &record.manufacturer,
@@ -220,6 +224,11 @@ std::optional<RecordLibrary::AddOutcome> RecordLibrary::putRecord(const std::str
             qs(s == &record.manufacturer || s == &record.serialnumber ? trimmedText(*s) : *s));
     insert.addBindValue(record.kneeType);
     insert.addBindValue(static_cast<int>(record.tests.size()));
+    const CtTextKeys keys = ctTextKeys(record.manufacturer, record.serialnumber, record.company,
+                                       record.station, record.circuit);
+    for (const std::string* k :
+         {&keys.manufacturer, &keys.serial, &keys.company, &keys.station, &keys.circuit})
+        insert.addBindValue(qs(*k));
     if (!insert.exec()) return failed(insert);
     const bool inserted = insert.numRowsAffected() == 1;
 
@@ -349,23 +358,25 @@ const char* const kFoundColumns = ", r.testdate, r.company, r.station, r.circuit
 std::optional<std::vector<FoundRecord>> RecordLibrary::find(const FindFilter& filter) {
     std::string sql = "SELECT " + pathOfRecordSql() + kFoundColumns + " FROM records r WHERE 1 = 1";
     std::vector<QVariant> binds{qs(host_), qs(host_)};
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"serialnumber", &filter.serial},
-        {"manufacturer", &filter.manufacturer},
-        {"company", &filter.company},
-        {"station", &filter.station},
-        {"circuit", &filter.circuit}};
-    for (const auto& [column, text] : texts) {
+    // A CT's serial number and manufacturer are searched by their keys, the other texts with
+    // their case folded: one rule for every letter the records can hold.
+    const std::tuple<const char*, const std::string*, std::string (*)(std::string_view)> texts[] = {
+        {"serial_key", &filter.serial, ctKey},
+        {"manufacturer_key", &filter.manufacturer, ctKey},
+        {"company_folded", &filter.company, foldedCase},
+        {"station_folded", &filter.station, foldedCase},
+        {"circuit_folded", &filter.circuit, foldedCase}};
+    for (const auto& [column, text, fold] : texts) {
         if (text->empty()) continue;
-        sql += std::string(" AND lower(r.") + column + ") LIKE ? ESCAPE '\\'";
-        binds.emplace_back(containsPattern(*text));
+        sql += std::string(" AND r.") + column + " LIKE ? ESCAPE '\\'";
+        binds.emplace_back(containsPattern(fold(*text)));
     }
     if (!filter.any.empty()) {
         sql += " AND (";
-        for (const auto& [column, text] : texts) {
-            sql += std::string(text == &filter.serial ? "" : " OR ") + "lower(r." + column +
-                   ") LIKE ? ESCAPE '\\'";
-            binds.emplace_back(containsPattern(filter.any));
+        for (const auto& [column, text, fold] : texts) {
+            sql += std::string(text == &filter.serial ? "" : " OR ") + "r." + column +
+                   " LIKE ? ESCAPE '\\'";
+            binds.emplace_back(containsPattern(fold(filter.any)));
         }
         sql += ")";
     }
@@ -401,13 +412,13 @@ std::optional<std::vector<HistoryRecord>> RecordLibrary::history(const std::stri
     q.setForwardOnly(true);
     // Undated records go last: the first record is the CT's reference.
     q.prepare(qs("SELECT " + pathOfRecordSql() + kFoundColumns +
-                 ", r.kneetype, r.id FROM records r WHERE r.manufacturer = ? AND "
-                 "r.serialnumber = ? ORDER BY CASE WHEN r.testdate = '' THEN 1 ELSE 0 END, "
+                 ", r.kneetype, r.id FROM records r WHERE r.manufacturer_key = ? AND "
+                 "r.serial_key = ? ORDER BY CASE WHEN r.testdate = '' THEN 1 ELSE 0 END, "
                  "r.testdate, r.testdatetime, r.id"));
     q.addBindValue(qs(host_));
     q.addBindValue(qs(host_));
-    q.addBindValue(qs(trimmedText(manufacturer)));
-    q.addBindValue(qs(trimmedText(serial)));
+    q.addBindValue(qs(ctKey(manufacturer)));
+    q.addBindValue(qs(ctKey(serial)));
     if (!q.exec()) {
         fail("cannot be read", sqlErrorText(q.lastError()));
         return std::nullopt;
@@ -426,9 +437,9 @@ std::optional<std::vector<HistoryRecord>> RecordLibrary::history(const std::stri
     t.prepare("SELECT t.record_id, t.test, t.tap, t.nameplatenum, t.nameplateden, t.ratio, "
               "t.ratioerror, t.phase, t.knee10v, t.knee10a, t.knee30v, t.knee30a, t.knee45v, "
               "t.knee45a, t.curve FROM tests t JOIN records r ON r.id = t.record_id WHERE "
-              "r.manufacturer = ? AND r.serialnumber = ? ORDER BY t.record_id, t.test");
-    t.addBindValue(qs(trimmedText(manufacturer)));
-    t.addBindValue(qs(trimmedText(serial)));
+              "r.manufacturer_key = ? AND r.serial_key = ? ORDER BY t.record_id, t.test");
+    t.addBindValue(qs(ctKey(manufacturer)));
+    t.addBindValue(qs(ctKey(serial)));
     if (!t.exec()) {
         fail("cannot be read", sqlErrorText(t.lastError()));
         return std::nullopt;
@@ -454,14 +465,39 @@ std::optional<std::vector<HistoryRecord>> RecordLibrary::history(const std::stri
 std::optional<int> RecordLibrary::recordCount(const std::string& manufacturer,
                                               const std::string& serial) {
     QSqlQuery q(database());
-    q.prepare("SELECT COUNT(*) FROM records WHERE manufacturer = ? AND serialnumber = ?");
-    q.addBindValue(qs(trimmedText(manufacturer)));
-    q.addBindValue(qs(trimmedText(serial)));
+    q.prepare("SELECT COUNT(*) FROM records WHERE manufacturer_key = ? AND serial_key = ?");
+    q.addBindValue(qs(ctKey(manufacturer)));
+    q.addBindValue(qs(ctKey(serial)));
     if (!q.exec() || !q.next()) {
         fail("cannot be read", sqlErrorText(q.lastError()));
         return std::nullopt;
     }
     return q.value(0).toInt();
+}
+
+std::optional<std::vector<SimilarCt>>
+RecordLibrary::possiblySameCts(const std::string& manufacturer, const std::string& serial) {
+    const std::string key = ctKey(serial);
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    // Only keys of a length one apart can be one character apart.
+    q.prepare("SELECT serial_key, MIN(manufacturer), MIN(serialnumber), COUNT(*) FROM records "
+              "WHERE manufacturer_key = ? AND serial_key <> ? AND length(serial_key) BETWEEN ? "
+              "AND ? GROUP BY serial_key ORDER BY MIN(serialnumber)");
+    const int length = qs(key).toUcs4().size();
+    q.addBindValue(qs(ctKey(manufacturer)));
+    q.addBindValue(qs(key));
+    q.addBindValue(length - 1);
+    q.addBindValue(length + 1);
+    if (!q.exec()) {
+        fail("cannot be read", sqlErrorText(q.lastError()));
+        return std::nullopt;
+    }
+    std::vector<SimilarCt> out;
+    while (q.next())
+        if (keysOneApart(key, us(q.value(0))))
+            out.push_back({us(q.value(1)), us(q.value(2)), q.value(3).toInt()});
+    return out;
 }
 
 std::optional<ChangeLimits> RecordLibrary::limits() {

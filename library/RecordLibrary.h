@@ -54,6 +54,12 @@ struct HistoryRecord {
     std::vector<IndexedTest> tests;
 };
 
+// Another CT the library holds, as its first record's header names it.
+struct SimilarCt {
+    std::string manufacturer, serialnumber;
+    int records = 0;
+};
+
 class RecordLibrary {
   public:
     enum class AddOutcome { Added, Updated, Unchanged };
@@ -93,12 +99,16 @@ class RecordLibrary {
 
     std::optional<std::vector<FoundRecord>> find(const FindFilter& filter);
 
-    // Every record of the CT (manufacturer and serial number, blanks around them ignored),
-    // oldest first.
+    // Every record of the CT (manufacturer and serial number by their keys, as
+    // records/CtIdentity.h folds them), oldest first.
     std::optional<std::vector<HistoryRecord>> history(const std::string& manufacturer,
                                                       const std::string& serial);
     // How many records of the CT the library holds.
     std::optional<int> recordCount(const std::string& manufacturer, const std::string& serial);
+    // The CTs of the same manufacturer whose serial number's key is one character apart from
+    // this one's: possibly the same CT, its plate typed otherwise. By serial number.
+    std::optional<std::vector<SimilarCt>> possiblySameCts(const std::string& manufacturer,
+                                                          const std::string& serial);
 
     // The limits of the "investigate" flag, kept with the library.
     std::optional<ChangeLimits> limits();

@@ -4,6 +4,7 @@
 #include "core/DataFolder.h"
 #include "core/FileLock.h"
 #include "core/TextEncoding.h"
+#include "records/CtIdentity.h"
 
 #include <nlohmann/json.hpp>
 
@@ -242,10 +243,12 @@ bool RatingLibrary::update(const std::function<bool(RatingLibrary&)>& change) {
 
 std::ptrdiff_t RatingLibrary::indexOf(std::string_view manufacturer,
                                       std::string_view serial) const {
-    const std::string m = trimmed(manufacturer), s = trimmed(serial);
-    if (s.empty()) return -1;
+    // By the CT's keys (records/CtIdentity.h), as the record library's history finds it.
+    const std::string m = ctKey(codePageToUtf8(manufacturer)), s = ctKey(codePageToUtf8(serial));
+    if (trimmed(serial).empty()) return -1;
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (!entries_[i].keptAsWritten && entries_[i].manufacturer == m && entries_[i].serial == s)
+        if (!entries_[i].keptAsWritten && ctKey(codePageToUtf8(entries_[i].serial)) == s &&
+            ctKey(codePageToUtf8(entries_[i].manufacturer)) == m)
             return static_cast<std::ptrdiff_t>(i);
     return -1;
 }

@@ -3,7 +3,8 @@
 // number that the record header carries, so every record of the same CT, over the years,
 // finds its rating. Plain C++; the window and the command line share it.
 //
-// Keys compare after trimming blanks, because the device pads its header fields with spaces.
+// Keys compare by the CT's identity (records/CtIdentity.h): case folded, blanks and dashes
+// left out, so "CT WORKS" "SN-0041 04" finds the rating kept for "CT Works" "sn004104".
 // A CT without a serial number has no key and so no rating.
 
 #include "records/Assessment.h"

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 namespace lumo {
 namespace {
@@ -153,20 +154,28 @@ TEST(RatingLibrary, EveryRecordOfTheSameCtFindsItsRating) {
     // Set from typed keys; the device pads its fields with spaces.
     ASSERT_TRUE(lib.set(" ACME ", "SN-1", rating("C400")));
     EXPECT_EQ(lib.entries()[0].manufacturer, "ACME");
-    const luTest first = recordOf("ACME", "SN-1");
-    const luTest years = recordOf("ACME               ", "SN-1              ");
-    for (const luTest* rec : {&first, &years}) {
-        const RatingLookup found = lib.findFor(*rec);
-        ASSERT_TRUE(found.rating) << found.message;
-        EXPECT_EQ(found.rating->ctClass.text, "C400");
+    // Code-page bytes, as records hold them: "\xC9" is É, "\xE9" é.
+    ASSERT_TRUE(lib.set("\xC9mile M\xFCller", "EM 7", rating("C200")));
+    // Other cases, blanks and dashes: the same CT.
+    for (const auto& [manufacturer, serial, cls] :
+         {std::tuple{"ACME", "SN-1", "C400"}, std::tuple{"ACME               ", "SN-1    ", "C400"},
+          std::tuple{"acme", "sn1", "C400"}, std::tuple{"Ac me", "S-N 1", "C400"},
+          std::tuple{"\xC9MILE M\xDCLLER", "em-7", "C200"},
+          std::tuple{"\xE9mile m\xFCller", "EM7", "C200"}}) {
+        const RatingLookup found = lib.findFor(recordOf(manufacturer, serial));
+        ASSERT_TRUE(found.rating) << manufacturer << " " << serial << ": " << found.message;
+        EXPECT_EQ(found.rating->ctClass.text, cls) << manufacturer << " " << serial;
     }
-    // The key is both fields, compared exactly apart from the padding.
+    // Another serial number or manufacturer is another CT, and setting it again replaces it.
     const RatingLookup other = lib.findFor(recordOf("ACME", "SN-10"));
     EXPECT_FALSE(other.rating);
     EXPECT_EQ(other.message,
               "No CT rating is kept for manufacturer \"ACME\", serial number \"SN-10\".");
     EXPECT_FALSE(lib.find("Other", "SN-1"));
-    EXPECT_FALSE(lib.find("acme", "SN-1"));
+    EXPECT_FALSE(lib.find("Emile Muller", "EM7"));
+    ASSERT_TRUE(lib.set("acme", "SN 1", rating("C800")));
+    EXPECT_EQ(lib.entries().size(), 2u);
+    EXPECT_EQ(lib.find("ACME", "SN-1")->ctClass.text, "C800");
 }
 
 TEST(RatingLibrary, NoSerialNumberMeansNoRating) {

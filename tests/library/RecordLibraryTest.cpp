@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace lumo {
 namespace {
@@ -263,18 +264,125 @@ TEST_P(RecordLibraryTest, HistoryFlagsACurveLoweredByTwentyPercentNotOneWithinOn
         ctHistory(*again.history("Voltran", "CT-1001"), kept)[2].tests[0].change->investigate);
 }
 
+// One CT whatever the case of its plate, its blanks and dashes; a search finds every capital
+// the records can hold (records keep the code page's bytes: "\xC9" is É, "\xDC" Ü).
+TEST_P(RecordLibraryTest, OneCtWhateverItsCaseBlanksAndDashes) {
+    ASSERT_TRUE(writeRecord(file("2017.tst-lumo"),
+                            {.manufacturer = "CT Works", .serial = "SN-0041 04", .year = 0x17}));
+    ASSERT_TRUE(writeRecord(file("2021.tst-lumo"),
+                            {.manufacturer = "CT WORKS", .serial = "sn004104", .year = 0x21}));
+    ASSERT_TRUE(writeRecord(file("2019.tst-lumo"),
+                            {.manufacturer = "ct works", .serial = "SN004105", .year = 0x19}));
+    ASSERT_TRUE(writeRecord(file("other.tst-lumo"),
+                            {.manufacturer = "Ohmline", .serial = "SN004106", .year = 0x19}));
+    ASSERT_TRUE(writeRecord(file("em.tst-lumo"), {.manufacturer = "\xC9MILE M\xDCLLER",
+                                                  .serial = "EM-1",
+                                                  .company = "S\xDC"
+                                                             "DNETZ"}));
+    RecordLibrary library(lib_->location());
+    expectCounts(add(library, {records_.string()}), 5, 0, 0, 0);
+
+    EXPECT_EQ(library.recordCount("ct works", "SN 004104"), 2);
+    const auto records = library.history(" Ct-Works ", "sn 0041-04");
+    ASSERT_TRUE(records) << library.error();
+    ASSERT_EQ(records->size(), 2u);
+    // The header keeps the text as typed.
+    EXPECT_EQ((*records)[0].found.manufacturer, "CT Works");
+    EXPECT_EQ((*records)[0].found.serialnumber, "SN-0041 04");
+    EXPECT_EQ((*records)[1].found.manufacturer, "CT WORKS");
+
+    // One character apart under the same manufacturer: possibly the same CT.
+    const auto similar = library.possiblySameCts("CT Works", "SN004104");
+    ASSERT_TRUE(similar) << library.error();
+    ASSERT_EQ(similar->size(), 1u);
+    EXPECT_EQ(similar->front().serialnumber, "SN004105");
+    EXPECT_EQ(similar->front().manufacturer, "ct works");
+    EXPECT_EQ(similar->front().records, 1);
+
+    struct Case {
+        FindFilter filter;
+        std::vector<std::string> serials; // oldest first
+    };
+    const Case cases[] = {
+        {{.manufacturer = "\u00C9mile"}, {"EM-1"}}, // Émile
+        {{.manufacturer = "\u00E9mile"}, {"EM-1"}}, // émile
+        {{.manufacturer = "M\u00DCLLER"}, {"EM-1"}},
+        {{.manufacturer = "M\u00FCller"}, {"EM-1"}},
+        {{.company = "s\u00FCdnetz"}, {"EM-1"}},
+        {{.any = "m\u00FCller"}, {"EM-1"}},
+        {{.manufacturer = "Mueller"}, {}},
+        {{.serial = "0041 04"}, {"SN-0041 04", "sn004104"}},
+        {{.serial = "sn00410", .manufacturer = "ct-works"}, {"SN-0041 04", "SN004105", "sn004104"}},
+    };
+    for (const Case& c : cases) {
+        const auto found = library.find(c.filter);
+        ASSERT_TRUE(found) << library.error();
+        std::vector<std::string> serials;
+        for (const FoundRecord& f : *found)
+            serials.push_back(f.serialnumber);
+        EXPECT_EQ(serials, c.serials) << c.filter.manufacturer << c.filter.serial << c.filter.any;
+    }
+}
+
+// A library of the version before the CT keys, its records written as that version did: the
+// upgrade fills the keys in place, so a CT typed in two cases is one history at once.
 TEST_P(RecordLibraryTest, UpgradesAnOlderLibraryKeepingItsRecords) {
-    ASSERT_TRUE(writeRecord(file("a.tst-lumo"), {}));
     {
-        RecordLibrary v1(lib_->location());
-        ASSERT_TRUE(v1.open(1)) << v1.error();
-        AddOptions options;
-        EXPECT_EQ(addToLibrary(v1, {file("a.tst-lumo")}, options).added, 1);
+        RecordLibrary v2(lib_->location());
+        ASSERT_TRUE(v2.open(2)) << v2.error();
+    }
+    for (const auto& [hash, manufacturer, serial, date] :
+         {std::tuple{"h1", "CT Works", "SN-0041 04", "2017-05-14"},
+          std::tuple{"h2", "CT WORKS", "sn004104", "2021-05-14"},
+          std::tuple{"h3", "\xC3\x89MILE M\xC3\x9CLLER", "EM-1", "2019-05-14"}}) {
+        ASSERT_TRUE(rawExec(std::string("INSERT INTO records (hash, company, station, circuit, "
+                                        "manufacturer, model, serialnumber, operatorname, "
+                                        "comment, testdate, testdatetime, kneetype, numtests) "
+                                        "VALUES ('") +
+                            hash + "', 'Co', 'St', 'Ci', '" + manufacturer + "', 'M', '" + serial +
+                            "', '', '', '" + date + "', '', 1, 0)"));
+        ASSERT_TRUE(rawExec(std::string("INSERT INTO locations (host, path, filesize, mtime, "
+                                        "record_id) SELECT 'pc', '/r/") +
+                            hash + "', 1, 1, id FROM records WHERE hash = '" + hash + "'"));
     }
     RecordLibrary current(lib_->location());
     ASSERT_TRUE(current.open()) << current.error();
-    EXPECT_EQ(current.find({.serial = "CT-1001"})->size(), 1u);
-    expectCounts(add(current, {file("a.tst-lumo")}), 0, 0, 1, 0);
+    EXPECT_EQ(current.recordCount("ct works", "SN004104"), 2);
+    EXPECT_EQ(current.find({.manufacturer = "\u00E9mile"})->size(), 1u);
+    EXPECT_EQ(current.find({})->size(), 3u);
+    ASSERT_TRUE(
+        writeRecord(file("a.tst-lumo"), {.manufacturer = "Ct Works", .serial = "SN004104"}));
+    expectCounts(add(current, {file("a.tst-lumo")}), 1, 0, 0, 0);
+    EXPECT_EQ(current.history("CT WORKS", "SN-004104")->size(), 3u);
+}
+
+// The same on a library file kept as the version before wrote it.
+TEST(SqliteLibraryTest, UpgradesAStoredOlderLibraryFileInPlace) {
+    test::TempDir dir;
+    LibraryLocation where;
+    where.sqlitePath = dir.file("library.sqlite");
+    fs::copy_file(LUMO_LIBRARY_TEST_DATA "/library-v2.sqlite", where.sqlitePath);
+    {
+        RecordLibrary library(where);
+        ASSERT_TRUE(library.open()) << library.error();
+        const auto records = library.history("CT works", "SN004104");
+        ASSERT_TRUE(records) << library.error();
+        ASSERT_EQ(records->size(), 2u);
+        EXPECT_EQ((*records)[0].tests.size(), 3u) << "the tests came along";
+        EXPECT_EQ(library.find({.manufacturer = "M\u00FCller"})->size(), 1u);
+        EXPECT_EQ(library.possiblySameCts("ct works", "sn004104")->size(), 1u);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "stored-v2");
+    db.setDatabaseName(QString::fromStdString(where.sqlitePath));
+    ASSERT_TRUE(db.open());
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("SELECT version FROM lumo_library") && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 3);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("stored-v2");
 }
 
 TEST_P(RecordLibraryTest, RefusesALibraryFromANewerProgramOrNotALibrary) {
@@ -288,7 +396,7 @@ TEST_P(RecordLibraryTest, RefusesALibraryFromANewerProgramOrNotALibrary) {
     EXPECT_FALSE(newer.open());
     EXPECT_NE(newer.error().find(lib_->location().name()), std::string::npos) << newer.error();
     EXPECT_NE(newer.error().find("made by a newer LUMO (library version 99; this one knows up "
-                                 "to 2). It is left as it is"),
+                                 "to 3). It is left as it is"),
               std::string::npos)
         << newer.error();
 }

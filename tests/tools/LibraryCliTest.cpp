@@ -95,13 +95,33 @@ TEST_P(LibraryCliTest, AddFindAndHistory) {
     EXPECT_EQ(relaxed["records"][1]["tests"][0]["flag"], nullptr);
     EXPECT_EQ(library({"limits", "--ratio", "-1"}).code, 2);
 
+    // Another plate one character apart is possibly the same CT; one in another case and with
+    // a dash more is the same CT.
+    ASSERT_TRUE(test::writeRecord(file("typo.tst-lumo"), {.serial = "CT-1O01", .year = 0x19}));
+    ASSERT_TRUE(test::writeRecord(file("case.tst-lumo"),
+                                  {.manufacturer = "VOLTRAN", .serial = "CT-10-01", .year = 0x23}));
+    ASSERT_EQ(library({"add", lib_->dir().file("records")}).code, 0);
+    const auto similar = library({"history", "voltran", "ct1001"});
+    ASSERT_EQ(similar.code, 0) << similar.err;
+    EXPECT_NE(similar.out.find("2023-05-14  " + file("case.tst-lumo")), std::string::npos)
+        << similar.out;
+    EXPECT_NE(similar.out.find("\npossibly the same CT: Voltran CT-1O01 (1 record)\n"),
+              std::string::npos)
+        << similar.out;
+    const json same = json::parse(library({"history", "Voltran", "CT-1001", "--json"}).out);
+    EXPECT_EQ(same["records"].size(), 3u);
+    EXPECT_EQ(same["possiblySame"], json::parse(R"([{"manufacturer": "Voltran",
+        "serialnumber": "CT-1O01", "records": 1}])"));
+    fs::remove(file("typo.tst-lumo"));
+    fs::remove(file("case.tst-lumo"));
+
     const auto unknown = library({"history", "Voltran", "NOPE"});
     EXPECT_EQ(unknown.code, 1);
     EXPECT_EQ(unknown.err, "lumo-cli: the library holds no record of manufacturer \"Voltran\", "
                            "serial number \"NOPE\"\n");
 
     fs::remove(file("2017.tst-lumo"));
-    EXPECT_EQ(library({"prune"}).out, "forgotten 1\n");
+    EXPECT_EQ(library({"prune"}).out, "forgotten 3\n");
     EXPECT_EQ(json::parse(library({"find", "--json"}).out).size(), 1u);
 }
 

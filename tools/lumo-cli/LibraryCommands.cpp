@@ -235,6 +235,14 @@ void writeHistory(const std::vector<HistoryEntry>& history, std::ostream& out) {
     }
 }
 
+// Serial numbers one character apart under the same manufacturer: the engineer merges them by
+// correcting the header of the records that were typed wrongly.
+void writePossiblySame(const std::vector<SimilarCt>& similar, std::ostream& out) {
+    for (const SimilarCt& c : similar)
+        out << "possibly the same CT: " << c.manufacturer << " " << c.serialnumber << " ("
+            << c.records << (c.records == 1 ? " record)\n" : " records)\n");
+}
+
 ExitStatus runHistory(const HistoryOptions& o, Io& io) {
     ExitStatus status = ExitStatus::Done;
     const auto library = openLibrary(o.common, io, status);
@@ -251,11 +259,25 @@ ExitStatus runHistory(const HistoryOptions& o, Io& io) {
                << "\"\n";
         return ExitStatus::Failed;
     }
+    const auto similar = library->possiblySameCts(o.manufacturer, o.serial);
+    if (!similar) {
+        io.err << "lumo-cli: " << library->error() << "\n";
+        return ExitStatus::Failed;
+    }
     const auto history = ctHistory(*records, *limits);
-    if (o.common.json)
-        io.out << jsonText(historyJson(o, history));
-    else
+    if (o.common.json) {
+        ordered_json j = historyJson(o, history);
+        ordered_json same = ordered_json::array();
+        for (const SimilarCt& c : *similar)
+            same.push_back({{"manufacturer", c.manufacturer},
+                            {"serialnumber", c.serialnumber},
+                            {"records", c.records}});
+        j["possiblySame"] = same;
+        io.out << jsonText(j);
+    } else {
         writeHistory(history, io.out);
+        writePossiblySame(*similar, io.out);
+    }
     return ExitStatus::Done;
 }
 
