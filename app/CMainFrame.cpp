@@ -61,7 +61,8 @@ CMainFrame::CMainFrame(COdoApp& app) : app_(app) {
     viewArea_->pageShown = [this] { return app_.document().recordsLoaded != 0; };
     setCentralWidget(viewArea_);
 
-    // Status bar: the message pane, the page in view, then the CAP, NUM and SCRL indicators.
+    // Status bar: the message pane, the page in view, its zoom, then the CAP, NUM and SCRL
+    // indicators.
     message_ = new QLabel(QStringLiteral("Ready"));
     message_->setMinimumWidth(200);
     statusBar()->addWidget(message_, 1);
@@ -69,6 +70,11 @@ CMainFrame::CMainFrame(COdoApp& app) : app_(app) {
     pagePane_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pagePane_->setVisible(false);
     statusBar()->addPermanentWidget(pagePane_);
+    zoomPane_ = new QLabel;
+    zoomPane_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    zoomPane_->setVisible(false);
+    statusBar()->addPermanentWidget(zoomPane_);
+    viewArea_->laidOut = [this] { updateZoomPane(); };
     view_->redrawRequested = [this] {
         // A record opened or closed: the page takes its zoomed size, or the empty window.
         viewArea_->relayout();
@@ -299,6 +305,14 @@ void CMainFrame::updatePagePane() {
     const std::string text = doc.recordsLoaded ? pageStatusText(doc, doc.currentPage) : "";
     pagePane_->setText(QString::fromStdString(text));
     pagePane_->setVisible(!text.empty());
+}
+
+void CMainFrame::updateZoomPane() {
+    const bool shown = app_.document().recordsLoaded != 0;
+    if (shown)
+        zoomPane_->setText(
+            QString::fromStdString(zoomStatusText(viewArea_->zoom(), viewArea_->area())));
+    zoomPane_->setVisible(shown);
 }
 
 void CMainFrame::registerCommands() {

@@ -51,6 +51,7 @@ class CMainFrame : public QMainWindow {
     // The pane that names the page in view ("Page 3 of 8 · Test 2 · X1-X4"); hidden while no
     // record is shown.
     QLabel* pagePane() const { return pagePane_; }
+    QLabel* zoomPane() const { return zoomPane_; }
     // Puts what a finished job did in the message pane, where it stays until the next command
     // starts (and "Ready" comes back).
     void ShowStatus(const std::string& text);
@@ -59,6 +60,8 @@ class CMainFrame : public QMainWindow {
     void setCaptionNote(const std::string& note);
     // Shows the document's current page in the page pane.
     void updatePagePane();
+    // The zoom of the page in view, hidden without a page.
+    void updateZoomPane();
     std::vector<QLabel*> indicators() const { return indicators_; }
 
     // The caption from the document's file, its unsaved changes and the connected device.
@@ -92,6 +95,7 @@ class CMainFrame : public QMainWindow {
     ReportScrollArea* viewArea_;
     QLabel* message_;
     QLabel* pagePane_;
+    QLabel* zoomPane_;
     std::vector<QLabel*> indicators_;
     std::map<int, QAction*> accelerators_;
     std::vector<QMenu*> recentMenus_;

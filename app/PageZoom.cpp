@@ -1,6 +1,7 @@
 #include "app/PageZoom.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lumo {
 namespace {
@@ -35,6 +36,20 @@ double shownPercent(const PageZoom& zoom, PageSize area) {
         break;
     }
     return zoom.percent;
+}
+
+std::string zoomStatusText(const PageZoom& zoom, PageSize area) {
+    const std::string percent =
+        std::to_string(static_cast<int>(std::lround(shownPercent(zoom, area)))) + "%";
+    switch (zoom.mode) {
+    case PageZoom::Mode::FitPage:
+        return "Fit Page " + percent;
+    case PageZoom::Mode::FitWidth:
+        return "Fit Width " + percent;
+    case PageZoom::Mode::Level:
+        break;
+    }
+    return percent;
 }
 
 PageZoom zoomedIn(const PageZoom& zoom, PageSize area) {

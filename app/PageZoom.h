@@ -4,6 +4,7 @@
 // steps between them are tested without a window.
 
 #include <array>
+#include <string>
 
 namespace lumo {
 
@@ -37,6 +38,10 @@ PageSize zoomedPageSize(const PageZoom& zoom, PageSize area);
 // The scale the page is shown at, in percent of the page at 100 %: for Fit Page that of the
 // largest page of its shape inside the area.
 double shownPercent(const PageZoom& zoom, PageSize area);
+
+// The zoom pane of the status bar: "150%" at a level, "Fit Page 49%" and "Fit Width 92%"
+// with the scale the fit comes to (rounded to a whole percent).
+std::string zoomStatusText(const PageZoom& zoom, PageSize area);
 
 // The next level above (below) what is shown now; the largest (smallest) level stays.
 PageZoom zoomedIn(const PageZoom& zoom, PageSize area);

@@ -48,6 +48,7 @@ void ReportScrollArea::relayout() {
         size = zoomedPageSize(zoom_, {whole.width - bar, whole.height});
     }
     view->resize(std::max(size.width, 1), std::max(size.height, 1));
+    if (laidOut) laidOut();
 }
 
 void ReportScrollArea::resizeEvent(QResizeEvent* event) {

@@ -27,6 +27,8 @@ class ReportScrollArea : public QScrollArea {
 
     // True while a page is shown; without one the view fills the area whatever the zoom.
     std::function<bool()> pageShown;
+    // Called after every relayout: the zoom or the area changed, or a page came or went.
+    std::function<void()> laidOut;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

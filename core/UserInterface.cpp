@@ -24,9 +24,9 @@ class ConsoleUserInterface : public UserInterface {
     std::string MainCaption() override { return caption_; }
     void SetMainCaption(const std::string& caption) override { caption_ = caption; }
     void PumpMessages(int) override {}
-    void RunWithWaitDialog(const std::string&, const std::string& text,
+    // No dialog to show: the work runs, and its own messages say what happened.
+    void RunWithWaitDialog(const std::string&, const std::string&,
                            const std::function<void()>& work) override {
-        std::fprintf(stderr, "%s\n", text.c_str());
         work();
     }
 

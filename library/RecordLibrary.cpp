@@ -92,7 +92,11 @@ bool RecordLibrary::open(int schemaVersion) {
         db.setDatabaseName(qs(where_.database));
         // No password here: libpq reads its password file or service file itself.
         db.setConnectOptions(QStringLiteral("connect_timeout=10"));
-        if (!db.open()) return fail("cannot be reached", sqlErrorText(db.lastError()));
+        if (!db.open()) {
+            std::string reason = sqlErrorText(db.lastError());
+            if (isMissingPassword(reason)) reason += ".\n" + missingPasswordHint(where_);
+            return fail("cannot be reached", reason);
+        }
     } else {
         if (where_.sqlitePath.empty())
             return fail("has no folder", "neither XDG_DATA_HOME nor HOME is set");

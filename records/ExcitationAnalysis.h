@@ -20,6 +20,12 @@ struct KneePoint {
     double amps = 0;
 };
 
+// The record keeps 0 V and 0 A for a knee its curve does not reach: none, not a knee at 0.
+// What a person reads says "none" there; the exports keep the record's numbers.
+inline bool kneeFound(double volts, double amps) {
+    return volts != 0 || amps != 0;
+}
+
 // Highest slot (63 down to 0) whose current and voltage are both nonzero; -1 when none.
 int topPoint(const TestResult& t);
 

@@ -5,6 +5,7 @@
 #include "core/CFormat.h"
 #include "core/TextEncoding.h"
 #include "records/DerivedFigures.h"
+#include "records/ExcitationAnalysis.h"
 #include "records/TapNames.h"
 #include "report/PageList.h"
 #include "report/ReportFormat.h"
@@ -23,6 +24,10 @@ std::string paddedFileName(const std::string& name, std::size_t width) {
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
     if (characters < width) shown.append(width - characters, ' ');
     return shown;
+}
+
+std::string summaryKneeText(double volts, double amps) {
+    return kneeFound(volts, amps) ? cformat("%3.2lf/%.4lf", volts, amps) : std::string("none");
 }
 
 } // namespace
@@ -79,9 +84,10 @@ OverlayCompareTexts overlayCompareTexts(const luTest& r1, const luTest& r2, int 
         const double volts = method == 1 ? t.fKneeVtg30 : method == 2 ? t.fKneeVtg45 : t.fKneeVtg10;
         const double amps = method == 1 ? t.fKneeCur30 : method == 2 ? t.fKneeCur45 : t.fKneeCur10;
         // The record's date is one of its texts, in its code page.
-        return codePageToUtf8(cformat("%s: %s  %s KNEE: %.2lf V %.4lf A", name,
-                                      r.testdatetime.c_str(), kneeTypeName(method).c_str(), volts,
-                                      amps));
+        const std::string knee =
+            kneeFound(volts, amps) ? cformat("%.2lf V %.4lf A", volts, amps) : "none";
+        return codePageToUtf8(cformat("%s: %s  %s KNEE: %s", name, r.testdatetime.c_str(),
+                                      kneeTypeName(method).c_str(), knee.c_str()));
     };
     return {part("TEST #1", r1), part("TEST #2", r2)};
 }
@@ -95,8 +101,11 @@ ResultsBoxTexts resultsBoxTexts(const TestResult& t) {
                   {"IEEE 45", t.fKneeVtg45, t.fKneeCur45},
                   {"IEC 10/50", t.fKneeVtg10, t.fKneeCur10}};
     for (std::size_t k = 0; k < 3; ++k)
-        c[k] = {knees[k].name, cformat("Vkp[Volts]: %3.2lf", knees[k].volts),
-                cformat("Ikp[Amps]: %3.4lf", knees[k].amps)};
+        if (kneeFound(knees[k].volts, knees[k].amps))
+            c[k] = {knees[k].name, cformat("Vkp[Volts]: %3.2lf", knees[k].volts),
+                    cformat("Ikp[Amps]: %3.4lf", knees[k].amps)};
+        else
+            c[k] = {knees[k].name, "Vkp[Volts]: none", "Ikp[Amps]: none"};
     c[3][0] = "NP-RATIO: " + luTest::nameplateText(t.nNamePlateNum, t.fNamePlateDen);
     c[3][1] = cformat("M-RATIO: %3.3lf", t.fTestRatio);
     if (const std::string err = ratioErrorText(t, "%4.3lf"); !err.empty())
@@ -171,9 +180,9 @@ const std::array<const char*, 10> kSummaryHeadings = {
 std::array<std::string, 10> summaryRowTexts(const luTest& r, const TestResult& t, int row) {
     return {cformat("%d", row + 1),
             r.isLegacyText ? std::string() : tapName(t.nTapConnection),
-            cformat("%3.2lf/%.4lf", t.fKneeVtg30, t.fKneeCur30),
-            cformat("%3.2lf/%.4lf", t.fKneeVtg45, t.fKneeCur45),
-            cformat("%3.2lf/%.4lf", t.fKneeVtg10, t.fKneeCur10),
+            summaryKneeText(t.fKneeVtg30, t.fKneeCur30),
+            summaryKneeText(t.fKneeVtg45, t.fKneeCur45),
+            summaryKneeText(t.fKneeVtg10, t.fKneeCur10),
             luTest::nameplateText(t.nNamePlateNum, t.fNamePlateDen),
             cformat("%3.3lf", t.fTestRatio),
             ratioErrorText(t, "%4.3lf %%"),

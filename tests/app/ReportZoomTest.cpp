@@ -17,6 +17,7 @@
 #include <QColor>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace lumo {
@@ -74,6 +76,10 @@ class ReportZoom : public test::AppFixture {
     ReportScrollArea& area() { return *frame().viewArea(); }
     QSize page() { return frame().view()->size(); }
     QSize whole() { return {area().area().width, area().area().height}; }
+    std::string zoomPane() {
+        const QLabel* pane = frame().zoomPane();
+        return pane->isVisible() ? pane->text().toStdString() : "(hidden)";
+    }
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
         QTest::keyClick(&frame(), static_cast<Qt::Key>(key), modifiers);
         QCoreApplication::processEvents();
@@ -94,11 +100,16 @@ TEST_F(ReportZoom, KeysMenuAndWheelSizeThePageWithScrollBarsWhenLarger) {
     ASSERT_LT(whole().width(), 528) << "the window must be narrower than the page at 50 %";
     EXPECT_EQ(page(), whole()) << "the fitted page is the default";
     EXPECT_FALSE(area().horizontalScrollBar()->isVisible());
+    // The status bar says how large the page is drawn, the fitted page by its scale.
+    const int fitted = static_cast<int>(std::lround(100.0 * whole().width() / 1056));
+    EXPECT_EQ(zoomPane(), "Fit Page " + std::to_string(fitted) + "%");
 
     press(Qt::Key_Plus); // from about 49 % to the next level
     EXPECT_EQ(page(), QSize(528, 408));
+    EXPECT_EQ(zoomPane(), "50%");
     press(Qt::Key_Plus);
     EXPECT_EQ(page(), QSize(792, 612));
+    EXPECT_EQ(zoomPane(), "75%");
     EXPECT_TRUE(area().horizontalScrollBar()->isVisible());
     press(Qt::Key_Minus);
     EXPECT_EQ(page(), QSize(528, 408));
@@ -123,6 +134,7 @@ TEST_F(ReportZoom, KeysMenuAndWheelSizeThePageWithScrollBarsWhenLarger) {
     QCoreApplication::processEvents();
     EXPECT_EQ(page().width(), whole().width());
     EXPECT_EQ(page().height(), whole().width() * 816 / 1056);
+    EXPECT_EQ(zoomPane(), "Fit Width " + std::to_string(fitted) + "%");
 
     press(Qt::Key_0); // Ctrl+0: back to the fitted page
     EXPECT_EQ(page(), whole());
@@ -134,6 +146,7 @@ TEST_F(ReportZoom, KeysMenuAndWheelSizeThePageWithScrollBarsWhenLarger) {
     QCoreApplication::processEvents();
     EXPECT_EQ(page(), whole());
     EXPECT_FALSE(frame().isCommandEnabled(cmd::ZoomIn));
+    EXPECT_EQ(zoomPane(), "(hidden)");
 }
 
 // At the smallest level the page is still a page: its grid and rules do not turn into black

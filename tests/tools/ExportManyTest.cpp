@@ -81,10 +81,11 @@ TEST(ExportMany, ABatchNamesEachRecordsMessageOnceAndEndsWithOneSummary) {
     fs::copy_file(kSample, dir.file("b/B.tst-lumo"));
     fs::copy_file(kSample, dir.file("b/C.tst-lumo"));
     ASSERT_TRUE(writeFileAtomic(dir.file("a/Excel"), "a file where the folder should be"));
-    ASSERT_EQ(
-        run({"export", "--xml", "--xlsx", "--install-dir", LUMO_BIN_DIR, dir.file("b/C.tst-lumo")})
-            .code,
-        0);
+    // One record goes the window's way (its please-wait dialog), which says nothing here.
+    const CliRun one =
+        run({"export", "--xml", "--xlsx", "--install-dir", LUMO_BIN_DIR, dir.file("b/C.tst-lumo")});
+    ASSERT_EQ(one.code, 0) << one.err;
+    EXPECT_EQ(one.err, "");
     fs::last_write_time(dir.file("b/C.tst-lumo"),
                         fs::last_write_time(dir.file("b/C.tst-lumo")) - std::chrono::hours(1));
 

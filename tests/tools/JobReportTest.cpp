@@ -4,6 +4,7 @@
 
 #include "export/JobReport.h"
 #include "core/AtomicFile.h"
+#include "tests/library/LibraryFixtures.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TestSupport.h"
@@ -249,6 +250,25 @@ TEST_F(JobReport, AbortLeavesNoPartialFileAndKeepsThePreviousOne) {
         EXPECT_FALSE(e.path().filename().string().starts_with("lumo-job-")) << e.path();
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// A knee the curve stops short of is "none" where a person reads it (lumo-cli info, the
+// record's PDF); the report data keeps the record's numbers.
+TEST_F(JobReport, AKneeTheCurveDoesNotReachReadsNone) {
+    const std::string record = dir.file("short.tst-lumo");
+    ASSERT_TRUE(test::writeRecord(record, {.points = 6})); // below every knee
+    const CliRun info = run({"info", record});
+    ASSERT_EQ(info.code, 0) << info.err;
+    EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(\s+none\s+none\s+none\n)"))) << info.out;
+    EXPECT_EQ(info.out.find(" 0.0 "), std::string::npos) << info.out;
+
+    ASSERT_EQ(run({"export", "--pdf", "--install-dir", LUMO_BIN_DIR, record}).code, 0);
+    const std::string pdf = pageText(dir.file("pdf/short.pdf"));
+    EXPECT_TRUE(std::regex_search(pdf, std::regex(R"(IEEE 45[^ ]* knee \(V / A\):\s+none)")))
+        << pdf;
+    EXPECT_EQ(pdf.find("0.00 / 0.0000"), std::string::npos) << pdf;
+    const std::string xml = readWholeFile(dir.file("Xml/short.xml")).value_or("");
+    EXPECT_NE(xml.find("<fKneeVtg45>0.00</fKneeVtg45>"), std::string::npos) << xml;
 }
 
 } // namespace

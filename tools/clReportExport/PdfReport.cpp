@@ -17,6 +17,21 @@ namespace {
 // The summary graph's curves: the positions the summary colours.
 constexpr std::size_t kSummaryCurves = 10;
 
+// A knee the curve does not reach is 0 V and 0 A in the data: "none" on the page.
+// suffix: "30", "45" or "10".
+bool kneeFound(const TestData& test, const std::string& suffix) {
+    return numberOf(test.get("fKneeVtg" + suffix)) != 0 ||
+           numberOf(test.get("fKneeCur" + suffix)) != 0;
+}
+std::string kneeVolts(const TestData& test, const std::string& suffix) {
+    return kneeFound(test, suffix) ? test.get("fKneeVtg" + suffix) : "none";
+}
+std::string kneeVoltsAndAmps(const TestData& test, const std::string& suffix) {
+    return kneeFound(test, suffix)
+               ? test.get("fKneeVtg" + suffix) + " / " + test.get("fKneeCur" + suffix)
+               : "none";
+}
+
 class Builder : public PageComposer {
   public:
     Builder(QPdfWriter& w, const ReportData& d, const ReportTemplate& t, Images& images,
@@ -161,9 +176,9 @@ class Builder : public PageComposer {
                                           ratio,
                                           test.get("percenterror"),
                                           test.get("phaseangle"),
-                                          test.get("fKneeVtg30"),
-                                          test.get("fKneeVtg45"),
-                                          test.get("fKneeVtg10")};
+                                          kneeVolts(test, "30"),
+                                          kneeVolts(test, "45"),
+                                          kneeVolts(test, "10")};
             for (std::size_t i = 0; i < std::size(values); ++i) {
                 const double w = cols[i].width > 0 ? cols[i].width : L_.width() - xs[i];
                 if (i == 1)
@@ -247,9 +262,9 @@ class Builder : public PageComposer {
             {"Phase angle (deg)", test.get("phaseangle")},
         };
         std::vector<std::pair<const char*, std::string>> right = {
-            {"IEEE 30\u00b0 knee (V / A)", test.get("fKneeVtg30") + " / " + test.get("fKneeCur30")},
-            {"IEEE 45\u00b0 knee (V / A)", test.get("fKneeVtg45") + " / " + test.get("fKneeCur45")},
-            {"IEC 10/50 knee (V / A)", test.get("fKneeVtg10") + " / " + test.get("fKneeCur10")},
+            {"IEEE 30\u00b0 knee (V / A)", kneeVoltsAndAmps(test, "30")},
+            {"IEEE 45\u00b0 knee (V / A)", kneeVoltsAndAmps(test, "45")},
+            {"IEC 10/50 knee (V / A)", kneeVoltsAndAmps(test, "10")},
         };
         if (!test.get("windingres").empty())
             right.push_back({"Winding resistance", test.get("windingres")});

@@ -29,9 +29,10 @@ std::optional<std::string> Console::BrowseForFolder(const std::string&, const st
     return std::nullopt;
 }
 
-void Console::RunWithWaitDialog(const std::string&, const std::string& text,
+// A console has no dialog to keep up while the work runs: the work's own messages and the
+// command's result say what happened, and "please wait" is only noise in a script's log.
+void Console::RunWithWaitDialog(const std::string&, const std::string&,
                                 const std::function<void()>& work) {
-    err_ << text << "\n";
     work();
 }
 

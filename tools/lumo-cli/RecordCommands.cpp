@@ -5,6 +5,7 @@
 #include "core/TextEncoding.h"
 #include "export/ExportText.h"
 #include "records/DerivedFigures.h"
+#include "records/ExcitationAnalysis.h"
 #include "records/PlanJson.h"
 #include "records/StandardKnees.h"
 #include "records/TapNames.h"
@@ -159,12 +160,17 @@ void writeSummary(const luTest& r, std::ostream& out) {
     for (int i = 0; i < std::clamp(r.numtests, 0, kMaxTests); ++i) {
         const TestResult& t = r.tests[static_cast<std::size_t>(i)];
         const std::string err = ratioErrorText(t, "%.3lf");
-        out << cformat("%3d  %-6s %-10s %10.3f %10s %8s  %-12s %10.1f %10.1f %10.1f\n", i + 1,
+        const auto knee = [](double volts, double amps) {
+            return kneeFound(volts, amps) ? cformat("%.1f", volts) : std::string("none");
+        };
+        out << cformat("%3d  %-6s %-10s %10.3f %10s %8s  %-12s %10s %10s %10s\n", i + 1,
                        tapName(t.nTapConnection).c_str(),
                        luTest::nameplateText(t.nNamePlateNum, t.fNamePlateDen).c_str(),
                        t.fTestRatio, err.c_str(), phaseText(t.fTestPhase, "%.2lf").c_str(),
                        polarityText(t.fTestPhase, "In Phase", "Out of Phase", "-").c_str(),
-                       t.fKneeVtg30, t.fKneeVtg45, t.fKneeVtg10);
+                       knee(t.fKneeVtg30, t.fKneeCur30).c_str(),
+                       knee(t.fKneeVtg45, t.fKneeCur45).c_str(),
+                       knee(t.fKneeVtg10, t.fKneeCur10).c_str());
     }
 }
 
