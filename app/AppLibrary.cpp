@@ -1,54 +1,116 @@
 #include "app/AppLibrary.h"
 
 #include "core/TextEncoding.h"
-#include "records/PlanJson.h"
+#include "library/WaitingRecords.h"
 #include "records/luTest.h"
 
+#include <QObject>
+#include <QTimer>
+
 namespace lumo {
+namespace {
+
+// Answers kept for the CTs asked about; past this many the oldest knowledge is dropped.
+constexpr std::size_t kMaxAnswers = 200;
+
+} // namespace
+
+void AppLibrary::Mailbox::post(std::function<void()> call) {
+    std::lock_guard lock(mutex);
+    if (target) QMetaObject::invokeMethod(target, std::move(call), Qt::QueuedConnection);
+}
+
+AppLibrary::AppLibrary()
+    : mailbox_(std::make_shared<Mailbox>()), receiver_(std::make_unique<QObject>()) {
+    mailbox_->target = receiver_.get();
+    watchdog_ = new QTimer(receiver_.get());
+    watchdog_->setInterval(500);
+    QObject::connect(watchdog_, &QTimer::timeout, receiver_.get(), [this] { watch(); });
+    feeder_.setAddedHandler([box = mailbox_, this] { box->post([this] { afterAdd(); }); });
+}
+
+AppLibrary::~AppLibrary() {
+    // Nothing the library's thread posts from now on reaches this object.
+    std::lock_guard lock(mailbox_->mutex);
+    mailbox_->target = nullptr;
+}
 
 void AppLibrary::setUrl(const std::string& url) {
     const LibraryLocationParse parsed = parseLibraryUrl(url);
     where_ = parsed.location;
     urlError_ = parsed.error;
-    if (where_) feeder_.setLocation(*where_);
-    queries_.reset();
-    cached_ = false;
+    if (where_) {
+        const bool team = where_->engine == LibraryEngine::PostgreSQL;
+        feeder_.setLocation(*where_, team ? defaultWaitingRecordsFile() : std::string());
+        watchdog_->start();
+    }
+    answers_.clear();
+    lastWaiting_ = feeder_.pendingCount();
+}
+
+void AppLibrary::sendWaiting(const RecordSettings& settings) {
+    if (where_ && where_->engine == LibraryEngine::PostgreSQL && feeder_.pendingCount()) {
+        ++handedAdds_;
+        feeder_.add({}, settings);
+    }
 }
 
 void AppLibrary::add(const std::string& path, const RecordSettings& settings) {
     if (!where_ || path.empty()) return;
+    ++handedAdds_;
     feeder_.add(path, settings);
+}
+
+std::size_t AppLibrary::waitingCount() const {
+    return where_ && where_->engine == LibraryEngine::PostgreSQL ? feeder_.pendingCount() : 0;
+}
+
+std::string AppLibrary::name() const {
+    return where_ ? where_->name() : std::string();
 }
 
 bool AppLibrary::hasHistory(const luTest& record) {
     const std::string manufacturer = trimmedText(codePageToUtf8(record.manufacturer));
     const std::string serial = trimmedText(codePageToUtf8(record.serialnumber));
-    if (serial.empty()) return false;
+    if (serial.empty() || !where_) return false;
     const std::string ct = manufacturer + '\n' + serial;
-    const std::size_t adds = feeder_.addCount();
-    if (cached_ && ct == cachedCt_ && adds == cachedAdds_) return cachedAnswer_;
-    cached_ = true;
-    cachedCt_ = ct;
-    cachedAdds_ = adds;
-    cachedAnswer_ = false;
-    // A library the feeder cannot reach is not asked from the window: it would only wait.
-    if (!feeder_.lastError().empty()) return false;
-    if (RecordLibrary* library = queries()) {
-        const auto count = library->recordCount(manufacturer, serial);
-        cachedAnswer_ = count && *count > 1;
+    const std::size_t adds = handedAdds_;
+    const auto known = answers_.find(ct);
+    const bool answer = known != answers_.end() && known->second.history;
+    if (known != answers_.end() && known->second.adds == adds) return answer;
+    if (!asking_.insert({ct, adds}).second) return answer; // asked already
+    ask<int>([manufacturer,
+              serial](RecordLibrary& library) { return library.recordCount(manufacturer, serial); },
+             [this, ct, adds](std::optional<int> count, const std::string&) {
+                 asking_.erase({ct, adds});
+                 if (answers_.size() >= kMaxAnswers) answers_.clear();
+                 // A library that cannot say is no history; it is asked again after an add.
+                 answers_[ct] = {adds, count && *count > 1};
+                 if (changed) changed();
+             });
+    return answer;
+}
+
+void AppLibrary::watch() {
+    const bool silent = feeder_.silentFor().count() >= kNotAnsweringMs;
+    if (silent && !notAnswering_ && status) {
+        const bool team = where_ && where_->engine == LibraryEngine::PostgreSQL;
+        status(std::string(team ? "The team library" : "The record library") +
+               " is not answering (" + name() + ")");
     }
-    return cachedAnswer_;
+    notAnswering_ = silent;
 }
 
-RecordLibrary* AppLibrary::queries() {
-    if (!where_) return nullptr;
-    if (!queries_) queries_ = std::make_unique<RecordLibrary>(*where_);
-    return queries_->open() ? queries_.get() : nullptr;
-}
-
-std::string AppLibrary::error() const {
-    if (!where_) return urlError_;
-    return queries_ ? queries_->error() : std::string();
+void AppLibrary::afterAdd() {
+    const std::size_t waiting = waitingCount();
+    if (status) {
+        if (waiting)
+            status(waitingRecordsText(waiting));
+        else if (lastWaiting_)
+            status("The team library took the records that waited for it");
+    }
+    lastWaiting_ = waiting;
+    if (changed) changed();
 }
 
 } // namespace lumo

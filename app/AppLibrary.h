@@ -1,17 +1,27 @@
 #pragma once
-// The record library as the application uses it: records it saves, downloads, runs or opens
-// go to the feeder (a thread of its own), and the window's questions (does the shown record's
-// CT have a history, the CT History itself, the Open Test search) go through a connection of
-// the window's thread. A library that cannot be reached answers "no history" and never
-// stops a save, a report or an export.
+// The record library as the application uses it. Records it saves, downloads, runs or opens
+// go to the feeder, and so do the window's questions (does the shown record's CT have a
+// history, the CT History itself, the Open Test search): the window never waits on the
+// library. Answers come back on the window's thread; a command whose answer is not in yet is
+// enabled by the last one known. A library whose work goes without an answer for a few
+// seconds is named in the status bar as not answering, once; files a team library did not
+// take wait on disk, and the status bar says how many.
 
 #include "app/LibraryFeeder.h"
 #include "library/LibraryLocation.h"
 #include "library/RecordLibrary.h"
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
+
+class QObject;
+class QTimer;
 
 namespace lumo {
 
@@ -19,34 +29,95 @@ class luTest;
 
 class AppLibrary {
   public:
+    AppLibrary();
+    ~AppLibrary();
+    AppLibrary(const AppLibrary&) = delete;
+    AppLibrary& operator=(const AppLibrary&) = delete;
+
     // url: the Application Setup setting; empty for the file on this PC. A URL that does not
     // read leaves the library unset (every add and question then fails with its message).
     void setUrl(const std::string& url);
+    // Sends the records that wait for the team library (start-up, a new setting).
+    void sendWaiting(const RecordSettings& settings);
 
     // Queues a record file saved or opened, to be decoded with these settings.
     void add(const std::string& path, const RecordSettings& settings);
 
-    // Whether the record's CT has more than one record in the library. Asked again only
-    // after the feeder added something or the record's CT changed.
+    // Whether the record's CT has more than one record in the library, as last known (false
+    // for a CT not known yet). The library is asked again after an add or for another CT;
+    // changed is called when its answer is in.
     bool hasHistory(const luTest& record);
 
-    // The window thread's connection, opened on first use; nullptr with error() when the
-    // library cannot be used.
-    RecordLibrary* queries();
-    std::string error() const;
+    // Runs query on the library's thread; answer gets, on the window's thread, its result or
+    // nullopt with the reason the library could not give it.
+    template <class T>
+    void ask(std::function<std::optional<T>(RecordLibrary&)> query,
+             std::function<void(std::optional<T>, const std::string& error)> answer);
+
+    // Records waiting for the team library (on disk), as the last add found them.
+    std::size_t waitingCount() const;
+    // The library's name as messages give it; empty when the setting does not read.
+    std::string name() const;
+    std::string error() const { return urlError_; }
+
+    // Called on the window's thread: a text for the status bar, and after an answer that may
+    // change a command's state.
+    std::function<void(const std::string& text)> status;
+    std::function<void()> changed;
 
     LibraryFeeder& feeder() { return feeder_; }
 
+    // After this long without a sign from the library, the status bar says it is not answering.
+    static constexpr int kNotAnsweringMs = 4000;
+
   private:
+    // Queued calls onto the window's thread, dropped once the application is gone.
+    struct Mailbox {
+        std::mutex mutex;
+        QObject* target = nullptr;
+        void post(std::function<void()> call);
+    };
+    void watch();
+    void afterAdd();
+
     std::optional<LibraryLocation> where_;
     std::string urlError_;
+    std::shared_ptr<Mailbox> mailbox_;
+    std::unique_ptr<QObject> receiver_;
+    QTimer* watchdog_ = nullptr;
+    bool notAnswering_ = false;
+    std::size_t lastWaiting_ = 0;
+    // hasHistory's answers by CT, with the count of adds handed over when each was asked.
+    struct Answer {
+        std::size_t adds = 0;
+        bool history = false;
+    };
+    std::map<std::string, Answer> answers_;
+    // Adds handed to the feeder: a question asked after one is answered after it.
+    std::size_t handedAdds_ = 0;
+    std::set<std::pair<std::string, std::size_t>> asking_;
     LibraryFeeder feeder_;
-    std::unique_ptr<RecordLibrary> queries_;
-    // The answer of hasHistory for one CT, and the feeder's count of adds it was given at.
-    std::string cachedCt_;
-    std::size_t cachedAdds_ = 0;
-    bool cachedAnswer_ = false;
-    bool cached_ = false;
 };
+
+template <class T>
+void AppLibrary::ask(std::function<std::optional<T>(RecordLibrary&)> query,
+                     std::function<void(std::optional<T>, const std::string& error)> answer) {
+    if (!where_) {
+        mailbox_->post([answer, error = urlError_] { answer(std::nullopt, error); });
+        return;
+    }
+    feeder_.ask([query = std::move(query), answer = std::move(answer),
+                 box = mailbox_](RecordLibrary* library, const std::string& error) {
+        std::optional<T> result;
+        std::string why = error;
+        if (library) {
+            result = query(*library);
+            if (!result) why = library->error();
+        }
+        const bool worked = !library || result.has_value();
+        box->post([answer, result = std::move(result), why] { answer(result, why); });
+        return worked;
+    });
+}
 
 } // namespace lumo

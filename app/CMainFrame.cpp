@@ -20,7 +20,10 @@
 #include "app/WindowCaption.h"
 #include "app/ZedOpenFileDlg.h"
 #include "app/ui/QtUserInterface.h"
+#include "core/TextEncoding.h"
 #include "core/UserInterface.h"
+#include "library/RecordLibrary.h"
+#include "library/WaitingRecords.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -337,17 +340,10 @@ void CMainFrame::registerCommands() {
         [this] {
             return app_.document().recordsLoaded != 0 && app_.document().overlayCount() == 0;
         });
-    // A CT's history needs a second record of it in the library.
+    // A CT's history needs a second record of it in the library. The library answers on its
+    // own thread; the dialog opens when the history is in, if the record is still shown.
     r.add(
-        cmd::CtHistory,
-        [this] {
-            RecordLibrary* library = app_.library().queries();
-            if (!library) {
-                ui().ShowWarning(app_.library().error());
-                return;
-            }
-            runCtHistoryCommand(app_.document(), *library, app_.dialogs(), this);
-        },
+        cmd::CtHistory, [this] { OnCtHistory(); },
         [this] {
             const COdoDoc& doc = app_.document();
             return doc.recordsLoaded != 0 && doc.overlayCount() == 0 &&
@@ -419,22 +415,48 @@ void CMainFrame::OnAppSetup() {
     if (!app_.dialogs().run(dlg)) return;
     app_.workFolder = app_.appInfo.filePath;
     app_.library().setUrl(app_.appInfo.libraryUrl);
+    app_.library().sendWaiting(app_.appInfo.recordSettings());
     // The logo and the colours of the report come from the settings just changed.
     app_.UpdateAllViews();
 }
 
 ZedOpenFileDlg::LibrarySearch CMainFrame::librarySearch() {
-    return [this](const FindFilter& filter,
-                  std::string& error) -> std::optional<std::vector<FoundRecord>> {
-        RecordLibrary* library = app_.library().queries();
-        if (!library) {
-            error = app_.library().error();
-            return std::nullopt;
-        }
-        auto found = library->find(filter);
-        if (!found) error = library->error();
-        return found;
+    return [this](const FindFilter& filter, ZedOpenFileDlg::LibraryAnswer answer) {
+        app_.library().ask<std::vector<FoundRecord>>(
+            [filter](RecordLibrary& library) { return library.find(filter); }, std::move(answer));
     };
+}
+
+void CMainFrame::OnCtHistory() {
+    auto request = ctHistoryRequest(app_.document());
+    if (!request || historyAsked_) return;
+    historyAsked_ = true;
+    ShowStatus("Reading the CT history from the record library...");
+    using History = std::pair<std::vector<HistoryRecord>, ChangeLimits>;
+    app_.library().ask<History>(
+        [manufacturer = request->manufacturer,
+         serial = request->serial](RecordLibrary& library) -> std::optional<History> {
+            auto records = library.history(manufacturer, serial);
+            if (!records) return std::nullopt;
+            auto limits = library.limits();
+            if (!limits) return std::nullopt;
+            return History{std::move(*records), *limits};
+        },
+        [this, request = *request](std::optional<History> history, const std::string& error) {
+            historyAsked_ = false;
+            ShowStatus({});
+            // The window may show another CT by now: its history is not what was asked for.
+            const COdoDoc& doc = app_.document();
+            if (!doc.recordsLoaded || doc.overlayCount() != 0 ||
+                trimmedText(codePageToUtf8(doc.records[0].manufacturer)) != request.manufacturer ||
+                trimmedText(codePageToUtf8(doc.records[0].serialnumber)) != request.serial)
+                return;
+            if (!history) {
+                ui().ShowWarning(error);
+                return;
+            }
+            showCtHistory(request, history->first, history->second, app_.dialogs(), this);
+        });
 }
 
 void CMainFrame::OnRecallTest() {
@@ -493,6 +515,11 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     app_.document().OnCloseDocument();
+    // Records a team library did not take are on disk for the next start: the user is told
+    // once, as the window goes. The last save may still be on its way.
+    app_.library().feeder().waitIdle(std::chrono::seconds(1));
+    if (const std::size_t waiting = app_.library().waitingCount())
+        ui().ShowMessage(waitingRecordsText(waiting));
     event->accept();
 }
 

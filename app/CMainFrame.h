@@ -73,8 +73,11 @@ class CMainFrame : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    // The search of the Open Test dialog's "Library" scope: the record library's.
-    std::function<std::optional<std::vector<FoundRecord>>(const FindFilter&, std::string&)>
+    // The search of the Open Test dialog's "Library" scope: the record library's, answered on
+    // the window's thread when the library has run it.
+    std::function<void(
+        const FindFilter&,
+        std::function<void(std::optional<std::vector<FoundRecord>>, const std::string& error)>)>
     librarySearch();
     // The commands the window carries out itself.
     void registerCommands();
@@ -88,6 +91,7 @@ class CMainFrame : public QMainWindow {
     void OnOverlayTest();
     void OnSaveTest();
     void OnSaveAs();
+    void OnCtHistory();
     void reportSaveFailure(const std::string& path);
 
     COdoApp& app_;
@@ -101,6 +105,7 @@ class CMainFrame : public QMainWindow {
     std::vector<QMenu*> recentMenus_;
     int menuId_ = 0;
     std::string connectedModel_;
+    bool historyAsked_ = false; // a CT history is being read
 };
 
 } // namespace lumo

@@ -80,7 +80,15 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     appInfo.load(store_);
     workFolder = appInfo.filePath;
     applyDeviceSettings();
+    // The library's answers reach the window: its status texts, and the commands they enable.
+    library_.status = [this](const std::string& text) {
+        if (frame_) frame_->ShowStatus(text);
+    };
+    library_.changed = [this] {
+        if (frame_) frame_->updateCommandUI();
+    };
     library_.setUrl(appInfo.libraryUrl);
+    library_.sendWaiting(appInfo.recordSettings());
     // Landscape printing when the settings ask for it; otherwise the printer's own default.
     if (appInfo.orientation == 0) SetPrinterOrientation(1);
 

@@ -152,9 +152,8 @@ void CtHistoryDlg::print() {
     drawCtHistoryPage(canvas, {0, 0, r.width(), r.height()}, data_, true);
 }
 
-void runCtHistoryCommand(COdoDoc& doc, RecordLibrary& library, DialogRunner& dialogs,
-                         QWidget* parent) {
-    if (!doc.recordsLoaded || doc.overlayCount() != 0) return;
+std::optional<CtHistoryPageData> ctHistoryRequest(const COdoDoc& doc) {
+    if (!doc.recordsLoaded || doc.overlayCount() != 0) return std::nullopt;
     const luTest& record = doc.records[0];
     CtHistoryPageData data;
     data.manufacturer = trimmedText(codePageToUtf8(record.manufacturer));
@@ -162,16 +161,8 @@ void runCtHistoryCommand(COdoDoc& doc, RecordLibrary& library, DialogRunner& dia
     if (data.serial.empty()) {
         ui().ShowMessage("The test has no serial number: the record library keeps a CT's history "
                          "by its manufacturer and serial number.");
-        return;
+        return std::nullopt;
     }
-    const auto records =
-        library.open() ? library.history(data.manufacturer, data.serial) : std::nullopt;
-    const auto limits = records ? library.limits() : std::nullopt;
-    if (!records || !limits) {
-        ui().ShowWarning(library.error());
-        return;
-    }
-    data.history = ctHistory(*records, *limits);
     // The tap of the test in view, when the page shows one.
     if (doc.currentPage >= 0 && doc.currentPage < doc.pageCount()) {
         const PageEntry& page = doc.pages[static_cast<std::size_t>(doc.currentPage)];
@@ -181,7 +172,13 @@ void runCtHistoryCommand(COdoDoc& doc, RecordLibrary& library, DialogRunner& dia
         if (ofOneTest && test >= 0 && test < std::min(record.numtests, kMaxTests))
             data.tap = record.tests[static_cast<std::size_t>(test)].nTapConnection;
     }
-    CtHistoryDlg dlg(std::move(data), dialogs, parent);
+    return data;
+}
+
+void showCtHistory(CtHistoryPageData request, const std::vector<HistoryRecord>& records,
+                   const ChangeLimits& limits, DialogRunner& dialogs, QWidget* parent) {
+    request.history = ctHistory(records, limits);
+    CtHistoryDlg dlg(std::move(request), dialogs, parent);
     dialogs.run(dlg);
 }
 

@@ -7,7 +7,9 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QComboBox;
 
@@ -15,7 +17,6 @@ namespace lumo {
 
 class COdoDoc;
 class DialogRunner;
-class RecordLibrary;
 
 class CtHistoryDlg : public QDialog {
   public:
@@ -45,10 +46,14 @@ class CtHistoryDlg : public QDialog {
     QWidget* pageView_ = nullptr;
 };
 
-// The CT History command: the document's single record's CT read from the library. A record
-// without a serial number, or a library that cannot be read, gets a message and no dialog.
-// The dialog is shown by `dialogs`.
-void runCtHistoryCommand(COdoDoc& doc, RecordLibrary& library, DialogRunner& dialogs,
-                         QWidget* parent);
+// What the CT History command asks the library for: the CT of the document's single record
+// and the tap of the test in view. A record without a serial number gets a message and
+// nullopt.
+std::optional<CtHistoryPageData> ctHistoryRequest(const COdoDoc& doc);
+
+// The dialog on the CT's records as the library gave them (oldest first). It is shown by
+// `dialogs`.
+void showCtHistory(CtHistoryPageData request, const std::vector<HistoryRecord>& records,
+                   const ChangeLimits& limits, DialogRunner& dialogs, QWidget* parent);
 
 } // namespace lumo

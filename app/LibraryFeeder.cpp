@@ -2,111 +2,274 @@
 
 #include "library/LibraryIndexer.h"
 #include "library/RecordLibrary.h"
+#include "library/WaitingRecords.h"
 
-#include <algorithm>
-#include <memory>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <variant>
+#include <vector>
 
 namespace lumo {
 namespace {
 
-// Files kept for another try when the library cannot be reached; the oldest go first.
+using Clock = std::chrono::steady_clock;
+
+// Files kept in memory for another try when the library cannot be reached; the oldest go.
 constexpr std::size_t kMaxRetries = 1000;
+// How long the end of the application waits for the work in hand.
+constexpr auto kStopGrace = std::chrono::seconds(3);
 
 bool sameLocation(const LibraryLocation& a, const LibraryLocation& b) {
     return a.engine == b.engine && a.name() == b.name();
 }
 
-} // namespace
+struct AddItem {
+    std::string path; // empty: only what waits
+};
 
-LibraryFeeder::~LibraryFeeder() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-        queue_.clear();
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+// The paths of each list in order, each once.
+std::vector<std::string>
+unitedInOrder(std::initializer_list<const std::vector<std::string>*> lists) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (const auto* list : lists)
+        for (const std::string& p : *list)
+            if (!p.empty() && seen.insert(p).second) out.push_back(p);
+    return out;
 }
 
-void LibraryFeeder::setLocation(const LibraryLocation& where) {
-    std::lock_guard lock(mutex_);
-    where_ = where;
+} // namespace
+
+struct LibraryFeeder::State {
+    mutable std::mutex mutex;
+    std::condition_variable wake, idle, finished;
+    std::deque<std::variant<AddItem, Job>> queue;
+    std::vector<std::string> retry;
+    LibraryLocation where;
+    std::string waitingFile;
+    RecordSettings settings;
+    std::string lastError;
+    std::function<void()> added;
+    std::size_t adds = 0;
+    std::size_t waiting = 0; // files the list on disk holds, as the last round found it
+    bool busy = false;
+    bool stop = false;
+    bool done = false;
+    bool started = false;
+    Clock::time_point lastSign{};
+
+    void run();
+    void addRound(std::unique_ptr<RecordLibrary>& library, LibraryLocation& open,
+                  std::vector<std::string> paths);
+    RecordLibrary* opened(std::unique_ptr<RecordLibrary>& library, LibraryLocation& open,
+                          std::string& error);
+    void sign() {
+        std::lock_guard lock(mutex);
+        lastSign = Clock::now();
+    }
+};
+
+LibraryFeeder::LibraryFeeder() : state_(std::make_shared<State>()) {}
+
+LibraryFeeder::~LibraryFeeder() {
+    std::unique_lock lock(state_->mutex);
+    state_->stop = true;
+    state_->queue.clear();
+    state_->wake.notify_all();
+    if (!state_->started) return;
+    // A server that does not answer keeps its thread waiting; the thread holds the state it
+    // needs and ends when the server answers (or with the program).
+    state_->finished.wait_for(lock, kStopGrace, [this] { return state_->done; });
+}
+
+void LibraryFeeder::setLocation(const LibraryLocation& where, const std::string& waitingFile) {
+    std::lock_guard lock(state_->mutex);
+    state_->where = where;
+    state_->waitingFile = waitingFile;
+    state_->retry.clear();
+    state_->waiting =
+        waitingFile.empty() ? 0 : WaitingRecords(waitingFile, where.name()).list().size();
 }
 
 void LibraryFeeder::add(const std::string& path, const RecordSettings& settings) {
-    if (path.empty()) return;
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(path);
-        settings_ = settings;
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    std::lock_guard lock(state_->mutex);
+    if (path.empty() && state_->waitingFile.empty()) return;
+    // A team library's file is written down as it is handed over (a small local file, not
+    // the server): work ahead of it may keep the thread waiting until the program ends.
+    if (!path.empty() && !state_->waitingFile.empty()) {
+        WaitingRecords list(state_->waitingFile, state_->where.name());
+        if (list.keep({path})) state_->waiting = list.list().size();
     }
-    wake_.notify_all();
+    state_->queue.push_back(AddItem{path});
+    state_->settings = settings;
+    if (!state_->started) {
+        state_->started = true;
+        std::thread([s = state_] { s->run(); }).detach();
+    }
+    state_->wake.notify_all();
+}
+
+void LibraryFeeder::ask(Job job) {
+    std::lock_guard lock(state_->mutex);
+    state_->queue.push_back(std::move(job));
+    if (!state_->started) {
+        state_->started = true;
+        std::thread([s = state_] { s->run(); }).detach();
+    }
+    state_->wake.notify_all();
 }
 
 bool LibraryFeeder::waitIdle(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, timeout, [this] { return queue_.empty() && !busy_; });
+    std::unique_lock lock(state_->mutex);
+    return state_->idle.wait_for(lock, timeout,
+                                 [this] { return state_->queue.empty() && !state_->busy; });
 }
 
 std::string LibraryFeeder::lastError() const {
-    std::lock_guard lock(mutex_);
-    return lastError_;
+    std::lock_guard lock(state_->mutex);
+    return state_->lastError;
 }
 
 std::size_t LibraryFeeder::pendingCount() const {
-    std::lock_guard lock(mutex_);
-    return retry_.size();
+    std::lock_guard lock(state_->mutex);
+    return state_->waitingFile.empty() ? state_->retry.size() : state_->waiting;
 }
 
 std::size_t LibraryFeeder::addCount() const {
-    std::lock_guard lock(mutex_);
-    return adds_;
+    std::lock_guard lock(state_->mutex);
+    return state_->adds;
 }
 
-void LibraryFeeder::run() {
+std::chrono::milliseconds LibraryFeeder::silentFor() const {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->busy) return std::chrono::milliseconds(0);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - state_->lastSign);
+}
+
+void LibraryFeeder::setAddedHandler(std::function<void()> handler) {
+    std::lock_guard lock(state_->mutex);
+    state_->added = std::move(handler);
+}
+
+RecordLibrary* LibraryFeeder::State::opened(std::unique_ptr<RecordLibrary>& library,
+                                            LibraryLocation& open, std::string& error) {
+    LibraryLocation target;
+    {
+        std::lock_guard lock(mutex);
+        target = where;
+    }
+    if (!library || !sameLocation(open, target) || !library->isOpen()) {
+        library = std::make_unique<RecordLibrary>(target);
+        open = target;
+    }
+    if (library->open()) return library.get();
+    error = library->error();
+    library.reset(); // opened afresh next time (a server may be back)
+    return nullptr;
+}
+
+void LibraryFeeder::State::addRound(std::unique_ptr<RecordLibrary>& library, LibraryLocation& open,
+                                    std::vector<std::string> fresh) {
+    LibraryLocation target;
+    std::string file;
+    std::vector<std::string> retried;
+    AddOptions options;
+    {
+        std::lock_guard lock(mutex);
+        target = where;
+        file = waitingFile;
+        retried.swap(retry);
+        options.settings = settings;
+    }
+    options.threads = 1;
+    options.progress = [this](std::size_t, std::size_t) { sign(); };
+    // A team library's files were written down as they came (add); one the list could not
+    // take is tried again here. What waits goes first, oldest first.
+    WaitingRecords list(file, target.name());
+    std::string listError;
+    if (!file.empty() && !list.keep(fresh)) listError = list.error();
+    const std::vector<std::string> fromDisk =
+        file.empty() ? std::vector<std::string>{} : list.list();
+    const std::vector<std::string> paths = unitedInOrder({&fromDisk, &retried, &fresh});
+
+    if (library && (!sameLocation(open, target) || !library->isOpen())) library.reset();
+    if (!library) {
+        library = std::make_unique<RecordLibrary>(target);
+        open = target;
+    }
+    AddSummary s = paths.empty() ? AddSummary{} : addToLibrary(*library, paths, options);
+    // A library that failed is opened afresh next time (a server may be back).
+    if (!s.error.empty()) library.reset();
+
+    std::vector<std::string> keepInMemory;
+    std::size_t onDisk = 0;
+    if (!s.error.empty()) {
+        if (!file.empty() && listError.empty() && list.keep(paths)) {
+            onDisk = list.list().size();
+        } else {
+            if (!file.empty()) s.error += ". " + (listError.empty() ? list.error() : listError);
+            keepInMemory = paths;
+            if (keepInMemory.size() > kMaxRetries)
+                keepInMemory.erase(keepInMemory.begin(),
+                                   keepInMemory.end() - static_cast<std::ptrdiff_t>(kMaxRetries));
+        }
+    } else if (!file.empty()) {
+        // Sent: off the list (another program may have put more on it meanwhile).
+        if (!list.remove(paths)) s.error = list.error();
+        onDisk = list.list().size();
+    }
+
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex);
+        lastError = s.error;
+        retry.insert(retry.begin(), keepInMemory.begin(), keepInMemory.end());
+        waiting = onDisk;
+        ++adds;
+        handler = added;
+    }
+    if (handler) handler();
+}
+
+void LibraryFeeder::State::run() {
     std::unique_ptr<RecordLibrary> library;
     LibraryLocation open;
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(mutex);
     for (;;) {
-        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (stop_) break;
-        std::vector<std::string> paths(retry_.begin(), retry_.end());
-        paths.insert(paths.end(), queue_.begin(), queue_.end());
-        queue_.clear();
-        retry_.clear();
-        busy_ = true;
-        const LibraryLocation where = where_;
-        AddOptions options;
-        options.settings = settings_;
-        options.threads = 1;
-        lock.unlock();
-
-        if (!library || !sameLocation(open, where) || !library->isOpen()) {
-            library = std::make_unique<RecordLibrary>(where);
-            open = where;
+        wake.wait(lock, [this] { return stop || !queue.empty(); });
+        if (stop) break;
+        busy = true;
+        lastSign = Clock::now();
+        if (std::holds_alternative<AddItem>(queue.front())) {
+            // Adds in a row go as one round.
+            std::vector<std::string> paths;
+            while (!queue.empty() && std::holds_alternative<AddItem>(queue.front())) {
+                paths.push_back(std::get<AddItem>(queue.front()).path);
+                queue.pop_front();
+            }
+            lock.unlock();
+            addRound(library, open, std::move(paths));
+        } else {
+            Job job = std::move(std::get<Job>(queue.front()));
+            queue.pop_front();
+            lock.unlock();
+            std::string error;
+            RecordLibrary* opened = this->opened(library, open, error);
+            // A job whose library failed has it opened afresh next time.
+            if (!job(opened, error) && library) library.reset();
         }
-        const AddSummary s = addToLibrary(*library, paths, options);
-        // A library that failed is opened afresh next time (a server may be back).
-        if (!s.error.empty()) library.reset();
-
         lock.lock();
-        lastError_ = s.error;
-        if (!s.error.empty()) {
-            // What the library did not take is tried again with the next add.
-            std::vector<std::string> keep = paths;
-            std::sort(keep.begin(), keep.end());
-            keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
-            if (keep.size() > kMaxRetries)
-                keep.erase(keep.begin(), keep.end() - static_cast<std::ptrdiff_t>(kMaxRetries));
-            retry_ = std::move(keep);
-        }
-        ++adds_;
-        busy_ = false;
-        idle_.notify_all();
+        busy = false;
+        idle.notify_all();
     }
     lock.unlock();
     library.reset(); // the connection closes on the thread that opened it
+    lock.lock();
+    done = true;
+    finished.notify_all();
 }
 
 } // namespace lumo

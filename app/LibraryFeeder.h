@@ -1,58 +1,67 @@
 #pragma once
-// Adds the records the application saves, downloads, runs or opens to the record library,
-// on a thread of its own, so a slow or unreachable library never holds up a save, a report
-// or an export. A file that could not be added is tried again with the next add (the
-// library catches up when it can be reached again). The library's connection lives on that
-// thread only.
+// The record library's own thread for the application: it adds the records the application
+// saves, downloads, runs or opens, and runs the window's questions (a CT's record count, its
+// history, a search), in the order they were handed over, on a connection that lives on that
+// thread only. So a slow, hung or unreachable library never holds up a save, a report, an
+// export or the window itself: work is handed over and returns at once (AppLibrary brings
+// the answers back to the window's thread).
+//
+// A file that could not be added is tried again with the next add. For a team library the
+// files waiting are kept on disk (WaitingRecords): a window closed before the server came
+// back loses none, and the next start, save or `lumo-cli library add` sends them.
 
 #include "library/LibraryLocation.h"
 #include "records/RecordSettings.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace lumo {
 
+class RecordLibrary;
+
 class LibraryFeeder {
   public:
-    LibraryFeeder() = default;
-    ~LibraryFeeder(); // finishes the file being added, then stops
+    // A piece of work on the feeder's thread: the library opened, or nullptr with the reason
+    // it cannot be. It returns false when the library failed it (the connection is then
+    // opened afresh for the next piece).
+    using Job = std::function<bool(RecordLibrary* library, const std::string& error)>;
+
+    LibraryFeeder();
+    // Finishes the work in hand, waiting a few seconds for it; a library that does not answer
+    // by then is left to its thread (what waits for a team library stays on disk).
+    ~LibraryFeeder();
     LibraryFeeder(const LibraryFeeder&) = delete;
     LibraryFeeder& operator=(const LibraryFeeder&) = delete;
 
-    // The library the next adds go to.
-    void setLocation(const LibraryLocation& where);
-    // Queues a record file; returns at once.
+    // The library the next adds and jobs go to. waitingFile: where the files a team library
+    // did not take are kept (empty: kept in memory only, as for the library on this PC).
+    void setLocation(const LibraryLocation& where, const std::string& waitingFile = {});
+    // Queues a record file; returns at once. An empty path sends only what waits.
     void add(const std::string& path, const RecordSettings& settings);
+    // Queues a job behind the work handed over before it; returns at once.
+    void ask(Job job);
 
-    // Waits until every queued file was handled; false on time-out. For the tests.
+    // Waits until every queued file and job was handled; false on time-out. For the tests.
     bool waitIdle(std::chrono::milliseconds timeout);
-    // The last failure of the library (empty after a successful add), for the status bar.
+    // The last failure of an add (empty after a successful one), for the status bar.
     std::string lastError() const;
-    // Files waiting to be added again.
+    // Files waiting to be added again (for a team library: those its list on disk holds).
     std::size_t pendingCount() const;
-    // How many adds finished so far (a question about the library may have a new answer).
+    // How many rounds of adds finished so far (a question may have a new answer).
     std::size_t addCount() const;
+    // How long the work in hand has gone without a sign from the library: since it started,
+    // or since its last batch was written. Zero while idle.
+    std::chrono::milliseconds silentFor() const;
+    // Called on the feeder's thread after each round of adds. Set before the first add.
+    void setAddedHandler(std::function<void()> handler);
 
   private:
-    void run();
-
-    mutable std::mutex mutex_;
-    std::condition_variable wake_, idle_;
-    std::deque<std::string> queue_;
-    std::vector<std::string> retry_;
-    LibraryLocation where_;
-    RecordSettings settings_;
-    std::string lastError_;
-    std::size_t adds_ = 0;
-    bool busy_ = false;
-    bool stop_ = false;
-    std::thread thread_;
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 } // namespace lumo

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -98,6 +99,9 @@ ZedOpenFileDlg::ZedOpenFileDlg(SettingsStore& store, CAppInfo& appInfo, QWidget*
     list_->setAllColumnsShowFocus(false);
     list_->setItemDelegate(new NoFocusFrameDelegate(list_));
     layout->addWidget(list_, 1);
+    note_ = new QLabel(this);
+    note_->setVisible(false);
+    layout->addWidget(note_);
 
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(new QLabel(QStringLiteral("Shot Path:"), this));
@@ -177,13 +181,28 @@ void ZedOpenFileDlg::fillFromLibrary() {
     filter.any = search_->text().trimmed().toStdString();
     filter.from = dateIn(from_);
     filter.to = dateIn(to_);
-    std::string error;
-    const auto found = searchLibrary(filter, error);
-    if (!found) {
-        ui().ShowWarning(error);
-        return;
-    }
-    for (const FoundRecord& f : *found) {
+    const int number = ++searchNumber_;
+    searching_ = true;
+    note_->setText(QStringLiteral("Searching the record library..."));
+    note_->setVisible(true);
+    searchLibrary(filter,
+                  [self = QPointer<ZedOpenFileDlg>(this), number](
+                      std::optional<std::vector<FoundRecord>> found, const std::string& error) {
+                      if (!self || number != self->searchNumber_) return;
+                      self->searching_ = false;
+                      self->note_->setVisible(false);
+                      if (!found) {
+                          ui().ShowWarning(error);
+                          return;
+                      }
+                      if (self->inLibrary()) self->showFound(*found);
+                  });
+}
+
+void ZedOpenFileDlg::showFound(const std::vector<FoundRecord>& found) {
+    list_->DeleteAllItems();
+    listed_.clear();
+    for (const FoundRecord& f : found) {
         if (static_cast<int>(listed_.size()) >= kMaxListedFiles) break;
         const int row =
             list_->AddItem({fs::path(f.path).filename().string(), spacedDate(f.dateTime),
@@ -192,6 +211,10 @@ void ZedOpenFileDlg::fillFromLibrary() {
         // Library rows name their file in full: it may be in any folder.
         listed_.push_back(f.path);
     }
+    // The rows take the order the list shows (the user's, or the newest first).
+    const int column = list_->sortColumn();
+    list_->SortColumn(column < 0 ? 1 : column, column < 0 ? false : list_->ascending());
+    fitFilenameColumn();
 }
 
 void ZedOpenFileDlg::FillList() {
@@ -200,10 +223,12 @@ void ZedOpenFileDlg::FillList() {
     folderButton_->setEnabled(!inLibrary());
     if (inLibrary()) {
         fillFromLibrary();
-        list_->SortColumn(1, false);
-        fitFilenameColumn();
         return;
     }
+    // A library answer still to come belongs to a list no longer shown.
+    ++searchNumber_;
+    searching_ = false;
+    note_->setVisible(false);
     const std::string search = search_->text().trimmed().toStdString();
     const std::string from = dateIn(from_), to = dateIn(to_);
     std::error_code ec;

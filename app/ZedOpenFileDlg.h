@@ -15,6 +15,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -46,11 +47,18 @@ class ZedOpenFileDlg : public QDialog {
     // folder() joined with a bare name of the list.
     std::string pathOf(const std::string& name) const;
 
-    // The library search of the "Library" scope; unset, the scope is not offered. nullopt
-    // with the message in error when the library cannot be searched.
-    using LibrarySearch = std::function<std::optional<std::vector<FoundRecord>>(
-        const FindFilter&, std::string& error)>;
+    // The library search of the "Library" scope; unset, the scope is not offered. It returns
+    // at once and calls the answer later, on the window's thread: the records found, or
+    // nullopt with the message when the library cannot be searched. An answer that comes
+    // after the dialog closed, or after a newer search, is dropped.
+    using LibraryAnswer =
+        std::function<void(std::optional<std::vector<FoundRecord>>, const std::string& error)>;
+    using LibrarySearch = std::function<void(const FindFilter&, LibraryAnswer)>;
     LibrarySearch searchLibrary;
+    // A library search was asked and its answer is not in yet.
+    bool searching() const { return searching_; }
+    // The line under the list: a search under way, or the files the list leaves out.
+    QLabel* noteLabel() const { return note_; }
 
     CSortListCtrl* list() const { return list_; }
     QLineEdit* searchEdit() const { return search_; }
@@ -78,6 +86,7 @@ class ZedOpenFileDlg : public QDialog {
     void prepare();
     void fitFilenameColumn();
     void fillFromLibrary();
+    void showFound(const std::vector<FoundRecord>& found);
     bool inLibrary() const;
     // The date in a date box, "" when it holds none (a wrong one is marked red).
     static std::string dateIn(QLineEdit* edit);
@@ -99,6 +108,9 @@ class ZedOpenFileDlg : public QDialog {
     QLineEdit* to_;
     QComboBox* scope_;
     QPushButton* folderButton_;
+    QLabel* note_;
+    bool searching_ = false;
+    int searchNumber_ = 0; // the newest search asked; older answers are dropped
 };
 
 } // namespace lumo

@@ -1,16 +1,33 @@
 #pragma once
 // Helpers for the window tests: one widget application for the process, sample record files
-// in a temporary folder, and a guard that restores the current folder.
+// in a temporary folder, a guard that restores the current folder, and a wait that lets the
+// window's events run.
 
 #include "records/luTest.h"
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace lumo::test {
+
+// Lets the window's events run until done() holds or the limit passes; whether it held. The
+// record library answers the window this way, from its own thread.
+inline bool waitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 inline void ensureWidgetApplication() {
     if (QCoreApplication::instance()) return;

@@ -51,7 +51,23 @@ class CtHistoryTest : public test::AppFixture {
     }
     bool open(const std::string& name) {
         app->OpenDocumentFile(dir.file(name));
-        return app->library().feeder().waitIdle(30s) && app->document().recordsLoaded;
+        return settled() && app->document().recordsLoaded;
+    }
+    // The library's thread has done what it was given and its answers reached the window.
+    bool settled() {
+        return test::waitUntil([&] {
+            frame().updateCommandUI(); // asks what is not known yet
+            if (!app->library().feeder().waitIdle(0ms)) return false;
+            // Its answers are posted by now: they run, and may ask again.
+            QCoreApplication::processEvents();
+            return app->library().feeder().waitIdle(0ms);
+        });
+    }
+    // Runs CT History and waits for its dialog; whether it was shown.
+    bool runHistory(bool& shown) {
+        shown = false;
+        if (!app->commands().run(cmd::CtHistory)) return false;
+        return test::waitUntil([&] { return shown; });
     }
 
     test::EnvGuard data{"XDG_DATA_HOME", dir.file("data").c_str()};
@@ -110,8 +126,7 @@ TEST_F(CtHistoryTest, OpenedRecordsMakeTheHistoryWithItsFlagsAndPdf) {
         EXPECT_FALSE(dlg.exportPdf(dir.file("no-such-folder/history.pdf"), error));
         EXPECT_NE(error.find(dir.file("no-such-folder/history.pdf")), std::string::npos);
     });
-    ASSERT_TRUE(app->commands().run(cmd::CtHistory));
-    EXPECT_TRUE(shown);
+    ASSERT_TRUE(runHistory(shown));
 }
 
 // The page opens on the tap of the test in view; from a page of no one test (the summary) on
@@ -137,12 +152,14 @@ TEST_F(CtHistoryTest, ThePageOpensOnTheTapOfTheTestInView) {
         ASSERT_LT(c.page, doc.pageCount());
         doc.currentPage = c.page;
         int shownTap = -1;
+        bool shown = false;
         dialogs.answer<CtHistoryDlg>([&](CtHistoryDlg& dlg) {
+            shown = true;
             EXPECT_EQ(dlg.tapBox()->count(), 3) << "no tap, X1-X5 and X2-X3";
             shownTap = dlg.page().tap;
             EXPECT_EQ(dlg.tapBox()->currentData().toInt(), shownTap);
         });
-        ASSERT_TRUE(app->commands().run(cmd::CtHistory));
+        ASSERT_TRUE(runHistory(shown));
         EXPECT_EQ(shownTap, c.tap) << "page " << c.page;
     }
 }
@@ -181,17 +198,21 @@ TEST_F(CtHistoryTest, OpenTestFindsRecordsOfOtherFoldersInTheLibrary) {
         dlg.fromEdit()->setText("2017-01-01");
         dlg.toEdit()->setText("2019-12-31");
         EXPECT_EQ(dlg.listedNames(), Names{"2017.tst-lumo"});
+        const auto searched = [&] { return test::waitUntil([&] { return !dlg.searching(); }); };
         dlg.scopeBox()->setCurrentIndex(1);
+        EXPECT_TRUE(searched());
         Names inLibrary = dlg.listedNames();
         std::sort(inLibrary.begin(), inLibrary.end());
         EXPECT_EQ(inLibrary,
                   (Names{dir.file("2017.tst-lumo"), dir.file("elsewhere/other.tst-lumo")}));
         dlg.toEdit()->setText("2018-12-31");
+        EXPECT_TRUE(searched());
         EXPECT_EQ(dlg.listedNames(), Names{dir.file("2017.tst-lumo")});
         dlg.fromEdit()->clear();
         dlg.toEdit()->clear();
 
         dlg.searchEdit()->setText("hillt");
+        EXPECT_TRUE(searched());
         listed = dlg.listedNames();
         dlg.list()->setCurrentItem(dlg.list()->topLevelItem(0));
         dlg.list()->topLevelItem(0)->setSelected(true);
