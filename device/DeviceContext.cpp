@@ -19,6 +19,11 @@ void DeviceContext::SetPortAdvice(bool on) {
     serial_.SetPortAdvice(on);
 }
 
+void DeviceContext::SetClock(DeviceClock& clock) {
+    serial_.SetClock(clock);
+    usb_.SetClock(clock);
+}
+
 void DeviceContext::Close() {
     serial_.ClosePort();
     usb_.ClosePort();

@@ -12,6 +12,7 @@
 
 namespace lumo {
 
+class DeviceClock;
 class HidBackend;
 
 class DeviceContext {
@@ -30,6 +31,9 @@ class DeviceContext {
     // Failures where the device does not answer or its port cannot be opened add the port
     // used and what to check to their message (the application's boxes; off by default).
     void SetPortAdvice(bool on);
+    // Both links' time-outs, pauses and waits run on this clock (the system's until set); it
+    // must outlive the context.
+    void SetClock(DeviceClock& clock);
 
     const DeviceSettings& settings() const { return settings_; }
     CSerialCom& serial() { return serial_; }

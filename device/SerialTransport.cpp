@@ -190,7 +190,7 @@ bool CSerialCom::writePiece(const char* data, std::size_t n) {
     // One piece is one synchronous write: it returns when the driver took every byte. The
     // port is non-blocking, so a line that never drains fails after the piece's wire time
     // and two seconds instead of hanging.
-    CTimer t;
+    CTimer t(*clock_);
     t.Start(2000 + static_cast<std::uint32_t>(n * 10000 /
                                               static_cast<std::size_t>(std::max(baudRate_, 1))));
     while (n > 0) {
@@ -202,8 +202,10 @@ bool CSerialCom::writePiece(const char* data, std::size_t n) {
         }
         if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
         if (t.Expired()) return false;
-        pollfd p{fd_, POLLOUT, 0};
-        ::poll(&p, 1, 10);
+        clock_->WaitFor(t.Remaining() + 1, [this](std::uint32_t ms) {
+            pollfd p{fd_, POLLOUT, 0};
+            return ::poll(&p, 1, static_cast<int>(ms)) > 0;
+        });
     }
     return true;
 }
@@ -219,16 +221,21 @@ bool CSerialCom::SendBytes(const void* data, std::size_t length) {
     return true;
 }
 
-bool CSerialCom::waitReadable(int ms) {
-    pollfd p{fd_, POLLIN, 0};
-    const int r = ::poll(&p, 1, ms);
-    // Nothing is queued (the caller asked), so a hang-up or an error here is a line that will
-    // bring nothing more: poll would report it at once for ever.
-    return !(r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)));
+bool CSerialCom::waitReadable(std::uint32_t ms) {
+    bool lost = false;
+    clock_->WaitFor(ms, [this, &lost](std::uint32_t realMs) {
+        pollfd p{fd_, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(realMs));
+        // Nothing is queued (the caller asked), so a hang-up or an error here is a line that
+        // will bring nothing more: poll would report it at once for ever.
+        lost = r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+        return r > 0;
+    });
+    return !lost;
 }
 
 bool CSerialCom::ReadBytes(void* buffer, std::size_t count, int timeoutMs) {
-    CTimer timer;
+    CTimer timer(*clock_);
     timer.Start(static_cast<std::uint32_t>(timeoutMs < 0 ? defaultTimeoutMs_ : timeoutMs));
     if (!OpenPort(true)) return false;
     linkLost_ = false;
@@ -245,9 +252,8 @@ bool CSerialCom::ReadBytes(void* buffer, std::size_t count, int timeoutMs) {
         }
         const std::size_t take = std::min(static_cast<std::size_t>(std::max(queued, 0)), count);
         if (take == 0) {
-            // Sleep in poll() for at most 10 ms, less when the time-out is nearer.
-            if (!waitReadable(
-                    static_cast<int>(std::min<std::uint32_t>(10, timer.Remaining() + 1)))) {
+            // Sleep in poll() for one polling pass at most, less when the time-out is nearer.
+            if (!waitReadable(timer.Remaining() + 1)) {
                 linkLost_ = true;
                 return false;
             }

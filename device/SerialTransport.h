@@ -58,9 +58,9 @@ class CSerialCom : public Transport {
     void openTrace();
     void trace(Direction dir, const char* data, std::size_t n);
     bool writePiece(const char* data, std::size_t n);
-    // Sleeps until the port has input or ms have passed; never spins. False when the line
-    // hung up or failed instead.
-    bool waitReadable(int ms);
+    // Sleeps until the port has input, ms have passed or a polling pass is over; never spins.
+    // False when the line hung up or failed instead.
+    bool waitReadable(std::uint32_t ms);
 
     int portNumber_ = 1;
     std::string devicePath_;

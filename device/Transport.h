@@ -4,6 +4,8 @@
 // user-interface thread; reads dispatch pending window messages while they wait, so an
 // Abort button can set the abort request in the middle of a read.
 
+#include "device/DeviceClock.h"
+
 #include <cstddef>
 #include <string>
 
@@ -43,7 +45,13 @@ class Transport {
     // byte came in time. Waiting longer would only spin.
     bool LinkLost() const { return linkLost_; }
 
+    // The clock the link's time-outs, pauses and waits run on: the system's, unless a test
+    // hands it one it moves itself. The clock must outlive the link.
+    void SetClock(DeviceClock& clock) { clock_ = &clock; }
+    DeviceClock& Clock() const { return *clock_; }
+
   protected:
+    DeviceClock* clock_ = &systemDeviceClock();
     bool linkLost_ = false;
     // volatile is not needed: the flag is set from a handler that runs inside our own
     // message dispatch, on this thread.

@@ -71,7 +71,7 @@ bool CUsbCom::writeAll(const std::uint8_t* data, std::size_t length) {
         if (!handle_ || !handle_->Write(report.data(), lengths_.output)) return false;
         done += n;
         // The device takes one report per 100 ms; no pause after the last one.
-        if (done < length) WaitMs(static_cast<std::uint32_t>(reportPauseMs_));
+        if (done < length) WaitMs(static_cast<std::uint32_t>(reportPauseMs_), *clock_);
     }
     return true;
 }
@@ -97,7 +97,7 @@ bool CUsbCom::SendBytes(const void* data, std::size_t length) {
     for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
         // A failed attempt sends the whole data again, pieces already written included.
         if (writeAll(bytes, length)) return true;
-        if (attempt < kWriteAttempts) WaitMs(kRetryPauseMs);
+        if (attempt < kWriteAttempts) WaitMs(kRetryPauseMs, *clock_);
     }
     ClosePort(); // the next operation searches for the device again
     return false;

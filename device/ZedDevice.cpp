@@ -337,7 +337,7 @@ bool ZedDevice::FetchRecordText(int number, std::string& text) {
     if (!Attention(true)) return false;
     IsModelM400X();
     if (!LoadTest(number)) return false;
-    WaitMs(timeouts.recordPauseMs);
+    WaitMs(timeouts.recordPauseMs, Active().Clock());
     if (!SendCommand("R")) {
         show("Can't communicate with KEPA");
         return false;

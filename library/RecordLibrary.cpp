@@ -108,7 +108,7 @@ bool RecordLibrary::open(int schemaVersion) {
         if (ec) return fail("cannot be created", ec.message());
         db.setDatabaseName(qs(where_.sqlitePath));
         // Another LUMO writing at the same moment holds the file for a short while.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         if (!db.open()) return fail("cannot be opened", sqlErrorText(db.lastError()));
         // A file that is not a database (or whose header is damaged) is refused here, never
         // written to or recreated. Damage deeper in the file shows as an error of the query

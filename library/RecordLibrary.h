@@ -75,6 +75,9 @@ class RecordLibrary {
     // damaged or locked, or is not a library: nothing is created over it then.
     bool open(int schemaVersion = -1);
     bool isOpen() const { return open_; }
+    // SQLite: how long an open or a write waits for another connection's lock before it is
+    // "in use"; tests shorten it.
+    int busyTimeoutMs = 5000;
 
     const LibraryLocation& location() const { return where_; }
     const std::string& host() const { return host_; }

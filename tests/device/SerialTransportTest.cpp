@@ -1,4 +1,5 @@
 #include "tests/device/DeviceTestSupport.h"
+#include "tests/support/TestDeviceClock.h"
 
 #include "core/AtomicFile.h"
 
@@ -64,15 +65,23 @@ TEST_F(SerialPort, LineRules) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(SerialPort, LoneCarriageReturnCostsTheDefaultWait) {
-    com.SetDefaultTimeout(300);
+TEST_F(SerialPort, TheDefaultWaitIsThreeSecondsAndALoneCarriageReturnCostsIt) {
+    TestDeviceClock clock; // the test sends before it reads: the line is quiet then
+    com.SetClock(clock);
+    com.SetDefaultTimeout(3000); // the port's own default
     ASSERT_TRUE(com.OpenPort(true));
+    char c = 0;
+    std::uint32_t start = clock.now;
+    EXPECT_FALSE(com.ReadBytes(&c, 1, -1));
+    EXPECT_EQ(static_cast<std::uint32_t>(clock.now - start), 3001u); // strictly more than 3000
+
     pty.send("OK\r");
     std::string line;
-    const auto start = Clock::now();
-    EXPECT_TRUE(com.ReadLine(line, 260, 2000));
+    start = clock.now;
+    EXPECT_TRUE(com.ReadLine(line, 260, 200));
     EXPECT_EQ(line, "OK");
-    EXPECT_GE(msSince(start), 300); // the missing line feed was waited for
+    // The missing line feed was waited for with the default, not the line's 200 ms.
+    EXPECT_GE(static_cast<std::uint32_t>(clock.now - start), 3001u);
 }
 
 TEST_F(SerialPort, EverySendDiscardsUnreadInput) {

@@ -510,6 +510,7 @@ TEST(SqliteLibraryTest, AFileLockedByAnotherProgramIsInUseNotDamaged) {
         const auto before = readWholeFile(where.sqlitePath);
 
         RecordLibrary library(where);
+        library.busyTimeoutMs = 20; // the lock stays: the wait's length changes nothing
         EXPECT_FALSE(library.open());
         EXPECT_EQ(library.error(), "The record library " + where.sqlitePath +
                                        " is in use by another program: database is locked. Try "

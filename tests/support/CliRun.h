@@ -15,10 +15,12 @@ struct CliRun {
     std::string out, err;
 };
 
-// lumo-cli reading its standard input from `in` (a stream a test builds, endless or failing).
-inline CliRun run(const Args& args, std::istream& in) {
+// lumo-cli reading its standard input from `in` (a stream a test builds, endless or failing);
+// its device commands run on deviceClock when one is given.
+inline CliRun run(const Args& args, std::istream& in, DeviceClock* deviceClock = nullptr) {
     std::ostringstream out, err;
     Io io{out, err, in};
+    io.deviceClock = deviceClock;
     const int code = runCli(args, io);
     return {code, out.str(), err.str()};
 }
@@ -26,6 +28,12 @@ inline CliRun run(const Args& args, std::istream& in) {
 inline CliRun run(const Args& args, const std::string& input = {}) {
     std::istringstream in(input);
     return run(args, in);
+}
+
+// lumo-cli with its device commands on a test's clock.
+inline CliRun run(const Args& args, DeviceClock& deviceClock) {
+    std::istringstream in;
+    return run(args, in, &deviceClock);
 }
 
 } // namespace lumo::cli

@@ -1,5 +1,6 @@
 #include "tests/support/CliRun.h"
 #include "tests/support/Simulator.h"
+#include "tests/support/TestDeviceClock.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,11 @@ class DeviceCli : public ::testing::Test {
         EXPECT_TRUE(simulator.start(error)) << error;
         engine.AddRecord(1, sim::makeRecord(1, 3));
     }
-    // lumo-cli device with these arguments; its streams are kept in `last`.
+    // lumo-cli device with these arguments, on the simulator's clock; its streams are kept in
+    // `last`.
     int run(cli::Args args) {
         args.insert(args.begin(), "device");
-        last = cli::run(args);
+        last = cli::run(args, clock);
         return last.code;
     }
     cli::Args serial(cli::Args rest) {
@@ -37,6 +39,7 @@ class DeviceCli : public ::testing::Test {
     SimulatorPty simulator{sim::Banner::M400};
     sim::DeviceEngine& engine = simulator.engine;
     sim::PtyServer& server = simulator.server;
+    TestDeviceClock clock{[this] { return server.Quiet(); }};
     cli::CliRun last;
 };
 
@@ -96,8 +99,9 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
         const char* override; // the device's reply in place of its own, when given
         cli::Args args;
         std::string message;
-        bool silent = false;  // no reply at all
-        bool advised = false; // a step the device did not answer: the port and what to check
+        bool silent = false;        // no reply at all
+        bool advised = false;       // a step the device did not answer: the port and what to check
+        std::uint32_t waitedMs = 0; // the device's own time-out ran out on the clock
     };
     // An override stays once set: the cases that need the device's own reply come first.
     const Case cases[] = {
@@ -153,7 +157,8 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
          {"dir"},
          "LUMO: Can't read data from device (getdirectory)\n",
          false,
-         true},
+         true,
+         3000},
         // A device that answers the attention and then stays silent.
         {"no version line",
          'W',
@@ -163,7 +168,8 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
          {"version"},
          "LUMO: Can't read data from device (getversion)\n",
          true,
-         true},
+         true,
+         3000},
         {"no version line before the directory",
          'W',
          0,
@@ -172,7 +178,8 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
          {"dir"},
          "LUMO: Can't read data from device (getversion)\n",
          true,
-         true},
+         true,
+         3000},
         {"no plan directory",
          'p',
          0,
@@ -181,7 +188,8 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
          {"plans"},
          "LUMO: Can't read data from device (getdirectory)\n",
          true,
-         true},
+         true,
+         3000},
         {"no GO for a plan",
          'r',
          0,
@@ -190,7 +198,8 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
          {"send-plan", dir.file("p.plan"), "3"},
          "LUMO: Unable to transfer testplan to device\n",
          false,
-         true},
+         true,
+         10000},
         {"a wait for GO that never ends",
          'r',
          0,
@@ -209,7 +218,9 @@ TEST_F(DeviceCli, EveryFailureSaysWhatFailedAndKeepsTheFile) {
         faults.cutAfter = c.cutAfter;
         faults.silent = c.silent;
         server.SetFaults(faults);
+        const std::uint32_t before = clock.now;
         EXPECT_EQ(run(serial(c.args)), 1);
+        EXPECT_GE(static_cast<std::uint32_t>(clock.now - before), c.waitedMs);
         if (c.advised) {
             DeviceSettings link;
             link.usbEnable = false;

@@ -11,8 +11,9 @@
 #include <vector>
 
 namespace lumo {
+class DeviceClock;
 class luTest;
-}
+} // namespace lumo
 
 namespace lumo::cli {
 
@@ -35,6 +36,8 @@ struct Io {
     std::istream& in;
     // What the records the command reads are made with (main: the user's settings).
     RecordSettings recordSettings{};
+    // The clock the device commands' links run on; null: the system's (tests give their own).
+    DeviceClock* deviceClock = nullptr;
 };
 
 // Runs the command line (argv without the program name) and gives the exit status.

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -71,6 +72,15 @@ void PtyServer::Stop() {
         }
 }
 
+bool PtyServer::Quiet() const {
+    if (!thread_.joinable() || master_ < 0) return true;
+    // The queue first, then the flag: the flag is raised before input is read, so input read
+    // between the two looks is seen in the flag.
+    int queued = 0;
+    if (::ioctl(master_, FIONREAD, &queued) == 0 && queued > 0) return false;
+    return !busy_;
+}
+
 void PtyServer::run() {
     struct Pending {
         std::string bytes;
@@ -111,6 +121,7 @@ void PtyServer::run() {
         }
 
         if (p[0].revents & POLLIN) {
+            busy_ = true;
             const ssize_t n = ::read(master_, buf, sizeof buf);
             if (n > 0) {
                 bytesIn_ += static_cast<std::uint64_t>(n);
@@ -143,6 +154,7 @@ void PtyServer::run() {
                 if (front.pos == front.bytes.size()) queue.pop_front();
             }
         }
+        busy_ = !queue.empty();
     }
 }
 

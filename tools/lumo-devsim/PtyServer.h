@@ -30,6 +30,10 @@ class PtyServer {
     void SetFaults(const Faults& f);
     std::uint64_t BytesIn() const { return bytesIn_; }
     std::uint64_t BytesOut() const { return bytesOut_; }
+    // True while the device has nothing to do: every byte the PC sent has been read and
+    // answered, and no reply waits to go out (a delay, a slow line). Bytes still on their way
+    // through the terminal's buffers may be missed for a moment.
+    bool Quiet() const;
 
   private:
     void run();
@@ -43,6 +47,7 @@ class PtyServer {
     std::mutex faultsMutex_;
     Faults faults_;
     std::atomic<std::uint64_t> bytesIn_{0}, bytesOut_{0};
+    std::atomic<bool> busy_{false}; // input taken in, or replies still to send
 };
 
 } // namespace lumo::sim
