@@ -44,7 +44,38 @@ bool resolveLinks(const std::string& path, std::filesystem::path& out) {
     return false;
 }
 
+// The temporary name of a write is the target's with a dot before and ".XXXXXX" after; its
+// base is shortened when that would pass the longest name a folder takes (255 bytes), so
+// every name the file system accepts can be saved. This is the part before the six.
+std::string temporaryPrefix(const std::filesystem::path& target) {
+    std::string base = target.filename().string();
+    constexpr std::size_t kNameMax = 255, kAdded = 8;
+    if (base.size() + kAdded > kNameMax) base.resize(kNameMax - kAdded);
+    return "." + base + ".";
+}
+
 } // namespace
+
+int removeLeftTemporaries(const std::string& path, std::chrono::seconds olderThan) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    fs::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    const std::string prefix = temporaryPrefix(target);
+    const auto now = fs::file_time_type::clock::now();
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+        std::error_code statEc;
+        if (!it->is_regular_file(statEc)) continue;
+        const auto written = it->last_write_time(statEc);
+        if (statEc || now - written < olderThan) continue;
+        if (fs::remove(it->path(), statEc)) ++removed;
+    }
+    return removed;
+}
 
 bool writeFileAtomic(const std::string& name, std::string_view bytes, bool durable) {
     namespace fs = std::filesystem;
@@ -64,13 +95,7 @@ bool writeFileAtomic(const std::string& name, std::string_view bytes, bool durab
 
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
-    // The temporary name is the target's with a dot before and ".XXXXXX" after; its base is
-    // shortened when that would pass the longest name a folder takes (255 bytes), so every
-    // name the file system accepts can be saved.
-    std::string base = target.filename().string();
-    constexpr std::size_t kNameMax = 255, kAdded = 8;
-    if (base.size() + kAdded > kNameMax) base.resize(kNameMax - kAdded);
-    std::string tmpl = (dir / ("." + base + ".XXXXXX")).string();
+    std::string tmpl = (dir / temporaryPrefix(target)).string() + "XXXXXX";
     const int fd = mkstemp(tmpl.data());
     if (fd < 0) return false;
 

@@ -3,6 +3,7 @@
 // and is renamed over it only when every byte reached the disk, so a failed save never
 // destroys the previous file.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,15 @@ namespace lumo {
 // keeps). Files that are made again from a record at will (page images) pass false and skip
 // the wait for the disk.
 bool writeFileAtomic(const std::string& path, std::string_view bytes, bool durable = true);
+
+// The temporaries a write to path left when its program was killed mid-write, last written
+// at least olderThan ago (a younger one may be another program's write under way): removed.
+// Zero removes every one, for a caller that knows their writer has ended. The count removed.
+int removeLeftTemporaries(const std::string& path,
+                          std::chrono::seconds olderThan = std::chrono::seconds(0));
+// How long before a temporary nobody renamed is taken as left by a killed program: far longer
+// than any one write takes.
+inline constexpr std::chrono::seconds kLeftTemporaryAge{120};
 
 // The largest file read by default: far above any record, plan or export input.
 inline constexpr std::size_t kMaxReadBytes = 64u * 1024u * 1024u;

@@ -6,8 +6,8 @@
 #include "core/CFormat.h"
 #include "core/PathJoin.h"
 #include "core/UserInterface.h"
+#include "export/ChildProcess.h"
 #include "export/FreshPdf.h"
-#include "export/SpawnProgram.h"
 #include "export/XmlReport.h"
 #include "records/luTest.h"
 #include "report/PageImages.h"
@@ -15,15 +15,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -126,10 +123,6 @@ const char* exportKindName(ExportOutput::Kind kind) {
     return "";
 }
 
-std::string reportGeneratorPath(const std::string& installDir) {
-    return joinPath(installDir, "clReportExport");
-}
-
 void MakeDirectories(const std::string& path) {
     std::error_code ec;
     if (!path.empty()) fs::create_directories(path, ec);
@@ -156,42 +149,39 @@ bool RunReportGenerator(const std::string& templateName, const std::string& sche
     const std::string templatePath = joinPath(settings.installDir, templateName);
     const std::string schemaPath = joinPath(settings.installDir, schemaName);
     const FileStamp before = stampOf(pdfPath);
-    const pid_t pid = spawnProgram(reportGeneratorPath(settings.installDir),
-                                   {templatePath, schemaPath, xmlPath, pdfPath});
-    if (pid < 0) {
+    ChildProcess generator;
+    if (!generator.start({reportGeneratorPath(settings.installDir),
+                          {templatePath, schemaPath, xmlPath, pdfPath},
+                          std::nullopt,
+                          false})) {
         ui().ShowMessage("Unable to generate report");
         return false;
     }
-    // Wait in short steps and let the window handle what is waiting, so the please-wait box
-    // keeps moving and other windows repaint.
-    const auto started = std::chrono::steady_clock::now();
-    int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) {
-            ui().ShowMessage("Unable to generate report");
-            return false;
-        }
-        ui().PumpMessages(12);
-        if (settings.generatorTimeoutMs > 0 &&
-            std::chrono::steady_clock::now() - started >
-                std::chrono::milliseconds(settings.generatorTimeoutMs)) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            ui().ShowMessage("Error generating report, error=-1");
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!WIFEXITED(status)) {
-        // A crashed generator has no exit code to show.
+    // Let the window handle what is waiting while it runs, so the please-wait box keeps
+    // moving and other windows repaint.
+    ChildWait wait;
+    wait.deadline = std::chrono::milliseconds(std::max(settings.generatorTimeoutMs, 0));
+    wait.idle = [] { ui().PumpMessages(12); };
+    const ChildExit& how = generator.wait(wait);
+    if (how.timedOut) {
+        removeLeftTemporaries(pdfPath);
+        ui().ShowMessage("Error generating report, error=-1");
         return false;
     }
-    const int code = WEXITSTATUS(status);
-    if (code != 0) {
-        ui().ShowMessage("Error generating report, error=" + std::to_string(code));
+    switch (how.kind) {
+    case ChildExit::Kind::Exited:
+        break;
+    case ChildExit::Kind::Signalled:
+        // A crashed generator has no exit code to show; what it was writing is no report.
+        removeLeftTemporaries(pdfPath);
+        return false;
+    case ChildExit::Kind::NotStarted:
+    case ChildExit::Kind::Lost:
+        ui().ShowMessage("Unable to generate report");
+        return false;
+    }
+    if (how.code != 0) {
+        ui().ShowMessage("Error generating report, error=" + std::to_string(how.code));
         return false;
     }
     // Its exit status alone does not make a report: a generator that ends well without
@@ -217,6 +207,9 @@ bool ExportXmlAndPdf(luTest& record, bool pdf, const AutoExportSettings& setting
     AutoExportResult& out = result ? *result : local;
     const std::string xmlPath = BuildExportPath(record.filePath, ".xml", "Xml");
     const std::string pdfPath = BuildExportPath(record.filePath, ".pdf", "pdf");
+    // What a run that was killed while it wrote these left behind goes now.
+    removeLeftTemporaries(xmlPath, kLeftTemporaryAge);
+    if (pdf) removeLeftTemporaries(pdfPath, kLeftTemporaryAge);
     std::string failure;
     const bool images = ExportPageImages(record, 0, {}, failure);
     out.add(ExportOutput::Kind::Images, fs::path(xmlPath).parent_path().string(), images);
@@ -259,6 +252,7 @@ AutoExportResult ExportRecord(luTest& record, bool xml, bool pdf, bool spreadshe
         // have been reported, and the workbook is made without them.
         if (!result.find(ExportOutput::Kind::Images)) ensurePageImages(record, result);
         const std::string path = BuildExportPath(record.filePath, ".xlsx", "Excel");
+        removeLeftTemporaries(path, kLeftTemporaryAge);
         result.add(ExportOutput::Kind::Workbook, path, settings.writeWorkbookReport(record, path));
     }
     return result;

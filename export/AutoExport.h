@@ -4,6 +4,7 @@
 // report workbook, each as the settings ask, into the Xml, pdf and Excel sub-folders beside
 // the record file. Outputs newer than the record are not made again unless forced.
 
+#include "export/ReportGenerator.h"
 #include "records/Assessment.h"
 
 #include <functional>
@@ -36,9 +37,6 @@ struct AutoExportSettings {
 
 // The assessment in the XML's words: the assessment page's verdict and lines.
 XmlReportAssessment xmlReportAssessment(const Assessment& assessment);
-
-inline constexpr const char* kReportTemplateName = "lumoreport.mrt";
-inline constexpr const char* kReportSchemaName = "lumotest.xsd";
 
 // One output of an export run: what it is, where it went, and whether it was written.
 struct ExportOutput {
@@ -89,8 +87,5 @@ std::string BuildExportPath(const std::string& recordPath, const std::string& ex
 
 // Creates every missing folder of path; failures are ignored (the write that follows fails).
 void MakeDirectories(const std::string& path);
-
-// The file name of the report generator in the installation folder.
-std::string reportGeneratorPath(const std::string& installDir);
 
 } // namespace lumo

@@ -20,6 +20,8 @@ struct ReportJobResult {
     // The generator's status for the report: the one it gave for the report, or its exit
     // status when it ended before it; -1 when it could not start or ended by a signal.
     int status = 0;
+    // The batch was aborted before the report was begun: it was not made, and did not fail.
+    bool notStarted = false;
 };
 
 struct BatchReportControl {

@@ -1,23 +1,21 @@
 #include "export/JobReport.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileLock.h"
 #include "core/PathJoin.h"
 #include "export/AutoExport.h"
+#include "export/ChildProcess.h"
 #include "export/FreshPdf.h"
 #include "export/JobReportData.h"
-#include "export/SpawnProgram.h"
+#include "export/ReportGenerator.h"
 #include "export/XmlReport.h"
 #include "records/luTest.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace lumo {
@@ -25,20 +23,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own under the system's temporary folder, removed with everything in it.
+// A folder of its own under the system's temporary folder, removed with everything in it. It
+// holds a lock while it lives, so the folder of a run that was killed (its lock gone with it)
+// is told from one in use and removed by the next run.
 class TemporaryFolder {
   public:
     TemporaryFolder() {
         std::error_code ec;
-        std::string pattern = (fs::temp_directory_path(ec) / "lumo-job-XXXXXX").string();
-        if (ec) pattern = "/tmp/lumo-job-XXXXXX";
-        if (::mkdtemp(pattern.data()))
+        fs::path under = fs::temp_directory_path(ec);
+        if (ec) under = "/tmp";
+        removeAbandoned(under);
+        std::string pattern = (under / (std::string(kPrefix) + "XXXXXX")).string();
+        if (::mkdtemp(pattern.data())) {
             path_ = pattern;
-        else
+            lock_.acquire(joinPath(path_, kLockName), 0);
+        } else {
             error_ = errno;
+        }
     }
     ~TemporaryFolder() {
         std::error_code ec;
+        lock_.release();
         if (!path_.empty()) fs::remove_all(path_, ec);
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
@@ -47,24 +52,31 @@ class TemporaryFolder {
     int error() const { return error_; }
 
   private:
+    static constexpr const char* kPrefix = "lumo-job-";
+    static constexpr const char* kLockName = ".in-use";
+
+    // Folders of ours whose run is gone: old enough not to be one being set up, and unlocked.
+    static void removeAbandoned(const fs::path& under) {
+        std::error_code ec;
+        const auto now = fs::file_time_type::clock::now();
+        for (fs::directory_iterator it(under, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code e;
+            const std::string name = it->path().filename().string();
+            if (!name.starts_with(kPrefix) || name.size() != std::strlen(kPrefix) + 6 ||
+                it->is_symlink(e) || !it->is_directory(e))
+                continue;
+            const auto written = it->last_write_time(e);
+            if (e || now - written < kLeftTemporaryAge) continue;
+            FileLock lock;
+            if (!lock.acquire((it->path() / kLockName).string(), 0)) continue;
+            fs::remove_all(it->path(), e);
+        }
+    }
+
     std::string path_;
     int error_ = 0;
+    FileLock lock_;
 };
-
-// The generator with its standard output and error on one pipe; -1 when it cannot start.
-pid_t startGenerator(const std::string& program, const std::vector<std::string>& args, int& out) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
-    // Ctrl+C reaches the generator too: it must stop (writing nothing), not be ignored.
-    const pid_t pid = spawnProgram(program, args, {kStreamNull, fds[1], fds[1]});
-    ::close(fds[1]);
-    if (pid < 0) {
-        ::close(fds[0]);
-        return -1;
-    }
-    out = fds[0];
-    return pid;
-}
 
 // The generator's message for a record without the temporary file's name in front.
 std::string withoutPrefix(const std::string& message, const std::string& xmlFile) {
@@ -167,69 +179,49 @@ JobReportResult MakeJobReport(const std::vector<std::string>& files, const std::
     }
 
     const std::string program = reportGeneratorPath(options.installDir);
+    removeLeftTemporaries(pdfPath, kLeftTemporaryAge);
     const FileStamp before = stampOf(pdfPath);
-    int out = -1;
-    const pid_t pid =
-        startGenerator(program,
-                       {joinPath(options.installDir, kReportTemplateName),
-                        joinPath(options.installDir, kReportSchemaName), "--job", jobFile, pdfPath},
-                       out);
-    if (pid < 0) {
-        result.message = "The report generator " + program + " cannot be started";
-        return result;
-    }
-    progress(JobReportProgress::Stage::LayingOut, 0, files[rowFile.front()]);
     // "N<TAB>STATUS<TAB>MESSAGE" for the N-th record; other lines are the generator's
     // messages, the last of which says why no PDF was written.
-    std::string partial, lastMessage;
-    std::size_t laidOut = 0;
-    bool stopped = false;
-    auto line = [&](const std::string& text) {
-        const auto t1 = text.find('\t');
-        const auto t2 = t1 == std::string::npos ? t1 : text.find('\t', t1 + 1);
-        const long n = std::strtol(text.c_str(), nullptr, 10);
-        if (t2 == std::string::npos || n < 1 || static_cast<std::size_t>(n) > job.rows.size()) {
-            if (text.rfind("clReportExport: ", 0) == 0) lastMessage = text.substr(16);
+    std::string lastMessage;
+    ChildProcess generator;
+    generator.onLine = [&](const std::string& text) {
+        const auto line = parseGeneratorLine(text);
+        if (!line || line->number > job.rows.size()) {
+            if (auto m = generatorMessage(text)) lastMessage = std::move(*m);
             return;
         }
-        const std::size_t row = static_cast<std::size_t>(n - 1);
-        if (std::atoi(text.c_str() + t1 + 1) != 0)
+        const std::size_t row = line->number - 1;
+        if (line->status != 0)
             result.failures.push_back(
-                {files[rowFile[row]], withoutPrefix(text.substr(t2 + 1), job.rows[row].xmlFile)});
+                {files[rowFile[row]], withoutPrefix(line->message, job.rows[row].xmlFile)});
         else
             ++result.included;
-        laidOut = row + 1;
+        const std::size_t laidOut = row + 1;
         if (laidOut < job.rows.size())
             progress(JobReportProgress::Stage::LayingOut, laidOut, files[rowFile[laidOut]]);
         else
             progress(JobReportProgress::Stage::Writing, laidOut, {});
     };
-    for (;;) {
-        if (!stopped && aborted()) {
-            ::kill(pid, SIGTERM);
-            stopped = true;
-        }
-        pollfd fd{out, POLLIN, 0};
-        if (::poll(&fd, 1, 50) < 0 && errno != EINTR) break;
-        if (!fd.revents) continue;
-        char buf[4096];
-        const ssize_t n = ::read(out, buf, sizeof buf);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (n <= 0) break;
-        partial.append(buf, static_cast<std::size_t>(n));
-        for (auto nl = partial.find('\n'); nl != std::string::npos; nl = partial.find('\n')) {
-            line(partial.substr(0, nl));
-            partial.erase(0, nl + 1);
-        }
+    // Ctrl+C reaches the generator too: it must stop (writing nothing), not be ignored.
+    if (!generator.start(
+            {program,
+             {joinPath(options.installDir, kReportTemplateName),
+              joinPath(options.installDir, kReportSchemaName), "--job", jobFile, pdfPath},
+             std::nullopt,
+             true})) {
+        result.message = "The report generator " + program + " cannot be started";
+        return result;
     }
-    ::close(out);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.aborted = stopped || (control.aborted && control.aborted());
+    progress(JobReportProgress::Stage::LayingOut, 0, files[rowFile.front()]);
+    ChildWait wait;
+    wait.aborted = aborted;
+    const ChildExit& how = generator.wait(wait);
+    // A generator killed while it wrote leaves its temporary beside the PDF.
+    if (how.kind == ChildExit::Kind::Signalled) removeLeftTemporaries(pdfPath);
+    result.aborted = how.stopped || aborted();
     // The generator's word alone is not trusted: the PDF must be new, and a PDF.
-    result.written = (code == 0 || code == 8) && freshPdf(pdfPath, before);
+    result.written = (how.exited(0) || how.exited(8)) && freshPdf(pdfPath, before);
     if (!result.written) {
         result.included = 0;
         if (result.aborted)
@@ -237,8 +229,8 @@ JobReportResult MakeJobReport(const std::vector<std::string>& files, const std::
         else if (!lastMessage.empty())
             result.message = "The report generator could not make " + pdfPath + ": " + lastMessage;
         else
-            result.message = "The report generator could not make " + pdfPath + " (status " +
-                             std::to_string(code) + ")";
+            result.message =
+                "The report generator could not make " + pdfPath + " (" + how.describe() + ")";
     }
     // The failures in the order the files were given.
     std::stable_sort(result.failures.begin(), result.failures.end(),

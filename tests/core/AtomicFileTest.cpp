@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -69,6 +70,29 @@ TEST(AtomicFile, NamesUpToTheLongestAFolderTakesAreWritten) {
         EXPECT_EQ(readWholeFile(file).value_or(""), "second");
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
+// A write's temporary that a killed program left goes once it is old: a young one may be
+// another program's write under way, and names of other files stay whatever their age.
+TEST(AtomicFile, TemporariesLeftByAKilledWriteAreRemovedOnceOld) {
+    TempDir dir;
+    const std::string target = dir.file("rec00100.pdf");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* name : {".rec00100.pdf.vQ4rXh", ".rec00100.pdf.young1",
+                             ".rec00100.pdf.toolong", ".rec00101.pdf.vQ4rXh", "rec00100.pdf"}) {
+        ASSERT_TRUE(writeFileAtomic(dir.file(name), "x"));
+        if (std::string(name) != ".rec00100.pdf.young1") fs::last_write_time(dir.file(name), old);
+    }
+    EXPECT_EQ(removeLeftTemporaries(target, kLeftTemporaryAge), 1);
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::vector<std::string>{".rec00100.pdf.toolong", ".rec00100.pdf.young1",
+                                        ".rec00101.pdf.vQ4rXh", "rec00100.pdf"}));
+    // Its writer known to be gone, the young one goes too.
+    EXPECT_EQ(removeLeftTemporaries(target), 1);
+    // A name long enough to be shortened in its temporary is matched the same way.
+    const std::string longName = dir.file(std::string(250, 'n'));
+    ASSERT_TRUE(writeFileAtomic(dir.file("." + std::string(247, 'n') + ".abcdef"), "x"));
+    EXPECT_EQ(removeLeftTemporaries(longName), 1);
 }
 
 TEST(AtomicFile, OnlyRegularFilesAreReadAndAFailureSaysWhy) {

@@ -1,6 +1,7 @@
 // lumo-cli device run-test against the simulator on a pseudo-terminal: a two-row plan run with
 // --yes to a record file, and the program run as a child stopped during a row by a signal or
 // by the simulator going away.
+#include "tests/support/CliChild.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/PlanRows.h"
@@ -187,75 +188,6 @@ TEST_F(RunTestCli, SerialNumberOperatorAndAKeptCopyWhenTheOutputCannotBeWritten)
     EXPECT_EQ(record.operatorname, std::string(20, '\xE9'));
 }
 
-// lumo-cli as a child with its output on a pipe; Ctrl+C is SIGINT to it.
-class Child {
-  public:
-    explicit Child(const std::vector<std::string>& args) {
-        int fds[2];
-        EXPECT_EQ(::pipe(fds), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(fds[1], 1);
-            ::dup2(fds[1], 2);
-            ::close(fds[0]);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(LUMO_CLI_PATH));
-            for (const auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(LUMO_CLI_PATH, argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        out_ = fds[0];
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(out_);
-    }
-    // Reads the output until it holds `what`; false after waitMs.
-    bool waitFor(const std::string& what, int waitMs) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        while (output.find(what) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            char buf[4096];
-            const ssize_t n = ::read(out_, buf, sizeof buf);
-            if (n <= 0) return output.find(what) != std::string::npos;
-            output.append(buf, static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-    void signal(int number) { ::kill(pid_, number); }
-    // The exit status, or -1 when the child has not ended within waitMs.
-    // The deadline is on the clock, not a count of rounds: once the child has closed its
-    // output a read returns at once, and the child may need a moment more to end.
-    int exitStatus(int waitMs) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        for (;;) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (std::chrono::steady_clock::now() > end) return -1;
-            // Keeps reading, so the child never blocks on a full pipe; after the end of its
-            // output the read returns at once, so the pause keeps this from spinning.
-            waitFor("\x01", 10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    std::string output;
-
-  private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-};
-
 // Waits on the clock until the simulator's command log reads `log`.
 bool waitForLog(const sim::DeviceEngine& engine, const std::string& log) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -290,8 +222,8 @@ TEST_F(RunTestCli, AStopDuringTheSecondRowKeepsTheFirstTest) {
         ASSERT_TRUE(simulated.start(error)) << error;
         // The second row's test never says a word: it is under way until it is stopped.
         device.SetReplyOverride('t', "");
-        Child child(
-            {"device", "--serial", simulated.path(), "run-test", planFile, "-o", outFile, "--yes"});
+        CliChild child(LUMO_CLI_PATH, {"device", "--serial", simulated.path(), "run-test", planFile,
+                                       "-o", outFile, "--yes"});
         ASSERT_TRUE(child.waitFor("Test #: 2 X1-X4", 10000)) << child.output;
         // The row is started (attention and "t") before the run reads the device.
         ASSERT_TRUE(waitForLog(device, "BTBt")) << device.CommandLog();
@@ -314,8 +246,8 @@ TEST_F(RunTestCli, AStopDuringTheSecondRowKeepsTheFirstTest) {
 TEST_F(RunTestCli, AStopBeforeAnyRowCompletedIsAStopWithNothingWritten) {
     // The first row's test never ends.
     engine.SetReplyOverride('T', "");
-    Child child(
-        {"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile, "--yes"});
+    CliChild child(LUMO_CLI_PATH, {"device", "--serial", server.Path(), "run-test", planFile, "-o",
+                                   outFile, "--yes"});
     ASSERT_TRUE(waitForLog(engine, "BT")) << engine.CommandLog();
     child.signal(SIGTERM);
     EXPECT_EQ(child.exitStatus(10000), 4) << child.output;

@@ -7,7 +7,7 @@
 // schema default to those beside the program. Each pair gets one line on the standard
 // output as it finishes: its line number, the status the single form would have ended with,
 // and the message ("3<TAB>0<TAB>/out/T7.pdf"). A failed pair does not stop the others.
-// SIGINT or SIGTERM stop the batch after the report being made: every PDF written is whole,
+// SIGINT, SIGTERM or SIGHUP stop the batch after the report being made: every PDF written is whole,
 // and nothing is left half-written. Exit status 0 when every pair was made.
 //
 // clReportExport [TEMPLATE SCHEMA] --job JOBFILE PDF: one PDF of many records, the job
@@ -97,13 +97,15 @@ extern "C" void onStopSignal(int) {
     g_stop = 1;
 }
 
-// Catches SIGINT and SIGTERM into g_stop for the rest of the run.
+// Catches SIGINT, SIGTERM and SIGHUP (a closed terminal, which reaches every program of its
+// session) into g_stop for the rest of the run.
 void stopOnSignals() {
     struct sigaction sa {};
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
 }
 
 int runBatch(const ReportTemplate& tmpl, const std::string& schemaPath,

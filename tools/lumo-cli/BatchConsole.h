@@ -1,17 +1,21 @@
 #pragma once
-// What a long command over many records shows and heeds on a terminal: a progress line
-// rewritten in place, and Ctrl+C turned into a request to stop after the work under way.
+// What a long command shows and heeds on a terminal: a progress line rewritten in place, and
+// Ctrl+C, a kill (SIGTERM) and a closed terminal or SSH session (SIGHUP) turned into a request
+// to stop after the work under way, so the command ends cleanly and says what it did.
 
 #include "tools/lumo-cli/Cli.h"
 
 #include <csignal>
 #include <cstddef>
+#include <iterator>
 #include <string>
 
 namespace lumo::cli {
 
-// Ctrl+C while the guard lives sets interrupted() instead of ending the program; the
-// previous handling comes back afterwards.
+// While the guard lives, SIGINT, SIGTERM and SIGHUP set interrupted() instead of ending the
+// program, and a reader of our output that went away (a pipe to a closed session) costs the
+// output, not the work (SIGPIPE is ignored). The previous handling comes back afterwards. No
+// SA_RESTART: a wait for Enter returns at once.
 class InterruptGuard {
   public:
     InterruptGuard();
@@ -21,7 +25,9 @@ class InterruptGuard {
     static bool interrupted();
 
   private:
-    struct sigaction old_ {};
+    static constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous_[std::size(kStopSignals)] = {};
+    struct sigaction previousPipe_ {};
 };
 
 // A progress line on a terminal only: "[done/total] file", rewritten in place.

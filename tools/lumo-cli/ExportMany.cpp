@@ -31,6 +31,7 @@ bool isRecordFile(const fs::path& p) {
 struct RecordExport {
     std::string file;
     bool loaded = false, attempted = false;
+    bool pdfNotStarted = false; // interrupted before its PDF was begun
     AutoExportResult result;
     std::vector<std::string> images; // the page image files, when this run made them
 };
@@ -146,6 +147,10 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
         control.aborted = [] { return InterruptGuard::interrupted(); };
         control.finished = [&](std::size_t job, const ReportJobResult& result) {
             RecordExport& r = records[jobRecord[job]];
+            if (result.notStarted) {
+                r.pdfNotStarted = true;
+                return;
+            }
             r.result.add(ExportOutput::Kind::Pdf, jobs[job].pdfPath, result.made);
             if (!result.made && !result.message.empty()) {
                 progress.clear();
@@ -160,7 +165,7 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
     progress.clear();
 
     // Each record's outputs in the order of the single export: images, XML, PDF, workbook.
-    std::size_t exported = 0, failed = 0, fresh = 0;
+    std::size_t exported = 0, failed = 0, fresh = 0, skipped = files.size() - visited;
     for (std::size_t i = 0; i < visited; ++i) {
         RecordExport& r = records[i];
         if (!r.loaded) {
@@ -184,9 +189,13 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
                 io.err << "lumo-cli: " << exportKindName(output.kind) << " failed: " << output.path
                        << "\n";
         }
-        ++(r.result.ok() ? exported : failed);
+        // Interrupted before its PDF was begun: what it made is listed, and the record counts
+        // once, as not started, unless something of it failed.
+        if (r.pdfNotStarted && r.result.ok())
+            ++skipped;
+        else
+            ++(r.result.ok() ? exported : failed);
     }
-    const std::size_t skipped = files.size() - visited;
     if (many || InterruptGuard::interrupted()) {
         io.err << "lumo-cli: " << files.size() << " records: " << exported << " exported";
         if (fresh) io.err << ", " << fresh << " up to date (--force makes them again)";

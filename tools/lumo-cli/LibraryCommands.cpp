@@ -7,6 +7,7 @@
 #include "library/LibraryIndexer.h"
 #include "library/RecordLibrary.h"
 #include "records/TapNames.h"
+#include "tools/lumo-cli/BatchConsole.h"
 #include "tools/lumo-cli/CommandSet.h"
 
 #include <nlohmann/json.hpp>
@@ -95,6 +96,10 @@ ExitStatus runAdd(const AddCommandOptions& o, Io& io) {
     RecordLibrary library(*where.location);
     AddOptions options;
     options.settings = io.recordSettings;
+    // Ctrl+C, a kill or a closed terminal stops the add between batches; what was committed
+    // stays, and the counts say what was done.
+    InterruptGuard interrupt;
+    options.aborted = [] { return InterruptGuard::interrupted(); };
     const AddSummary s = addToLibrary(library, o.paths, options);
     if (o.verbose)
         for (const AddProblem& p : s.problems)
@@ -117,7 +122,10 @@ ExitStatus runAdd(const AddCommandOptions& o, Io& io) {
         io.out << "added " << s.added << ", updated " << s.updated << ", unchanged " << s.unchanged
                << ", unreadable " << s.unreadable << "\n";
     }
-    return s.error.empty() ? ExitStatus::Done : ExitStatus::Failed;
+    if (s.aborted && s.error.empty())
+        io.err << "lumo-cli: interrupted; " << s.notAdded
+               << (s.notAdded == 1 ? " file was not added\n" : " files were not added\n");
+    return s.error.empty() && !s.aborted ? ExitStatus::Done : ExitStatus::Failed;
 }
 
 ExitStatus runPrune(const Common& o, Io& io) {

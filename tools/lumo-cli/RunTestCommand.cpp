@@ -12,10 +12,10 @@
 #include "execution/RunEngine.h"
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
+#include "tools/lumo-cli/BatchConsole.h"
 #include "tools/lumo-cli/DeviceCommand.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -23,50 +23,10 @@
 #include <iterator>
 #include <optional>
 #include <ostream>
-#include <signal.h>
 #include <tuple>
 
 namespace lumo::cli {
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void onInterrupt(int) {
-    interrupted = 1;
-}
-
-// The signals that stop a run: Ctrl+C, a kill, a hang-up.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// While this lives, the stop signals set a flag for the run instead of ending the process, and
-// a reader of our output that went away (a pipe to a closed session) costs the output, not the
-// rows measured. No SA_RESTART: a wait for Enter returns at once.
-class InterruptGuard {
-  public:
-    InterruptGuard() {
-        interrupted = 0;
-        struct sigaction sa = {};
-        sa.sa_handler = onInterrupt;
-        sigemptyset(&sa.sa_mask);
-        for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
-            sigaction(kStopSignals[i], &sa, &previous_[i]);
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &previousPipe_);
-    }
-    ~InterruptGuard() {
-        for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
-            sigaction(kStopSignals[i], &previous_[i], nullptr);
-        sigaction(SIGPIPE, &previousPipe_, nullptr);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-  private:
-    struct sigaction previous_[std::size(kStopSignals)] = {};
-    struct sigaction previousPipe_ = {};
-};
 
 // The engine's texts on a terminal: a "\r" inside the header separates its two parts, in a
 // message it starts a new line; the "&&" written for a dialog label is one ampersand.
@@ -137,7 +97,7 @@ class TerminalOperator : public RunObserver {
 
   private:
     bool stopIfInterrupted() {
-        if (!interrupted || engine_->Aborted()) return engine_->Aborted();
+        if (!InterruptGuard::interrupted() || engine_->Aborted()) return engine_->Aborted();
         io_.out << "Stopping the run\n";
         io_.out.flush();
         engine_->Exit(); // Abort Test while a run is under way: "S", the completed rows kept
