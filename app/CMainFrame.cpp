@@ -389,14 +389,16 @@ void CMainFrame::registerCommands() {
         cmd::FitWidth, [this] { viewArea_->setZoom({PageZoom::Mode::FitWidth}); }, shown);
     for (const int id : {cmd::Print, cmd::PrintDirect}) {
         r.add(id, [this, id] {
-            OnFilePrint(app_.document(), app_.reportSettings(), id == cmd::Print,
-                        app_.document().currentPage, app_.dialogs(), this);
+            OnFilePrint(app_.document(), app_.reportSettings(), app_.printerSettings(),
+                        id == cmd::Print, app_.document().currentPage, app_.dialogs(), this);
         });
     }
     r.add(cmd::PrintPreview, [this] {
-        OnFilePrintPreview(app_.document(), app_.reportSettings(), app_.dialogs(), this);
+        OnFilePrintPreview(app_.document(), app_.reportSettings(), app_.printerSettings(),
+                           app_.dialogs(), this);
     });
-    r.add(cmd::PrintSetup, [this] { OnFilePrintSetup(app_.dialogs(), this); });
+    r.add(cmd::PrintSetup,
+          [this] { OnFilePrintSetup(app_.printerSettings(), app_.dialogs(), this); });
     // The device goes back to its own front panel; only the link's own messages can show.
     r.add(cmd::ReturnToPanel, [this] { app_.returnToPanel(); });
     r.add(cmd::AppSetup, [this] { OnAppSetup(); });
@@ -411,7 +413,9 @@ void CMainFrame::registerCommands() {
 
 void CMainFrame::OnAppSetup() {
     CAppSetup dlg(app_.appInfo, app_.settings, app_.store(), app_.device(), this);
-    dlg.setPrinterOrientation = SetPrinterOrientation;
+    dlg.setPrinterOrientation = [this](int landscape) {
+        app_.printerSettings().setOrientation(landscape);
+    };
     if (!app_.dialogs().run(dlg)) return;
     app_.workFolder = app_.appInfo.filePath;
     app_.library().setUrl(app_.appInfo.libraryUrl);
@@ -455,7 +459,8 @@ void CMainFrame::OnCtHistory() {
                 ui().ShowWarning(error);
                 return;
             }
-            showCtHistory(request, history->first, history->second, app_.dialogs(), this);
+            showCtHistory(request, history->first, history->second, app_.dialogs(),
+                          app_.printerSettings(), this);
         });
 }
 

@@ -90,7 +90,7 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     library_.setUrl(appInfo.libraryUrl);
     library_.sendWaiting(appInfo.recordSettings());
     // Landscape printing when the settings ask for it; otherwise the printer's own default.
-    if (appInfo.orientation == 0) SetPrinterOrientation(1);
+    if (appInfo.orientation == 0) printer_.setOrientation(1);
 
     // Saves, and opens into the document, hand the record to the automatic export and to the
     // record library.

@@ -9,6 +9,7 @@
 #include "app/COdoDoc.h"
 #include "app/CommandRegistry.h"
 #include "app/DocumentHost.h"
+#include "app/PrinterSettings.h"
 #include "app/RecentFileList.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/CAppInfo.h"
@@ -97,6 +98,8 @@ class COdoApp : public DocumentHost {
     // The opener registered for the extension of path; empty for a record.
     FileOpener fileOpenerFor(const std::string& path) const;
 
+    // The printer settings of this run, which every print job makes its printer from.
+    PrinterSettings& printerSettings() { return printer_; }
     // The record library: records saved and opened are added to it.
     AppLibrary& library() { return library_; }
     COdoDoc& document() { return doc_; }
@@ -126,6 +129,7 @@ class COdoApp : public DocumentHost {
     CommandRegistry commands_;
     std::map<std::string, FileOpener> fileOpeners_;
     AppLibrary library_;
+    PrinterSettings printer_;
     COdoDoc doc_;
     std::unique_ptr<CMainFrame> frame_;
 };

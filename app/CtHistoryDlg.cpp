@@ -3,6 +3,7 @@
 #include "app/COdoDoc.h"
 #include "app/DialogRunner.h"
 #include "app/PrintJob.h"
+#include "app/PrinterSettings.h"
 #include "core/AtomicFile.h"
 #include "core/TextEncoding.h"
 #include "core/UserInterface.h"
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace lumo {
 namespace {
@@ -55,8 +57,9 @@ class PageView : public QWidget {
 
 } // namespace
 
-CtHistoryDlg::CtHistoryDlg(CtHistoryPageData history, DialogRunner& dialogs, QWidget* parent)
-    : QDialog(parent), data_(std::move(history)), dialogs_(dialogs) {
+CtHistoryDlg::CtHistoryDlg(CtHistoryPageData history, DialogRunner& dialogs,
+                           PrinterSettings& printer, QWidget* parent)
+    : QDialog(parent), data_(std::move(history)), dialogs_(dialogs), printer_(printer) {
     setWindowTitle(
         QString::fromStdString("CT History - " + data_.manufacturer + " " + data_.serial));
     auto* layout = new QVBoxLayout(this);
@@ -140,8 +143,10 @@ void CtHistoryDlg::onExportPdf() {
 }
 
 void CtHistoryDlg::print() {
-    QPrinter& printer = defaultPrinter();
+    const std::unique_ptr<QPrinter> job = printer_.makePrinter();
+    QPrinter& printer = *job;
     if (!dialogs_.print(printer, 1, this)) return;
+    printer_.keep(printer);
     QPainter painter;
     if (!painter.begin(&printer)) {
         ui().ShowWarning(printFailureText(printer, "the CT history"));
@@ -176,9 +181,10 @@ std::optional<CtHistoryPageData> ctHistoryRequest(const COdoDoc& doc) {
 }
 
 void showCtHistory(CtHistoryPageData request, const std::vector<HistoryRecord>& records,
-                   const ChangeLimits& limits, DialogRunner& dialogs, QWidget* parent) {
+                   const ChangeLimits& limits, DialogRunner& dialogs, PrinterSettings& printer,
+                   QWidget* parent) {
     request.history = ctHistory(records, limits);
-    CtHistoryDlg dlg(std::move(request), dialogs, parent);
+    CtHistoryDlg dlg(std::move(request), dialogs, printer, parent);
     dialogs.run(dlg);
 }
 

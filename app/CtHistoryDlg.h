@@ -17,12 +17,14 @@ namespace lumo {
 
 class COdoDoc;
 class DialogRunner;
+class PrinterSettings;
 
 class CtHistoryDlg : public QDialog {
   public:
     // history: the CT's whole history; the tap box lists its taps. Print's dialog is shown
-    // by `dialogs`.
-    CtHistoryDlg(CtHistoryPageData history, DialogRunner& dialogs, QWidget* parent = nullptr);
+    // by `dialogs`, on a printer made from `printer`.
+    CtHistoryDlg(CtHistoryPageData history, DialogRunner& dialogs, PrinterSettings& printer,
+                 QWidget* parent = nullptr);
 
     QComboBox* tapBox() const { return taps_; }
     // The page of the tap chosen.
@@ -42,6 +44,7 @@ class CtHistoryDlg : public QDialog {
 
     CtHistoryPageData data_;
     DialogRunner& dialogs_;
+    PrinterSettings& printer_;
     QComboBox* taps_ = nullptr;
     QWidget* pageView_ = nullptr;
 };
@@ -52,8 +55,9 @@ class CtHistoryDlg : public QDialog {
 std::optional<CtHistoryPageData> ctHistoryRequest(const COdoDoc& doc);
 
 // The dialog on the CT's records as the library gave them (oldest first). It is shown by
-// `dialogs`.
+// `dialogs`; it prints on a printer made from `printer`.
 void showCtHistory(CtHistoryPageData request, const std::vector<HistoryRecord>& records,
-                   const ChangeLimits& limits, DialogRunner& dialogs, QWidget* parent);
+                   const ChangeLimits& limits, DialogRunner& dialogs, PrinterSettings& printer,
+                   QWidget* parent);
 
 } // namespace lumo

@@ -1,6 +1,7 @@
 #include "app/PrintJob.h"
 
 #include "app/DialogRunner.h"
+#include "app/PrinterSettings.h"
 
 #include "core/TextEncoding.h"
 #include "core/UserInterface.h"
@@ -12,24 +13,9 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <memory>
 
 namespace lumo {
-namespace {
-
-// The page layout's fixed line widths and marker sizes (curve lines 5 units wide, knee
-// markers 20 units across) are sized for a printer of 300 dots per inch: at the 1200 of a
-// high-resolution job the curve would be as thin as the grid and the knee markers specks.
-constexpr int kPrintResolution = 300;
-
-int g_orientation = -1;
-QPrinter* g_printer = nullptr;
-
-void applyOrientation(QPrinter& printer) {
-    if (g_orientation < 0) return;
-    printer.setPageOrientation(g_orientation ? QPageLayout::Landscape : QPageLayout::Portrait);
-}
-
-} // namespace
 
 PrintJob::PrintJob(const ReportSource& doc, const ReportSettings& settings)
     : doc_(doc), settings_(settings), logo_(loadLogo(settings.logoFile)) {}
@@ -42,6 +28,7 @@ bool PrintJob::print(QPrinter& printer, int first, int last) const {
     first = std::max(first, 1);
     last = std::min(last, pageCount());
     if (first > last) return false;
+    // A preview's printer comes with a resolution of its own.
     printer.setResolution(kPrintResolution);
     nameJob(printer);
     QPainter painter;
@@ -80,41 +67,21 @@ void PrintJob::nameJob(QPrinter& printer) const {
     printer.setDocName(QString::fromStdString(fileNameToUtf8(doc_.record(0).filename)));
 }
 
-QPrinter& defaultPrinter() {
-    // Lives to the end of the process, past the application object that printing needs.
-    if (!g_printer) {
-        g_printer = new QPrinter(QPrinter::HighResolution);
-        g_printer->setResolution(kPrintResolution);
-        applyOrientation(*g_printer);
-    }
-    return *g_printer;
-}
-
-void SetPrinterOrientation(int landscape) {
-    g_orientation = landscape ? 1 : 0;
-    if (g_printer) applyOrientation(*g_printer);
-}
-
-int requestedPrinterOrientation() {
-    return g_orientation;
-}
-
-void OnFilePrint(const ReportSource& doc, const ReportSettings& settings, bool withDialog,
-                 int currentPage, DialogRunner& dialogs, QWidget* parent) {
+void OnFilePrint(const ReportSource& doc, const ReportSettings& settings, PrinterSettings& printer,
+                 bool withDialog, int currentPage, DialogRunner& dialogs, QWidget* parent) {
     const PrintJob job(doc, settings);
     const int pages = job.pageCount();
     if (pages == 0) return;
-    QPrinter& printer = defaultPrinter();
+    // This job's own printer: whatever happens to it stays with it.
+    const std::unique_ptr<QPrinter> jobPrinter = printer.makePrinter();
     int first = 1, last = pages;
     if (withDialog) {
-        // A range left from the last job does not carry over.
-        printer.setPrintRange(QPrinter::AllPages);
-        printer.setFromTo(0, 0);
-        if (!dialogs.print(printer, pages, parent)) return;
-        switch (printer.printRange()) {
+        if (!dialogs.print(*jobPrinter, pages, parent)) return;
+        printer.keep(*jobPrinter);
+        switch (jobPrinter->printRange()) {
         case QPrinter::PageRange:
-            if (printer.fromPage() > 0) first = printer.fromPage();
-            if (printer.toPage() > 0) last = printer.toPage();
+            if (jobPrinter->fromPage() > 0) first = jobPrinter->fromPage();
+            if (jobPrinter->toPage() > 0) last = jobPrinter->toPage();
             break;
         case QPrinter::CurrentPage:
             first = last = currentPage + 1;
@@ -124,21 +91,26 @@ void OnFilePrint(const ReportSource& doc, const ReportSettings& settings, bool w
         }
     }
     // A printer or file that cannot be opened would otherwise print nothing without a word.
-    if (!job.print(printer, first, last)) ui().ShowMessage(printFailureText(printer, "the report"));
+    if (!job.print(*jobPrinter, first, last))
+        ui().ShowMessage(printFailureText(*jobPrinter, "the report"));
 }
 
 void OnFilePrintPreview(const ReportSource& doc, const ReportSettings& settings,
-                        DialogRunner& dialogs, QWidget* parent) {
+                        PrinterSettings& printer, DialogRunner& dialogs, QWidget* parent) {
     const PrintJob job(doc, settings);
     if (job.pageCount() == 0) return;
-    // The preview takes its title from the printer: this record's, not the last job's.
-    job.nameJob(defaultPrinter());
+    const std::unique_ptr<QPrinter> jobPrinter = printer.makePrinter();
+    // The preview takes its title from the printer.
+    job.nameJob(*jobPrinter);
     dialogs.preview(
-        defaultPrinter(), [&job](QPrinter* p) { job.print(*p); }, parent);
+        *jobPrinter, [&job](QPrinter* p) { job.print(*p); }, parent);
+    // The page and the printer set in the preview hold for the jobs after it.
+    printer.keep(*jobPrinter);
 }
 
-void OnFilePrintSetup(DialogRunner& dialogs, QWidget* parent) {
-    dialogs.pageSetup(defaultPrinter(), parent);
+void OnFilePrintSetup(PrinterSettings& printer, DialogRunner& dialogs, QWidget* parent) {
+    const std::unique_ptr<QPrinter> setup = printer.makePrinter();
+    if (dialogs.pageSetup(*setup, parent)) printer.keep(*setup);
 }
 
 } // namespace lumo

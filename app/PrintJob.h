@@ -1,8 +1,8 @@
 #pragma once
 // Printing the report: every page of the document's page list (or the range the print dialog
 // gives) drawn by the renderer with its printing flag, the logo band across the top of each
-// printed page; the print preview; and the session's printer settings that Print Setup and
-// the orientation setting change.
+// printed page; the print preview; Print Setup. Each job prints on a printer of its own, made
+// from the application's printer settings (PrinterSettings.h).
 
 #include "report/ReportSettings.h"
 
@@ -16,6 +16,7 @@ class QWidget;
 namespace lumo {
 
 class DialogRunner;
+class PrinterSettings;
 class ReportSource;
 
 class PrintJob {
@@ -42,22 +43,14 @@ class PrintJob {
 // cannot be written, or the printer named. `what`: "the report".
 std::string printFailureText(const QPrinter& printer, const std::string& what);
 
-// The application's printer settings, kept for the session: made on first use, in the
-// orientation last asked for by SetPrinterOrientation.
-QPrinter& defaultPrinter();
-// Landscape when the flag is nonzero, portrait otherwise.
-void SetPrinterOrientation(int landscape);
-// The orientation last asked for: 1 landscape, 0 portrait, -1 none yet (the printer keeps
-// its own default).
-int requestedPrinterOrientation();
-
 // The commands. Print with the dialog (or straight to the printer without it), Print
-// Preview and Print Setup, their dialogs shown by `dialogs`. Print and Print Preview do
-// nothing while the document has no page.
-void OnFilePrint(const ReportSource& doc, const ReportSettings& settings, bool withDialog,
-                 int currentPage, DialogRunner& dialogs, QWidget* parent);
+// Preview and Print Setup, their dialogs shown by `dialogs`; what a dialog accepted chooses
+// is kept in `printer` for the jobs after it. Print and Print Preview do nothing while the
+// document has no page.
+void OnFilePrint(const ReportSource& doc, const ReportSettings& settings, PrinterSettings& printer,
+                 bool withDialog, int currentPage, DialogRunner& dialogs, QWidget* parent);
 void OnFilePrintPreview(const ReportSource& doc, const ReportSettings& settings,
-                        DialogRunner& dialogs, QWidget* parent);
-void OnFilePrintSetup(DialogRunner& dialogs, QWidget* parent);
+                        PrinterSettings& printer, DialogRunner& dialogs, QWidget* parent);
+void OnFilePrintSetup(PrinterSettings& printer, DialogRunner& dialogs, QWidget* parent);
 
 } // namespace lumo

@@ -3,7 +3,7 @@
 #include "app/COdoApp.h"
 #include "app/CSortListCtrl.h"
 #include "app/CommandIds.h"
-#include "app/PrintJob.h"
+#include "app/PrinterSettings.h"
 #include "app/SerialPortList.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/CAppInfo.h"
@@ -441,8 +441,7 @@ TEST_F(AppSetupCommand, TheMenuCommandRunsTheDialogAndKeepsItsChanges) {
     EXPECT_EQ(app->settings.autoExportPdf, 1);
     EXPECT_EQ(store.getInt("Settings", "AutoExportPdf", 0), 1);
     // The printer turns at once.
-    EXPECT_EQ(requestedPrinterOrientation(), 0);
-    SetPrinterOrientation(1);
+    EXPECT_EQ(app->printerSettings().orientation(), 0);
 }
 
 // A picture of the dialog in the build tree (screens/) for people to look at.

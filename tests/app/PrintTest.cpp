@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
 #include "app/CommandIds.h"
+#include "app/CtHistoryDlg.h"
 #include "app/PrintJob.h"
 #include "app/settings/SettingsStore.h"
 #include "records/RecordSettings.h"
@@ -61,6 +62,7 @@ class PrintTest : public test::AppFixture {
         dialogs.printAnswer = [this](QPrinter& printer, int pages, QWidget*) {
             ++printDialogRuns;
             dialogPages = pages;
+            dialogOrientation = printer.pageLayout().orientation();
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(QString::fromStdString(pdf));
             printer.setPrintRange(range);
@@ -68,11 +70,6 @@ class PrintTest : public test::AppFixture {
             return true;
         };
     }
-    void TearDown() override {
-        SetPrinterOrientation(1);
-        AppFixture::TearDown();
-    }
-
     COdoApp& start() {
         makeApp();
         startApp();
@@ -91,6 +88,7 @@ class PrintTest : public test::AppFixture {
     int from = 0, to = 0;
     int printDialogRuns = 0;
     int dialogPages = 0;
+    QPageLayout::Orientation dialogOrientation = QPageLayout::Portrait;
 };
 
 TEST_F(PrintTest, PrintsEveryPageOrTheChosenRangeOnePdfPageEach) {
@@ -144,10 +142,10 @@ TEST_F(PrintTest, OrientationFollowsTheSettingAndPrintSetupForTheSession) {
     store.writeInt("Settings", "Orientation", 0);
     start();
     openSample();
-    EXPECT_EQ(requestedPrinterOrientation(), 1);
+    EXPECT_EQ(app->printerSettings().orientation(), 1);
     frame().OnCommand(cmd::Print);
     const std::string info = runTool("pdfinfo", {QString::fromStdString(pdf)});
-    EXPECT_EQ(defaultPrinter().pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(dialogOrientation, QPageLayout::Landscape);
 
     // Print Setup's choice holds for the following jobs.
     int setups = 0;
@@ -160,7 +158,7 @@ TEST_F(PrintTest, OrientationFollowsTheSettingAndPrintSetupForTheSession) {
     EXPECT_EQ(setups, 1);
     fs::remove(pdf);
     frame().OnCommand(cmd::Print);
-    EXPECT_EQ(defaultPrinter().pageLayout().orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(dialogOrientation, QPageLayout::Portrait);
     if (!info.empty()) {
         const std::string portrait = runTool("pdfinfo", {QString::fromStdString(pdf)});
         // "Page size:      595 x 842 pts (A4)": width before height.
@@ -226,7 +224,6 @@ TEST_F(PrintTest, PreviewShowsEveryPageAndNothingPrintsWithoutARecord) {
     EXPECT_EQ(previews, 0);
 
     openSample();
-    defaultPrinter().setDocName("an earlier job.tst-lumo");
     frame().OnCommand(cmd::PrintPreview);
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(previewTitle, "three-taps.tst-lumo");
@@ -248,6 +245,30 @@ TEST_F(PrintTest, APrintFileThatCannotBeWrittenIsReported) {
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[1].text, "Unable to print the report: no printer is installed. Print "
                                    "(Ctrl+P) can print to a PDF file instead.");
+
+    // The failed jobs leave nothing behind: the next print, with the dialog and without it,
+    // works.
+    pdf = dir.file("after.pdf");
+    frame().OnCommand(cmd::Print);
+    EXPECT_EQ(pdfPageCount(pdf), pageCount());
+    fs::remove(pdf);
+    frame().OnCommand(cmd::PrintDirect);
+    EXPECT_EQ(pdfPageCount(pdf), pageCount());
+    EXPECT_EQ(ui.messages.size(), 2u);
+}
+
+TEST_F(PrintTest, TheCtHistoryPrintsOnAPrinterOfItsOwnWithTheSessionsSettings) {
+    store.writeInt("Settings", "Orientation", 0);
+    start();
+    CtHistoryDlg dlg({"Voltran", "CT-1001", 0, {}}, dialogs, app->printerSettings());
+    pdf.clear(); // a PDF without a file: the job cannot start
+    dlg.print();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    pdf = dir.file("history.pdf");
+    dlg.print();
+    EXPECT_EQ(pdfPageCount(pdf), 1);
+    EXPECT_EQ(dialogOrientation, QPageLayout::Landscape);
+    EXPECT_EQ(ui.messages.size(), 1u);
 }
 
 } // namespace
