@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -52,6 +53,20 @@ void collectActions(const QList<QAction*>& actions, int id, std::vector<QAction*
         if (commandOf(a) == id) out.push_back(a);
         if (a->menu()) collectActions(a->menu()->actions(), id, out);
     }
+}
+
+// A record the Open Test list offered may be gone since (a library record whose stick is
+// unplugged, a file deleted meanwhile): say so and keep the record shown, where an open that
+// fails would leave an empty window.
+bool recordIsThere(const std::string& path) {
+    std::error_code ec;
+    // A file that is there but cannot be read is the open's to report.
+    if (std::filesystem::exists(path, ec) || ec) return true;
+    const std::filesystem::path p(path);
+    ui().ShowMessage(
+        "The record " + fileNameToUtf8(p.filename().string()) +
+        " is not there any more (its folder: " + fileNameToUtf8(p.parent_path().string()) + ")");
+    return false;
 }
 
 } // namespace
@@ -471,7 +486,9 @@ void CMainFrame::OnRecallTest() {
     const bool ok = app_.dialogs().run(dlg);
     app_.workFolder = dlg.folder(); // the folder button moves it, OK or not
     if (!ok) return;
-    app_.OpenDocumentFile(dlg.pathOf(dlg.result()));
+    const std::string path = dlg.pathOf(dlg.result());
+    if (!recordIsThere(path)) return;
+    app_.OpenDocumentFile(path);
 }
 
 void CMainFrame::OnOverlayTest() {
@@ -487,8 +504,10 @@ void CMainFrame::OnOverlayTest() {
         ui().ShowMessage("Select only 2 files to overlay");
         return;
     }
-    app_.overlay = {
-        true, 2, {dlg.pathOf(dlg.selectedNames()[0]), dlg.pathOf(dlg.selectedNames()[1])}};
+    const std::string first = dlg.pathOf(dlg.selectedNames()[0]);
+    const std::string second = dlg.pathOf(dlg.selectedNames()[1]);
+    if (!recordIsThere(first) || !recordIsThere(second)) return;
+    app_.overlay = {true, 2, {first, second}};
     app_.OpenDocumentFile(app_.overlay.files[0]);
     app_.overlay.on = false;
 }

@@ -14,12 +14,15 @@
 #include "records/RecordSettings.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/AppFixture.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -320,9 +323,16 @@ TEST_F(AppTest, MenusFollowTheDocumentState) {
                                              "  CT History",           "]"};
     EXPECT_NE(std::search(file146.begin(), file146.end(), utilities.begin(), utilities.end()),
               file146.end());
-    // The recent file takes the place of "Recent File".
-    EXPECT_EQ(std::count(file146.begin(), file146.end(), "&1 " + dir.file("three-taps.tst-lumo")),
+    // The recent file takes the place of "Recent File". A long path (a long TMPDIR) is cut in
+    // the middle to fit the menu; its start and the file name stay.
+    const std::string folderStart = dir.file("").substr(0, 8);
+    EXPECT_EQ(std::count_if(file146.begin(), file146.end(),
+                            [&](const std::string& item) {
+                                return item.starts_with("&1 " + folderStart) &&
+                                       item.ends_with("/three-taps.tst-lumo");
+                            }),
               1);
+    EXPECT_EQ(std::count(file146.begin(), file146.end(), "Recent File"), 0);
 
     app->OnFileNew();
     EXPECT_EQ(frame().currentMenu(), 128);
@@ -612,6 +622,46 @@ TEST_F(AppTest, RecallAndOverlayOpenWhatTheOpenTestDialogReturns) {
     frame().OnCommand(cmd::RecallTest); // no selection: asked for one, nothing opened
     EXPECT_EQ(ui.messages.back().text, "Please select test first");
     EXPECT_EQ(doc().overlayCount(), 2);
+}
+
+// A library record whose file is gone since it was added (a stick unplugged): the record shown
+// stays, and the message names the file and its folder.
+TEST_F(AppTest, ARecordGoneFromItsFolderKeepsTheShownRecord) {
+    test::EnvGuard data{"XDG_DATA_HOME", dir.file("data").c_str()};
+    fs::create_directories(dir.path() / "stick");
+    const std::string gone = dir.file("stick/gone.tst-lumo");
+    ASSERT_TRUE(test::writeRecord(gone, 0x05, 0x14, 0x19, 10, 0, 0, "Gone Utility"));
+    const std::string shown = sampleCopy("shown.tst-lumo");
+    start({shown});
+    app->library().add(gone, RecordSettings{});
+    ASSERT_TRUE(app->library().feeder().waitIdle(std::chrono::seconds(30)));
+    ASSERT_EQ(app->library().feeder().lastError(), "");
+    fs::remove(gone);
+
+    for (const int command : {cmd::RecallTest, cmd::OverlayTest}) {
+        dialogs.answer<ZedOpenFileDlg>([&](ZedOpenFileDlg& dlg) {
+            dlg.show();
+            dlg.scopeBox()->setCurrentIndex(1);
+            // The overlay takes the gone record and the one shown, which is there.
+            if (command == cmd::RecallTest) dlg.searchEdit()->setText("gone utility");
+            EXPECT_EQ(dlg.list()->topLevelItemCount(), command == cmd::RecallTest ? 1 : 2);
+            for (int row = 0; row < dlg.list()->topLevelItemCount(); ++row)
+                dlg.list()->topLevelItem(row)->setSelected(true);
+            dlg.OnOK();
+            dlg.hide();
+            return dlg.QDialog::result() == QDialog::Accepted;
+        });
+        ui.messages.clear();
+        frame().OnCommand(command);
+        ASSERT_EQ(ui.messages.size(), 1u) << command;
+        EXPECT_EQ(ui.messages[0].text, "The record gone.tst-lumo is not there any more (its "
+                                       "folder: " +
+                                           dir.file("stick") + ")");
+        EXPECT_EQ(doc().recordsLoaded, 1) << command;
+        EXPECT_EQ(doc().overlayCount(), 0) << command;
+        EXPECT_EQ(doc().GetPathName(), shown) << command;
+        EXPECT_EQ(frame().currentMenu(), 146) << command;
+    }
 }
 
 TEST_F(AppTest, AboutShowsTheDeviceReplyAndTheProgramVersion) {
