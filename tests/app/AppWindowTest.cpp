@@ -641,9 +641,12 @@ TEST_F(AppTest, ARecordGoneFromItsFolderKeepsTheShownRecord) {
     for (const int command : {cmd::RecallTest, cmd::OverlayTest}) {
         dialogs.answer<ZedOpenFileDlg>([&](ZedOpenFileDlg& dlg) {
             dlg.show();
+            const auto searched = [&] { return test::waitUntil([&] { return !dlg.searching(); }); };
             dlg.scopeBox()->setCurrentIndex(1);
+            EXPECT_TRUE(searched());
             // The overlay takes the gone record and the one shown, which is there.
             if (command == cmd::RecallTest) dlg.searchEdit()->setText("gone utility");
+            EXPECT_TRUE(searched());
             EXPECT_EQ(dlg.list()->topLevelItemCount(), command == cmd::RecallTest ? 1 : 2);
             for (int row = 0; row < dlg.list()->topLevelItemCount(); ++row)
                 dlg.list()->topLevelItem(row)->setSelected(true);
