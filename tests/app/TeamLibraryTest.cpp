@@ -25,6 +25,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -181,6 +182,60 @@ TEST_F(TeamLibraryTest, ARecordShowsWhileTheServerIsStopped) {
     RecordLibrary check(lib.location());
     ASSERT_TRUE(check.open()) << check.error();
     EXPECT_EQ(check.recordCount("Voltran", "TL-2").value_or(-1), 1);
+}
+
+// The server away (our database takes no connections) and back: what the window could not
+// send waits on disk, is counted in the status bar and once at exit, and goes at the next
+// start, as each file is then.
+TEST_F(TeamLibraryTest, RecordsWaitOnDiskWhileTheServerIsAway) {
+    test::TestLibrary lib(LibraryEngine::PostgreSQL);
+    if (!lib.ready()) {
+        if (std::getenv("LUMO_TEST_PG_URL")) FAIL() << lib.skipReason();
+        GTEST_SKIP() << lib.skipReason();
+    }
+    const std::string db = lib.location().database;
+    const auto away = [&](bool off) {
+        ASSERT_TRUE(lib.adminExec("ALTER DATABASE " + db + " ALLOW_CONNECTIONS " +
+                                  (off ? "false" : "true")));
+        if (off)
+            ASSERT_TRUE(lib.adminExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                      "WHERE datname = '" +
+                                      db + "'"));
+    };
+    away(true);
+    store.writeString("Settings", "LibraryUrl", lib.url());
+    ASSERT_TRUE(startApp({dir.file("a.tst-lumo")}));
+    EXPECT_TRUE(statusSays("1 record waits for the team library (server not reachable)"))
+        << status();
+    ASSERT_TRUE(app->OpenDocumentFile(dir.file("b.tst-lumo")));
+    EXPECT_TRUE(statusSays("2 records wait for the team library (server not reachable)"))
+        << status();
+    EXPECT_EQ(waiting(lib.url()),
+              (std::vector<std::string>{dir.file("a.tst-lumo"), dir.file("b.tst-lumo")}));
+    // Changed again while it waits: it goes as it is when sent.
+    ASSERT_TRUE(test::writeRecord(dir.file("a.tst-lumo"), {.serial = "TL-1", .station = "Moved"}));
+
+    frame().close();
+    const auto told = std::count_if(ui.messages.begin(), ui.messages.end(), [](const auto& m) {
+        return m.text == "2 records wait for the team library (server not reachable)";
+    });
+    EXPECT_EQ(told, 1);
+    TearDown();
+
+    away(false);
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(app->library().feeder().lastError(), "");
+    EXPECT_TRUE(waiting(lib.url()).empty());
+    EXPECT_EQ(status(), "The team library took the records that waited for it");
+    RecordLibrary check(lib.location());
+    ASSERT_TRUE(check.open()) << check.error();
+    EXPECT_EQ(check.recordCount("Voltran", "TL-2").value_or(-1), 1);
+    FindFilter moved;
+    moved.serial = "TL-1";
+    const auto found = check.find(moved);
+    ASSERT_TRUE(found && found->size() == 1u);
+    EXPECT_EQ(found->front().station, "Moved");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // lumo-cli library: add with its counts, find and history as JSON, limits, and a library that
 // cannot be used; on the SQLite file of a temporary data folder and on the test server.
 
+#include "library/WaitingRecords.h"
 #include "tests/library/LibraryFixtures.h"
 #include "tests/library/TestLibraries.h"
 #include "tests/support/CliRun.h"
@@ -172,6 +173,31 @@ TEST_P(LibraryCliTest, ALibraryThatRefusesCountsTheFilesNotAdded) {
     EXPECT_NE(added.err.find("lumo-cli: 3 files were not added\n"), std::string::npos) << added.err;
     args.push_back("--json");
     EXPECT_EQ(json::parse(run(args).out)["notAdded"], 3);
+}
+
+// What waits for the team library (the window's list) goes with the next add, oldest first,
+// and leaves the list; a library on this PC has no such list.
+TEST_P(LibraryCliTest, AddSendsWhatWaitsForTheTeamLibrary) {
+    ASSERT_TRUE(test::writeRecord(file("waited.tst-lumo"), {.serial = "Q-1"}));
+    ASSERT_TRUE(test::writeRecord(file("new.tst-lumo"), {.serial = "Q-2"}));
+    const std::string list = lib_->dir().file("data/lumo/team-library-queue.txt");
+    const std::string name =
+        GetParam() == LibraryEngine::SQLite ? lib_->location().name() : lib_->url();
+    ASSERT_TRUE(WaitingRecords(list, name).keep({file("waited.tst-lumo")}));
+    const auto added = library({"add", file("new.tst-lumo")});
+    EXPECT_EQ(added.code, 0) << added.err;
+    EXPECT_EQ(added.out, "added 1, updated 0, unchanged 0, unreadable 0\n");
+    const auto found = library({"find", "--serial", "Q-", "--json"});
+    ASSERT_EQ(found.code, 0) << found.err;
+    if (GetParam() == LibraryEngine::SQLite) {
+        EXPECT_EQ(added.err, "");
+        EXPECT_EQ(json::parse(found.out).size(), 1u);
+        return;
+    }
+    EXPECT_EQ(added.err, "lumo-cli: 1 record that waited for the team library was sent\n");
+    EXPECT_EQ(json::parse(found.out).size(), 2u);
+    EXPECT_TRUE(WaitingRecords(list, name).list().empty());
+    EXPECT_FALSE(fs::exists(list));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LibraryCliTest,

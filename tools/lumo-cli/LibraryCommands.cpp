@@ -6,6 +6,7 @@
 #include "library/CtHistory.h"
 #include "library/LibraryIndexer.h"
 #include "library/RecordLibrary.h"
+#include "library/WaitingRecords.h"
 #include "records/TapNames.h"
 #include "tools/lumo-cli/BatchConsole.h"
 #include "tools/lumo-cli/CommandSet.h"
@@ -76,6 +77,23 @@ std::unique_ptr<RecordLibrary> openLibrary(const Common& c, Io& io, ExitStatus& 
     return library;
 }
 
+// The records that wait for a team library (the window saved them while its server was not
+// reachable) go first, oldest first; sent, they leave the list. What the library does not
+// take now stays on it, and the add that follows says why.
+void sendWaiting(RecordLibrary& library, const AddOptions& options, Io& io) {
+    if (library.location().engine != LibraryEngine::PostgreSQL) return;
+    WaitingRecords waiting(defaultWaitingRecordsFile(), library.location().name());
+    const std::vector<std::string> paths = waiting.list();
+    if (paths.empty()) return;
+    const AddSummary s = addToLibrary(library, paths, options);
+    // Stopped part way, nothing is known to be sent: all stay for the next add.
+    if (!s.error.empty() || s.aborted) return;
+    if (!waiting.remove(paths)) io.err << "lumo-cli: " << waiting.error() << "\n";
+    io.err << "lumo-cli: " << paths.size()
+           << (paths.size() == 1 ? " record that waited for the team library was sent\n"
+                                 : " records that waited for the team library were sent\n");
+}
+
 ExitStatus runAdd(const AddCommandOptions& o, Io& io) {
     const LibraryLocationParse where = parseLibraryUrl(o.common.url);
     if (!where.location) {
@@ -100,6 +118,7 @@ ExitStatus runAdd(const AddCommandOptions& o, Io& io) {
     // stays, and the counts say what was done.
     InterruptGuard interrupt;
     options.aborted = [] { return InterruptGuard::interrupted(); };
+    sendWaiting(library, options, io);
     const AddSummary s = addToLibrary(library, o.paths, options);
     if (o.verbose)
         for (const AddProblem& p : s.problems)
