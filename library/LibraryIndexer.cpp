@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 namespace lumo {
@@ -137,6 +139,43 @@ void decodeBatch(const std::vector<Candidate>& batch, std::vector<Decoded>& out,
         t.join();
 }
 
+// One batch in one transaction; false with the library's error when it was not kept.
+bool writeBatch(RecordLibrary& library, const std::vector<Candidate>& batch,
+                const std::vector<Decoded>& decoded, AddSummary& counted) {
+    if (!library.beginBatch()) return false;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (!decoded[i].ok) {
+            counted.problems.push_back({batch[i].path, decoded[i].reason});
+            ++counted.unreadable;
+            continue;
+        }
+        const auto outcome =
+            library.putRecord(batch[i].path, batch[i].stamp, decoded[i].hash, decoded[i].record);
+        if (!outcome) return false;
+        switch (*outcome) {
+        case RecordLibrary::AddOutcome::Added:
+            ++counted.added;
+            break;
+        case RecordLibrary::AddOutcome::Updated:
+            ++counted.updated;
+            break;
+        case RecordLibrary::AddOutcome::Unchanged:
+            ++counted.unchanged;
+            break;
+        }
+    }
+    return library.commitBatch();
+}
+
+constexpr int kDeadlockRetries = 4;
+
+// A short pause, longer at each try and a little different for each writer, so two writers
+// that crossed do not cross again in step.
+std::chrono::milliseconds deadlockPause(int retry) {
+    thread_local std::minstd_rand jitter(std::random_device{}());
+    return std::chrono::milliseconds(100 * retry + static_cast<int>(jitter() % 100));
+}
+
 } // namespace
 
 bool isRecordFileName(const std::string& path) {
@@ -206,32 +245,17 @@ AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& 
                 static_cast<std::ptrdiff_t>(std::min(changed.size(), from + batchSize)));
         decodeBatch(batch, decoded, options.settings, threads);
         AddSummary counted;
-        bool ok = library.beginBatch();
-        for (std::size_t i = 0; ok && i < batch.size(); ++i) {
-            if (!decoded[i].ok) {
-                counted.problems.push_back({batch[i].path, decoded[i].reason});
-                ++counted.unreadable;
-                continue;
-            }
-            const auto outcome = library.putRecord(batch[i].path, batch[i].stamp, decoded[i].hash,
-                                                   decoded[i].record);
-            if (!outcome) {
-                ok = false;
-                break;
-            }
-            switch (*outcome) {
-            case RecordLibrary::AddOutcome::Added:
-                ++counted.added;
-                break;
-            case RecordLibrary::AddOutcome::Updated:
-                ++counted.updated;
-                break;
-            case RecordLibrary::AddOutcome::Unchanged:
-                ++counted.unchanged;
-                break;
-            }
+        bool ok = writeBatch(library, batch, decoded, counted);
+        // Two PCs adding the same records in another order may cross on the server: it ends
+        // one of them, which goes through once the other is done.
+        for (int retry = 1; !ok && retry <= kDeadlockRetries &&
+                            library.failure() == RecordLibrary::Failure::Deadlock;
+             ++retry) {
+            library.rollbackBatch();
+            std::this_thread::sleep_for(deadlockPause(retry));
+            counted = AddSummary{};
+            ok = writeBatch(library, batch, decoded, counted);
         }
-        if (ok) ok = library.commitBatch();
         if (!ok) {
             // Nothing of this batch was kept; the batches before it were.
             library.rollbackBatch();

@@ -22,6 +22,48 @@ std::string defaultLibraryFile() {
     return lumoDataFile("library.sqlite");
 }
 
+namespace {
+
+// Percent-decoding of a URL part, lower-cased; a bad escape is kept as written.
+std::string decodedLower(std::string_view part) {
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        char c = part[i];
+        if (c == '%' && i + 2 < part.size() && hex(part[i + 1]) >= 0 && hex(part[i + 2]) >= 0) {
+            c = static_cast<char>(hex(part[i + 1]) * 16 + hex(part[i + 2]));
+            i += 2;
+        }
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// Whether a parameter's name, decoded, looks like one that carries a secret.
+bool secretName(std::string_view name) {
+    const std::string n = decodedLower(name);
+    for (const char* word : {"pass", "pwd", "secret", "token", "key", "auth", "cred"})
+        if (n.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// Where a user part "user:password" (the colon possibly written %3A) puts its password.
+std::size_t passwordStart(std::string_view user) {
+    for (std::size_t i = 0; i < user.size(); ++i) {
+        if (user[i] == ':') return i + 1;
+        if (user[i] == '%' && i + 2 < user.size() && user[i + 1] == '3' &&
+            (user[i + 2] == 'a' || user[i + 2] == 'A'))
+            return i + 3;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
 std::string maskedUrlText(std::string_view url) {
     std::string text(url);
     // The user part runs to the last '@' and its password from the first ':' after the scheme.
@@ -30,23 +72,25 @@ std::string maskedUrlText(std::string_view url) {
     const auto scheme = text.find("://");
     const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
     const auto at = text.rfind('@');
-    const auto colon = text.find(':', start);
-    if (at != std::string::npos && colon < at) text.replace(colon + 1, at - colon - 1, "****");
-    // A password given as a parameter, in any case ("?password=", "&PASSWORD=").
-    const std::string key = "password=";
-    for (std::size_t from = text.find('?'); from != std::string::npos && from < text.size();) {
-        const std::size_t item = from + 1;
-        std::size_t next = text.find_first_of("&#", item);
-        if (next == std::string::npos) next = text.size();
-        std::string name = text.substr(item, std::min(key.size(), next - item));
-        for (char& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name == key) {
-            text.replace(item + key.size(), next - item - key.size(), "****");
-            next = item + key.size() + 4;
+    if (at != std::string::npos && at > start) {
+        const std::size_t colon = passwordStart(std::string_view(text).substr(start, at - start));
+        if (colon != std::string_view::npos)
+            text.replace(start + colon, at - start - colon, "****");
+    }
+    // Parameters (after '?') and a fragment (after '#'), "name=value" items apart by '&' or
+    // ';': a value whose name looks secret ("password", "pass%77ord", "sslpassword", a
+    // token or a key) is masked, whatever its case or encoding.
+    const std::size_t first = text.find_first_of("?#", start);
+    std::size_t item = first == std::string::npos ? text.size() : first + 1;
+    while (item < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("&;#?", item), text.size());
+        const std::size_t equals = text.find('=', item);
+        if (equals < end && secretName(std::string_view(text).substr(item, equals - item))) {
+            text.replace(equals + 1, end - equals - 1, "****");
+            item = equals + 1 + 4 + 1;
+        } else {
+            item = end + 1;
         }
-        if (next >= text.size() || text[next] == '#') break;
-        from = next;
     }
     return text;
 }
@@ -87,7 +131,7 @@ LibraryLocationParse parseLibraryUrl(std::string_view url) {
     l.database = std::string(database);
     if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
         const std::string_view user = authority.substr(0, at);
-        if (user.find(':') != std::string_view::npos)
+        if (passwordStart(user) != std::string_view::npos)
             return refuse("holds a password: keep it in the password file (~/.pgpass) instead");
         l.user = std::string(user);
         authority.remove_prefix(at + 1);

@@ -3,6 +3,7 @@
 // server named by a URL "postgresql://user@host[:port]/database". A URL never carries a
 // password: libpq's password file (~/.pgpass, or PGPASSFILE) or service file supplies it.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 namespace lumo {
 
 enum class LibraryEngine { SQLite, PostgreSQL };
+
+inline constexpr std::chrono::milliseconds kDefaultStatementTimeout{30000};
 
 struct LibraryLocation {
     LibraryEngine engine = LibraryEngine::SQLite;
@@ -20,6 +23,9 @@ struct LibraryLocation {
     std::string host;
     int port = 5432;
     std::string database;
+    // How long one statement may wait for the server's answer before the server is told as
+    // not answering (the connection itself has its own time-out of 10 s).
+    std::chrono::milliseconds statementTimeout = kDefaultStatementTimeout;
 
     // How messages name the library: the file's path, or the URL (never a password).
     std::string name() const;
@@ -38,8 +44,9 @@ struct LibraryLocationParse {
 };
 LibraryLocationParse parseLibraryUrl(std::string_view url);
 
-// The URL text as a message may quote it: the password of its user part
-// ("user:password@host") and the value of a password parameter ("?password=...") read ****.
+// The URL text as a message may quote it: the password of its user part ("user:password@host",
+// the colon perhaps written %3A) and the value of every parameter or fragment item whose name
+// looks secret ("?password=", "?pass%77ord=", "#sslpassword=", a token or a key) read ****.
 std::string maskedUrlText(std::string_view url);
 
 } // namespace lumo

@@ -1,6 +1,7 @@
 #include "library/LibrarySchema.h"
 
 #include "library/SqlText.h"
+#include "library/Statement.h"
 #include "records/CtIdentity.h"
 
 #include <QSqlDatabase>
@@ -83,7 +84,7 @@ bool fillCtKeys(QSqlDatabase& db, std::string& error) {
     };
     std::vector<Row> rows;
     {
-        QSqlQuery q(db);
+        Statement q(db);
         q.setForwardOnly(true);
         if (!q.exec("SELECT id, manufacturer, serialnumber, company, station, circuit FROM "
                     "records")) {
@@ -98,7 +99,7 @@ bool fillCtKeys(QSqlDatabase& db, std::string& error) {
                  {qs(k.manufacturer), qs(k.serial), qs(k.company), qs(k.station), qs(k.circuit)}});
         }
     }
-    QSqlQuery u(db);
+    Statement u(db);
     u.prepare("UPDATE records SET manufacturer_key = ?, serial_key = ?, company_folded = ?, "
               "station_folded = ?, circuit_folded = ? WHERE id = ?");
     for (const Row& r : rows) {
@@ -113,7 +114,7 @@ bool fillCtKeys(QSqlDatabase& db, std::string& error) {
     return true;
 }
 
-bool exec(QSqlQuery& q, const std::string& sql, std::string& error) {
+bool exec(Statement& q, const std::string& sql, std::string& error) {
     if (q.exec(QString::fromStdString(sql))) return true;
     error = sqlErrorText(q.lastError());
     return false;
@@ -121,7 +122,7 @@ bool exec(QSqlQuery& q, const std::string& sql, std::string& error) {
 
 bool tableExists(QSqlDatabase& db, const EngineTraits& traits, const char* table, bool& exists,
                  std::string& error) {
-    QSqlQuery q(db);
+    Statement q(db);
     q.prepare(traits.tableExists);
     q.addBindValue(QString::fromLatin1(table));
     if (!q.exec()) {
@@ -134,10 +135,10 @@ bool tableExists(QSqlDatabase& db, const EngineTraits& traits, const char* table
 
 // Runs one step (or, for step 0, the version table) unless another user did it first.
 bool runStep(QSqlDatabase& db, const EngineTraits& traits, int step, std::string& error) {
-    QSqlQuery q(db);
+    Statement q(db);
     if (!exec(q, traits.beginWrite, error)) return false;
     auto fail = [&] {
-        QSqlQuery(db).exec("ROLLBACK");
+        Statement(db).exec("ROLLBACK");
         return false;
     };
     if (*traits.schemaLock && !exec(q, traits.schemaLock, error)) return fail();
@@ -184,7 +185,7 @@ int librarySchemaVersion(QSqlDatabase& db, const EngineTraits& traits, std::stri
     bool exists = false;
     if (!tableExists(db, traits, "lumo_library", exists, error)) return -1;
     if (!exists) return 0;
-    QSqlQuery q(db);
+    Statement q(db);
     if (!q.exec("SELECT version FROM lumo_library")) {
         error = sqlErrorText(q.lastError());
         return -1;

@@ -1,8 +1,12 @@
 #include "library/RecordLibrary.h"
 
+#include "core/CFormat.h"
+#include "library/DriverMessages.h"
 #include "library/EngineTraits.h"
 #include "library/LibrarySchema.h"
 #include "library/SqlText.h"
+#include "library/Statement.h"
+#include "library/StatementDeadline.h"
 #include "records/CtIdentity.h"
 
 #include <QSqlDatabase>
@@ -45,13 +49,17 @@ std::string trimmedText(const std::string& s) {
 
 RecordLibrary::RecordLibrary(LibraryLocation where, std::string host)
     : where_(std::move(where)), host_(host.empty() ? localHostName() : std::move(host)),
-      connection_(QStringLiteral("lumo-library-%1").arg(++connectionCounter)) {}
+      connection_(QStringLiteral("lumo-library-%1").arg(++connectionCounter)) {
+    if (where_.engine == LibraryEngine::PostgreSQL)
+        deadline_ = std::make_unique<StatementDeadline>(where_.statementTimeout);
+}
 
 RecordLibrary::~RecordLibrary() {
     if (QSqlDatabase::contains(connection_)) {
         {
+            const StatementDeadline::Scope scope(deadline());
             QSqlDatabase db = QSqlDatabase::database(connection_, false);
-            if (inBatch_) QSqlQuery(db).exec("ROLLBACK");
+            if (inBatch_) Statement(db).exec("ROLLBACK");
             db.close();
         }
         QSqlDatabase::removeDatabase(connection_);
@@ -62,16 +70,41 @@ QSqlDatabase RecordLibrary::database() const {
     return QSqlDatabase::database(connection_, false);
 }
 
-bool RecordLibrary::fail(const std::string& what, const std::string& reason) {
+bool RecordLibrary::fail(const std::string& what, const std::string& reason, Failure kind) {
     const bool server = where_.engine == LibraryEngine::PostgreSQL;
-    error_ = std::string(server ? "The record library server " : "The record library ") +
-             where_.name() + " " + what + ": " + reason;
+    const std::string name =
+        std::string(server ? "The record library server " : "The record library ") + where_.name();
+    if (deadline_ && deadline_->expired()) return failNotAnswering();
+    failure_ = kind;
+    error_ = name + " " + what + ": " + reason;
     return false;
+}
+
+bool RecordLibrary::failNotAnswering() {
+    // The connection is of no more use (its socket may be shut down): the next open makes a
+    // new one.
+    open_ = false;
+    inBatch_ = false;
+    failure_ = Failure::NotAnswering;
+    error_ = "The record library server " + where_.name() + " is not answering: no answer within " +
+             cformat("%g", static_cast<double>(where_.statementTimeout.count()) / 1000) + " s";
+    return false;
+}
+
+bool RecordLibrary::failStatement(const std::string& what, const QSqlError& error) {
+    if (isLockedError(error)) return failLocked(error);
+    const QString code = error.nativeErrorCode();
+    // The server's own statement_timeout is the same deadline, met on its side.
+    if (code == QLatin1String("57014") && deadline_) return failNotAnswering();
+    // deadlock_detected, serialization_failure: two writers crossed; a later try goes through.
+    const bool crossed = code == QLatin1String("40P01") || code == QLatin1String("40001");
+    return fail(what, sqlErrorText(error), crossed ? Failure::Deadlock : Failure::Other);
 }
 
 bool RecordLibrary::failLocked(const QSqlError& error) {
     return fail("is in use by another program",
-                sqlErrorText(error) + ". Try again when that program is done with it");
+                sqlErrorText(error) + ". Try again when that program is done with it",
+                Failure::Locked);
 }
 
 bool RecordLibrary::open(int schemaVersion) {
@@ -86,17 +119,22 @@ bool RecordLibrary::open(int schemaVersion) {
                                           (server ? "libqt6sql6-psql" : "libqt6sql6-sqlite") + ")");
     QSqlDatabase db = QSqlDatabase::addDatabase(traits.driver, connection_);
     if (server) {
+        quietSqlDriverWarnings();
         db.setHostName(qs(where_.host));
         db.setPort(where_.port);
         db.setUserName(qs(where_.user));
         db.setDatabaseName(qs(where_.database));
-        // No password here: libpq reads its password file or service file itself.
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        // No password here: libpq reads its password file or service file itself. The
+        // server ends a statement past the deadline itself when it can; the deadline's
+        // watch ends the wait when it cannot (a backend that stopped).
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;options='-c statement_timeout=%1'")
+                                 .arg(static_cast<qlonglong>(where_.statementTimeout.count())));
         if (!db.open()) {
             std::string reason = sqlErrorText(db.lastError());
             if (isMissingPassword(reason)) reason += ".\n" + missingPasswordHint(where_);
             return fail("cannot be reached", reason);
         }
+        deadline_->watch(db);
     } else {
         if (where_.sqlitePath.empty())
             return fail("has no folder", "neither XDG_DATA_HOME nor HOME is set");
@@ -114,7 +152,7 @@ bool RecordLibrary::open(int schemaVersion) {
         // written to or recreated. Damage deeper in the file shows as an error of the query
         // that meets it; a write then rolls back. (A full check would read the whole file at
         // every open.)
-        QSqlQuery check(db);
+        Statement check(db);
         if (!check.exec("SELECT count(*) FROM sqlite_master") || !check.next()) {
             const QSqlError error = check.lastError();
             check.finish();
@@ -127,6 +165,7 @@ bool RecordLibrary::open(int schemaVersion) {
                                               "new library");
         }
     }
+    const StatementDeadline::Scope scope(deadline());
     std::string reason;
     const int target = schemaVersion < 0 ? kLibrarySchemaVersion : schemaVersion;
     if (!upgradeLibrarySchema(db, traits, target, reason)) {
@@ -134,11 +173,13 @@ bool RecordLibrary::open(int schemaVersion) {
         return fail("cannot be used", reason + ". It is left as it is");
     }
     open_ = true;
+    failure_ = Failure::None;
     return true;
 }
 
 std::optional<std::unordered_map<std::string, FileStamp>> RecordLibrary::stamps() {
-    QSqlQuery q(database());
+    const StatementDeadline::Scope scope(deadline());
+    Statement q(database());
     q.setForwardOnly(true);
     q.prepare("SELECT path, filesize, mtime FROM locations WHERE host = ?");
     q.addBindValue(qs(host_));
@@ -153,29 +194,30 @@ std::optional<std::unordered_map<std::string, FileStamp>> RecordLibrary::stamps(
 }
 
 bool RecordLibrary::beginBatch() {
-    QSqlQuery q(database());
-    if (!q.exec(engineTraits(where_.engine).beginWrite)) {
-        if (isLockedError(q.lastError())) return failLocked(q.lastError());
-        return fail("cannot be written", sqlErrorText(q.lastError()));
-    }
+    const StatementDeadline::Scope scope(deadline());
+    Statement q(database());
+    if (!q.exec(engineTraits(where_.engine).beginWrite))
+        return failStatement("cannot be written", q.lastError());
     inBatch_ = true;
     return true;
 }
 
 bool RecordLibrary::commitBatch() {
-    QSqlQuery q(database());
+    const StatementDeadline::Scope scope(deadline());
+    Statement q(database());
     const bool ok = q.exec("COMMIT");
     if (!ok) {
-        fail("cannot be written", sqlErrorText(q.lastError()));
-        QSqlQuery(database()).exec("ROLLBACK");
+        failStatement("cannot be written", q.lastError());
+        Statement(database()).exec("ROLLBACK");
     }
     inBatch_ = false;
     return ok;
 }
 
 void RecordLibrary::rollbackBatch() {
+    const StatementDeadline::Scope scope(deadline());
     if (!inBatch_) return;
-    QSqlQuery(database()).exec("ROLLBACK");
+    Statement(database()).exec("ROLLBACK");
     inBatch_ = false;
 }
 
@@ -183,13 +225,14 @@ std::optional<RecordLibrary::AddOutcome> RecordLibrary::putRecord(const std::str
                                                                   const FileStamp& stamp,
                                                                   const std::string& hash,
                                                                   const IndexedRecord& record) {
+    const StatementDeadline::Scope scope(deadline());
     QSqlDatabase db = database();
     auto failed = [this](QSqlQuery& q) {
-        fail("cannot be written", sqlErrorText(q.lastError()));
+        failStatement("cannot be written", q.lastError());
         return std::nullopt;
     };
     // Where this path pointed before.
-    QSqlQuery place(db);
+    Statement place(db);
     place.prepare("SELECT l.record_id, r.hash FROM locations l JOIN records r ON r.id = "
                   "l.record_id WHERE l.host = ? AND l.path = ?");
     place.addBindValue(qs(host_));
@@ -200,7 +243,7 @@ std::optional<RecordLibrary::AddOutcome> RecordLibrary::putRecord(const std::str
         previous = place.value(0).toLongLong();
         if (us(place.value(1)) == hash) {
             // Touched but not changed.
-            QSqlQuery touch(db);
+            Statement touch(db);
             touch.prepare(
                 "UPDATE locations SET filesize = ?, mtime = ? WHERE host = ? AND path = ?");
             touch.addBindValue(qlonglong(stamp.size));
@@ -214,7 +257,7 @@ std::optional<RecordLibrary::AddOutcome> RecordLibrary::putRecord(const std::str
     place.finish();
 
     // The record by its content: another PC (or another path) may have it already.
-    QSqlQuery insert(db);
+    Statement insert(db);
     insert.prepare("INSERT INTO records (hash, company, station, circuit, manufacturer, model, "
                    "serialnumber, operatorname, comment, testdate, testdatetime, kneetype, "
                    "numtests, manufacturer_key, serial_key, company_folded, station_folded, "
@@ -236,7 +279,7 @@ std::optional<RecordLibrary::AddOutcome> RecordLibrary::putRecord(const std::str
     if (!insert.exec()) return failed(insert);
     const bool inserted = insert.numRowsAffected() == 1;
 
-    QSqlQuery id(db);
+    Statement id(db);
     id.prepare("SELECT id FROM records WHERE hash = ?");
     id.addBindValue(qs(hash));
     if (!id.exec()) return failed(id);
@@ -248,7 +291,7 @@ std::optional<RecordLibrary::AddOutcome> RecordLibrary::putRecord(const std::str
     id.finish();
 
     if (inserted) {
-        QSqlQuery t(db);
+        Statement t(db);
         t.prepare("INSERT INTO tests (record_id, test, tap, nameplatenum, nameplateden, ratio, "
                   "ratioerror, phase, knee10v, knee10a, knee30v, knee30a, knee45v, knee45a, "
                   "curve) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -266,7 +309,7 @@ std::optional<RecordLibrary::AddOutcome> RecordLibrary::putRecord(const std::str
         }
     }
 
-    QSqlQuery keep(db);
+    Statement keep(db);
     keep.prepare("INSERT INTO locations (host, path, filesize, mtime, record_id) "
                  "VALUES (?, ?, ?, ?, ?) ON CONFLICT (host, path) DO UPDATE SET "
                  "filesize = excluded.filesize, mtime = excluded.mtime, "
@@ -285,7 +328,7 @@ std::optional<RecordLibrary::AddOutcome> RecordLibrary::putRecord(const std::str
           "WHERE l.record_id = tests.record_id)",
           "DELETE FROM records WHERE id = ? AND NOT EXISTS (SELECT 1 FROM locations l WHERE "
           "l.record_id = records.id)"}) {
-        QSqlQuery gone(db);
+        Statement gone(db);
         gone.prepare(sql);
         gone.addBindValue(*previous);
         if (!gone.exec()) return failed(gone);
@@ -297,18 +340,20 @@ std::optional<int>
 RecordLibrary::prune(const std::function<bool(const std::string& path)>& exists) {
     const auto places = stamps();
     if (!places) return std::nullopt;
+    // The files are looked at with no statement waiting: a slow share is not the server.
     std::vector<std::string> gone;
     for (const auto& [path, stamp] : *places)
         if (!exists(path)) gone.push_back(path);
+    const StatementDeadline::Scope scope(deadline());
     if (!beginBatch()) return std::nullopt;
     QSqlDatabase db = database();
     auto failed = [this](QSqlQuery& q) {
-        fail("cannot be written", sqlErrorText(q.lastError()));
+        failStatement("cannot be written", q.lastError());
         rollbackBatch();
         return std::nullopt;
     };
     for (const std::string& path : gone) {
-        QSqlQuery q(db);
+        Statement q(db);
         q.prepare("DELETE FROM locations WHERE host = ? AND path = ?");
         q.addBindValue(qs(host_));
         q.addBindValue(qs(path));
@@ -318,7 +363,7 @@ RecordLibrary::prune(const std::function<bool(const std::string& path)>& exists)
                             "WHERE l.record_id = tests.record_id)",
                             "DELETE FROM records WHERE NOT EXISTS (SELECT 1 FROM locations l "
                             "WHERE l.record_id = records.id)"}) {
-        QSqlQuery q(db);
+        Statement q(db);
         if (!q.exec(sql)) return failed(q);
     }
     if (!commitBatch()) return std::nullopt;
@@ -360,6 +405,7 @@ const char* const kFoundColumns = ", r.testdate, r.company, r.station, r.circuit
 } // namespace
 
 std::optional<std::vector<FoundRecord>> RecordLibrary::find(const FindFilter& filter) {
+    const StatementDeadline::Scope scope(deadline());
     std::string sql = "SELECT " + pathOfRecordSql() + kFoundColumns + " FROM records r WHERE 1 = 1";
     std::vector<QVariant> binds{qs(host_), qs(host_)};
     // A CT's serial number and manufacturer are searched by their keys, the other texts with
@@ -394,7 +440,7 @@ std::optional<std::vector<FoundRecord>> RecordLibrary::find(const FindFilter& fi
         binds.emplace_back(qs(filter.to));
     }
     sql += " ORDER BY r.testdate, r.id";
-    QSqlQuery q(database());
+    Statement q(database());
     q.setForwardOnly(true);
     q.prepare(qs(sql));
     for (const QVariant& v : binds)
@@ -411,8 +457,9 @@ std::optional<std::vector<FoundRecord>> RecordLibrary::find(const FindFilter& fi
 
 std::optional<std::vector<HistoryRecord>> RecordLibrary::history(const std::string& manufacturer,
                                                                  const std::string& serial) {
+    const StatementDeadline::Scope scope(deadline());
     QSqlDatabase db = database();
-    QSqlQuery q(db);
+    Statement q(db);
     q.setForwardOnly(true);
     // Undated records go last: the first record is the CT's reference.
     q.prepare(qs("SELECT " + pathOfRecordSql() + kFoundColumns +
@@ -436,7 +483,7 @@ std::optional<std::vector<HistoryRecord>> RecordLibrary::history(const std::stri
         byId[q.value(12).toLongLong()] = out.size();
         out.push_back(std::move(h));
     }
-    QSqlQuery t(db);
+    Statement t(db);
     t.setForwardOnly(true);
     t.prepare("SELECT t.record_id, t.test, t.tap, t.nameplatenum, t.nameplateden, t.ratio, "
               "t.ratioerror, t.phase, t.knee10v, t.knee10a, t.knee30v, t.knee30a, t.knee45v, "
@@ -468,7 +515,8 @@ std::optional<std::vector<HistoryRecord>> RecordLibrary::history(const std::stri
 
 std::optional<int> RecordLibrary::recordCount(const std::string& manufacturer,
                                               const std::string& serial) {
-    QSqlQuery q(database());
+    const StatementDeadline::Scope scope(deadline());
+    Statement q(database());
     q.prepare("SELECT COUNT(*) FROM records WHERE manufacturer_key = ? AND serial_key = ?");
     q.addBindValue(qs(ctKey(manufacturer)));
     q.addBindValue(qs(ctKey(serial)));
@@ -481,8 +529,9 @@ std::optional<int> RecordLibrary::recordCount(const std::string& manufacturer,
 
 std::optional<std::vector<SimilarCt>>
 RecordLibrary::possiblySameCts(const std::string& manufacturer, const std::string& serial) {
+    const StatementDeadline::Scope scope(deadline());
     const std::string key = ctKey(serial);
-    QSqlQuery q(database());
+    Statement q(database());
     q.setForwardOnly(true);
     // Only keys of a length one apart can be one character apart.
     q.prepare("SELECT serial_key, MIN(manufacturer), MIN(serialnumber), COUNT(*) FROM records "
@@ -505,7 +554,8 @@ RecordLibrary::possiblySameCts(const std::string& manufacturer, const std::strin
 }
 
 std::optional<ChangeLimits> RecordLibrary::limits() {
-    QSqlQuery q(database());
+    const StatementDeadline::Scope scope(deadline());
+    Statement q(database());
     if (!q.exec("SELECT name, value FROM settings")) {
         fail("cannot be read", sqlErrorText(q.lastError()));
         return std::nullopt;
@@ -520,10 +570,11 @@ std::optional<ChangeLimits> RecordLibrary::limits() {
 }
 
 bool RecordLibrary::setLimits(const ChangeLimits& limits) {
+    const StatementDeadline::Scope scope(deadline());
     if (!beginBatch()) return false;
     for (const auto& [name, value] : {std::pair{"voltsPercent", limits.voltsPercent},
                                       std::pair{"ratioPercent", limits.ratioPercent}}) {
-        QSqlQuery q(database());
+        Statement q(database());
         q.prepare("INSERT INTO settings (name, value) VALUES (?, ?) ON CONFLICT (name) DO UPDATE "
                   "SET value = excluded.value");
         q.addBindValue(QString::fromLatin1(name));

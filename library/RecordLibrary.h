@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -60,9 +61,14 @@ struct SimilarCt {
     int records = 0;
 };
 
+class StatementDeadline;
+
 class RecordLibrary {
   public:
     enum class AddOutcome { Added, Updated, Unchanged };
+    // What the last failure was, for a caller that acts on it: a deadlocked batch is worth
+    // another try; a server that is not answering is not.
+    enum class Failure { None, Other, Locked, Deadlock, NotAnswering };
 
     // host names this PC in the places kept (the machine's name by default).
     explicit RecordLibrary(LibraryLocation where, std::string host = {});
@@ -83,6 +89,7 @@ class RecordLibrary {
     const std::string& host() const { return host_; }
     // The message of the last failure; it names the library.
     const std::string& error() const { return error_; }
+    Failure failure() const { return failure_; }
 
     // The stamps of every file this PC keeps in the library, by path.
     std::optional<std::unordered_map<std::string, FileStamp>> stamps();
@@ -119,9 +126,16 @@ class RecordLibrary {
 
   private:
     QSqlDatabase database() const;
-    bool fail(const std::string& what, const std::string& reason);
+    // Every failure goes through here: past the statement deadline the message is the
+    // server's not answering, whatever the statement was.
+    bool fail(const std::string& what, const std::string& reason, Failure kind = Failure::Other);
+    bool failNotAnswering();
+    // A statement's failure, told by its error: locked, deadlocked, or what.
+    bool failStatement(const std::string& what, const QSqlError& error);
     // Another connection holds the database past the busy time-out.
     bool failLocked(const QSqlError& error);
+    // The deadline of the statements of one call (none on SQLite).
+    StatementDeadline* deadline() const { return deadline_.get(); }
     std::string pathOfRecordSql() const;
 
     LibraryLocation where_;
@@ -130,6 +144,8 @@ class RecordLibrary {
     bool open_ = false;
     bool inBatch_ = false;
     std::string error_;
+    Failure failure_ = Failure::None;
+    std::unique_ptr<StatementDeadline> deadline_;
 };
 
 // The machine's host name, as kept with each place.

@@ -5,7 +5,7 @@
 LUMO_DEPS=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  libqt6sql6-sqlite libqt6sql6-psql postgresql
+  libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql
   libhidapi-dev
   libxlsxwriter-dev
   libxml2-dev

@@ -420,6 +420,27 @@ TEST_P(RecordLibraryTest, OtherTablesRefuseAFileButNotAServerDatabase) {
     EXPECT_TRUE(rawExec("SELECT x FROM foo"));
 }
 
+// A table that lacks a column the library asks for (changed by hand, or by a faulty program):
+// the message names the column, never a statement Qt SQL made up after the failed prepare.
+TEST_P(RecordLibraryTest, AColumnTheTableLacksIsNamed) {
+    {
+        RecordLibrary library(lib_->location());
+        ASSERT_TRUE(library.open()) << library.error();
+    }
+    ASSERT_TRUE(rawExec("ALTER TABLE records DROP COLUMN comment"));
+    ASSERT_TRUE(writeRecord(file("a.tst-lumo"), {}));
+    RecordLibrary library(lib_->location());
+    const AddSummary s = add(library, {file("a.tst-lumo")});
+    EXPECT_NE(s.error.find("cannot be written: "), std::string::npos) << s.error;
+    EXPECT_NE(s.error.find("comment"), std::string::npos) << s.error;
+    EXPECT_EQ(s.error.find("syntax error"), std::string::npos) << s.error;
+
+    ASSERT_TRUE(rawExec("ALTER TABLE records DROP COLUMN circuit"));
+    EXPECT_FALSE(library.find({.circuit = "bay"}));
+    EXPECT_NE(library.error().find("circuit"), std::string::npos) << library.error();
+    EXPECT_EQ(library.error().find("syntax error"), std::string::npos) << library.error();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RecordLibraryTest,
                          ::testing::Values(LibraryEngine::SQLite, LibraryEngine::PostgreSQL),
                          [](const auto& info) {

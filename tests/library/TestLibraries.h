@@ -13,10 +13,12 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace lumo::test {
 
@@ -110,6 +112,55 @@ class TestLibrary {
     std::string admin_;
     bool ready_ = false;
     std::string skipReason_;
+};
+
+// A connection of its own to a test library's server database (PostgreSQL), kept open so a
+// test can hold a lock or a transaction across statements, as another PC would.
+class ServerSession {
+  public:
+    explicit ServerSession(const LibraryLocation& where) {
+        static std::atomic<int> counter{0};
+        name_ = QStringLiteral("lumo-test-session-%1").arg(++counter);
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name_);
+        db.setHostName(QString::fromStdString(where.host));
+        db.setPort(where.port);
+        db.setUserName(QString::fromStdString(where.user));
+        db.setDatabaseName(QString::fromStdString(where.database));
+        open_ = db.open();
+    }
+    ~ServerSession() {
+        QSqlDatabase::database(name_, false).close();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    ServerSession(const ServerSession&) = delete;
+    ServerSession& operator=(const ServerSession&) = delete;
+
+    bool exec(const std::string& sql) {
+        return open_ &&
+               QSqlQuery(QSqlDatabase::database(name_, false)).exec(QString::fromStdString(sql));
+    }
+    // The first column of the first row, or -1.
+    long long number(const std::string& sql) {
+        QSqlQuery q(QSqlDatabase::database(name_, false));
+        if (!open_ || !q.exec(QString::fromStdString(sql)) || !q.next()) return -1;
+        return q.value(0).toLongLong();
+    }
+    // The process id of a backend of this database that waits for a lock, once there is one
+    // (-1 after about 20 s without).
+    long long lockWaiter() {
+        for (int i = 0; i < 2000; ++i) {
+            const long long pid =
+                number("SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND "
+                       "wait_event_type = 'Lock' ORDER BY backend_start LIMIT 1");
+            if (pid > 0) return pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+  private:
+    QString name_;
+    bool open_ = false;
 };
 
 } // namespace lumo::test

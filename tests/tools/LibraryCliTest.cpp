@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 namespace lumo {
 namespace {
@@ -264,6 +266,16 @@ TEST(LibraryCliFaultTest, ALibraryThatCannotBeUsedIsNamedAndLeftAlone) {
          "postgresql://me@host/db?password=****&sslmode=require"},
         {"postgresql://host", "names no database", "postgresql://host"},
         {"postgresql://host:99999/db", "has a bad port", "postgresql://host:99999/db"},
+        // A key written encoded, in another case, or in the fragment hides nothing.
+        {"postgresql://me@host/db?pass%77ord=secret", "more than a database",
+         "postgresql://me@host/db?pass%77ord=****"},
+        {"postgresql://me@host/db?sslmode=require&PassWord=secret", "more than a database",
+         "postgresql://me@host/db?sslmode=require&PassWord=****"},
+        {"postgresql://me@host/db#password=secret", "more than a database",
+         "postgresql://me@host/db#password=****"},
+        {"postgresql://me@host/db?a=1#x=2&token=secret", "more than a database",
+         "postgresql://me@host/db?a=1#x=2&token=****"},
+        {"postgresql://me%3Asecret@host/db", "holds a password", "postgresql://me%3A****@host/db"},
     };
     for (const Case& c : cases) {
         const auto r = run({"library", "find", "--library", c.url});
@@ -279,6 +291,47 @@ TEST(LibraryCliFaultTest, ALibraryThatCannotBeUsedIsNamedAndLeftAlone) {
     const auto fromEnv = run({"library", "find"});
     EXPECT_NE(fromEnv.err.find("holds a password"), std::string::npos);
     EXPECT_EQ(fromEnv.err.find("secret"), std::string::npos) << fromEnv.err;
+}
+
+// A server whose backend stops (SIGSTOP) while a command waits on it: the command ends at its
+// statement deadline, names the server as not answering, and fails; nothing waits for ever.
+TEST(LibraryServerFaultTest, AStoppedBackendEndsTheCommandAtItsDeadline) {
+    test::TestLibrary lib(LibraryEngine::PostgreSQL);
+    if (!lib.ready()) {
+        if (std::getenv("LUMO_TEST_PG_URL")) FAIL() << lib.skipReason();
+        GTEST_SKIP() << lib.skipReason();
+    }
+    const std::string a = lib.dir().file("a.tst-lumo"), b = lib.dir().file("b.tst-lumo");
+    ASSERT_TRUE(test::writeRecord(a, {}));
+    ASSERT_TRUE(test::writeRecord(b, {.serial = "CT-2"}));
+    ASSERT_EQ(run({"library", "add", a, "--library", lib.url()}).code, 0);
+    const std::string notAnswering = "lumo-cli: The record library server " +
+                                     lib.location().name() +
+                                     " is not answering: no answer within 1.5 s\n";
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"find", "--serial", "CT"}, std::vector<std::string>{"add", b}}) {
+        // The command's statement waits for a lock another session holds; its backend is
+        // stopped while it waits, then the lock is let go.
+        test::ServerSession holder(lib.location()), watcher(lib.location());
+        ASSERT_TRUE(holder.exec("BEGIN"));
+        ASSERT_TRUE(holder.exec("LOCK TABLE records IN ACCESS EXCLUSIVE MODE"));
+        args.insert(args.begin(), "library");
+        args.insert(args.end(), {"--library", lib.url(), "--timeout", "1.5"});
+        auto command = std::async(std::launch::async, [args] { return run(args); });
+        const long long backend = watcher.lockWaiter();
+        ASSERT_GT(backend, 0) << args[1];
+        ASSERT_EQ(::kill(static_cast<pid_t>(backend), SIGSTOP), 0);
+        holder.exec("ROLLBACK");
+        const bool ended = command.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        ::kill(static_cast<pid_t>(backend), SIGCONT);
+        ASSERT_TRUE(ended) << args[1] << " still waits on the stopped server";
+        const cli::CliRun r = command.get();
+        EXPECT_EQ(r.code, 1) << args[1];
+        EXPECT_EQ(r.err.substr(0, notAnswering.size()), notAnswering) << r.err;
+    }
+    // The server answers again: the next command goes through.
+    EXPECT_EQ(run({"library", "add", b, "--library", lib.url()}).out,
+              "added 1, updated 0, unchanged 0, unreadable 0\n");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 
@@ -24,6 +25,7 @@ using ordered_json = nlohmann::ordered_json;
 
 struct Common {
     std::string url;
+    double timeoutSeconds = kDefaultStatementTimeout.count() / 1000.0;
     bool json = false;
 };
 
@@ -55,20 +57,38 @@ void addCommon(CLI::App& command, Common& c, const char* jsonHelp) {
                     "(the password comes from ~/.pgpass); default: LUMO_LIBRARY, else the file "
                     "on this PC")
         ->envname("LUMO_LIBRARY");
+    command
+        .add_option("--timeout", c.timeoutSeconds,
+                    "how long a statement may wait for the library server's answer, in seconds "
+                    "(default: LUMO_LIBRARY_TIMEOUT, else 30)")
+        ->envname("LUMO_LIBRARY_TIMEOUT")
+        ->option_text("SECONDS")
+        ->check(CLI::Range(0.1, 86400.0));
     command.add_flag("--json", c.json, jsonHelp);
+}
+
+// The library the options name; nullopt with the message on err when its URL does not read.
+std::optional<LibraryLocation> locationOf(const Common& c, Io& io) {
+    const LibraryLocationParse where = parseLibraryUrl(c.url);
+    if (!where.location) {
+        io.err << "lumo-cli: " << where.error << "\n";
+        return std::nullopt;
+    }
+    LibraryLocation l = *where.location;
+    l.statementTimeout = std::chrono::milliseconds(std::llround(c.timeoutSeconds * 1000));
+    return l;
 }
 
 // The library the options name, opened; nullptr with the message on err and the status in
 // status when it cannot be (a URL that does not read is bad input, a library that cannot be
 // used a failure).
 std::unique_ptr<RecordLibrary> openLibrary(const Common& c, Io& io, ExitStatus& status) {
-    const LibraryLocationParse where = parseLibraryUrl(c.url);
-    if (!where.location) {
-        io.err << "lumo-cli: " << where.error << "\n";
+    const auto where = locationOf(c, io);
+    if (!where) {
         status = ExitStatus::BadInput;
         return nullptr;
     }
-    auto library = std::make_unique<RecordLibrary>(*where.location);
+    auto library = std::make_unique<RecordLibrary>(*where);
     if (!library->open()) {
         io.err << "lumo-cli: " << library->error() << "\n";
         status = ExitStatus::Failed;
@@ -95,11 +115,8 @@ void sendWaiting(RecordLibrary& library, const AddOptions& options, Io& io) {
 }
 
 ExitStatus runAdd(const AddCommandOptions& o, Io& io) {
-    const LibraryLocationParse where = parseLibraryUrl(o.common.url);
-    if (!where.location) {
-        io.err << "lumo-cli: " << where.error << "\n";
-        return ExitStatus::BadInput;
-    }
+    const auto where = locationOf(o.common, io);
+    if (!where) return ExitStatus::BadInput;
     // A path typed wrongly is bad input, told before anything is added; what cannot be read
     // inside the folders named is counted as unreadable instead.
     bool missing = false;
@@ -111,7 +128,7 @@ ExitStatus runAdd(const AddCommandOptions& o, Io& io) {
         }
     }
     if (missing) return ExitStatus::BadInput;
-    RecordLibrary library(*where.location);
+    RecordLibrary library(*where);
     AddOptions options;
     options.settings = io.recordSettings;
     // Ctrl+C, a kill or a closed terminal stops the add between batches; what was committed
