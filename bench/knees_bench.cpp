@@ -1,5 +1,6 @@
 // Cost per curve of the knee points: by the standards' definitions on the monotone log-log
-// curve, and by the record's own rules for comparison, at 15, 30 and 64 measured points.
+// curve, and by the record's own rules for comparison, at 15, 30 and 64 measured points; and
+// the standards' knees of sixty curves as the device records them.
 
 #include "records/ExcitationAnalysis.h"
 #include "records/StandardKnees.h"
@@ -28,6 +29,22 @@ void BM_StandardKnees(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StandardKnees)->Arg(15)->Arg(30)->Arg(64);
+
+// Device curves (counts and scatter), where the knees are also placed on a fitted curve.
+void BM_StandardKneesDeviceCurves(benchmark::State& state) {
+    std::vector<test::Measurement> curves;
+    unsigned seed = 0;
+    for (const test::DeviceCurve& c : test::deviceCurves())
+        curves.push_back(test::deviceMeasure(c, seed++));
+    for (auto _ : state)
+        for (const test::Measurement& m : curves) {
+            const StandardKnees k = standardKnees(m.amps, m.volts);
+            benchmark::DoNotOptimize(k);
+        }
+    state.counters["curves"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * curves.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StandardKneesDeviceCurves);
 
 void BM_RecordKnees(benchmark::State& state) {
     const TestResult measured = measuredTest(static_cast<int>(state.range(0)));

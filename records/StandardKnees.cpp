@@ -1,6 +1,7 @@
 #include "records/StandardKnees.h"
 
 #include "records/LogLogCurve.h"
+#include "records/PowerSumFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,14 @@
 
 namespace lumo {
 namespace {
+
+// What a point's figures can tell apart: whole counts of current and voltage, and the meter's
+// relative scatter on the current.
+struct Resolution {
+    double amps, volts, relative;
+};
+inline constexpr Resolution kDeviceResolution{1e-4, 0.1, 0.005};
+inline constexpr Resolution kExactResolution{0, 0, 0};
 
 // The roots of a t^2 + b t + c in [0, 1], ascending.
 std::vector<double> rootsInUnit(double a, double b, double c) {
@@ -36,21 +45,89 @@ std::vector<double> rootsInUnit(double a, double b, double c) {
 // knee is where the curve leaves it by more.
 constexpr double kDefinitionTolerance = 0.01;
 
-// Where the tangent's slope d(ln V)/d(ln I) falls through `slope` on the way from the lowest
-// current to where it is clearly below it (1 % under): the knee is where the curve first bends
+double chordSlope(const std::vector<double>& xs, const std::vector<double>& ys, std::size_t from,
+                  std::size_t to) {
+    return (ys[to] - ys[from]) / (xs[to] - xs[from]);
+}
+
+// The points as a curve that bends one way only could have given them, to their resolution.
+// A core's log-log tangent flattens as the current rises, from its ankle (steeper than 45 deg)
+// through the knee into saturation; where two neighbouring chords steepen instead by no more
+// than the points' counts and noise explain (a count of jitter, the meter's scatter), the
+// points between them are moved onto the chord over both. This is pool-adjacent-violators on
+// the chords' slopes, each pooling allowed only while every point it moves stays within its
+// resolution, so a curve that already bends one way is left as it is, and a bend the
+// resolution cannot explain (a real flat stretch, a range change) stays.
+std::pair<std::vector<double>, std::vector<double>> withinResolution(const LogLogCurve& raw,
+                                                                     const Resolution& r) {
+    const std::vector<double>&xs = raw.pointsX(), &ys = raw.pointsY();
+    // How far point j may lie from a line of slope s through its neighbourhood, in ln V.
+    const auto tolerance = [&](std::size_t j, double s) {
+        return std::log1p(r.volts / std::exp(ys[j])) +
+               std::fabs(s) * (std::log1p(r.amps / std::exp(xs[j])) + r.relative);
+    };
+    const auto fits = [&](std::size_t from, std::size_t to) {
+        const double s = chordSlope(xs, ys, from, to);
+        for (std::size_t j = from + 1; j < to; ++j)
+            if (std::fabs(ys[j] - (ys[from] + s * (xs[j] - xs[from]))) > tolerance(j, s))
+                return false;
+        return true;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> blocks; // chords from point to point
+    for (std::size_t k = 0; k + 1 < xs.size(); ++k) {
+        blocks.emplace_back(k, k + 1);
+        while (blocks.size() >= 2) {
+            auto& low = blocks[blocks.size() - 2];
+            const auto& high = blocks.back();
+            if (!(chordSlope(xs, ys, high.first, high.second) >
+                  chordSlope(xs, ys, low.first, low.second)) ||
+                !fits(low.first, high.second))
+                break;
+            low.second = high.second;
+            blocks.pop_back();
+        }
+    }
+    std::vector<double> pooled(xs.size());
+    for (const auto& [from, to] : blocks) {
+        const double s = chordSlope(xs, ys, from, to);
+        for (std::size_t j = from; j <= to; ++j)
+            pooled[j] = j == from || j == to ? ys[j] : ys[from] + s * (xs[j] - xs[from]);
+    }
+    std::vector<double> amps(xs.size()), volts(xs.size());
+    for (std::size_t j = 0; j < xs.size(); ++j) {
+        amps[j] = std::exp(xs[j]);
+        volts[j] = std::exp(pooled[j]);
+    }
+    return {amps, volts};
+}
+
+// Where a tangent knee is looked for: from the last chord clearly steeper than the definition
+// (by more than the 1 % the digits tell), the ankle's top, so that a dip of the ankle below the
+// definition is no knee; the knee is on the bend above it, where the curve falls through the
+// definition and stays below it. The top chord alone is no new ankle (a last reading on another
+// range). From the lowest point when no chord is clearly steeper.
+std::size_t ankleTop(const LogLogCurve& curve, double slope) {
+    const std::vector<double>&xs = curve.pointsX(), &ys = curve.pointsY();
+    for (std::size_t k = curve.size() >= 3 ? curve.size() - 2 : 0; k-- > 0;)
+        if (chordSlope(xs, ys, k, k + 1) >= slope * (1 + kDefinitionTolerance)) return k;
+    return 0;
+}
+
+// Where the tangent's slope d(ln V)/d(ln I) falls through `slope` on the way from segment
+// `from` to where it is clearly below it (1 % under): the knee is where the curve first bends
 // past the definition, so a steep or noisy point above it cannot take it away, and a curve that
 // runs along the definition (at 45 deg within its digits) keeps its knee where it bends away.
 // The curve must be that steep where the points show it, a chord between two neighbours at or
 // below the knee: the tangent at the lowest point is an estimate from the points above it, and
 // a knee from it alone would stand on no measurement (the curve starts above its knee). None
 // where the slope never falls through (the curve stops below its knee or starts above it).
-std::optional<KneePoint> tangentKnee(const LogLogCurve& curve, double slope) {
+std::optional<KneePoint> tangentKnee(const LogLogCurve& curve, double slope, std::size_t from) {
     if (curve.empty()) return std::nullopt;
     const double clearlyBelow = slope * (1 - kDefinitionTolerance);
     const std::vector<double>&xs = curve.pointsX(), &ys = curve.pointsY();
     bool measured = false, steep = false;
     std::optional<KneePoint> fall; // the last fall through `slope`
-    for (std::size_t k = 0; k + 1 < curve.size(); ++k) {
+    for (std::size_t k = from; k + 1 < curve.size(); ++k) {
         measured = measured || (ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k]) >= clearlyBelow;
         if (!measured) continue;
         const LogLogCurve::Quadratic q = curve.segmentSlope(k);
@@ -127,12 +204,76 @@ std::optional<KneePoint> iecKnee(const LogLogCurve& curve) {
     return std::nullopt;
 }
 
+// The figures a device stores are whole counts of 0.1 mA and 0.1 V, read to about 0.5 %: points
+// that are all such counts are taken as the device's, with that resolution. Others (a curve
+// from a model, or typed with more digits) are taken as exact.
+Resolution resolutionOf(std::span<const double> amps, std::span<const double> volts) {
+    const auto counts = [](double value, double count) {
+        const double n = value / count;
+        return std::fabs(n - std::round(n)) <= 1e-6 * std::max(1.0, n);
+    };
+    const std::size_t n = std::min(amps.size(), volts.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(std::isfinite(amps[i]) && std::isfinite(volts[i]) && amps[i] > 0 && volts[i] > 0))
+            continue;
+        if (!counts(amps[i], kDeviceResolution.amps) || !counts(volts[i], kDeviceResolution.volts))
+            return kExactResolution;
+    }
+    return kDeviceResolution;
+}
+
+// On a device's points the curve through them still carries the scatter of each point near
+// the knee, where the tangent turns fastest and a few tenths of a percent move it by a step.
+// Where two powers of the voltage (records/PowerSumFit.h) pass within every point's resolution
+// around a knee, from well below it to a little above, the knee is placed on that fit instead,
+// which averages the scatter of all those points. The curve still decides whether there is a
+// knee at all; a fitted knee must lie within the measured voltages and near the curve's own.
+void placeByFit(const LogLogCurve& curve, const Resolution& r, double ieee30, StandardKnees& k) {
+    const std::vector<double>&xs = curve.pointsX(), &ys = curve.pointsY();
+    const double low = std::exp(curve.lowY()), high = std::exp(curve.highY());
+    // The points from `from` to `to` volts, each with its resolution in relative current.
+    const auto fitBetween = [&](double from, double to) {
+        std::vector<double> volts, amps, tolerance;
+        for (std::size_t j = 0; j < xs.size(); ++j) {
+            const double v = std::exp(ys[j]), i = std::exp(xs[j]);
+            if (v < from || v > to) continue;
+            // The voltage's count moves the current by d ln I / d ln V times as much.
+            double rise = 0;
+            if (j > 0) rise = std::max(rise, 1 / chordSlope(xs, ys, j - 1, j));
+            if (j + 1 < xs.size()) rise = std::max(rise, 1 / chordSlope(xs, ys, j, j + 1));
+            rise = std::isfinite(rise) ? std::clamp(rise, 0.0, 100.0) : 100.0;
+            volts.push_back(v);
+            amps.push_back(i);
+            tolerance.push_back(r.amps / i + r.relative + rise * r.volts / v);
+        }
+        return fitPowerSum(volts, amps, tolerance);
+    };
+    if (!k.ieee45 && !k.ieee30 && !k.iec1050) return;
+    const std::optional<PowerSumFit> fit =
+        fitBetween(0, k.iec1050 ? 1.25 * k.iec1050->volts : HUGE_VAL);
+    if (!fit) return;
+    const auto place = [&](std::optional<KneePoint>& knee, std::optional<double> v) {
+        if (!knee || !v || std::fabs(std::log(*v / knee->volts)) > std::log(1.2)) return;
+        knee = KneePoint{*v, fit->amps(*v)};
+    };
+    place(k.ieee45, fit->tangentVolts(1.0, low, high));
+    place(k.ieee30, fit->tangentVolts(ieee30, low, high));
+    place(k.iec1050, fit->iecVolts(low, high));
+}
+
 } // namespace
 
 StandardKnees standardKnees(std::span<const double> amps, std::span<const double> volts) {
-    const LogLogCurve curve(amps, volts);
-    return {tangentKnee(curve, 1.0), tangentKnee(curve, std::tan(std::numbers::pi / 6)),
-            iecKnee(curve)};
+    const LogLogCurve raw(amps, volts);
+    if (raw.empty()) return {};
+    const Resolution resolution = resolutionOf(amps, volts);
+    const auto [smoothAmps, smoothVolts] = withinResolution(raw, resolution);
+    const LogLogCurve curve(smoothAmps, smoothVolts);
+    const double ieee30 = std::tan(std::numbers::pi / 6);
+    StandardKnees k{tangentKnee(curve, 1.0, ankleTop(curve, 1.0)),
+                    tangentKnee(curve, ieee30, ankleTop(curve, ieee30)), iecKnee(curve)};
+    if (resolution.relative > 0) placeByFit(curve, resolution, ieee30, k);
+    return k;
 }
 
 StandardKnees standardKnees(const TestResult& t) {

@@ -2,6 +2,7 @@
 // records look like real current transformers.
 
 #include "tools/lumo-devsim/SimRecord.h"
+#include "records/StandardKnees.h"
 #include "records/luTest.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,26 @@ TEST(SimRecord, OwnRecordsLookLikeRealTransformers) {
         }
     }
     EXPECT_EQ(makeRecord(11, 4).block, makeRecord(11, 4).block); // the same number, the same record
+}
+
+TEST(SimRecord, StandardKneesOfItsOwnRecordsAreOnTheBend) {
+    // The simulator's core, I = 0.04 x^0.7 + 0.03 x^14 with x = V / (1.25 V per turn, within 5 %),
+    // has its knees at x = 0.770 (45 deg), 0.848 (30 deg) and 0.901 (IEC 10/50); its records'
+    // currents are 0.1 mA counts with 1 % scatter and their ankle rises at 1.43.
+    const int primaries[] = {1200, 900, 500, 200, 400, 1100};
+    for (int number = 1; number <= 20; ++number) {
+        luTest record;
+        record.parseDeviceText(recordText(makeRecord(number, 6)), false, RecordSettings{});
+        for (int t = 0; t < 6; ++t) {
+            SCOPED_TRACE(testing::Message() << "record " << number << " test " << t + 1);
+            const double perTurn = 1.25 * primaries[t] / 5.0;
+            const StandardKnees k = standardKnees(record.tests[static_cast<std::size_t>(t)]);
+            ASSERT_TRUE(k.ieee45 && k.ieee30 && k.iec1050);
+            EXPECT_NEAR(k.ieee45->volts / perTurn, 0.770, 0.770 * 0.08);
+            EXPECT_NEAR(k.ieee30->volts / perTurn, 0.848, 0.848 * 0.08);
+            EXPECT_NEAR(k.iec1050->volts / perTurn, 0.901, 0.901 * 0.08);
+        }
+    }
 }
 
 } // namespace

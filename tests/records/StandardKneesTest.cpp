@@ -227,5 +227,43 @@ TEST(LogLogCurve, RisesOnlyWhereThePointsRiseAndStaysWithinThem) {
     EXPECT_NEAR(*curve.lnVolts(x), std::log(30), 1e-12);
 }
 
+TEST(StandardKnees, OnDeviceCurvesAreOnTheBendTowardsSaturation) {
+    // Sixty curves as the device records them: an ankle steeper than 45 deg, 15 % voltage
+    // steps from a few volts, 0.1 mA and 0.1 V counts, 0.5 % scatter. A dip of the ankle's
+    // slope under a definition, or a step of one count, must not be taken for the knee.
+    int seed = 0;
+    for (const test::DeviceCurve& curve : test::deviceCurves()) {
+        const test::ModelKnees exact = curve.knees();
+        const Measurement m = test::deviceMeasure(curve, static_cast<unsigned>(seed++));
+        const StandardKnees k = kneesOf(m);
+        const std::string where = curve.model.name + ", knee at " + std::to_string(exact.ieee45) +
+                                  " V, " + std::to_string(m.amps.size()) + " points";
+        EXPECT_LE(std::fabs(percentOff(k.ieee45, exact.ieee45)), 5.0) << where;
+        EXPECT_LE(std::fabs(percentOff(k.ieee30, exact.ieee30)), 5.0) << where;
+        EXPECT_LE(std::fabs(percentOff(k.iec1050, exact.iec1050)), 5.0) << where;
+        for (const auto& knee : {k.ieee45, k.ieee30, k.iec1050})
+            if (knee) {
+                EXPECT_NEAR(knee->amps / curve.amps(knee->volts), 1, 0.05) << where;
+            }
+    }
+}
+
+TEST(StandardKnees, AnAnkleThatDipsUnder45DegreesIsNoKnee) {
+    // A 500:5 tap as the simulator records it: the counts make the ankle's slope fall under
+    // 1 at 7 V, while the curve bends at about 100 V (the record's own rule: 95.9 V).
+    const Measurement tap{{0.0025, 0.0028, 0.0031, 0.0034, 0.0037, 0.0041, 0.0045, 0.0049,
+                           0.0055, 0.0061, 0.0067, 0.0074, 0.008,  0.0089, 0.0097, 0.0107,
+                           0.0118, 0.0129, 0.0143, 0.0157, 0.0174, 0.0191, 0.021,  0.0231,
+                           0.0252, 0.028,  0.0307, 0.0344, 0.0436, 0.0854, 0.3416, 2.0556},
+                          {2.5,  2.9,  3.3,  3.8,  4.3,  5.0,   5.7,   6.6,   7.5,   8.6,  9.9,
+                           11.3, 13.0, 14.9, 17.1, 19.6, 22.4,  25.7,  29.4,  33.7,  38.6, 44.3,
+                           50.7, 58.1, 66.6, 76.3, 87.4, 100.1, 114.7, 131.4, 150.5, 172.4}};
+    const StandardKnees k = kneesOf(tap);
+    ASSERT_TRUE(k.ieee45 && k.ieee30 && k.iec1050);
+    EXPECT_NEAR(k.ieee45->volts, 96, 6);
+    EXPECT_GT(k.ieee30->volts, k.ieee45->volts);
+    EXPECT_GT(k.iec1050->volts, k.ieee30->volts);
+}
+
 } // namespace
 } // namespace lumo

@@ -5,6 +5,7 @@
 // and saturates above it.
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ namespace lumo::test {
 
 struct ExcitationModel {
     enum class Kind {
-        PowerSum,    // I = 0.01 ((V/100)^p + (V/100)^q)
+        PowerSum,    // I = 0.01 ((V/100)^p + (V/100)^q), plus (V/100)^s when s is not 0
         HardLimit,   // I = 0.01 (V/100)^p / (1 - V/s)^q: the flux cannot pass V = s
         Exponential, // I = 0.01 (V/100)^p exp((V/s)^2)
     };
@@ -25,7 +26,7 @@ struct ExcitationModel {
         const double base = 0.01 * std::pow(v / 100, p);
         switch (kind) {
         case Kind::PowerSum:
-            return base + 0.01 * std::pow(v / 100, q);
+            return base + 0.01 * std::pow(v / 100, q) + (s != 0 ? 0.01 * std::pow(v / 100, s) : 0);
         case Kind::HardLimit:
             return base / std::pow(1 - v / s, q);
         case Kind::Exponential:
@@ -38,7 +39,8 @@ struct ExcitationModel {
         switch (kind) {
         case Kind::PowerSum: {
             const double a = std::pow(v / 100, p), b = std::pow(v / 100, q);
-            return (p * a + q * b) / (a + b);
+            const double c = s != 0 ? std::pow(v / 100, s) : 0;
+            return (p * a + q * b + s * c) / (a + b + c);
         }
         case Kind::HardLimit:
             return p + q * (v / s) / (1 - v / s);
@@ -112,6 +114,64 @@ inline std::vector<ExcitationModel> excitationModels() {
         {"exponential p 0.5 at 300 V", K::Exponential, 0.5, 0, 300},
         {"exponential p 0.7 at 50 V", K::Exponential, 0.7, 0, 50},
     };
+}
+
+// A curve as the device records it: the voltage raised from a few volts in steps of about
+// 15 %, the current read with up to 0.5 % noise and both stored in whole counts (0.1 mA,
+// 0.1 V, cut off as the device's converter does), up to 64 points. `model` sets the shape, with
+// its knee moved to `voltScale` times its own voltage and its currents multiplied by
+// `ampScale`.
+struct DeviceCurve {
+    ExcitationModel model;
+    double voltScale, ampScale;
+    double amps(double v) const { return ampScale * model.amps(v / voltScale); }
+    ModelKnees knees() const {
+        const ModelKnees k = modelKnees(model);
+        return {k.ieee45 * voltScale, k.ieee30 * voltScale, k.iec1050 * voltScale};
+    }
+};
+
+inline Measurement deviceMeasure(const DeviceCurve& c, unsigned seed) {
+    std::uint32_t state = seed * 2654435761u + 1u;
+    const auto uniform = [&] { // in [-1, 1)
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) / 8388608.0 - 1;
+    };
+    const ModelKnees k = c.knees();
+    const double topAmps = 8 * c.amps(k.iec1050);
+    Measurement out;
+    double v = 2 + 3 * (uniform() + 1) / 2;
+    for (int i = 0; i < 64 && v < c.model.top() * c.voltScale; ++i) {
+        const double amps = c.amps(v) * (1 + 0.005 * uniform());
+        out.amps.push_back(std::floor(amps * 10000) / 10000);
+        out.volts.push_back(std::floor(v * 10) / 10);
+        if (amps > topAmps) break;
+        v *= 1.15 * (1 + 0.02 * uniform());
+    }
+    return out;
+}
+
+// Sixty device curves: an ankle whose tangent rises at 1.1 to 1.5 (d ln I / d ln V from 0.67
+// to 0.91), then saturation of three kinds (one power of 10 or of 20, or two powers, 10 and 25,
+// for a core that saturates ever faster), knees from 20 to 600 V and currents at the knee from
+// a few milliamps to a few hundred.
+inline std::vector<DeviceCurve> deviceCurves() {
+    using K = ExcitationModel::Kind;
+    std::vector<DeviceCurve> out;
+    const double volts[] = {0.3, 1, 2.5, 6};
+    const double amps[] = {1, 3, 20};
+    int n = 0;
+    for (const double ankle : {1.1, 1.2, 1.3, 1.4, 1.5}) {
+        const std::string name = "ankle " + std::to_string(ankle).substr(0, 3);
+        const ExcitationModel shapes[] = {
+            {name + ", powers q 10", K::PowerSum, 1 / ankle, 10, 0},
+            {name + ", powers q 20", K::PowerSum, 1 / ankle, 20, 0},
+            {name + ", powers q 10 and 25", K::PowerSum, 1 / ankle, 10, 25}};
+        for (const ExcitationModel& shape : shapes)
+            for (int j = 0; j < 4; ++j, ++n)
+                out.push_back({shape, volts[j], amps[(n + n / 4) % 3]});
+    }
+    return out;
 }
 
 } // namespace lumo::test
