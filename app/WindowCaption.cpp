@@ -1,6 +1,7 @@
 #include "app/WindowCaption.h"
 
 #include "core/TextEncoding.h"
+#include "records/DeviceModels.h"
 
 #include <filesystem>
 
@@ -27,14 +28,7 @@ std::string WindowCaption(const std::string& fileName, bool modified,
 }
 
 std::string connectedModelName(int modelType) {
-    switch (modelType) {
-    case 1:
-        return "LUMO-Q5";
-    case 2:
-        return "LUMO-M400X";
-    default:
-        return "LUMO";
-    }
+    return std::string(modelOfTypeOrFirst(modelType).caption);
 }
 
 } // namespace lumo

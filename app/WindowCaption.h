@@ -19,7 +19,8 @@ inline constexpr const char* kApplicationTitle = "LUMO";
 std::string WindowCaption(const std::string& fileName, bool modified,
                           const std::string& connectedModel, bool neverWritten = false);
 
-// The model name of a device model type: 0 "LUMO", 1 "LUMO-Q5", 2 "LUMO-M400X".
+// The caption's name of a device model type (the model table's: "LUMO-M400X"; the first
+// model's for a type no model has).
 std::string connectedModelName(int modelType);
 
 } // namespace lumo

@@ -51,7 +51,7 @@ class PaintCounter : public QObject {
 // The simulator on a pseudo-terminal, a ZedDevice on it and a one-row ratio plan.
 struct Bench {
     lumo::test::TempDir dir;
-    lumo::test::SimulatorLink link{lumo::sim::Banner::M400X};
+    lumo::test::SimulatorLink link{lumo::sim::simulatedModel("M400X")};
     lumo::sim::DeviceEngine& engine = link.engine;
     lumo::sim::PtyServer& server = link.server;
     lumo::ZedDevice& zed = link.zed;

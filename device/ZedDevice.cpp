@@ -188,34 +188,34 @@ bool ZedDevice::GetVersion(std::string& line, bool sayNoReply) {
             noAnswer(noReply, false);
         return false;
     }
-    modelType = 0;
-    if (line.find("Q5") != std::string::npos) modelType = 1;
-    if (line.find("M400X") != std::string::npos) modelType = 2;
+    model_ = &modelOfVersionLine(line);
+    modelType = model_->type;
     answered();
     return true;
 }
 
-bool ZedDevice::IsModelQ5() {
+bool ZedDevice::refreshModel() {
     std::string scratch;
-    GetVersion(scratch);
-    return modelType == 1;
+    return GetVersion(scratch);
+}
+
+bool ZedDevice::IsModelQ5() {
+    refreshModel();
+    return modelType == kModelM400Q5;
 }
 
 bool ZedDevice::IsModelM400X() {
-    std::string scratch;
-    GetVersion(scratch);
-    return modelType == 2;
+    refreshModel();
+    return modelType == kModelM400X;
 }
 
 int ZedDevice::GetModelType() {
-    IsModelQ5();
+    refreshModel();
     return modelType;
 }
 
 std::string ZedDevice::ModelName(int type) {
-    if (type == 2) return "M400X";
-    if (type == 1) return "M400 Q5";
-    return "M400";
+    return std::string(modelOfTypeOrFirst(type).name);
 }
 
 bool ZedDevice::LoadTest(int number) {
@@ -335,7 +335,7 @@ bool ZedDevice::TransferPlan(const luTestPlan& plan, int slot, bool* sent) {
 bool ZedDevice::FetchRecordText(int number, std::string& text) {
     text.clear();
     if (!Attention(true)) return false;
-    IsModelM400X();
+    refreshModel(); // the caption names the device the record comes from
     if (!LoadTest(number)) return false;
     WaitMs(timeouts.recordPauseMs, Active().Clock());
     if (!SendCommand("R")) {
@@ -412,7 +412,7 @@ bool ZedDevice::RetrievePlan(int number, const std::string& file) {
         }
         return false;
     }
-    IsModelQ5();
+    refreshModel();
     luTestPlan plan;
     plan.nPlanType = GetModelType();
     if (!SendCommand(cformat("x%03d", number).substr(0, 4))) {

@@ -10,6 +10,7 @@
 
 #include "device/DirectoryEntry.h"
 #include "records/AutoExportCallback.h"
+#include "records/DeviceModels.h"
 
 #include <array>
 #include <cstdint>
@@ -36,8 +37,8 @@ using TransferProgress = std::function<void(std::size_t received, std::size_t ex
 std::size_t expectedRecordTextSize(int tests);
 
 // What the device's exchanges have shown of it: whether it answered its last version query
-// (and has not stopped answering since), and the model that reply named (ZedDevice's model
-// types: 0 M400, 1 M400 Q5, 2 M400X).
+// (and has not stopped answering since), and the model type that reply named
+// (records/DeviceModels.h).
 struct DeviceStatus {
     bool answered = false;
     int modelType = 0;
@@ -74,10 +75,19 @@ class ZedDevice {
     // A reply that does not come shows no message unless sayNoReply (callers that go on
     // without the version stay quiet; a command that stops there says why).
     bool GetVersion(std::string& line, bool sayNoReply = false);
+    // Asks the device for its version line again, for what follows from it: the model type,
+    // the model and the status (the caption). False when the device did not answer; the model
+    // then stays the last one named.
+    bool refreshModel();
+    // refreshModel, then whether the model type is the M400 Q5's, the M400X's, or which it is.
     bool IsModelQ5();
     bool IsModelM400X();
     int GetModelType();
+    // The name of a model type in messages: "M400", "M400 Q5", "M400X" (the first model's for
+    // a type no model has).
     static std::string ModelName(int modelType);
+    // The model the last version line named (the first of the table before any).
+    const DeviceModel& model() const { return *model_; }
 
     // Selects stored record `number` on the device ("L%03d").
     bool LoadTest(int number);
@@ -130,6 +140,7 @@ class ZedDevice {
     // the message alone and leaves the status.
     void readFailed(const std::string& text);
 
+    const DeviceModel* model_ = &kDeviceModels.front();
     Transport& serial_;
     Transport& usb_;
     const DeviceSettings& settings_;

@@ -61,7 +61,7 @@ CTestDlg::CTestDlg(ZedDevice& zed, DialogRunner& dialogs, QWidget* parent)
 
     // The sibling model's records carry a test type, shown in a column of its own.
     std::string version;
-    if (zed_.GetVersion(version)) typeColumn_ = version.find("TK5200") != std::string::npos;
+    if (zed_.GetVersion(version)) typeColumn_ = zed_.model().recordTestTypes;
 
     struct Column {
         const char* heading;

@@ -197,7 +197,7 @@ dlgEditTest::dlgEditTest(luTest& record, ZedDevice* zed, DialogRunner& dialogs, 
     if (zed && zed->Attention(false)) {
         answered = true;
         modelType_ = zed->GetModelType();
-        zed->IsModelQ5();
+        zed->refreshModel();
     }
     form_.load(record_, answered);
     showForm();

@@ -24,8 +24,6 @@ namespace {
 // The longest text a device field keeps (header texts and notes).
 constexpr std::size_t kDeviceTextMax = 20;
 
-const std::array<const char*, 3> kModelNames = {"M400", "M400 Q5", "M400X"};
-
 // nlohmann's text without its own tag ("[json.exception.parse_error.101] ").
 std::string withoutTag(std::string what) {
     if (const auto end = what.find("] "); what.rfind("[json.", 0) == 0 && end != what.npos)
@@ -229,9 +227,9 @@ bool readRow(const json& v, int index, PlanTest& row, std::string& error) {
 
 } // namespace
 
-const char* planModelName(int planType) {
-    if (planType < 0 || planType >= static_cast<int>(kModelNames.size())) return "unknown";
-    return kModelNames[static_cast<std::size_t>(planType)];
+std::string planModelName(int planType) {
+    const DeviceModel* m = modelOfType(planType);
+    return m ? std::string(m->name) : "unknown";
 }
 
 ordered_json planFieldsJson(const luTestPlan& plan) {
@@ -287,14 +285,16 @@ bool planFromJson(std::string_view text, luTestPlan& plan, std::string& error) {
              [&](const json& x) { return x.is_string() || r.fail("file", "expected text"); }},
             {"modelName",
              [&](const json& x) {
-                 for (std::size_t i = 0; i < kModelNames.size(); ++i)
-                     if (x.is_string() && x.get_ref<const std::string&>() == kModelNames[i]) {
-                         typeFromName = static_cast<int>(i);
+                 for (int t = 0; x.is_string() && t <= lastModelType(); ++t)
+                     if (const DeviceModel* m = modelOfType(t);
+                         m && m->name == x.get_ref<const std::string&>()) {
+                         typeFromName = t;
                          return true;
                      }
-                 return r.fail("modelName", "expected M400, M400 Q5 or M400X");
+                 return r.fail("modelName", "expected " + modelTypeNames());
              }},
-            {"nPlanType", [&](const json& x) { return r.integer(x, "nPlanType", 0, 2, type); }},
+            {"nPlanType",
+             [&](const json& x) { return r.integer(x, "nPlanType", 0, lastModelType(), type); }},
             {"nKneeType",
              [&](const json& x) { return r.integer(x, "nKneeType", 1, 3, p.nKneeType); }},
             {"nTests",
@@ -322,9 +322,8 @@ bool planFromJson(std::string_view text, luTestPlan& plan, std::string& error) {
         });
     if (!ok) return false;
     if (type >= 0 && typeFromName >= 0 && type != typeFromName)
-        return r.fail("modelName",
-                      cformat("%s does not match nPlanType %d",
-                              kModelNames[static_cast<std::size_t>(typeFromName)], type));
+        return r.fail("modelName", cformat("%s does not match nPlanType %d",
+                                           planModelName(typeFromName).c_str(), type));
     if (type >= 0) p.nPlanType = type;
     if (typeFromName >= 0) p.nPlanType = typeFromName;
 

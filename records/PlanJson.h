@@ -15,7 +15,7 @@ class luTestPlan;
 namespace lumo {
 
 // "M400", "M400 Q5", "M400X"; "unknown" for another type.
-const char* planModelName(int planType);
+std::string planModelName(int planType);
 
 // The plan's header fields and its rows, in the order "plan show" prints them.
 nlohmann::ordered_json planFieldsJson(const luTestPlan& plan);

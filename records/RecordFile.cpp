@@ -218,12 +218,15 @@ bool luTest::loadBinary(std::string_view bytes) {
                 hasPlan = 1;
                 plan.image.fill(0);
                 r.bytes(plan.image.data(), static_cast<std::size_t>(planLength));
-                // The image length tells the row size: 1024 bytes is the large model's
-                // 64-byte rows, 512 the small models' 32-byte rows.
-                if (planLength == 1024)
-                    plan.nPlanType = kModelM400X;
-                else if (plan.nPlanType == kModelM400X)
-                    plan.nPlanType = kModelM400;
+                // The image length tells the layout: a type whose image has another length
+                // becomes the first model whose image has this one (1024 bytes: the large
+                // model's 64-byte rows; 512: the small models' 32-byte rows).
+                if (plan.imageSize() != static_cast<std::size_t>(planLength))
+                    for (const DeviceModel& m : kDeviceModels)
+                        if (m.planImageSize == static_cast<std::size_t>(planLength)) {
+                            plan.nPlanType = m.type;
+                            break;
+                        }
                 plan.decode(plan.image);
             }
         }

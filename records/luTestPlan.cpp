@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kRowBase = 128;
 
 std::size_t rowSize(int planType) {
-    return planType == kModelM400X ? 64 : 32;
+    return modelOfTypeOrFirst(planType).planRowSize;
 }
 
 // The burden figures travel only when the calculation is asked for and the plan measures
@@ -35,7 +35,7 @@ void luTestPlan::encode(std::span<std::uint8_t> out) const {
     writeDeviceText(out, 81, model);
     writeDeviceText(out, 101, comment);
     out[121] = static_cast<std::uint8_t>(nKneeType);
-    if (nPlanType == kModelM400X) {
+    if (modelOfTypeOrFirst(nPlanType).planBytes122And123) {
         out[122] = static_cast<std::uint8_t>(nPlanByte122);
         out[123] = static_cast<std::uint8_t>(nPlanByte123);
     }
@@ -68,7 +68,7 @@ void luTestPlan::decode(std::span<const std::uint8_t> in) {
     model = readDeviceText(in, 81);
     comment = readDeviceText(in, 101);
     nKneeType = in[121];
-    if (nPlanType == kModelM400X) {
+    if (modelOfTypeOrFirst(nPlanType).planBytes122And123) {
         nPlanByte122 = in[122];
         nPlanByte123 = in[123];
     }

@@ -3,6 +3,8 @@
 // image of 512 bytes (models 0 and 1) or 1024 bytes (model 2). The image is what the device
 // runs, what a plan file stores and what a record embeds.
 
+#include "records/DeviceModels.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -14,7 +16,7 @@ inline constexpr int kMaxPlanTests = 10;
 inline constexpr std::size_t kPlanImageMax = 1024;
 inline constexpr std::uint32_t kPlanFileMagic = 0x0BADF00D;
 
-// Model types; a plan's nPlanType selects the image size.
+// Model types (records/DeviceModels.h); a plan's nPlanType selects the image layout.
 enum ModelType { kModelM400 = 0, kModelM400Q5 = 1, kModelM400X = 2 };
 
 // One planned test (one tap connection).
@@ -40,8 +42,10 @@ class luTestPlan {
     luTestPlan(const luTestPlan&) = default;
     luTestPlan& operator=(const luTestPlan&) = default;
 
-    // Image size for a model type: 1024 for type 2, else 512.
-    static std::size_t imageSizeFor(int planType) { return planType == kModelM400X ? 1024 : 512; }
+    // Image size for a model type (the model table's; the first model's for an unknown type).
+    static std::size_t imageSizeFor(int planType) {
+        return modelOfTypeOrFirst(planType).planImageSize;
+    }
     std::size_t imageSize() const { return imageSizeFor(nPlanType); }
 
     // Fills out (at least imageSize() bytes) from the fields.

@@ -222,7 +222,7 @@ TEST_F(AdvisedSerial, APortThatCannotBeOpenedSaysWhy) {
 // The fake HID device with the advice on.
 class AdvisedUsb : public ::testing::Test {
   protected:
-    AdvisedUsb() : engine(sim::Banner::M400X, /*usb=*/true), zed(serial, usb, settings) {
+    AdvisedUsb() : engine(sim::simulatedModel("M400X"), /*usb=*/true), zed(serial, usb, settings) {
         device = std::make_shared<sim::FakeHidDevice>(kUsbVendorId, 0x8005, &engine);
         backend = new sim::FakeHidBackend();
         usb.SetBackend(std::unique_ptr<HidBackend>(backend));

@@ -19,38 +19,73 @@ using Strings = std::vector<std::string>;
 
 class Protocol : public SerialSimFixture {};
 
-TEST_F(Protocol, VersionSetsTheModelAndReportsIt) {
-    struct Case {
-        sim::Banner banner;
-        const char* override;
-        int model;
+// The model table walked: every model's version line, as the simulator of that model sends
+// it, names that model, its type, its plan layout and whether its records carry a test type.
+TEST_F(Protocol, EveryModelsVersionLineNamesItsModel) {
+    struct Expected {
+        std::string_view simulatorName, name;
+        int type;
+        std::size_t planImage;
+        const char* recordType; // the directory's TEST= value
     };
-    const Case cases[] = {
-        {sim::Banner::M400, nullptr, 0},         {sim::Banner::M400Q5, nullptr, 1},
-        {sim::Banner::M400X, nullptr, 2},        {sim::Banner::TK5200, nullptr, 0},
-        {sim::Banner::M400, "LUMO Q5 M400X", 2}, // the second test wins
+    const Expected expected[] = {
+        {"M400", "M400", 0, 512, ""},
+        {"TK5200", "M400", 0, 512, "CT RATIO"},
+        {"M400Q5", "M400 Q5", 1, 512, ""},
+        {"M400X", "M400X", 2, 1024, ""},
     };
+    ASSERT_EQ(std::size(expected), kDeviceModels.size()) << "a new model needs its row here";
     std::vector<DeviceStatus> reported;
     zed.statusChanged = [&](const DeviceStatus& s) { reported.push_back(s); };
     ui.caption = "LUMO - record.tst-lumo";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.model);
-        engine.SetBanner(c.banner);
-        if (c.override) engine.SetVersionOverride(c.override);
+    engine.AddRecord(3, sim::makeRecord(3, 1));
+    for (const DeviceModel& m : kDeviceModels) {
+        SCOPED_TRACE(m.simulatorName);
+        const auto e =
+            std::find_if(std::begin(expected), std::end(expected),
+                         [&](const Expected& x) { return x.simulatorName == m.simulatorName; });
+        ASSERT_NE(e, std::end(expected));
+        engine.SetModel(m);
         std::string line;
         ASSERT_TRUE(zed.GetVersion(line));
-        EXPECT_EQ(line, c.override ? c.override : engine.VersionLine());
-        EXPECT_EQ(zed.modelType, c.model);
-        EXPECT_EQ(zed.status(), (DeviceStatus{true, c.model}));
+        EXPECT_EQ(line, engine.VersionLine());
+        EXPECT_EQ(&zed.model(), &m);
+        EXPECT_EQ(zed.modelType, e->type);
+        EXPECT_EQ(ZedDevice::ModelName(zed.modelType), e->name);
+        EXPECT_EQ(zed.status(), (DeviceStatus{true, e->type}));
         ASSERT_FALSE(reported.empty());
         EXPECT_EQ(reported.back(), zed.status());
+
+        // A plan kept on this model comes back as its type, in its image size.
+        engine.SetPlan(1, std::vector<std::uint8_t>(e->planImage, 0));
+        const std::string file = dir.file("plan.plan");
+        ASSERT_TRUE(zed.RetrievePlan(1, file));
+        luTestPlan back;
+        ASSERT_TRUE(back.load(file));
+        EXPECT_EQ(back.nPlanType, e->type);
+        EXPECT_EQ(back.imageSize(), e->planImage);
+        ASSERT_TRUE(zed.ReadDirectory(false));
+        EXPECT_EQ(zed.directory[0].testtype, e->recordType);
+    }
+    // A line naming two models names the later one; a line naming none, the first.
+    for (const auto& [override, type] :
+         {std::pair{"LUMO Q5 M400X", 2}, std::pair{"LUMO Q5", 1}, std::pair{"OTHER V1.0", 0}}) {
+        SCOPED_TRACE(override);
+        engine.SetVersionOverride(override);
+        std::string line;
+        ASSERT_TRUE(zed.GetVersion(line));
+        EXPECT_EQ(zed.modelType, type);
     }
     // The device leaves the caption to its owner.
     EXPECT_EQ(ui.caption, "LUMO - record.tst-lumo");
+    engine.SetVersionOverride("LUMO M400X V4.05");
+    const std::string before = engine.CommandLog();
     EXPECT_TRUE(zed.IsModelM400X());
     EXPECT_FALSE(zed.IsModelQ5());
     EXPECT_EQ(zed.GetModelType(), 2);
-    EXPECT_EQ(ZedDevice::ModelName(1), "M400 Q5");
+    EXPECT_TRUE(zed.refreshModel());
+    // Each is one version exchange.
+    EXPECT_EQ(engine.CommandLog().substr(before.size()), "BWBWBWBW");
     EXPECT_EQ(ZedDevice::ModelName(7), "M400");
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -344,9 +379,9 @@ luTestPlan samplePlan(int type) {
 
 TEST_F(Protocol, PlanUploadAndRetrieval) {
     for (auto [banner, type] :
-         {std::pair{sim::Banner::M400, 0}, std::pair{sim::Banner::M400X, 2}}) {
+         {std::pair{sim::simulatedModel("M400"), 0}, std::pair{sim::simulatedModel("M400X"), 2}}) {
         SCOPED_TRACE(type);
-        engine.SetBanner(banner);
+        engine.SetModel(banner);
         const luTestPlan plan = samplePlan(type);
         ASSERT_TRUE(zed.UploadPlan(plan, "r005"));
         std::array<std::uint8_t, kPlanImageMax> image{};
@@ -377,7 +412,7 @@ TEST_F(Protocol, PlanUploadAndRetrieval) {
 }
 
 TEST_F(Protocol, PlanOfAnotherModelIsRefusedBeforeAnythingIsSent) {
-    engine.SetBanner(sim::Banner::M400X);
+    engine.SetModel(sim::simulatedModel("M400X"));
     EXPECT_FALSE(zed.UploadPlan(samplePlan(0), "r001"));
     EXPECT_EQ(
         texts(ui),
@@ -387,7 +422,7 @@ TEST_F(Protocol, PlanOfAnotherModelIsRefusedBeforeAnythingIsSent) {
 }
 
 TEST_F(Protocol, PlanUploadWithoutClosingLines) {
-    engine.SetBanner(sim::Banner::M400);
+    engine.SetModel(sim::simulatedModel("M400"));
     sim::Faults cut;
     cut.onlyFor = 'r';
     cut.cutAfter = 4; // "GO\r\n" and nothing after the image
@@ -451,7 +486,7 @@ TEST_F(Protocol, PcDrivenTestRunsToItsData) {
 // The same protocol over USB, served by the simulator through the fake HID backend.
 class UsbProtocol : public ::testing::Test {
   protected:
-    UsbProtocol() : engine(sim::Banner::M400X, /*usb=*/true), zed(serial, usb, settings) {
+    UsbProtocol() : engine(sim::simulatedModel("M400X"), /*usb=*/true), zed(serial, usb, settings) {
         device = std::make_shared<sim::FakeHidDevice>(kUsbVendorId, 0x8005, &engine);
         backend = new sim::FakeHidBackend();
         usb.SetBackend(std::unique_ptr<HidBackend>(backend));

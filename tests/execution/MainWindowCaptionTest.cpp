@@ -39,11 +39,8 @@ TEST(WindowCaption, FileMarkTitleAndDevice) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(WindowCaption(c.file, c.modified, c.model), c.caption) << c.caption;
-
-    // The model types the device reports, and one it does not know.
-    for (const auto& [type, name] : {std::pair{0, "LUMO"}, std::pair{1, "LUMO-Q5"},
-                                     std::pair{2, "LUMO-M400X"}, std::pair{7, "LUMO"}})
-        EXPECT_EQ(connectedModelName(type), name) << type;
+    // A model type no model has.
+    EXPECT_EQ(connectedModelName(7), "LUMO");
 }
 
 // The window as the program runs: the device's version query reaches the caption.
@@ -87,6 +84,19 @@ TEST_F(MainWindowCaption, FollowsTheFileItsChangesAndTheDevice) {
     EXPECT_EQ(caption(), "feeder4.tst-lumo \u2013 LUMO");
     frame().OnCommand(cmd::FileNew);
     EXPECT_EQ(caption(), "LUMO");
+}
+
+// Every model of the table, as the simulator of that model answers, is named in the caption.
+TEST_F(MainWindowCaption, NamesEveryModelThatAnswers) {
+    const std::pair<std::string_view, const char*> expected[] = {
+        {"M400", "LUMO"}, {"TK5200", "LUMO"}, {"M400Q5", "LUMO-Q5"}, {"M400X", "LUMO-M400X"}};
+    ASSERT_EQ(std::size(expected), kDeviceModels.size()) << "a new model needs its row here";
+    for (const auto& [simulatorName, shown] : expected) {
+        engine.SetModel(sim::simulatedModel(simulatorName));
+        std::string version;
+        ASSERT_TRUE(zed().GetVersion(version));
+        EXPECT_EQ(caption(), "LUMO        [Connected Device: " + std::string(shown) + "]");
+    }
 }
 
 } // namespace

@@ -166,7 +166,7 @@ TEST_F(Download, DirectoryListsTheDeviceRecords) {
     EXPECT_TRUE(dlg->resultFile().empty());
 
     // The sibling model's records show their test type.
-    engine.SetBanner(sim::Banner::TK5200);
+    engine.SetModel(sim::simulatedModel("TK5200"));
     auto typed = directory();
     EXPECT_TRUE(typed->hasTypeColumn());
     ASSERT_EQ(typed->list()->columnCount(), 8);
@@ -179,7 +179,7 @@ TEST_F(Download, DirectoryListsTheDeviceRecords) {
         zed.directory[static_cast<std::size_t>(i)].serialnumber.clear();
         zed.directory[static_cast<std::size_t>(i)].model.clear();
     }
-    engine.SetBanner(sim::Banner::M400X);
+    engine.SetModel(sim::simulatedModel("M400X"));
     EXPECT_EQ(directory()->list()->columnCount(), 5);
     zed.directory[1].serialnumber = "SN 88";
     auto one = directory();

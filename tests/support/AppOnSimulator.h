@@ -64,7 +64,7 @@ class AppOnSimulator : public AppFixture {
 
     ZedDevice& zed() { return app->device().zed(); }
 
-    SimulatorPty simulator{sim::Banner::M400X};
+    SimulatorPty simulator{sim::simulatedModel("M400X")};
     sim::DeviceEngine& engine = simulator.engine;
     sim::PtyServer& server = simulator.server;
     std::unique_ptr<DeviceCommands> commands;

@@ -25,8 +25,8 @@ namespace lumo::test {
 // that number afterwards would talk to the other test's device.
 class SimulatorPty {
   public:
-    explicit SimulatorPty(sim::Banner banner = sim::Banner::M400X)
-        : engine(banner), server(engine) {}
+    explicit SimulatorPty(const DeviceModel& model = sim::simulatedModel("M400X"))
+        : engine(model), server(engine) {}
     ~SimulatorPty() {
         server.Stop();
         std::error_code ec;
@@ -69,8 +69,8 @@ class SimulatorPty {
 // The simulated device and a ZedDevice talking to it over the serial port (USB off).
 class SimulatorLink : public SimulatorPty {
   public:
-    explicit SimulatorLink(sim::Banner banner = sim::Banner::M400X)
-        : SimulatorPty(banner), zed(serial, usb, settings) {
+    explicit SimulatorLink(const DeviceModel& model = sim::simulatedModel("M400X"))
+        : SimulatorPty(model), zed(serial, usb, settings) {
         settings.usbEnable = false;
         usb.SetBackend(nullptr);
     }

@@ -36,7 +36,7 @@ class DeviceCli : public ::testing::Test {
         return a;
     }
     TempDir dir;
-    SimulatorPty simulator{sim::Banner::M400};
+    SimulatorPty simulator{sim::simulatedModel("M400")};
     sim::DeviceEngine& engine = simulator.engine;
     sim::PtyServer& server = simulator.server;
     TestDeviceClock clock{[this] { return server.Quiet(); }};

@@ -69,7 +69,7 @@ class RunTestCli : public ::testing::Test {
     }
 
     TempDir dir;
-    SimulatorPty simulator{sim::Banner::M400X};
+    SimulatorPty simulator{sim::simulatedModel("M400X")};
     sim::DeviceEngine& engine = simulator.engine;
     sim::PtyServer& server = simulator.server;
     cli::CliRun last;
@@ -216,7 +216,7 @@ TEST_F(RunTestCli, AStopDuringTheSecondRowKeepsTheFirstTest) {
         SCOPED_TRACE(c.what);
         fs::remove(outFile);
         // A device of its own for each case.
-        SimulatorPty simulated(sim::Banner::M400X);
+        SimulatorPty simulated(sim::simulatedModel("M400X"));
         sim::DeviceEngine& device = simulated.engine;
         std::string error;
         ASSERT_TRUE(simulated.start(error)) << error;

@@ -91,7 +91,7 @@ void addDirCommand(DeviceCommands& device) {
         // The sibling model's records carry a test type, shown as its own column.
         std::string line;
         if (!zed.GetVersion(line, true)) return ExitStatus::Failed;
-        const bool withType = line.find("TK5200") != std::string::npos;
+        const bool withType = zed.model().recordTestTypes;
         if (!zed.ReadDirectory(false)) return ExitStatus::Failed;
         printDirectory(zed, false, withType, io.out);
         return ExitStatus::Done;

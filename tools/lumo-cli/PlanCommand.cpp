@@ -40,7 +40,8 @@ void writeJson(const std::string& file, const luTestPlan& plan, std::ostream& ou
 
 void writeText(const std::string& file, const luTestPlan& plan, std::ostream& out) {
     out << "Plan file:    " << file << "\n";
-    out << cformat("Device model: %s (type %d)\n", planModelName(plan.nPlanType), plan.nPlanType);
+    out << cformat("Device model: %s (type %d)\n", planModelName(plan.nPlanType).c_str(),
+                   plan.nPlanType);
     out << "Knee marker:  " << kneeTypeName(plan.nKneeType) << "\n";
     // The plan's texts are in the record's code page; the terminal reads UTF-8.
     out << "Company:      " << codePageToUtf8(plan.company) << "\n";

@@ -6,6 +6,7 @@
 #include "records/luTestPlan.h"
 
 #include <cctype>
+#include <stdexcept>
 
 namespace lumo::sim {
 namespace {
@@ -31,22 +32,21 @@ const char* kneeName(int code) {
 
 } // namespace
 
-DeviceEngine::DeviceEngine(Banner banner, bool usb) : banner_(banner), usb_(usb) {}
+const DeviceModel& simulatedModel(std::string_view name) {
+    const DeviceModel* m = modelNamed(name);
+    if (!m) throw std::invalid_argument("no device model is named " + std::string(name));
+    return *m;
+}
 
-void DeviceEngine::SetBanner(Banner b) {
+DeviceEngine::DeviceEngine(const DeviceModel& model, bool usb) : model_(&model), usb_(usb) {}
+
+void DeviceEngine::SetModel(const DeviceModel& model) {
     std::lock_guard l(m_);
-    banner_ = b;
+    model_ = &model;
 }
 
 int DeviceEngine::ModelType() const {
-    switch (banner_) {
-    case Banner::M400Q5:
-        return kModelM400Q5;
-    case Banner::M400X:
-        return kModelM400X;
-    default:
-        return kModelM400;
-    }
+    return model_->type;
 }
 
 void DeviceEngine::SetReplyOverride(char command, std::string bytes) {
@@ -61,17 +61,7 @@ void DeviceEngine::SetVersionOverride(std::string line) {
 
 std::string DeviceEngine::VersionLine() const {
     if (versionOverride_) return *versionOverride_;
-    switch (banner_) {
-    case Banner::M400:
-        return "LUMO M400 V3.20";
-    case Banner::M400Q5:
-        return "LUMO M400 Q5 V3.20";
-    case Banner::M400X:
-        return "LUMO M400X V4.05";
-    case Banner::TK5200:
-        return "LUMO TK5200 V1.10";
-    }
-    return {};
+    return std::string(model_->simulatorVersion);
 }
 
 void DeviceEngine::AddRecord(int number, SimRecord record) {
@@ -237,7 +227,7 @@ void DeviceEngine::afterDigits(std::vector<Reply>& out) {
 
 std::string DeviceEngine::recordDirectory() const {
     std::string out;
-    const std::string type = banner_ == Banner::TK5200 ? "CT RATIO" : "";
+    const std::string type = model_->recordTestTypes ? "CT RATIO" : "";
     for (const auto& [n, r] : records_)
         out += recordDirectoryLines(n, r, type);
     for (int i = 0; i < extraEntries_; ++i)

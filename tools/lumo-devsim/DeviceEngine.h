@@ -4,6 +4,7 @@
 // in front of it (pseudo-terminal or fake HID device) applies timing and faults.
 // Thread-safe: the link's thread feeds it while a test inspects it.
 
+#include "records/DeviceModels.h"
 #include "tools/lumo-devsim/SimRecord.h"
 
 #include <functional>
@@ -16,8 +17,9 @@
 
 namespace lumo::sim {
 
-// The version banners a device may report.
-enum class Banner { M400, M400Q5, M400X, TK5200 };
+// The model of the table with this simulator name or name ("M400X", "M400Q5", "M400 Q5");
+// std::invalid_argument for a name no model has.
+const DeviceModel& simulatedModel(std::string_view name);
 
 // Lines of the PC-driven test ("T", "t") that a device sends only in some runs.
 struct PcTestOptions {
@@ -37,11 +39,12 @@ struct Reply {
 class DeviceEngine {
   public:
     // usb: the attention reply is 5 bytes on USB, 4 on the serial line.
-    explicit DeviceEngine(Banner banner = Banner::M400X, bool usb = false);
+    explicit DeviceEngine(const DeviceModel& model = simulatedModel("M400X"), bool usb = false);
 
     std::vector<Reply> Feed(std::string_view bytes);
 
-    void SetBanner(Banner b);
+    // The model played: its version line, plan size and record kind.
+    void SetModel(const DeviceModel& model);
     int ModelType() const;
     std::string VersionLine() const;
 
@@ -82,7 +85,7 @@ class DeviceEngine {
     std::string recordDirectory() const;
 
     mutable std::mutex m_;
-    Banner banner_;
+    const DeviceModel* model_;
     bool usb_;
     State state_ = State::Idle;
     char pending_ = 0; // command waiting for its three digits

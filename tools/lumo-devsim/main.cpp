@@ -48,6 +48,15 @@ struct Options {
     std::vector<std::string> files;
 };
 
+// What --model takes: every model's simulator name, and its name where that differs.
+std::vector<std::string> modelNames() {
+    std::vector<std::string> names;
+    for (const DeviceModel& m : kDeviceModels)
+        for (std::string_view n : {m.simulatorName, m.name})
+            if (std::find(names.begin(), names.end(), n) == names.end()) names.emplace_back(n);
+    return names;
+}
+
 void declare(CLI::App& app, Options& o) {
     app.description("A simulated test set on a pseudo-terminal: prints the terminal's path, then "
                     "answers the device protocol until interrupted.");
@@ -55,7 +64,7 @@ void declare(CLI::App& app, Options& o) {
     app.add_option("--model", o.model, "version banner and plan size")
         ->type_name("MODEL")
         ->capture_default_str()
-        ->check(CLI::IsMember({"M400", "M400Q5", "M400 Q5", "M400X", "TK5200"}));
+        ->check(CLI::IsMember(modelNames()));
     app.add_option("--link", o.link, "make PATH a symbolic link to the terminal")
         ->type_name("PATH");
     app.add_option("--folder", o.folder,
@@ -108,13 +117,6 @@ bool slotNumber(const std::string& digits, int& slot) {
     return true;
 }
 
-Banner bannerOf(const std::string& model) {
-    if (model == "M400") return Banner::M400;
-    if (model == "M400Q5" || model == "M400 Q5") return Banner::M400Q5;
-    if (model == "TK5200") return Banner::TK5200;
-    return Banner::M400X;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -131,7 +133,7 @@ int main(int argc, char** argv) {
         // Help exits 0; every refused command line 2.
         return app.exit(e) == 0 ? 0 : 2;
     }
-    const Banner banner = bannerOf(o.model);
+    const DeviceModel& model = simulatedModel(o.model);
     const std::string& link = o.link;
     const std::string& folder = o.folder;
     const int ownRecords = o.records, taps = o.taps;
@@ -144,7 +146,7 @@ int main(int argc, char** argv) {
     if (!o.only.empty()) faults.onlyFor = o.only[0];
     const std::vector<std::string>& files = o.files;
 
-    DeviceEngine engine(banner);
+    DeviceEngine engine(model);
     PcTestOptions pcTest;
     pcTest.voltageTooHigh = o.voltageTooHigh;
     pcTest.extraDataBytes = static_cast<std::size_t>(o.longData);
