@@ -26,7 +26,8 @@ constexpr int kBaud = 19200;
 constexpr int kBitsPerByte = 10; // start bit, 8 data bits, stop bit
 
 void BM_RetrieveRecordAt19200Baud(benchmark::State& state) {
-    test::SimulatorLink link(sim::simulatedModel("M400X")); // the protocol's own time-outs and pause
+    test::SimulatorLink link(
+        sim::simulatedModel("M400X")); // the protocol's own time-outs and pause
     link.engine.AddRecord(1, sim::makeRecord(1, static_cast<int>(state.range(0))));
     std::string error;
     if (!link.start(error)) {
