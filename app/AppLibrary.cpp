@@ -61,6 +61,38 @@ void AppLibrary::add(const std::string& path, const RecordSettings& settings) {
     feeder_.add(path, settings);
 }
 
+void AppLibrary::addFiles(std::vector<std::string> paths, const RecordSettings& settings,
+                          std::function<bool()> aborted,
+                          std::function<void(std::size_t, std::size_t)> progress,
+                          std::function<void(const AddSummary&)> done) {
+    if (!where_) {
+        AddSummary s;
+        s.error = urlError_;
+        mailbox_->post([done, s] { done(s); });
+        return;
+    }
+    ++handedAdds_; // the answers about CTs may change
+    feeder_.ask([paths = std::move(paths), settings, aborted = std::move(aborted),
+                 progress = std::move(progress), done = std::move(done), box = mailbox_,
+                 alive = feeder_.aliveSignal()](RecordLibrary* library, const std::string& error) {
+        AddSummary s;
+        if (!library) {
+            s.error = error;
+        } else {
+            AddOptions options;
+            options.settings = settings;
+            options.aborted = aborted;
+            options.progress = [&](std::size_t n, std::size_t total) {
+                alive();
+                box->post([progress, n, total] { progress(n, total); });
+            };
+            s = addToLibrary(*library, paths, options);
+        }
+        box->post([done, s] { done(s); });
+        return s.error.empty();
+    });
+}
+
 std::size_t AppLibrary::waitingCount() const {
     return where_ && where_->engine == LibraryEngine::PostgreSQL ? feeder_.pendingCount() : 0;
 }

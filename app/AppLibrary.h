@@ -8,6 +8,7 @@
 // take wait on disk, and the status bar says how many.
 
 #include "app/LibraryFeeder.h"
+#include "library/LibraryIndexer.h"
 #include "library/LibraryLocation.h"
 #include "library/RecordLibrary.h"
 
@@ -19,6 +20,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QObject;
 class QTimer;
@@ -53,6 +55,14 @@ class AppLibrary {
     template <class T>
     void ask(std::function<std::optional<T>(RecordLibrary&)> query,
              std::function<void(std::optional<T>, const std::string& error)> answer);
+
+    // Adds the files and folder trees (searched recursively) on the library's thread, on every
+    // core; progress (files handled, files to read) and then the summary come on the window's
+    // thread. aborted is asked between batches.
+    void addFiles(std::vector<std::string> paths, const RecordSettings& settings,
+                  std::function<bool()> aborted,
+                  std::function<void(std::size_t done, std::size_t total)> progress,
+                  std::function<void(const AddSummary&)> done);
 
     // Records waiting for the team library (on disk), as the last add found them.
     std::size_t waitingCount() const;

@@ -12,6 +12,7 @@
 #include "app/ExportTests.h"
 #include "app/JobReportCommand.h"
 #include "app/KeyLockState.h"
+#include "app/LibraryAddDlg.h"
 #include "app/MenuResources.h"
 #include "app/PrintJob.h"
 #include "app/ReportScrollArea.h"
@@ -417,6 +418,7 @@ void CMainFrame::registerCommands() {
     // The device goes back to its own front panel; only the link's own messages can show.
     r.add(cmd::ReturnToPanel, [this] { app_.returnToPanel(); });
     r.add(cmd::AppSetup, [this] { OnAppSetup(); });
+    r.add(cmd::AddFolderToLibrary, [this] { OnAddFolderToLibrary(); });
     r.add(cmd::About, [this] { app_.OnAppAbout(); });
     r.add(cmd::Exit, [this] { close(); });
     for (int n = 0; n < app_.recentFiles.size(); ++n) {
@@ -435,8 +437,37 @@ void CMainFrame::OnAppSetup() {
     app_.workFolder = app_.appInfo.filePath;
     app_.library().setUrl(app_.appInfo.libraryUrl);
     app_.library().sendWaiting(app_.appInfo.recordSettings());
+    offerToFillLibrary();
     // The logo and the colours of the report come from the settings just changed.
     app_.UpdateAllViews();
+}
+
+void CMainFrame::OnAddFolderToLibrary() {
+    const auto folder = ui().BrowseForFolder("Add Folder to Library", app_.workFolder);
+    if (!folder) return;
+    LibraryAddDlg dlg(app_.library(), *folder, app_.appInfo.recordSettings(), this);
+    app_.dialogs().run(dlg);
+    // The counts stay in the status bar after the dialog.
+    if (dlg.finished()) ShowStatus(dlg.statusText());
+    updateCommandUI();
+}
+
+void CMainFrame::offerToFillLibrary() {
+    // A team server starts empty: its first user is offered, once, to bring a folder in.
+    const std::string url = app_.appInfo.libraryUrl;
+    if (url.empty() || app_.store().getString(CAppInfo::kSection, kFillOfferedKey) == url) return;
+    app_.library().ask<bool>(
+        [](RecordLibrary& library) { return library.holdsRecords(); },
+        [this, url](std::optional<bool> holds, const std::string&) {
+            // Not reachable now: asked at the next start. Another setting by now: not this one.
+            if (!holds || app_.appInfo.libraryUrl != url) return;
+            app_.store().writeString(CAppInfo::kSection, kFillOfferedKey, url);
+            if (*holds) return;
+            if (ui().AskYesNo(kApplicationTitle, "The team library " + app_.library().name() +
+                                                     " holds no records yet. Add a folder of "
+                                                     "records to it now?") == Answer::Yes)
+                OnAddFolderToLibrary();
+        });
 }
 
 ZedOpenFileDlg::LibrarySearch CMainFrame::librarySearch() {
@@ -479,12 +510,26 @@ void CMainFrame::OnCtHistory() {
         });
 }
 
+std::string CMainFrame::listedFolder() const {
+    return browsedFolder_.empty() ? app_.workFolder : browsedFolder_;
+}
+
+void CMainFrame::keepListedFolder(const ZedOpenFileDlg& dlg) {
+    // The folder browsed is listed again next time, OK or not; it becomes the folder the
+    // downloads and runs work in only when the dialog made it the record folder.
+    browsedFolder_ = dlg.folder() == app_.workFolder ? std::string() : dlg.folder();
+    if (dlg.recordFolderChosen()) {
+        app_.workFolder = dlg.folder();
+        browsedFolder_.clear();
+    }
+}
+
 void CMainFrame::OnRecallTest() {
     ZedOpenFileDlg dlg(app_.store(), app_.appInfo, this);
     dlg.searchLibrary = librarySearch();
-    dlg.setFolder(app_.workFolder);
+    dlg.setFolder(listedFolder());
     const bool ok = app_.dialogs().run(dlg);
-    app_.workFolder = dlg.folder(); // the folder button moves it, OK or not
+    keepListedFolder(dlg);
     if (!ok) return;
     const std::string path = dlg.pathOf(dlg.result());
     if (!recordIsThere(path)) return;
@@ -496,9 +541,9 @@ void CMainFrame::OnOverlayTest() {
     dlg.searchLibrary = librarySearch();
     dlg.setMultipleMode(true);
     dlg.setTitle("Select Two Tests to overlay by holding down control key");
-    dlg.setFolder(app_.workFolder);
+    dlg.setFolder(listedFolder());
     const bool ok = app_.dialogs().run(dlg);
-    app_.workFolder = dlg.folder();
+    keepListedFolder(dlg);
     if (!ok) return;
     if (dlg.selectedNames().size() != 2) {
         ui().ShowMessage("Select only 2 files to overlay");

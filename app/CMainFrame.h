@@ -22,6 +22,7 @@ class ReportScrollArea;
 struct FindFilter;
 struct FoundRecord;
 struct MenuItem;
+class ZedOpenFileDlg;
 
 class CMainFrame : public QMainWindow {
   public:
@@ -66,6 +67,11 @@ class CMainFrame : public QMainWindow {
 
     // The caption from the document's file, its unsaved changes and the connected device.
     void updateCaption();
+    // Offers, once for each team library, to bring a folder of records into one that holds
+    // none (asked of the library on its thread; the question comes with the answer).
+    void offerToFillLibrary();
+    // The setting that names the team library the offer was made for.
+    static constexpr const char* kFillOfferedKey = "LibraryFillOffered";
     // The model of the device that answered the last version query; empty: none answers.
     void setConnectedModel(const std::string& model);
 
@@ -88,10 +94,14 @@ class CMainFrame : public QMainWindow {
     void updateIndicators();
     void OnAppSetup();
     void OnRecallTest();
+    // The folder the record dialogs list first: the one browsed last, else the work folder.
+    std::string listedFolder() const;
+    void keepListedFolder(const ZedOpenFileDlg& dlg);
     void OnOverlayTest();
     void OnSaveTest();
     void OnSaveAs();
     void OnCtHistory();
+    void OnAddFolderToLibrary();
     void reportSaveFailure(const std::string& path);
 
     COdoApp& app_;
@@ -106,6 +116,7 @@ class CMainFrame : public QMainWindow {
     int menuId_ = 0;
     std::string connectedModel_;
     bool historyAsked_ = false; // a CT history is being read
+    std::string browsedFolder_; // listed by the record dialogs; empty: the work folder
 };
 
 } // namespace lumo

@@ -113,6 +113,7 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     if (QScreen* screen = frame_->screen()) frame_->setGeometry(screen->availableGeometry());
     frame_->showMaximized();
     frame_->view()->setFocus();
+    frame_->offerToFillLibrary();
     if (opener) return opener(file);
     return true;
 }

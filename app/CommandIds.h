@@ -20,11 +20,12 @@ inline constexpr int SaveAs = 32792;
 inline constexpr int OverrideData = 32793; // Override Test Data
 inline constexpr int ExportText = 32794;   // Export Test to Text File
 inline constexpr int OverlayTest = 32795;
-inline constexpr int Export = 32799;         // the automatic export, forced
-inline constexpr int CtRating = 32801;       // CT Rating... (File Utilities of a shown record)
-inline constexpr int ExportSelected = 32802; // Export Selected… (File Utilities)
-inline constexpr int JobReport = 32803;      // Job Report… (File Utilities)
-inline constexpr int CtHistory = 32804;      // CT History (File Utilities of a shown record)
+inline constexpr int Export = 32799;             // the automatic export, forced
+inline constexpr int CtRating = 32801;           // CT Rating... (File Utilities of a shown record)
+inline constexpr int ExportSelected = 32802;     // Export Selected… (File Utilities)
+inline constexpr int JobReport = 32803;          // Job Report… (File Utilities)
+inline constexpr int CtHistory = 32804;          // CT History (File Utilities of a shown record)
+inline constexpr int AddFolderToLibrary = 32805; // Add Folder to Library… (File Utilities)
 // The View menu of a shown record: the page's size in the window.
 inline constexpr int ZoomIn = 32810;
 inline constexpr int ZoomOut = 32811;

@@ -149,6 +149,12 @@ std::chrono::milliseconds LibraryFeeder::silentFor() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - state_->lastSign);
 }
 
+std::function<void()> LibraryFeeder::aliveSignal() const {
+    return [state = std::weak_ptr<State>(state_)] {
+        if (const auto s = state.lock()) s->sign();
+    };
+}
+
 void LibraryFeeder::setAddedHandler(std::function<void()> handler) {
     std::lock_guard lock(state_->mutex);
     state_->added = std::move(handler);

@@ -56,6 +56,9 @@ class LibraryFeeder {
     // How long the work in hand has gone without a sign from the library: since it started,
     // or since its last batch was written. Zero while idle.
     std::chrono::milliseconds silentFor() const;
+    // A sign of life for the work in hand, for a job that runs long (safe from any thread,
+    // also after the feeder is gone).
+    std::function<void()> aliveSignal() const;
     // Called on the feeder's thread after each round of adds. Set before the first add.
     void setAddedHandler(std::function<void()> handler);
 

@@ -41,6 +41,7 @@ std::vector<MenuItem> filePopup(bool recordShown) {
     utilities.push_back(item("Export Test to Text File", cmd::ExportText));
     utilities.push_back(item("Export Selected…", cmd::ExportSelected));
     utilities.push_back(item("Job Report…", cmd::JobReport));
+    utilities.push_back(item("Add Folder to Library…", cmd::AddFolderToLibrary));
     if (recordShown) utilities.push_back(item("Export Test to Excel", cmd::ExportExcel));
     if (recordShown) utilities.push_back(item("CT Rating...", cmd::CtRating));
     if (recordShown) utilities.push_back(item("CT History", cmd::CtHistory));
@@ -71,7 +72,8 @@ std::vector<MenuItem> mainMenu() {
             popup("File-Utilities", {item("File Manipulation", cmd::FileManipulation),
                                      item("Export Test to Text File", cmd::ExportText),
                                      item("Export Selected…", cmd::ExportSelected),
-                                     item("Job Report…", cmd::JobReport)}),
+                                     item("Job Report…", cmd::JobReport),
+                                     item("Add Folder to Library…", cmd::AddFolderToLibrary)}),
             item("Application", cmd::AppSetup),
             popup("&Help", {item("&About ...", cmd::About)})};
 }
@@ -128,6 +130,8 @@ std::string commandPrompt(int id) {
         return "Edit the rating of the test's CT, which gives the report its assessment page";
     case cmd::CtHistory:
         return "Compare the test's CT with its earlier records in the record library";
+    case cmd::AddFolderToLibrary:
+        return "Add the records of a folder and its folders to the record library";
     case cmd::About:
         return "Show the program version and the connected device";
     case cmd::ZoomIn:

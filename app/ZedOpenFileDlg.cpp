@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kListId = 1001;
+// The record files a folder lists, in any case.
+constexpr const char* kRecordPatterns[] = {".txt", ".tst-lumo", ".test"};
 
 bool hasExtension(const std::string& name, const std::string& ext) {
     if (name.size() <= ext.size()) return false;
@@ -111,6 +113,12 @@ ZedOpenFileDlg::ZedOpenFileDlg(SettingsStore& store, CAppInfo& appInfo, QWidget*
     folderButton_ = new QPushButton(QStringLiteral("Shot Path"), this);
     folderButton_->setAutoDefault(false);
     folderRow->addWidget(folderButton_);
+    useFolderButton_ = new QPushButton(QStringLiteral("Use as the record folder"), this);
+    useFolderButton_->setAutoDefault(false);
+    useFolderButton_->setEnabled(false);
+    useFolderButton_->setToolTip(QStringLiteral(
+        "Make the folder listed the record folder, where downloads and runs save their records"));
+    folderRow->addWidget(useFolderButton_);
     layout->addLayout(folderRow);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -119,6 +127,7 @@ ZedOpenFileDlg::ZedOpenFileDlg(SettingsStore& store, CAppInfo& appInfo, QWidget*
     connect(buttons, &QDialogButtonBox::accepted, this, &ZedOpenFileDlg::OnOK);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(folderButton_, &QPushButton::clicked, this, &ZedOpenFileDlg::OnShotPath);
+    connect(useFolderButton_, &QPushButton::clicked, this, &ZedOpenFileDlg::OnUseAsRecordFolder);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OnOK(); });
     connect(search_, &QLineEdit::textChanged, this, [this] {
         if (prepared_) FillList();
@@ -130,7 +139,7 @@ ZedOpenFileDlg::ZedOpenFileDlg(SettingsStore& store, CAppInfo& appInfo, QWidget*
         connect(edit, &QLineEdit::textChanged, this, [this] {
             if (prepared_) FillList();
         });
-    resize(960, 480);
+    resize(1140, 480);
 }
 
 ZedOpenFileDlg::~ZedOpenFileDlg() = default;
@@ -145,7 +154,8 @@ void ZedOpenFileDlg::prepare() {
     prepared_ = true;
     list_->setSelectionMode(multiple_ ? QAbstractItemView::ExtendedSelection
                                       : QAbstractItemView::SingleSelection);
-    list_->SetHeadings("Filename,120;Date,150;# Tests,75;Company,150;Station,150;Circuit,150");
+    list_->SetHeadings("Filename,120;Date,150;# Tests,75;Company,150;Station,150;Circuit,150;"
+                       "Serial No.,100;Manufacturer,120");
     list_->LoadColumnInfo(store_);
     if (!title_.empty()) setWindowTitle(QString::fromStdString(title_));
     if (!searchLibrary) scope_->setEnabled(false);
@@ -206,10 +216,18 @@ void ZedOpenFileDlg::showFound(const std::vector<FoundRecord>& found) {
         if (static_cast<int>(listed_.size()) >= kMaxListedFiles) break;
         const int row =
             list_->AddItem({fs::path(f.path).filename().string(), spacedDate(f.dateTime),
-                            cformat("%d", f.numtests), f.company, f.station, f.circuit});
+                            cformat("%d", f.numtests), f.company, f.station, f.circuit,
+                            f.serialnumber, f.manufacturer});
         list_->SetItemValue(row, static_cast<int>(listed_.size()));
         // Library rows name their file in full: it may be in any folder.
         listed_.push_back(f.path);
+    }
+    if (found.size() > listed_.size()) {
+        note_->setText(QString::fromStdString(
+            cformat("The list shows %zu of the %zu records the library found: narrow the search "
+                    "or the dates to list the others.",
+                    listed_.size(), found.size())));
+        note_->setVisible(true);
     }
     // The rows take the order the list shows (the user's, or the newest first).
     const int column = list_->sortColumn();
@@ -221,6 +239,7 @@ void ZedOpenFileDlg::FillList() {
     list_->DeleteAllItems();
     listed_.clear();
     folderButton_->setEnabled(!inLibrary());
+    note_->setVisible(false);
     if (inLibrary()) {
         fillFromLibrary();
         return;
@@ -228,56 +247,88 @@ void ZedOpenFileDlg::FillList() {
     // A library answer still to come belongs to a list no longer shown.
     ++searchNumber_;
     searching_ = false;
-    note_->setVisible(false);
     const std::string search = search_->text().trimmed().toStdString();
     const std::string from = dateIn(from_), to = dateIn(to_);
     std::error_code ec;
     // No folder at all means the names are bare: relative to wherever we are.
     const fs::path here(folder_.empty() ? std::string(".") : folder_);
     const RecordSettings settings = appInfo_.recordSettings();
-    for (const char* pattern : {".txt", ".tst-lumo", ".test"}) {
+    // The record files of the folder, the newest first: where the list must stop, the files
+    // left out are the oldest, and the note says how many.
+    struct Candidate {
+        fs::path path;
+        fs::file_time_type time;
+    };
+    std::vector<Candidate> candidates;
+    for (fs::directory_iterator it(here, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool record = std::any_of(std::begin(kRecordPatterns), std::end(kRecordPatterns),
+                                        [&](const char* p) { return hasExtension(name, p); });
+        if (!record || !it->is_regular_file(ec)) continue;
+        // The temporary record of a PC-run test is never offered.
+        if (name.find("RunTest.test") != std::string::npos) continue;
+        std::error_code timeError;
+        candidates.push_back({it->path(), it->last_write_time(timeError)});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.time > b.time; });
+    std::size_t read = 0;
+    for (const Candidate& c : candidates) {
         if (static_cast<int>(listed_.size()) >= kMaxListedFiles) break;
-        for (fs::directory_iterator it(here, ec), end; !ec && it != end; it.increment(ec)) {
-            if (static_cast<int>(listed_.size()) >= kMaxListedFiles) break;
-            const std::string name = it->path().filename().string();
-            if (!hasExtension(name, pattern) || !it->is_regular_file(ec)) continue;
-            // The temporary record of a PC-run test is never offered.
-            if (name.find("RunTest.test") != std::string::npos) continue;
-            luTest record;
-            if (!record.load(it->path().string(), settings)) continue;
-            // The record's texts are in its code page; the list shows UTF-8.
-            const std::vector<std::string> texts{name,
-                                                 codePageToUtf8(spacedDate(record.testdatetime)),
-                                                 cformat("%d", record.numtests),
-                                                 codePageToUtf8(record.company),
-                                                 codePageToUtf8(record.station),
-                                                 codePageToUtf8(record.circuit)};
-            if (!matches(texts, search)) continue;
-            if (!from.empty() || !to.empty()) {
-                // A record without a valid date is outside every range, as in the library.
-                const std::string date = isoTestDate(record);
-                if (date.empty() || (!from.empty() && date < from) || (!to.empty() && date > to))
-                    continue;
-            }
-            const int row = list_->AddItem(texts);
-            list_->SetItemValue(row, static_cast<int>(listed_.size()));
-            listed_.push_back(name);
+        ++read;
+        const std::string name = c.path.filename().string();
+        luTest record;
+        if (!record.load(c.path.string(), settings)) continue;
+        // The record's texts are in its code page; the list shows UTF-8.
+        const std::vector<std::string> texts{name,
+                                             codePageToUtf8(spacedDate(record.testdatetime)),
+                                             cformat("%d", record.numtests),
+                                             codePageToUtf8(record.company),
+                                             codePageToUtf8(record.station),
+                                             codePageToUtf8(record.circuit),
+                                             codePageToUtf8(record.serialnumber),
+                                             codePageToUtf8(record.manufacturer)};
+        if (!matches(texts, search)) continue;
+        if (!from.empty() || !to.empty()) {
+            // A record without a valid date is outside every range, as in the library.
+            const std::string date = isoTestDate(record);
+            if (date.empty() || (!from.empty() && date < from) || (!to.empty() && date > to))
+                continue;
         }
+        const int row = list_->AddItem(texts);
+        list_->SetItemValue(row, static_cast<int>(listed_.size()));
+        listed_.push_back(name);
+    }
+    if (read < candidates.size()) {
+        note_->setText(QString::fromStdString(
+            cformat("The list shows the first %d records found, the newest files first; %zu "
+                    "older record files of the folder were not read: narrow the search or the "
+                    "dates to list them.",
+                    kMaxListedFiles, candidates.size() - read)));
+        note_->setVisible(true);
     }
     list_->SortColumn(1, false);
     fitFilenameColumn();
 }
 
 void ZedOpenFileDlg::OnShotPath() {
+    // Browsing lists another folder; the record folder (where downloads and runs go) moves
+    // only when the user asks for it.
     const auto chosen = ui().BrowseForFolder("Select Path", folder_);
     if (!chosen) return;
-    store_.writeString(CAppInfo::kSection, "FilePath", *chosen);
-    appInfo_.filePath = *chosen;
-    std::error_code ec;
-    fs::current_path(*chosen, ec);
     folder_ = *chosen;
     FillList();
     folderEdit_->setText(QString::fromStdString(folder_));
+    useFolderButton_->setEnabled(folder_ != appInfo_.filePath);
+}
+
+void ZedOpenFileDlg::OnUseAsRecordFolder() {
+    store_.writeString(CAppInfo::kSection, "FilePath", folder_);
+    appInfo_.filePath = folder_;
+    std::error_code ec;
+    fs::current_path(folder_, ec);
+    recordFolderChosen_ = true;
+    useFolderButton_->setEnabled(false);
 }
 
 std::string ZedOpenFileDlg::pathOf(const std::string& name) const {

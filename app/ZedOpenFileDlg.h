@@ -1,9 +1,9 @@
 #pragma once
 // The Open Test dialog: the record files of a folder with a preview of each record's header,
-// sortable by any column, a button that moves to another folder (and makes it the record
-// folder), and one chosen file (single mode) or several (multiple mode). A search box keeps
-// the rows whose header holds its text; the "Library" scope lists the record library's
-// records instead of the folder's.
+// sortable by any column, a button that lists another folder (and one that makes it the
+// record folder, when asked), and one chosen file (single mode) or several (multiple mode).
+// A search box keeps the rows whose header holds its text (serial number and manufacturer
+// too); the "Library" scope lists the record library's records instead of the folder's.
 
 #include "library/RecordLibrary.h"
 
@@ -72,8 +72,13 @@ class ZedOpenFileDlg : public QDialog {
 
     // OK (also a double-click on a row).
     void OnOK();
-    // The folder button.
+    // The folder button: another folder listed (the record folder stays).
     void OnShotPath();
+    // "Use as the record folder": the folder listed becomes the record folder of the settings.
+    void OnUseAsRecordFolder();
+    // The record folder was moved to the folder listed.
+    bool recordFolderChosen() const { return recordFolderChosen_; }
+    QPushButton* useFolderButton() const { return useFolderButton_; }
     // Lists the record files of the folder again.
     void FillList();
 
@@ -108,7 +113,9 @@ class ZedOpenFileDlg : public QDialog {
     QLineEdit* to_;
     QComboBox* scope_;
     QPushButton* folderButton_;
+    QPushButton* useFolderButton_;
     QLabel* note_;
+    bool recordFolderChosen_ = false;
     bool searching_ = false;
     int searchNumber_ = 0; // the newest search asked; older answers are dropped
 };

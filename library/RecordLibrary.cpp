@@ -527,6 +527,16 @@ std::optional<int> RecordLibrary::recordCount(const std::string& manufacturer,
     return q.value(0).toInt();
 }
 
+std::optional<bool> RecordLibrary::holdsRecords() {
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec("SELECT 1 FROM records LIMIT 1")) {
+        fail("cannot be read", sqlErrorText(q.lastError()));
+        return std::nullopt;
+    }
+    return q.next();
+}
+
 std::optional<std::vector<SimilarCt>>
 RecordLibrary::possiblySameCts(const std::string& manufacturer, const std::string& serial) {
     const StatementDeadline::Scope scope(deadline());

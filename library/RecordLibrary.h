@@ -115,6 +115,8 @@ class RecordLibrary {
                                                       const std::string& serial);
     // How many records of the CT the library holds.
     std::optional<int> recordCount(const std::string& manufacturer, const std::string& serial);
+    // Whether the library holds any record at all (a new team library holds none).
+    std::optional<bool> holdsRecords();
     // The CTs of the same manufacturer whose serial number's key is one character apart from
     // this one's: possibly the same CT, its plate typed otherwise. By serial number.
     std::optional<std::vector<SimilarCt>> possiblySameCts(const std::string& manufacturer,

@@ -295,6 +295,7 @@ TEST_F(AppTest, MenusFollowTheDocumentState) {
                                            "  Export Test to Text File",
                                            "  Export Selected…",
                                            "  Job Report…",
+                                           "  Add Folder to Library…",
                                            "]",
                                            "-",
                                            "Return Device to Panel Control",
@@ -316,11 +317,17 @@ TEST_F(AppTest, MenusFollowTheDocumentState) {
     const auto file146 = filePopup(frame());
     EXPECT_EQ(std::count(file146.begin(), file146.end(), "Overlay-Test"), 0);
     EXPECT_EQ(std::count(file146.begin(), file146.end(), "  Transfer Test Plan to device"), 0);
-    const std::vector<std::string> utilities{"File Utilities [",       "  File Manipulation",
-                                             "  Override Test Data",   "  Export Test to Text File",
-                                             "  Export Selected…",     "  Job Report…",
-                                             "  Export Test to Excel", "  CT Rating...",
-                                             "  CT History",           "]"};
+    const std::vector<std::string> utilities{"File Utilities [",
+                                             "  File Manipulation",
+                                             "  Override Test Data",
+                                             "  Export Test to Text File",
+                                             "  Export Selected…",
+                                             "  Job Report…",
+                                             "  Add Folder to Library…",
+                                             "  Export Test to Excel",
+                                             "  CT Rating...",
+                                             "  CT History",
+                                             "]"};
     EXPECT_NE(std::search(file146.begin(), file146.end(), utilities.begin(), utilities.end()),
               file146.end());
     // The recent file takes the place of "Recent File". A long path (a long TMPDIR) is cut in

@@ -15,7 +15,9 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -211,8 +213,8 @@ TEST_F(OpenFileDlgTest, ColumnWidthsAndSortAreKeptAndAForeignWidthValueIgnored) 
     }
     const auto bytes = store.readBytes("ListCtrls", "-1001");
     ASSERT_TRUE(bytes);
-    ASSERT_EQ(bytes->size(), 28u);
-    EXPECT_EQ(std::string(bytes->data(), 4), std::string("\x06\0\0\0", 4));
+    ASSERT_EQ(bytes->size(), 36u);
+    EXPECT_EQ(std::string(bytes->data(), 4), std::string("\x08\0\0\0", 4));
     EXPECT_EQ(store.getInt("ListCtrls", "-SortColumn-1001", -2), 4);
     EXPECT_EQ(store.getInt("ListCtrls", "-SortOrder-1001", -2), 1);
     {
@@ -223,7 +225,7 @@ TEST_F(OpenFileDlgTest, ColumnWidthsAndSortAreKeptAndAForeignWidthValueIgnored) 
         EXPECT_TRUE(dlg.list()->ascending());
         dlg.reject();
     }
-    // Five widths for six columns: ignored.
+    // Five widths for eight columns: ignored.
     std::string five("\x05\0\0\0", 4);
     for (int i = 0; i < 5; ++i)
         five += std::string("\x10\0\0\0", 4);
@@ -236,8 +238,8 @@ TEST_F(OpenFileDlgTest, ColumnWidthsAndSortAreKeptAndAForeignWidthValueIgnored) 
 
 TEST_F(OpenFileDlgTest, FilenameColumnWidensToItsLongestNameUpToAThirdOfTheDialog) {
     // Narrow widths kept from an earlier run.
-    std::string narrow("\x06\0\0\0", 4);
-    for (int i = 0; i < 6; ++i)
+    std::string narrow("\x08\0\0\0", 4);
+    for (int i = 0; i < 8; ++i)
         narrow += std::string("\x3c\0\0\0", 4); // 60 pixels
     store.writeBytes("ListCtrls", "-1001", narrow);
     const std::string name = "SUB1-030324-002.tst-lumo";
@@ -295,33 +297,59 @@ TEST_F(OpenFileDlgTest, EmptyFolderAndNoSelectionAskForATest) {
     EXPECT_TRUE(dlg.isVisible());
 }
 
-TEST_F(OpenFileDlgTest, FolderButtonMovesToTheChosenFolderAndRemembersIt) {
+// The folder button lists another folder and leaves the record folder (where downloads and
+// runs save) alone; "Use as the record folder" moves it there.
+TEST_F(OpenFileDlgTest, FolderButtonListsAnotherFolderAndOnlyUseAsRecordFolderMovesIt) {
     test::TempDir other;
     ASSERT_TRUE(test::writeRecord(other.file("far.tst-lumo"), 0x01, 0x01, 0x26, 0, 0, 0));
     ZedOpenFileDlg dlg(store, info);
     dlg.show();
+    EXPECT_FALSE(dlg.useFolderButton()->isEnabled()) << "the record folder is listed";
     ui.folders = {std::nullopt, other.path().string()};
     dlg.OnShotPath(); // cancelled: nothing changes
-    EXPECT_EQ(fs::current_path(), dir.path());
+    EXPECT_EQ(dlg.folder(), dir.path().string());
     dlg.OnShotPath();
     ASSERT_EQ(ui.browses.size(), 2u);
     EXPECT_EQ(ui.browses[0], (ScriptedUserInterface::Message{"Select Path", dir.path().string()}));
-    EXPECT_EQ(fs::current_path(), other.path());
-    EXPECT_EQ(store.getString("Settings", "FilePath"), other.path().string());
-    EXPECT_EQ(info.filePath, other.path().string());
     EXPECT_EQ(dlg.folderEdit()->text().toStdString(), other.path().string());
     EXPECT_EQ(column(dlg, 0), std::vector<std::string>{"far.tst-lumo"});
+    EXPECT_FALSE(store.contains("Settings", "FilePath"));
+    EXPECT_EQ(info.filePath, dir.path().string());
+    EXPECT_EQ(fs::current_path(), dir.path());
+    EXPECT_FALSE(dlg.recordFolderChosen());
+
+    ASSERT_TRUE(dlg.useFolderButton()->isEnabled());
+    dlg.useFolderButton()->click();
+    EXPECT_EQ(store.getString("Settings", "FilePath"), other.path().string());
+    EXPECT_EQ(info.filePath, other.path().string());
+    EXPECT_EQ(fs::current_path(), other.path());
+    EXPECT_TRUE(dlg.recordFolderChosen());
+    EXPECT_FALSE(dlg.useFolderButton()->isEnabled());
 }
 
-TEST_F(OpenFileDlgTest, ListingStopsAtFiveHundredFiles) {
+// Past 500 records the list keeps the newest files and says how many older ones it left out.
+TEST_F(OpenFileDlgTest, ListingStopsAtFiveHundredFilesAndSaysHowManyItLeavesOut) {
     ASSERT_TRUE(test::writeRecord(dir.file("r000.tst-lumo"), 0x01, 0x01, 0x26, 0, 0, 0));
+    const auto now = fs::last_write_time(dir.file("r000.tst-lumo"));
     for (int i = 1; i < 505; ++i)
         fs::copy_file(dir.file("r000.tst-lumo"),
                       dir.file("r" + std::to_string(1000 + i) + ".tst-lumo"));
+    for (int i = 0; i < 5; ++i) {
+        const std::string old = dir.file("old" + std::to_string(i) + ".tst-lumo");
+        fs::rename(dir.file("r" + std::to_string(1001 + i) + ".tst-lumo"), old);
+        fs::last_write_time(old, now - std::chrono::hours(24 * (i + 1)));
+    }
     ZedOpenFileDlg dlg(store, info);
     dlg.show();
     EXPECT_EQ(dlg.list()->GetItemCount(), 500);
-    EXPECT_EQ(dlg.listedNames().size(), 500u);
+    ASSERT_EQ(dlg.listedNames().size(), 500u);
+    for (const std::string& name : dlg.listedNames())
+        EXPECT_NE(name.substr(0, 3), "old") << "the oldest files are the ones left out";
+    EXPECT_TRUE(dlg.noteLabel()->isVisibleTo(&dlg));
+    EXPECT_NE(dlg.noteLabel()->text().toStdString().find(
+                  "5 older record files of the folder were not read"),
+              std::string::npos)
+        << dlg.noteLabel()->text().toStdString();
 }
 
 // Export Selected: every chosen record gets the outputs the settings ask for beside it; one

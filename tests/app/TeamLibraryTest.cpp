@@ -5,6 +5,10 @@
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
 #include "app/COdoDoc.h"
+#include "app/CSortListCtrl.h"
+#include "app/CommandIds.h"
+#include "app/LibraryAddDlg.h"
+#include "app/ZedOpenFileDlg.h"
 #include "library/RecordLibrary.h"
 #include "library/WaitingRecords.h"
 #include "tests/app/AppTestSupport.h"
@@ -13,7 +17,10 @@
 #include "tests/support/AppFixture.h"
 #include "tests/support/EnvGuard.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -28,6 +35,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <vector>
 
 namespace lumo {
@@ -130,6 +139,20 @@ class TeamLibraryTest : public test::AppFixture {
     test::EnvGuard data{"XDG_DATA_HOME", dir.file("data").c_str()};
 };
 
+// The tests on the scripts/test server, each with a database of its own (skipped, saying why,
+// where no server runs).
+class TeamServerTest : public TeamLibraryTest {
+  protected:
+    void SetUp() override {
+        TeamLibraryTest::SetUp();
+        if (!lib.ready()) {
+            if (std::getenv("LUMO_TEST_PG_URL")) FAIL() << lib.skipReason();
+            GTEST_SKIP() << lib.skipReason();
+        }
+    }
+    test::TestLibrary lib{LibraryEngine::PostgreSQL};
+};
+
 // A server that takes the connection and never answers: the window starts with its record,
 // opens another, and says the library is not answering; both records wait on disk.
 TEST_F(TeamLibraryTest, AServerThatNeverAnswersHoldsUpNothing) {
@@ -153,12 +176,7 @@ TEST_F(TeamLibraryTest, AServerThatNeverAnswersHoldsUpNothing) {
 // The scripts/test server with the backend of our library stopped: a record handed to the
 // window shows at once, the status bar says the library is not answering, and the record
 // reaches the library once the server goes on.
-TEST_F(TeamLibraryTest, ARecordShowsWhileTheServerIsStopped) {
-    test::TestLibrary lib(LibraryEngine::PostgreSQL);
-    if (!lib.ready()) {
-        if (std::getenv("LUMO_TEST_PG_URL")) FAIL() << lib.skipReason();
-        GTEST_SKIP() << lib.skipReason();
-    }
+TEST_F(TeamServerTest, ARecordShowsWhileTheServerIsStopped) {
     store.writeString("Settings", "LibraryUrl", lib.url());
     ASSERT_TRUE(startApp({dir.file("a.tst-lumo")}));
     ASSERT_TRUE(settled());
@@ -187,12 +205,7 @@ TEST_F(TeamLibraryTest, ARecordShowsWhileTheServerIsStopped) {
 // The server away (our database takes no connections) and back: what the window could not
 // send waits on disk, is counted in the status bar and once at exit, and goes at the next
 // start, as each file is then.
-TEST_F(TeamLibraryTest, RecordsWaitOnDiskWhileTheServerIsAway) {
-    test::TestLibrary lib(LibraryEngine::PostgreSQL);
-    if (!lib.ready()) {
-        if (std::getenv("LUMO_TEST_PG_URL")) FAIL() << lib.skipReason();
-        GTEST_SKIP() << lib.skipReason();
-    }
+TEST_F(TeamServerTest, RecordsWaitOnDiskWhileTheServerIsAway) {
     const std::string db = lib.location().database;
     const auto away = [&](bool off) {
         ASSERT_TRUE(lib.adminExec("ALTER DATABASE " + db + " ALLOW_CONNECTIONS " +
@@ -236,6 +249,124 @@ TEST_F(TeamLibraryTest, RecordsWaitOnDiskWhileTheServerIsAway) {
     const auto found = check.find(moved);
     ASSERT_TRUE(found && found->size() == 1u);
     EXPECT_EQ(found->front().station, "Moved");
+}
+
+// Both lists show the serial number and the manufacturer, and the search finds by them.
+TEST_F(TeamLibraryTest, TheListsShowAndSearchSerialNumberAndManufacturer) {
+    ASSERT_TRUE(
+        test::writeRecord(dir.file("b.tst-lumo"), {.manufacturer = "Ampwell", .serial = "TL-2"}));
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(app->OpenDocumentFile(dir.file("a.tst-lumo")));
+    ASSERT_TRUE(app->OpenDocumentFile(dir.file("b.tst-lumo")));
+    ASSERT_TRUE(settled());
+    bool ran = false;
+    dialogs.answer<ZedOpenFileDlg>([&](ZedOpenFileDlg& dlg) {
+        ran = true;
+        dlg.show();
+        CSortListCtrl* list = dlg.list();
+        ASSERT_EQ(list->columnCountSet(), 8);
+        EXPECT_EQ(list->headerItem()->text(6), "Serial No.");
+        EXPECT_EQ(list->headerItem()->text(7), "Manufacturer");
+        for (const int scope : {0, 1}) {
+            dlg.scopeBox()->setCurrentIndex(scope);
+            const struct {
+                const char* search;
+                const char* serial;
+                const char* manufacturer;
+            } cases[] = {{"ampw", "TL-2", "Ampwell"}, {"tl-1", "TL-1", "Voltran"}};
+            for (const auto& c : cases) {
+                dlg.searchEdit()->setText(c.search);
+                ASSERT_TRUE(test::waitUntil([&] { return !dlg.searching(); }));
+                ASSERT_EQ(list->GetItemCount(), 1) << c.search << " in scope " << scope;
+                EXPECT_EQ(list->GetItemText(0, 6), c.serial);
+                EXPECT_EQ(list->GetItemText(0, 7), c.manufacturer);
+            }
+        }
+    });
+    frame().OnCommand(cmd::RecallTest);
+    EXPECT_TRUE(ran);
+}
+
+// Add Folder to Library: a folder tree goes in on the library's thread; the dialog and the
+// status bar give the counts as lumo-cli library add prints them, and a second run finds
+// every record unchanged.
+TEST_F(TeamLibraryTest, AddFolderBringsATreeInWithTheCounts) {
+    fs::create_directories(dir.path() / "tree" / "sub");
+    ASSERT_TRUE(test::writeRecord(dir.file("tree/x.tst-lumo"), {.serial = "TR-1"}));
+    ASSERT_TRUE(test::writeRecord(dir.file("tree/sub/y.TEST"), {.serial = "TR-2"}));
+    std::ofstream(dir.file("tree/sub/bad.tst-lumo")) << "no record";
+    ASSERT_TRUE(startApp());
+    std::string counts;
+    dialogs.answer<LibraryAddDlg>([&](LibraryAddDlg& dlg) {
+        dlg.show();
+        EXPECT_TRUE(test::waitUntil([&] { return dlg.finished(); }));
+        counts = dlg.countsLabel()->text().toStdString();
+        EXPECT_EQ(dlg.button()->text(), "Close");
+        dlg.button()->click();
+    });
+    for (const char* expected : {"added 2, updated 0, unchanged 0, unreadable 1",
+                                 "added 0, updated 0, unchanged 2, unreadable 1"}) {
+        ui.folders = {dir.file("tree")};
+        frame().OnCommand(cmd::AddFolderToLibrary);
+        EXPECT_EQ(counts, expected);
+        EXPECT_EQ(status(), std::string("Library: ") + expected + " from " + dir.file("tree"));
+    }
+    EXPECT_EQ(ui.browses.back().caption, "Add Folder to Library");
+}
+
+// Abort stops the add before its next batch: nothing more is written, and it says so.
+TEST_F(TeamLibraryTest, AbortStopsAddFolderAndSaysWhatWasNotAdded) {
+    fs::create_directories(dir.path() / "tree");
+    ASSERT_TRUE(test::writeRecord(dir.file("tree/x.tst-lumo"), {.serial = "TR-1"}));
+    ASSERT_TRUE(startApp());
+    // The library's thread is held busy, so Abort comes before the add begins.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    struct Release {
+        std::promise<void>& p;
+        ~Release() {
+            try {
+                p.set_value();
+            } catch (const std::future_error&) {
+            }
+        }
+    } guard{release};
+    app->library().feeder().ask([released](RecordLibrary*, const std::string&) {
+        released.wait();
+        return true;
+    });
+    AddSummary summary;
+    std::string counts;
+    dialogs.answer<LibraryAddDlg>([&](LibraryAddDlg& dlg) {
+        dlg.show();
+        EXPECT_EQ(dlg.button()->text(), "Abort");
+        dlg.button()->click();
+        EXPECT_TRUE(dlg.isVisible()) << "it stays until the work has stopped";
+        release.set_value();
+        EXPECT_TRUE(test::waitUntil([&] { return dlg.finished(); }));
+        summary = dlg.summary();
+        counts = dlg.countsLabel()->text().toStdString();
+    });
+    ui.folders = {dir.file("tree")};
+    frame().OnCommand(cmd::AddFolderToLibrary);
+    EXPECT_TRUE(summary.aborted);
+    EXPECT_EQ(counts,
+              "added 0, updated 0, unchanged 0, unreadable 0\nStopped\n1 file was not added");
+}
+
+// A team library that holds no records offers, once, to bring a folder in.
+TEST_F(TeamServerTest, AnEmptyTeamLibraryOffersAddFolderOnce) {
+    store.writeString("Settings", "LibraryUrl", lib.url());
+    ui.answers = {Answer::No};
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(test::waitUntil([&] { return !ui.questions.empty(); }));
+    EXPECT_EQ(ui.questions[0].text,
+              "The team library " + lib.url() +
+                  " holds no records yet. Add a folder of records to it now?");
+    TearDown();
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(ui.questions.size(), 1u) << "offered once";
 }
 
 } // namespace
