@@ -27,6 +27,7 @@
 #include "tools/clReportExport/ReportData.h"
 #include "tools/clReportExport/ReportTemplate.h"
 
+#include <CLI/CLI.hpp>
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPdfWriter>
@@ -222,28 +223,56 @@ int runJob(const ReportTemplate& tmpl, const std::string& schemaPath, const std:
     return failed ? kBatchFailed : kOk;
 }
 
+constexpr const char* kUsageText = "usage: clReportExport TEMPLATE SCHEMA XML PDF\n"
+                                   "       clReportExport [TEMPLATE SCHEMA] --batch LIST\n"
+                                   "       clReportExport [TEMPLATE SCHEMA] --job JOBFILE PDF";
+
+struct Arguments {
+    std::string templatePath, schemaPath, xmlPath, pdfPath, listPath, jobPath;
+    bool batch = false, job = false;
+};
+
+// The three forms; false for any other command line.
+bool parseArguments(int argc, char** argv, Arguments& a) {
+    CLI::App app{"clReportExport"};
+    app.set_help_flag();
+    std::vector<std::string> paths;
+    app.add_option("--batch", a.listPath);
+    app.add_option("--job", a.jobPath);
+    app.add_option("paths", paths);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError&) {
+        return false;
+    }
+    a.batch = app.count("--batch") > 0;
+    a.job = app.count("--job") > 0;
+    if (a.batch && a.job) return false;
+    // The template and schema of the batch and job forms default to those beside the program.
+    if (a.batch || a.job) {
+        if (a.job && paths.empty()) return false;
+        const std::size_t given = paths.size() - (a.job ? 1 : 0);
+        if (given != 0 && given != 2) return false;
+        const std::string here = lumo::programFolder();
+        a.templatePath = given ? paths[0] : lumo::joinPath(here, "lumoreport.mrt");
+        a.schemaPath = given ? paths[1] : lumo::joinPath(here, "lumotest.xsd");
+        if (a.job) a.pdfPath = paths.back();
+        return true;
+    }
+    if (paths.size() != 4) return false;
+    a.templatePath = paths[0], a.schemaPath = paths[1], a.xmlPath = paths[2], a.pdfPath = paths[3];
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string templatePath, schemaPath, xmlPath, pdfPath, listPath, jobPath;
-    const bool batch = (argc == 3 && std::strcmp(argv[1], "--batch") == 0) ||
-                       (argc == 5 && std::strcmp(argv[3], "--batch") == 0);
-    const bool job = (argc == 4 && std::strcmp(argv[1], "--job") == 0) ||
-                     (argc == 6 && std::strcmp(argv[3], "--job") == 0);
-    if (batch || job) {
-        const bool given = argc >= 5;
-        const std::string here = lumo::programFolder();
-        templatePath = given ? std::string(argv[1]) : lumo::joinPath(here, "lumoreport.mrt");
-        schemaPath = given ? std::string(argv[2]) : lumo::joinPath(here, "lumotest.xsd");
-        if (batch) listPath = argv[argc - 1];
-        if (job) jobPath = argv[argc - 2], pdfPath = argv[argc - 1];
-    } else if (argc == 5) {
-        templatePath = argv[1], schemaPath = argv[2], xmlPath = argv[3], pdfPath = argv[4];
-    } else {
-        return fail(kUsage, "usage: clReportExport TEMPLATE SCHEMA XML PDF\n"
-                            "       clReportExport [TEMPLATE SCHEMA] --batch LIST\n"
-                            "       clReportExport [TEMPLATE SCHEMA] --job JOBFILE PDF");
-    }
+    Arguments args;
+    if (!parseArguments(argc, argv, args)) return fail(kUsage, kUsageText);
+    const std::string &templatePath = args.templatePath, &schemaPath = args.schemaPath,
+                      &xmlPath = args.xmlPath, &pdfPath = args.pdfPath, &listPath = args.listPath,
+                      &jobPath = args.jobPath;
+    const bool batch = args.batch, job = args.job;
 
     // The generator never shows a window; fonts and images need a GUI application object.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
