@@ -169,12 +169,12 @@ CAppSetup::CAppSetup(CAppInfo& appInfo, AppSettings& settings, SettingsStore& st
     // Automatic export.
     auto* exports = new QGroupBox("Automatic export", this);
     auto* exportsBox = new QVBoxLayout(exports);
-    xml_ = new QCheckBox("Xml", exports);
-    pdf_ = new QCheckBox("PDF", exports);
-    excel_ = new QCheckBox("Excel", exports);
-    exportsBox->addWidget(xml_);
-    exportsBox->addWidget(pdf_);
-    exportsBox->addWidget(excel_);
+    for (const OutputKindRow& row : outputKinds()) {
+        if (!row.setupLabel) continue;
+        auto* check = new QCheckBox(row.setupLabel, exports);
+        outputs_[static_cast<std::size_t>(row.id)] = check;
+        exportsBox->addWidget(check);
+    }
 
     // Tap order: the list with the up-down buttons beside it.
     auto* tapBox = new QGroupBox("Tap order", this);
@@ -261,9 +261,9 @@ void CAppSetup::fill(const std::string& devFolder) {
         appInfo_.dateFormat == 0 || appInfo_.dateFormat == 1 ? appInfo_.dateFormat : -1);
     logo_->setText(QFile::decodeName(QByteArray::fromStdString(appInfo_.logoFile)));
     library_->setUrl(appInfo_.libraryUrl);
-    xml_->setChecked(settings_.autoExportXml != 0);
-    pdf_->setChecked(settings_.autoExportPdf != 0);
-    excel_->setChecked(settings_.autoExportExcel != 0);
+    for (const OutputKindRow& row : outputKinds())
+        if (QCheckBox* check = outputCheck(row.id))
+            check->setChecked(settings_.autoExport.has(row.id));
     fillTaps();
     // The ten rows show whole, without a scroll bar.
     taps_->setMinimumHeight(taps_->sizeHintForRow(0) * kTapOrderRows +
@@ -384,9 +384,9 @@ void CAppSetup::OnOK() {
         settings_.appLogo = a.logoFile;
         touchReportTemplate(settings_.installDir);
     }
-    settings_.autoExportXml = xml_->isChecked() ? 1 : 0;
-    settings_.autoExportPdf = pdf_->isChecked() ? 1 : 0;
-    settings_.autoExportExcel = excel_->isChecked() ? 1 : 0;
+    for (const OutputKindRow& row : outputKinds())
+        if (QCheckBox* check = outputCheck(row.id))
+            settings_.autoExport.set(row.id, check->isChecked());
     settings_.comPort = a.comPort;
 
     a.save(store_);

@@ -4,8 +4,11 @@
 // changes at once (current folder, record settings, device link) and saves both objects;
 // Cancel changes nothing.
 
+#include "export/OutputKinds.h"
+
 #include <QDialog>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -65,9 +68,10 @@ class CAppSetup : public QDialog {
     QComboBox* dateFormatCombo() const { return dateFormat_; }
     CSortListCtrl* tapList() const { return taps_; }
     QLineEdit* logoEdit() const { return logo_; }
-    QCheckBox* xmlCheck() const { return xml_; }
-    QCheckBox* pdfCheck() const { return pdf_; }
-    QCheckBox* excelCheck() const { return excel_; }
+    // The automatic export's check box of an output; nullptr for one made only with another.
+    QCheckBox* outputCheck(OutputKind kind) const {
+        return outputs_[static_cast<std::size_t>(kind)];
+    }
     QPushButton* recordBrowseButton() const { return recordBrowse_; }
     QPushButton* planBrowseButton() const { return planBrowse_; }
     QPushButton* logoBrowseButton() const { return logoBrowse_; }
@@ -102,9 +106,8 @@ class CAppSetup : public QDialog {
     LibrarySetupBox* library_ = nullptr;
     QLineEdit* logo_;
     QPushButton* logoBrowse_;
-    QCheckBox* xml_;
-    QCheckBox* pdf_;
-    QCheckBox* excel_;
+    // One check box an output the user can choose, by output id (nullptr for the others).
+    std::array<QCheckBox*, kOutputKinds> outputs_{};
 };
 
 // Refreshes the modification time of the report template in the installation folder, so the

@@ -149,9 +149,7 @@ AutoExportResult COdoApp::autoExport(luTest& record, bool forced) {
 
 AutoExportSettings COdoApp::autoExportSettings() const {
     AutoExportSettings s;
-    s.autoExportXml = settings.autoExportXml;
-    s.autoExportPdf = settings.autoExportPdf;
-    s.autoExportExcel = settings.autoExportExcel;
+    s.outputs = settings.autoExport;
     s.installDir = settings.installDir;
     s.writeWorkbookReport = [dir = settings.installDir](const luTest& r, const std::string& p) {
         return ExportWorkbookReport(r, p, dir);

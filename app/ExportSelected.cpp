@@ -22,9 +22,9 @@ ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& a
     dlg.setTitle("Export Selected");
     dlg.searchLibrary = context.searchLibrary;
     if (!context.dialogs.run(dlg) || dlg.selectedNames().empty()) return summary;
-    if (!context.settings.autoExportXml && !context.settings.autoExportPdf &&
-        !context.settings.autoExportExcel) {
-        ui().ShowMessage("Application Setup asks for no export (XML, PDF or workbook).");
+    if (context.settings.outputs.none()) {
+        ui().ShowMessage("Application Setup asks for no export (" + choosableOutputNames(" or ") +
+                         ").");
         return summary;
     }
 
@@ -62,9 +62,7 @@ ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& a
             // A box for each record that fails would stop the batch at every one: what the
             // export has to say goes into the closing message, beside the record's name.
             HeldMessages held;
-            results[current] =
-                ExportRecord(record, settings.autoExportXml || settings.autoExportPdf,
-                             settings.autoExportPdf != 0, settings.autoExportExcel != 0, settings);
+            results[current] = ExportRecord(record, settings.outputs, settings);
             for (const HeldMessages::Message& m : held.take())
                 said[current] += (said[current].empty() ? "" : "; ") + m.text;
         }

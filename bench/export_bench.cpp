@@ -56,7 +56,7 @@ void BM_AutoExportWithPdf10Tests(benchmark::State& state) {
     r.filePath = dir.file("bench.test");
     r.save(r.filePath);
     AutoExportSettings settings;
-    settings.autoExportPdf = 1;
+    settings.outputs = {OutputKind::Pdf};
     settings.installDir = LUMO_BIN_DIR;
     for (auto _ : state)
         AutoExport(r, true, settings);

@@ -37,10 +37,6 @@ std::optional<long long> fileSeconds(const std::string& path) {
     return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
 }
 
-bool newer(const std::optional<long long>& a, const std::optional<long long>& b) {
-    return a && b && *a > *b;
-}
-
 // A folder the export would write into and cannot: it (or, when it still has to be made, the
 // folder that holds it) takes no new file. The folder and the system's reason; nothing when
 // it can be written, or when it is something else than a folder (the write that follows
@@ -67,8 +63,9 @@ std::optional<std::pair<std::string, int>> unwritableFolder(const std::string& f
 // The page images the report workbook places, when this run has not made them: those on disk
 // when every one is there and not older than the record, else new ones. False when they are
 // needed and cannot be written (the warning has been shown).
-bool ensurePageImages(luTest& record, AutoExportResult& result) {
-    const std::string base = pageImageBase(record.filePath);
+bool ensurePageImages(OutputRun& run) {
+    luTest& record = run.record;
+    const std::string base = pageImageBase(run.stem);
     if (base.empty()) return false;
     const auto recordTime = fileSeconds(record.filePath);
     const int n = std::clamp(record.numtests, 0, kMaxTests);
@@ -85,10 +82,78 @@ bool ensurePageImages(luTest& record, AutoExportResult& result) {
                 base + cformat(" - Test%d.bmp", k);
         return true;
     }
-    const bool made = ExportPageImages(record, 0);
-    result.add(ExportOutput::Kind::Images, fs::path(base).parent_path().string(), made);
+    std::string failure;
+    const bool made = ExportPageImagesTo(record, base, 0, {}, failure);
+    run.result.add(ExportOutput::Kind::Images, fs::path(base).parent_path().string(), made);
     if (!made) ui().ShowWarning("Unable to export images");
     return made;
+}
+
+void writePageImages(OutputRun& run) {
+    const std::string base = pageImageBase(run.stem);
+    std::string failure;
+    const bool made = !base.empty() && ExportPageImagesTo(run.record, base, 0, {}, failure);
+    if (base.empty()) failure = "the record has no file name";
+    run.result.add(OutputKind::Images, fs::path(base).parent_path().string(), made);
+    if (!made) ui().ShowWarning(pageImagesFailureText(failure));
+}
+
+// The report generator reads the XML, which names the page images: without them there is no
+// XML either.
+void writeXml(OutputRun& run) {
+    if (const ExportOutput* images = run.result.find(OutputKind::Images);
+        images && !images->written)
+        return;
+    const std::string xmlPath = run.path(OutputKind::Xml);
+    // What a run that was killed while it wrote left behind goes now.
+    removeLeftTemporaries(xmlPath, kLeftTemporaryAge);
+    XmlReportOptions options{run.settings.installDir, 0, std::nullopt};
+    if (run.settings.assessRecord)
+        if (const auto assessment = run.settings.assessRecord(run.record))
+            options.assessment = xmlReportAssessment(*assessment);
+    const bool written = WriteXmlReport(run.record, xmlPath, options);
+    run.result.add(OutputKind::Xml, xmlPath, written);
+    if (!written) ui().ShowWarning(cformat("Unable to write %s", xmlPath.c_str()));
+}
+
+// Made from the XML: with no XML attempted nothing is said, with one that failed the PDF is
+// not made either.
+void writePdf(OutputRun& run) {
+    const ExportOutput* xml = run.result.find(OutputKind::Xml);
+    if (!xml) return;
+    const std::string pdfPath = run.path(OutputKind::Pdf);
+    if (!xml->written) {
+        run.result.add(OutputKind::Pdf, pdfPath, false);
+        return;
+    }
+    removeLeftTemporaries(pdfPath, kLeftTemporaryAge);
+    if (run.settings.queuePdf) {
+        run.settings.queuePdf(xml->path, pdfPath);
+        return;
+    }
+    const bool made = RunReportGenerator(kReportTemplateName, kReportSchemaName, xml->path, pdfPath,
+                                         run.settings);
+    run.result.add(OutputKind::Pdf, pdfPath, made);
+    if (!made) ui().ShowWarning("Unable to generate report for test");
+}
+
+// The workbook shows the curves of the page images; images that failed in this run have been
+// reported, and the workbook is made without them.
+void writeWorkbook(OutputRun& run) {
+    if (!run.settings.writeWorkbookReport) return;
+    if (!run.result.find(OutputKind::Images)) ensurePageImages(run);
+    const std::string path = run.path(OutputKind::Workbook);
+    removeLeftTemporaries(path, kLeftTemporaryAge);
+    run.result.add(OutputKind::Workbook, path, run.settings.writeWorkbookReport(run.record, path));
+}
+
+// By output id, as the table lists them.
+constexpr OutputWriter kWriters[kOutputKinds] = {writePageImages, writeXml, writePdf,
+                                                 writeWorkbook};
+
+std::string exportStem(const luTest& record, const AutoExportSettings& settings) {
+    if (settings.destination.empty()) return record.filePath;
+    return joinPath(settings.destination, fs::path(record.filePath).filename().string());
 }
 
 } // namespace
@@ -110,17 +175,7 @@ void AutoExportResult::add(ExportOutput::Kind kind, std::string path, bool writt
 }
 
 const char* exportKindName(ExportOutput::Kind kind) {
-    switch (kind) {
-    case ExportOutput::Kind::Images:
-        return "page images";
-    case ExportOutput::Kind::Xml:
-        return "XML";
-    case ExportOutput::Kind::Pdf:
-        return "PDF";
-    case ExportOutput::Kind::Workbook:
-        return "workbook";
-    }
-    return "";
+    return outputKind(kind).name;
 }
 
 void MakeDirectories(const std::string& path) {
@@ -201,106 +256,75 @@ XmlReportAssessment xmlReportAssessment(const Assessment& assessment) {
     return out;
 }
 
-bool ExportXmlAndPdf(luTest& record, bool pdf, const AutoExportSettings& settings,
-                     AutoExportResult* result) {
-    AutoExportResult local;
-    AutoExportResult& out = result ? *result : local;
-    const std::string xmlPath = BuildExportPath(record.filePath, ".xml", "Xml");
-    const std::string pdfPath = BuildExportPath(record.filePath, ".pdf", "pdf");
-    // What a run that was killed while it wrote these left behind goes now.
-    removeLeftTemporaries(xmlPath, kLeftTemporaryAge);
-    if (pdf) removeLeftTemporaries(pdfPath, kLeftTemporaryAge);
-    std::string failure;
-    const bool images = ExportPageImages(record, 0, {}, failure);
-    out.add(ExportOutput::Kind::Images, fs::path(xmlPath).parent_path().string(), images);
-    if (!images) {
-        ui().ShowWarning(pageImagesFailureText(failure));
-        return false;
-    }
-    // The report generator reads the XML: without it there is no PDF either.
-    XmlReportOptions options{settings.installDir, 0, std::nullopt};
-    if (settings.assessRecord)
-        if (const auto assessment = settings.assessRecord(record))
-            options.assessment = xmlReportAssessment(*assessment);
-    const bool xmlWritten = WriteXmlReport(record, xmlPath, options);
-    out.add(ExportOutput::Kind::Xml, xmlPath, xmlWritten);
-    if (!xmlWritten) {
-        ui().ShowWarning(cformat("Unable to write %s", xmlPath.c_str()));
-        if (pdf) out.add(ExportOutput::Kind::Pdf, pdfPath, false);
-        return false;
-    }
-    if (pdf && settings.queuePdf) {
-        settings.queuePdf(xmlPath, pdfPath);
-    } else if (pdf) {
-        const bool made =
-            RunReportGenerator(kReportTemplateName, kReportSchemaName, xmlPath, pdfPath, settings);
-        out.add(ExportOutput::Kind::Pdf, pdfPath, made);
-        if (!made) {
-            ui().ShowWarning("Unable to generate report for test");
-            return false;
-        }
-    }
-    return true;
+OutputWriter outputWriter(OutputKind kind) {
+    return kWriters[static_cast<std::size_t>(kind)];
 }
 
-AutoExportResult ExportRecord(luTest& record, bool xml, bool pdf, bool spreadsheet,
+std::string OutputRun::path(OutputKind kind) const {
+    const OutputKindRow& row = outputKind(kind);
+    return BuildExportPath(stem, row.extension, row.subFolder);
+}
+
+AutoExportResult ExportRecord(luTest& record, OutputSet outputs,
                               const AutoExportSettings& settings) {
     AutoExportResult result;
-    if (xml || pdf) ExportXmlAndPdf(record, pdf, settings, &result);
-    if (spreadsheet && settings.writeWorkbookReport) {
-        // The workbook shows the curves of the page images; images that failed in this run
-        // have been reported, and the workbook is made without them.
-        if (!result.find(ExportOutput::Kind::Images)) ensurePageImages(record, result);
-        const std::string path = BuildExportPath(record.filePath, ".xlsx", "Excel");
-        removeLeftTemporaries(path, kLeftTemporaryAge);
-        result.add(ExportOutput::Kind::Workbook, path, settings.writeWorkbookReport(record, path));
-    }
+    OutputRun run{record, settings, result, exportStem(record, settings)};
+    outputs = withWhatTheyNeed(outputs);
+    for (const OutputKindRow& row : outputKinds())
+        if (outputs.has(row.id)) outputWriter(row.id)(run);
     return result;
 }
 
 AutoExportResult AutoExport(luTest& record, bool force, const AutoExportSettings& settings) {
-    bool xml = settings.autoExportXml || settings.autoExportPdf;
-    bool pdf = settings.autoExportPdf != 0;
-    bool spreadsheet = settings.autoExportExcel != 0;
-    if (!xml && !pdf && !spreadsheet) return {};
+    OutputSet wanted;
+    for (const OutputKindRow& row : outputKinds())
+        if (row.settingKey && settings.outputs.has(row.id)) wanted.set(row.id);
+    if (wanted.none()) return {};
 
-    const std::string xmlPath = BuildExportPath(record.filePath, ".xml", "Xml");
-    const std::string pdfPath = BuildExportPath(record.filePath, ".pdf", "pdf");
-    const std::string xlsxPath = BuildExportPath(record.filePath, ".xlsx", "Excel");
-    const std::string templatePath = joinPath(settings.installDir, kReportTemplateName);
-
+    // Every output's file (and sub-folder, created here) and the template the PDF shows.
+    const std::string stem = exportStem(record, settings);
+    std::string paths[kOutputKinds];
+    for (const OutputKindRow& row : outputKinds())
+        if (row.settingKey)
+            paths[static_cast<std::size_t>(row.id)] =
+                BuildExportPath(stem, row.extension, row.subFolder);
     const auto recordTime = fileSeconds(record.filePath);
     if (!force && recordTime) {
-        const auto pdfTime = fileSeconds(pdfPath), templateTime = fileSeconds(templatePath);
-        if (pdfTime && templateTime && newer(pdfTime, recordTime) && newer(pdfTime, templateTime))
-            pdf = false;
-        if (newer(fileSeconds(xmlPath), recordTime)) xml = false;
-        if (newer(fileSeconds(xlsxPath), recordTime)) spreadsheet = false;
+        FreshnessCheck times;
+        times.record = recordTime;
+        times.reportTemplate = fileSeconds(joinPath(settings.installDir, kReportTemplateName));
+        for (const OutputKindRow& row : outputKinds()) {
+            if (!wanted.has(row.id) || !row.fresh) continue;
+            times.output = fileSeconds(paths[static_cast<std::size_t>(row.id)]);
+            if (row.fresh(times)) wanted.set(row.id, false);
+        }
     }
-    if (pdf) xml = true; // the PDF is made from the XML
-    if (!xml && !pdf && !spreadsheet) return {};
+    wanted = withWhatTheyNeed(wanted);
+    bool any = false;
+    for (const OutputKindRow& row : outputKinds())
+        any = any || (row.settingKey && wanted.has(row.id));
+    if (!any) return {};
 
     // A folder that takes no file (a record opened from a read-only folder) is said once, and
     // nothing is attempted.
     AutoExportResult result;
-    std::vector<std::pair<ExportOutput::Kind, std::string>> wanted;
-    if (xml) wanted.emplace_back(ExportOutput::Kind::Xml, xmlPath);
-    if (pdf) wanted.emplace_back(ExportOutput::Kind::Pdf, pdfPath);
-    if (spreadsheet) wanted.emplace_back(ExportOutput::Kind::Workbook, xlsxPath);
-    for (const auto& [kind, path] : wanted) {
-        const std::string folder = fs::path(path).parent_path().string();
+    for (const OutputKindRow& row : outputKinds()) {
+        if (!row.settingKey || !wanted.has(row.id)) continue;
+        const std::string folder =
+            fs::path(paths[static_cast<std::size_t>(row.id)]).parent_path().string();
         const auto refused = unwritableFolder(folder.empty() ? std::string(".") : folder);
         if (!refused) continue;
         result.refusal =
             cformat("The folder %s cannot be written: %s; the report files were not made",
                     refused->first.c_str(), systemErrorText(refused->second).c_str());
         ui().ShowWarning(result.refusal);
-        for (const auto& [k, p] : wanted)
-            result.add(k, p, false);
+        for (const OutputKindRow& r : outputKinds())
+            if (r.settingKey && wanted.has(r.id))
+                result.add(r.id, paths[static_cast<std::size_t>(r.id)], false);
         return result;
     }
     ui().RunWithWaitDialog("Please Wait ...", "Performing Auto Export, please wait.",
-                           [&] { result = ExportRecord(record, xml, pdf, spreadsheet, settings); });
+                           [&] { result = ExportRecord(record, wanted, settings); });
     return result;
 }
 

@@ -4,6 +4,7 @@
 // report workbook, each as the settings ask, into the Xml, pdf and Excel sub-folders beside
 // the record file. Outputs newer than the record are not made again unless forced.
 
+#include "export/OutputKinds.h"
 #include "export/ReportGenerator.h"
 #include "records/Assessment.h"
 
@@ -18,9 +19,12 @@ class luTest;
 struct XmlReportAssessment;
 
 struct AutoExportSettings {
-    int autoExportXml = 0;
-    int autoExportPdf = 0;
-    int autoExportExcel = 0;
+    // The outputs chosen (Application Setup, lumo-cli's options); what they are made with
+    // comes along (export/OutputKinds.h).
+    OutputSet outputs;
+    // Where the sub-folders of the outputs go: empty beside each record, as the automatic
+    // export always does; a folder for an Export Selected the user pointed elsewhere.
+    std::string destination;
     std::string installDir; // report generator, template, schema, logo and swatches
     // Writes the report workbook; empty when this build or program has none.
     std::function<bool(const luTest& record, const std::string& path)> writeWorkbookReport;
@@ -40,7 +44,7 @@ XmlReportAssessment xmlReportAssessment(const Assessment& assessment);
 
 // One output of an export run: what it is, where it went, and whether it was written.
 struct ExportOutput {
-    enum class Kind { Images, Xml, Pdf, Workbook };
+    using Kind = OutputKind;
     Kind kind;
     std::string path; // the file (for the page images: the record's image folder)
     bool written = false;
@@ -66,13 +70,25 @@ const char* exportKindName(ExportOutput::Kind kind);
 // please-wait box.
 AutoExportResult AutoExport(luTest& record, bool force, const AutoExportSettings& settings);
 
-AutoExportResult ExportRecord(luTest& record, bool xml, bool pdf, bool spreadsheet,
+// Makes the outputs asked for (and what they are made with) in the table's order, without
+// the freshness check or the please-wait box.
+AutoExportResult ExportRecord(luTest& record, OutputSet outputs,
                               const AutoExportSettings& settings);
 
-// Page images, XML and, when asked, the PDF. False when the images, the XML or the PDF
-// failed; result (when given) receives each output.
-bool ExportXmlAndPdf(luTest& record, bool pdf, const AutoExportSettings& settings,
-                     AutoExportResult* result = nullptr);
+// One record's export under way, as each output's writer sees it.
+struct OutputRun {
+    luTest& record;
+    const AutoExportSettings& settings;
+    AutoExportResult& result;
+    // The path the outputs are named from: the record's own, or its name in the destination.
+    std::string stem;
+    // The file of an output: stem D/N.E gives D/SUB/N.EXT (D/SUB is created).
+    std::string path(OutputKind kind) const;
+};
+
+// The writer of each output, by its id.
+using OutputWriter = void (*)(OutputRun&);
+OutputWriter outputWriter(OutputKind kind);
 
 // Runs the generator with the template, schema, XML and PDF paths as four arguments (no
 // shell), keeping the user interface alive while it runs. True for exit status 0 when the

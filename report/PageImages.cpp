@@ -57,8 +57,12 @@ std::string pageImagesFailureText(const std::string& failure) {
 
 bool ExportPageImages(luTest& record, int printing, const ReportSettings& settings,
                       std::string& failure) {
+    return ExportPageImagesTo(record, pageImageBase(record.filePath), printing, settings, failure);
+}
+
+bool ExportPageImagesTo(luTest& record, const std::string& base, int printing,
+                        const ReportSettings& settings, std::string& failure) {
     failure.clear();
-    const std::string base = pageImageBase(record.filePath);
     if (base.empty()) {
         failure = "the record has no file name";
         return false;

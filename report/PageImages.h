@@ -25,6 +25,11 @@ bool ExportPageImages(luTest& record, int printing, const ReportSettings& settin
 bool ExportPageImages(luTest& record, int printing, const ReportSettings& settings,
                       std::string& failure);
 
+// The same into the images of base (as pageImageBase gives it), for an export whose outputs
+// go elsewhere than beside the record.
+bool ExportPageImagesTo(luTest& record, const std::string& base, int printing,
+                        const ReportSettings& settings, std::string& failure);
+
 // "Unable to export images", with what failed after a colon when it is known.
 std::string pageImagesFailureText(const std::string& failure);
 

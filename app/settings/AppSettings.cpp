@@ -25,9 +25,8 @@ std::string installationFolder(const SettingsStore& store, const std::string& ex
 
 void AppSettings::read(const SettingsStore& store, const std::string& executableFolder) {
     installDir = installationFolder(store, executableFolder);
-    autoExportExcel = store.getInt(kSection, "AutoExportExcel", 0);
-    autoExportXml = store.getInt(kSection, "AutoExportXml", 0);
-    autoExportPdf = store.getInt(kSection, "AutoExportPdf", 0);
+    for (const OutputKindRow& row : outputKinds())
+        if (row.settingKey) autoExport.set(row.id, store.getInt(kSection, row.settingKey, 0) != 0);
     appLogo = store.getString(kSection, "AppLogo", joinPath(installDir, "report_logo.bmp"));
     comPort = storedPort(store);
     usbEnabled = store.getInt(kSection, "USBEnabled", 1);
@@ -47,9 +46,9 @@ void AppSettings::read(const SettingsStore& store, const std::string& executable
 
 void AppSettings::write(SettingsStore& store) const {
     store.writeString(kSection, "InstallDir", installDir);
-    store.writeInt(kSection, "AutoExportExcel", autoExportExcel);
-    store.writeInt(kSection, "AutoExportXml", autoExportXml);
-    store.writeInt(kSection, "AutoExportPdf", autoExportPdf);
+    for (const OutputKindRow& row : outputKinds())
+        if (row.settingKey)
+            store.writeInt(kSection, row.settingKey, autoExport.has(row.id) ? 1 : 0);
     store.writeString(kSection, "AppLogo", appLogo);
     store.writeInt(kSection, "ComPort", comPort);
     store.writeInt(kSection, "USBEnabled", usbEnabled);

@@ -3,6 +3,7 @@
 // the automatic export switches and the values carried from start-up to exit.
 
 #include "app/settings/SettingsStore.h"
+#include "export/OutputKinds.h"
 
 #include <string>
 
@@ -17,9 +18,8 @@ class AppSettings {
     static constexpr const char* kSection = "Settings";
 
     std::string installDir; // with a trailing separator
-    int autoExportExcel = 0;
-    int autoExportXml = 0;
-    int autoExportPdf = 0;
+    // The automatic export's outputs, one setting each (export/OutputKinds.h).
+    OutputSet autoExport;
     std::string appLogo;
     int comPort = 1;
     int usbEnabled = 1;

@@ -94,9 +94,7 @@ class AppSetupTest : public ::testing::Test {
         info.logoFile = "/opt/logo.bmp";
         settings.installDir = install.path().string() + "/";
         settings.appLogo = "/opt/logo.bmp";
-        settings.autoExportXml = 1;
-        settings.autoExportPdf = 0;
-        settings.autoExportExcel = 1;
+        settings.autoExport = {OutputKind::Xml, OutputKind::Workbook};
     }
 
     std::unique_ptr<CAppSetup> dialog() {
@@ -116,6 +114,38 @@ class AppSetupTest : public ::testing::Test {
     DeviceContext device;
     std::vector<int> printerLandscape;
 };
+
+// Every output the user can choose has its check box, labelled from the table, and its own
+// stored setting: ticked alone, it alone is on after OK, in the store and read back.
+TEST_F(AppSetupTest, EveryChoosableOutputHasItsCheckBoxAndItsSetting) {
+    int choosable = 0;
+    for (const OutputKindRow& row : outputKinds()) {
+        SCOPED_TRACE(row.name);
+        auto d = dialog();
+        if (!row.settingKey) {
+            EXPECT_EQ(d->outputCheck(row.id), nullptr);
+            continue;
+        }
+        ++choosable;
+        ASSERT_NE(d->outputCheck(row.id), nullptr);
+        EXPECT_EQ(d->outputCheck(row.id)->text().toStdString(), row.setupLabel);
+        for (const OutputKindRow& other : outputKinds())
+            if (QCheckBox* check = d->outputCheck(other.id)) check->setChecked(other.id == row.id);
+        d->OnOK();
+        EXPECT_EQ(settings.autoExport, OutputSet{row.id});
+        MemorySettingsStore saved;
+        settings.write(saved);
+        for (const OutputKindRow& other : outputKinds()) {
+            if (!other.settingKey) continue;
+            EXPECT_EQ(saved.getInt("Settings", other.settingKey, -1), other.id == row.id)
+                << other.settingKey;
+        }
+        AppSettings back;
+        back.read(saved, install.path().string());
+        EXPECT_EQ(back.autoExport, OutputSet{row.id});
+    }
+    EXPECT_EQ(choosable, 3);
+}
 
 TEST_F(AppSetupTest, ShowsTheStoredValues) {
     auto d = dialog();
@@ -138,9 +168,9 @@ TEST_F(AppSetupTest, ShowsTheStoredValues) {
     EXPECT_EQ(d->frequencyCombo()->currentText(), "50 Hz");
     EXPECT_EQ(d->dateFormatCombo()->currentText(), "(EU) DD/MM/YY");
     EXPECT_EQ(d->logoEdit()->text(), "/opt/logo.bmp");
-    EXPECT_TRUE(d->xmlCheck()->isChecked());
-    EXPECT_FALSE(d->pdfCheck()->isChecked());
-    EXPECT_TRUE(d->excelCheck()->isChecked());
+    EXPECT_TRUE(d->outputCheck(OutputKind::Xml)->isChecked());
+    EXPECT_FALSE(d->outputCheck(OutputKind::Pdf)->isChecked());
+    EXPECT_TRUE(d->outputCheck(OutputKind::Workbook)->isChecked());
 
     // A short tap order repeats its last name to fill the ten rows.
     CSortListCtrl* list = d->tapList();
@@ -202,8 +232,8 @@ TEST_F(AppSetupTest, OkSavesAndAppliesEverything) {
     d->planFolderEdit()->setText(QString::fromStdString(other.file("plans")));
     d->frequencyCombo()->setCurrentIndex(0);
     d->dateFormatCombo()->setCurrentIndex(0);
-    d->xmlCheck()->setChecked(false);
-    d->pdfCheck()->setChecked(true);
+    d->outputCheck(OutputKind::Xml)->setChecked(false);
+    d->outputCheck(OutputKind::Pdf)->setChecked(true);
     d->tapList()->topLevelItem(0)->setSelected(true);
     d->downButton()->click();
     d->OnOK();
@@ -278,7 +308,7 @@ TEST_F(AppSetupTest, CancelChangesNothing) {
     auto d = dialog();
     d->recordFolderEdit()->setText("/tmp");
     d->usbCheck()->setChecked(true);
-    d->xmlCheck()->setChecked(false);
+    d->outputCheck(OutputKind::Xml)->setChecked(false);
     d->logoEdit()->setText("/other/logo.bmp");
     d->tapList()->topLevelItem(0)->setSelected(true);
     d->downButton()->click();
@@ -289,7 +319,7 @@ TEST_F(AppSetupTest, CancelChangesNothing) {
     EXPECT_EQ(info.usbEnable, 0);
     EXPECT_EQ(info.tapOrder, "X4-X5,X1-X2");
     EXPECT_EQ(info.logoFile, "/opt/logo.bmp");
-    EXPECT_EQ(settings.autoExportXml, 1);
+    EXPECT_TRUE(settings.autoExport.has(OutputKind::Xml));
     EXPECT_FALSE(store.contains("Settings", "FilePath"));
     EXPECT_FALSE(store.contains("Settings", "AutoExportXml"));
     EXPECT_EQ(fs::current_path(), folderBefore);
@@ -431,14 +461,14 @@ TEST_F(AppSetupCommand, TheMenuCommandRunsTheDialogAndKeepsItsChanges) {
     dialogs.answer<CAppSetup>([&](CAppSetup& d) {
         ++runs;
         EXPECT_EQ(d.recordFolderEdit()->text().toStdString(), dir.path().string());
-        d.pdfCheck()->setChecked(true);
+        d.outputCheck(OutputKind::Pdf)->setChecked(true);
         d.portraitRadio()->setChecked(true);
         d.OnOK();
         return d.result() == QDialog::Accepted;
     });
     frame().OnCommand(cmd::AppSetup);
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(app->settings.autoExportPdf, 1);
+    EXPECT_TRUE(app->settings.autoExport.has(OutputKind::Pdf));
     EXPECT_EQ(store.getInt("Settings", "AutoExportPdf", 0), 1);
     // The printer turns at once.
     EXPECT_EQ(app->printerSettings().orientation(), 0);

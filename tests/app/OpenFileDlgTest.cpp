@@ -363,7 +363,7 @@ TEST_F(OpenFileDlgTest, ExportSelectedExportsEveryChosenRecordAndNamesTheFailure
     // T1 is gone between the choice and the export.
     chooseEveryRecord("Export Selected", [this] { fs::remove(dir.file("T1.tst-lumo")); });
     ExportSelectedContext context{store, dialogs, {}, {}, 2};
-    context.settings.autoExportXml = 1;
+    context.settings.outputs = {OutputKind::Xml};
     const ExportSelectedSummary s = ExportSelected(context, info, nullptr);
     EXPECT_EQ(s.records, 3);
     EXPECT_EQ(s.exported, 1);

@@ -121,7 +121,7 @@ TEST(AppSettings, DefaultsComeFromTheInstallationFolder) {
     AppSettings app;
     app.read(store, "/opt/lumo/bin");
     EXPECT_EQ(app.installDir, "/opt/lumo/bin/");
-    EXPECT_EQ(app.autoExportExcel + app.autoExportXml + app.autoExportPdf, 0);
+    EXPECT_TRUE(app.autoExport.none());
     EXPECT_EQ(app.appLogo, "/opt/lumo/bin/report_logo.bmp");
     EXPECT_EQ(app.comPort, 1); // the same port the settings record uses
     EXPECT_EQ(app.usbEnabled, 1);
@@ -135,11 +135,11 @@ TEST(AppSettings, DefaultsComeFromTheInstallationFolder) {
     EXPECT_EQ(app.reportGeneratorPath, "/opt/lumo/bin/clReportExport");
     EXPECT_EQ(app.tempFolder, "/opt/lumo/bin/Temp/");
 
-    app.autoExportPdf = 1;
+    app.autoExport.set(OutputKind::Pdf);
     app.write(store);
     AppSettings back;
     back.read(store, "/elsewhere");
-    EXPECT_EQ(back.autoExportPdf, 1);
+    EXPECT_EQ(back.autoExport, OutputSet{OutputKind::Pdf});
 }
 
 TEST(AppSettings, TheInstallationFolderIsTheStoredOneWhileItExists) {

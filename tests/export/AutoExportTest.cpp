@@ -65,7 +65,7 @@ class AutoExportTest : public ::testing::Test {
 };
 
 TEST_F(AutoExportTest, EverythingOnWritesEveryOutputIntoItsSubFolder) {
-    settings.autoExportXml = settings.autoExportPdf = settings.autoExportExcel = 1;
+    settings.outputs = {OutputKind::Xml, OutputKind::Pdf, OutputKind::Workbook};
     const AutoExportResult result = AutoExport(record, false, settings);
     EXPECT_TRUE(result.ok());
     using Kind = ExportOutput::Kind;
@@ -91,7 +91,7 @@ TEST_F(AutoExportTest, EverythingOnWritesEveryOutputIntoItsSubFolder) {
 }
 
 TEST_F(AutoExportTest, OnlyPdfStillMakesImagesAndXmlButNoWorkbook) {
-    settings.autoExportPdf = 1;
+    settings.outputs = {OutputKind::Pdf};
     AutoExport(record, false, settings);
     EXPECT_TRUE(exists("data/Xml/T7.xml"));
     EXPECT_TRUE(exists("data/pdf/T7.pdf"));
@@ -105,7 +105,7 @@ TEST_F(AutoExportTest, AllSwitchesOffDoNothingEvenWhenForced) {
 }
 
 TEST_F(AutoExportTest, FreshOutputsAreNotMadeAgainUnlessForced) {
-    settings.autoExportXml = settings.autoExportPdf = settings.autoExportExcel = 1;
+    settings.outputs = {OutputKind::Xml, OutputKind::Pdf, OutputKind::Workbook};
     AutoExport(record, false, settings);
     for (const char* f : {"data/Xml/T7.xml", "data/pdf/T7.pdf", "data/Excel/T7.xlsx"})
         age(dir.file(f), 5);
@@ -137,7 +137,7 @@ TEST_F(AutoExportTest, FreshOutputsAreNotMadeAgainUnlessForced) {
 
 TEST_F(AutoExportTest, GeneratorFailuresAreReportedAndTheOtherPartsStillRun) {
     generator(3);
-    settings.autoExportPdf = settings.autoExportExcel = 1;
+    settings.outputs = {OutputKind::Pdf, OutputKind::Workbook};
     const AutoExportResult result = AutoExport(record, true, settings);
     EXPECT_FALSE(result.ok());
     EXPECT_FALSE(result.find(ExportOutput::Kind::Pdf)->written);
@@ -157,7 +157,7 @@ TEST_F(AutoExportTest, GeneratorFailuresAreReportedAndTheOtherPartsStillRun) {
 }
 
 TEST_F(AutoExportTest, AGeneratorThatEndsWellWithoutWritingThePdfHasFailed) {
-    settings.autoExportPdf = 1;
+    settings.outputs = {OutputKind::Pdf};
     const std::string script = install + "/clReportExport";
     const std::string pdf = dir.file("data/pdf/T7.pdf");
     struct Case {
@@ -189,7 +189,7 @@ TEST_F(AutoExportTest, AGeneratorThatEndsWellWithoutWritingThePdfHasFailed) {
 }
 
 TEST_F(AutoExportTest, ImagesThatCannotBeWrittenStopXmlAndPdf) {
-    settings.autoExportPdf = settings.autoExportExcel = 1;
+    settings.outputs = {OutputKind::Pdf, OutputKind::Workbook};
     fs::create_directories(dir.file("data/Xml/T7 - Test Summary.bmp")); // a folder in the way
     const AutoExportResult result = AutoExport(record, true, settings);
     EXPECT_FALSE(result.find(ExportOutput::Kind::Images)->written);
@@ -204,7 +204,7 @@ TEST_F(AutoExportTest, ImagesThatCannotBeWrittenStopXmlAndPdf) {
 }
 
 TEST_F(AutoExportTest, AFolderThatCannotBeWrittenIsSaidOnceAndNothingIsMade) {
-    settings.autoExportXml = settings.autoExportPdf = settings.autoExportExcel = 1;
+    settings.outputs = {OutputKind::Xml, OutputKind::Pdf, OutputKind::Workbook};
     test::ReadOnlyFolder readOnly(dir.file("data"));
     if (!readOnly.works()) GTEST_SKIP() << "this file system cannot make a folder read-only";
     const AutoExportResult result = AutoExport(record, false, settings);

@@ -104,6 +104,36 @@ TEST(ExportMany, ABatchNamesEachRecordsMessageOnceAndEndsWithOneSummary) {
         << r.err;
 }
 
+// Each output the table lets a user choose is an option of its own: given alone, it makes its
+// file and those it is made with, in their sub-folders, and nothing else.
+TEST(ExportMany, EveryChoosableOutputIsAnOptionThatMakesItAndWhatItNeeds) {
+    for (const OutputKindRow& row : outputKinds()) {
+        if (!row.option) continue;
+        SCOPED_TRACE(row.option);
+        test::TempDir dir;
+        const std::string record = dir.file("T7.tst-lumo");
+        fs::copy_file(kSample, record);
+        const CliRun r = run({"export", row.option, "--install-dir", LUMO_BIN_DIR, record});
+        ASSERT_EQ(r.code, 0) << r.err;
+        OutputSet made = withWhatTheyNeed({row.id});
+        // The workbook places the page images: they are made for it too.
+        if (row.id == OutputKind::Workbook) made.set(OutputKind::Images);
+        for (const OutputKindRow& other : outputKinds()) {
+            const fs::path file =
+                other.id == OutputKind::Images
+                    ? dir.path() / other.subFolder /
+                          ("T7 - Test Summary" + std::string(other.extension))
+                    : dir.path() / other.subFolder / ("T7" + std::string(other.extension));
+            EXPECT_EQ(fs::exists(file), made.has(other.id)) << file;
+            EXPECT_EQ(r.out.find(file.string() + "\n") != std::string::npos, made.has(other.id))
+                << r.out;
+        }
+    }
+    const CliRun none = run({"export", kSample});
+    EXPECT_EQ(none.code, 2);
+    EXPECT_EQ(none.err, "lumo-cli: export needs at least one of --xml, --pdf and --xlsx\n");
+}
+
 TEST(ExportMany, ARecordFolderWithoutRecordsIsAUsageError) {
     test::TempDir dir;
     const CliRun r = run({"export", "--xml", dir.path().string()});

@@ -78,9 +78,10 @@ void addExportCommand(CommandSet& commands) {
     command.add_option("FILE", o.files, "record files, and folders searched for records")
         ->required()
         ->type_name("FILE...");
-    command.add_flag("--xml", o.xml, "the page images and the XML report data");
-    command.add_flag("--pdf", o.pdf, "the PDF report (made from the XML by the report generator)");
-    command.add_flag("--xlsx", o.xlsx, "the report workbook");
+    for (const OutputKindRow& row : outputKinds())
+        if (row.option)
+            command.add_flag(row.option, o.outputs[static_cast<std::size_t>(row.id)],
+                             row.optionHelp);
     command.add_flag("--force", o.force, "make the outputs again even when newer than the record");
     command
         .add_option("--install-dir", o.installDir,

@@ -59,8 +59,18 @@ std::vector<std::string> exportRecordFiles(const std::vector<std::string>& paths
 }
 
 ExitStatus runExport(const ExportOptions& o, Io& io) {
-    if (!o.xml && !o.pdf && !o.xlsx) {
-        io.err << "lumo-cli: export needs at least one of --xml, --pdf and --xlsx\n";
+    OutputSet outputs;
+    std::vector<std::string> options;
+    for (const OutputKindRow& row : outputKinds()) {
+        if (!row.option) continue;
+        options.push_back(row.option);
+        if (o.outputs[static_cast<std::size_t>(row.id)]) outputs.set(row.id);
+    }
+    if (outputs.none()) {
+        io.err << "lumo-cli: export needs at least one of ";
+        for (std::size_t i = 0; i < options.size(); ++i)
+            io.err << (i == 0 ? "" : i + 1 == options.size() ? " and " : ", ") << options[i];
+        io.err << "\n";
         return ExitStatus::BadInput;
     }
     const std::vector<std::string> files = exportRecordFiles(o.files);
@@ -71,9 +81,7 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
     ensureGuiApplication();
     const bool many = files.size() > 1;
     AutoExportSettings settings;
-    settings.autoExportXml = o.xml;
-    settings.autoExportPdf = o.pdf;
-    settings.autoExportExcel = o.xlsx;
+    settings.outputs = outputs;
     settings.installDir = o.installDir.empty() ? programFolder() : o.installDir;
     settings.writeWorkbookReport = [&settings](const luTest& r, const std::string& path) {
         return ExportWorkbookReport(r, path, settings.installDir);

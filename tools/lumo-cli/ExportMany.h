@@ -3,8 +3,10 @@
 // for record files), their PDFs made by the report generator's batch form in a few processes
 // at once, with a progress line on a terminal and a summary line at the end.
 
+#include "export/OutputKinds.h"
 #include "tools/lumo-cli/Cli.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,8 @@ namespace lumo::cli {
 struct ExportOptions {
     std::vector<std::string> files;
     std::string installDir;
-    bool xml = false, pdf = false, xlsx = false, force = false;
+    std::array<bool, kOutputKinds> outputs{}; // by output id, from the options of the table
+    bool force = false;
     int jobs = 0; // report generators at once; 0 = one per processor core
 };
 
