@@ -1,9 +1,11 @@
 #include "tests/support/CliRun.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/Simulator.h"
 #include "tests/support/TestDeviceClock.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/AtomicFile.h"
 #include "device/DeviceSettings.h"
@@ -59,6 +61,20 @@ TEST_F(DeviceCli, VersionDirectoryAndRetrieval) {
 
     EXPECT_EQ(run(serial({"retrieve", "2", "-o", dir.file("two.tst-lumo")})), 1);
     EXPECT_EQ(last.err, "LUMO: Can't load test 2, test 002 not found\n");
+}
+
+// A record retrieved goes to the record library, as the window's download does.
+TEST_F(DeviceCli, ARetrievedRecordGoesToTheLibrary) {
+    EnvGuard data{"XDG_DATA_HOME", dir.file("data").c_str()};
+    EnvGuard url{"LUMO_LIBRARY", nullptr};
+    const std::string file = dir.file("one.tst-lumo");
+    ASSERT_EQ(run(serial({"retrieve", "1", "-o", file})), 0) << last.err;
+    EXPECT_EQ(last.err, "");
+    const cli::CliRun found = cli::run({"library", "find", "--json"});
+    ASSERT_EQ(found.code, 0) << found.err;
+    const nlohmann::json records = nlohmann::json::parse(found.out);
+    ASSERT_EQ(records.size(), 1u) << found.out;
+    EXPECT_EQ(records[0]["path"], file);
 }
 
 TEST_F(DeviceCli, PlansGoToTheDeviceAndBack) {

@@ -44,6 +44,19 @@ class LibraryCliTest : public ::testing::TestWithParam<LibraryEngine> {
         return run(args);
     }
     std::string file(const std::string& name) const { return lib_->dir().file("records/" + name); }
+    // The command line args on a library that refuses: the SQLite file of the data folder
+    // damaged, or a server login of a role the server does not know.
+    std::vector<std::string> refusingLibrary(std::vector<std::string> args) const {
+        if (GetParam() == LibraryEngine::SQLite) {
+            fs::create_directories(lib_->dir().path() / "data" / "lumo");
+            std::ofstream(lib_->dir().file("data/lumo/library.sqlite")) << std::string(2048, 'x');
+        } else {
+            LibraryLocation stranger = lib_->location();
+            stranger.user = "lumo_no_such_role";
+            args.insert(args.end(), {"--library", stranger.name()});
+        }
+        return args;
+    }
 
     std::unique_ptr<test::TestLibrary> lib_;
     std::unique_ptr<test::EnvGuard> data_, env_;
@@ -160,16 +173,8 @@ TEST_P(LibraryCliTest, ALibraryThatRefusesCountsTheFilesNotAdded) {
     ASSERT_TRUE(test::writeRecord(file("a.tst-lumo"), {}));
     ASSERT_TRUE(test::writeRecord(file("b.tst-lumo"), {.serial = "CT-2"}));
     std::ofstream(file("bad.tst-lumo")) << "no record";
-    std::vector<std::string> args{"library", "add", lib_->dir().file("records")};
-    if (GetParam() == LibraryEngine::SQLite) {
-        fs::create_directories(lib_->dir().path() / "data" / "lumo");
-        std::ofstream(lib_->dir().file("data/lumo/library.sqlite")) << std::string(2048, 'x');
-    } else {
-        // The server refuses the login of a role it does not know.
-        LibraryLocation stranger = lib_->location();
-        stranger.user = "lumo_no_such_role";
-        args.insert(args.end(), {"--library", stranger.name()});
-    }
+    std::vector<std::string> args =
+        refusingLibrary({"library", "add", lib_->dir().file("records")});
     const auto added = run(args);
     EXPECT_EQ(added.code, 1);
     EXPECT_NE(added.err.find("lumo-cli: 3 files were not added\n"), std::string::npos) << added.err;
@@ -200,6 +205,63 @@ TEST_P(LibraryCliTest, AddSendsWhatWaitsForTheTeamLibrary) {
     EXPECT_EQ(json::parse(found.out).size(), 2u);
     EXPECT_TRUE(WaitingRecords(list, name).list().empty());
     EXPECT_FALSE(fs::exists(list));
+}
+
+// The commands that write a record keep the library up to date as the window's saves do: an
+// edited station is found under its new name only, an imported record at once. A library that
+// cannot be used leaves the record written and says the library was not updated.
+TEST_P(LibraryCliTest, CommandsThatWriteARecordUpdateTheLibrary) {
+    const auto withLibrary = [&](std::vector<std::string> args) {
+        if (!lib_->url().empty()) args.insert(args.end(), {"--library", lib_->url()});
+        return run(args);
+    };
+    const auto found = [&](const std::string& station) {
+        std::vector<std::string> paths;
+        for (const json& r : json::parse(library({"find", "--station", station, "--json"}).out))
+            paths.push_back(r["path"]);
+        return paths;
+    };
+    using Paths = std::vector<std::string>;
+    const std::string ct = file("ct.tst-lumo");
+    ASSERT_TRUE(test::writeRecord(ct, {.station = "Riverside"}));
+    ASSERT_EQ(library({"add", ct}).code, 0);
+
+    const auto edited = withLibrary({"edit", ct, "station=Hilltop"});
+    ASSERT_EQ(edited.code, 0) << edited.err;
+    EXPECT_EQ(edited.err, "");
+    EXPECT_EQ(found("hilltop"), Paths{ct});
+    EXPECT_EQ(found("riverside"), Paths{});
+    // A corrected copy is a record of its own; the file it came from stays as it is.
+    const std::string copy = file("copy.tst-lumo");
+    ASSERT_EQ(withLibrary({"edit", ct, "station=Lakeside", "-o", copy}).code, 0);
+    EXPECT_EQ(found("lakeside"), Paths{copy});
+    EXPECT_EQ(found("hilltop"), Paths{ct});
+
+    const std::string imported = file("imported.tst-lumo");
+    const auto made =
+        withLibrary({"import-device-text", std::string(LUMO_SAMPLES_DIR) + "/three-taps.device.txt",
+                     "-o", imported});
+    ASSERT_EQ(made.code, 0) << made.err;
+    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(found("substation 12"), Paths{imported});
+    // What a team library took waits for nothing.
+    const std::string list = lib_->dir().file("data/lumo/team-library-queue.txt");
+    EXPECT_FALSE(fs::exists(list));
+
+    const std::vector<std::string> args = refusingLibrary({"edit", ct, "station=Uptown"});
+    const auto refused = run(args);
+    EXPECT_EQ(refused.code, 0) << "the record is written";
+    EXPECT_EQ(refused.err.rfind(
+                  "lumo-cli: edit: the record library was not updated with " + ct + ": ", 0),
+              0u)
+        << refused.err;
+    luTest record;
+    ASSERT_TRUE(record.load(ct, RecordSettings{}));
+    EXPECT_EQ(record.station, "Uptown");
+    // A team library that refused gets the record with its next add.
+    if (GetParam() == LibraryEngine::PostgreSQL) {
+        EXPECT_EQ(WaitingRecords(list, args.back()).list(), Paths{ct});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LibraryCliTest,

@@ -9,6 +9,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "records/ByteIO.h"
 #include "records/luTest.h"
@@ -79,6 +80,8 @@ class RunTestCli : public ::testing::Test {
 };
 
 TEST_F(RunTestCli, YesRunsEveryRowToARecord) {
+    EnvGuard data{"XDG_DATA_HOME", dir.file("data").c_str()};
+    EnvGuard url{"LUMO_LIBRARY", nullptr};
     sim::PcTestOptions options;
     options.voltageTooHigh = true;
     options.extraDataBytes = 12;
@@ -103,6 +106,12 @@ TEST_F(RunTestCli, YesRunsEveryRowToARecord) {
     for (int k = 0; k < 2; ++k)
         EXPECT_EQ(entryOf(record, k), expectedEntry(k)) << "test " << k;
     EXPECT_EQ(record.tests[1].nNamePlateNum, 900);
+    // The record went to the library, as a run in the window does.
+    const cli::CliRun found = cli::run({"library", "find", "--json"});
+    ASSERT_EQ(found.code, 0) << found.err;
+    const nlohmann::json records = nlohmann::json::parse(found.out);
+    ASSERT_EQ(records.size(), 1u) << found.out;
+    EXPECT_EQ(records[0]["path"], outFile);
 }
 
 TEST_F(RunTestCli, BadPlanAndDeadDevice) {

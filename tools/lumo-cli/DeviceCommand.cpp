@@ -8,6 +8,7 @@
 #include "core/UserInterface.h"
 #include "device/DeviceContext.h"
 #include "records/luTestPlan.h"
+#include "tools/lumo-cli/LibraryUpdate.h"
 #include "tools/lumo-cli/OptionChecks.h"
 
 #include <ostream>
@@ -110,6 +111,7 @@ void addPlansCommand(DeviceCommands& device) {
 struct RetrieveOptions {
     int number = 0;
     std::string out;
+    std::string library; // retrieve: the library the record goes to
 };
 
 // retrieve and retrieve-plan: a stored record or plan into a file.
@@ -125,6 +127,7 @@ void addRetrieveCommand(DeviceCommands& device, const std::string& name, bool pl
                            plan ? zed.RetrievePlan(o.number, o.out)
                                 : zed.RetrieveRecord(o.number, o.out, io.recordSettings, {});
                        if (ok) io.out << o.out << "\n";
+                       if (ok && !plan) updateLibrary(o.library, o.out, "device retrieve", io);
                        return result(ok);
                    });
     command.add_option("N", o.number, plan ? "the plan's number" : "the record's number (see dir)")
@@ -133,6 +136,7 @@ void addRetrieveCommand(DeviceCommands& device, const std::string& name, bool pl
         ->transform(wholeNumber(0, 999));
     addOutput(command, o.out, plan ? "the plan file to write" : "the record file to write")
         ->required();
+    if (!plan) addLibraryOption(command, o.library);
 }
 
 struct SendPlanOptions {

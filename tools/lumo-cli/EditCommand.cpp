@@ -6,6 +6,7 @@
 #include "execution/EditModel.h"
 #include "records/luTest.h"
 #include "tools/lumo-cli/CommandSet.h"
+#include "tools/lumo-cli/LibraryUpdate.h"
 
 #include <cerrno>
 #include <ostream>
@@ -16,7 +17,7 @@ namespace lumo::cli {
 namespace {
 
 struct EditOptions {
-    std::string file, output;
+    std::string file, output, library;
     std::vector<std::string> settings;
 };
 
@@ -43,6 +44,7 @@ ExitStatus runEdit(const EditOptions& o, Io& io) {
         io.err << "\n";
         return ExitStatus::Failed;
     }
+    updateLibrary(o.library, target, "edit", io);
     return ExitStatus::Done;
 }
 
@@ -54,6 +56,7 @@ void addEditCommand(CommandSet& commands) {
                                   [&o](Io& io) { return runEdit(o, io); });
     addFileArgument(edit, "FILE", o.file, "the record file to correct");
     addOutput(edit, o.output, "write the corrected record here (default: FILE itself)");
+    addLibraryOption(edit, o.library);
     edit.add_option("SETTING", o.settings,
                     "company=TEXT (station, circuit, manufacturer, model, serialnumber, "
                     "operatorname, comment), kneetype=1|2|3, frequency=60|50, "

@@ -11,6 +11,7 @@
 #include "records/TapNames.h"
 #include "records/luTest.h"
 #include "tools/lumo-cli/CommandSet.h"
+#include "tools/lumo-cli/LibraryUpdate.h"
 #include "tools/lumo-cli/StandardKneesJson.h"
 
 #include <algorithm>
@@ -177,6 +178,7 @@ void writeSummary(const luTest& r, std::ostream& out) {
 struct RecordOptions {
     bool json = false;
     std::string file, out;
+    std::string library; // import-device-text: the library the record goes to
 };
 
 ExitStatus runInfo(const RecordOptions& p, Io& io) {
@@ -223,6 +225,7 @@ ExitStatus runImportDeviceText(const RecordOptions& p, Io& io) {
         return ExitStatus::Failed;
     }
     io.out << p.out << cformat(": %d test%s\n", record.numtests, record.numtests == 1 ? "" : "s");
+    updateLibrary(p.library, p.out, "import-device-text", io);
     return ExitStatus::Done;
 }
 
@@ -252,6 +255,7 @@ void addImportDeviceTextCommand(CommandSet& commands) {
     addFileArgument(command, "TEXT", o.file,
                     "the record text as the device sends it; - reads standard input");
     addOutput(command, o.out, "the record file to write")->required();
+    addLibraryOption(command, o.library);
 }
 
 } // namespace lumo::cli

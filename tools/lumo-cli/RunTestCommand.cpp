@@ -14,6 +14,7 @@
 #include "records/luTestPlan.h"
 #include "tools/lumo-cli/BatchConsole.h"
 #include "tools/lumo-cli/DeviceCommand.h"
+#include "tools/lumo-cli/LibraryUpdate.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -132,6 +133,7 @@ class TerminalOperator : public RunObserver {
 struct RunTestOptions {
     std::string plan;
     std::string out = kRunTestFile;
+    std::string library; // the library the record goes to
     bool yes = false;
     std::string serialNumber, operatorName;
     CLI::Option* serialOption = nullptr;
@@ -216,11 +218,12 @@ void addRunTestCommand(DeviceCommands& device) {
             engine.SetRecordSettings(io.recordSettings);
             op.attach(engine);
             const RunOutcome outcome = engine.Run(link, o.out);
-            if (outcome.saved)
+            if (outcome.saved) {
                 io.out << "\nRecord with " << outcome.completedRows << " test"
                        << (outcome.completedRows == 1 ? "" : "s") << " written to " << o.out
                        << "\n";
-            else if (outcome.completedRows == 0 && outcome.aborted)
+                updateLibrary(o.library, o.out, "device run-test", io);
+            } else if (outcome.completedRows == 0 && outcome.aborted)
                 io.out << "\nNo test completed: nothing written\n";
             if (outcome.saveFailed) {
                 // The measurements exist only in memory: they go to a kept copy.
@@ -246,6 +249,7 @@ void addRunTestCommand(DeviceCommands& device) {
                            "the serial number of the CT under test, for the record's header");
     o.operatorOption =
         command.add_option("--operator", o.operatorName, "the operator, for the record's header");
+    addLibraryOption(command, o.library);
     command.add_flag("--yes", o.yes,
                      "start each row and acknowledge each prompt without waiting for Enter");
 }

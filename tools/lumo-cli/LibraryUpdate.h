@@ -1,0 +1,25 @@
+#pragma once
+// The record library follows every record lumo-cli writes (edit, import-device-text, device
+// retrieve, device run-test), as it follows the window's saves: the file written is added, or
+// what the library held for it replaced. A library that cannot be used never fails the
+// command, whose record is written: a line on standard error says the library was not updated
+// and why.
+
+#include "tools/lumo-cli/Cli.h"
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace lumo::cli {
+
+// --library URL (default LUMO_LIBRARY, else the file on this PC), as the library commands
+// take it.
+void addLibraryOption(CLI::App& command, std::string& url);
+
+// Adds the record file at path to the library url names. command names the command in the
+// message ("edit", "device retrieve").
+void updateLibrary(const std::string& url, const std::string& path, const std::string& command,
+                   Io& io);
+
+} // namespace lumo::cli
