@@ -148,6 +148,11 @@ LibraryLocationParse parseLibraryUrl(std::string_view url) {
         l.port = value;
         authority = authority.substr(0, colon);
     }
+    // A colon left in a server name that is not a bracketed address is a port gone wrong
+    // ("host:x:5432", "::1"): no server has that name.
+    if (authority.find(']') == std::string_view::npos &&
+        authority.find(':') != std::string_view::npos)
+        return refuse("has a bad port");
     if (authority.empty()) return refuse("names no server");
     l.host = std::string(authority);
     out.location = l;

@@ -328,6 +328,8 @@ TEST(LibraryCliFaultTest, ALibraryThatCannotBeUsedIsNamedAndLeftAlone) {
          "postgresql://me@host/db?password=****&sslmode=require"},
         {"postgresql://host", "names no database", "postgresql://host"},
         {"postgresql://host:99999/db", "has a bad port", "postgresql://host:99999/db"},
+        {"postgresql://host:x:5432/db", "has a bad port", "postgresql://host:x:5432/db"},
+        {"postgresql://::1/db", "has a bad port", "postgresql://::1/db"},
         // A key written encoded, in another case, or in the fragment hides nothing.
         {"postgresql://me@host/db?pass%77ord=secret", "more than a database",
          "postgresql://me@host/db?pass%77ord=****"},

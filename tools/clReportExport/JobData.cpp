@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -18,14 +19,37 @@ std::map<std::string, std::string> childTexts(xmlNode* parent) {
     return out;
 }
 
+using XmlDoc = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+
+bool readJob(const XmlDoc& doc, const std::string& path, JobData& out, std::string& message);
+
 } // namespace
 
 bool loadJob(const std::string& path, JobData& out, std::string& message) {
     message.clear();
     xmlSetStructuredErrorFunc(&message, structuredXmlError);
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
+    XmlDoc doc(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
     xmlSetStructuredErrorFunc(nullptr, nullptr);
+    return readJob(doc, path, out, message);
+}
+
+bool parseJob(std::string_view xml, const std::string& name, JobData& out, std::string& message) {
+    message.clear();
+    if (xml.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        message = name + ": the job file cannot be read";
+        return false;
+    }
+    xmlSetStructuredErrorFunc(&message, structuredXmlError);
+    XmlDoc doc(
+        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET),
+        xmlFreeDoc);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    return readJob(doc, name, out, message);
+}
+
+namespace {
+
+bool readJob(const XmlDoc& doc, const std::string& path, JobData& out, std::string& message) {
     if (!doc) {
         message = path + ": " + (message.empty() ? "the job file cannot be read" : message);
         return false;
@@ -61,5 +85,7 @@ bool loadJob(const std::string& path, JobData& out, std::string& message) {
     }
     return true;
 }
+
+} // namespace
 
 } // namespace lumo::reportgen

@@ -10,6 +10,7 @@
 //   </jobreport>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumo::reportgen {
@@ -28,5 +29,7 @@ struct JobData {
 // False with a message (naming the line where libxml2 gives one) for a file that cannot be
 // read, is not a job file, or has a record without its report data file.
 bool loadJob(const std::string& path, JobData& out, std::string& message);
+// The same for the job file's bytes; messages name it by `name`.
+bool parseJob(std::string_view xml, const std::string& name, JobData& out, std::string& message);
 
 } // namespace lumo::reportgen

@@ -31,12 +31,17 @@ bool loadTemplate(const std::string& path, ReportTemplate& t, std::string& messa
         message = "cannot read the template " + path;
         return false;
     }
+    return parseTemplate(*text, path, t, message);
+}
+
+bool parseTemplate(std::string_view text, const std::string& path, ReportTemplate& t,
+                   std::string& message) {
     std::size_t pos = 0;
     int lineNo = 0;
-    while (pos <= text->size()) {
-        std::size_t end = text->find('\n', pos);
-        if (end == std::string::npos) end = text->size();
-        const std::string line = trim(text->substr(pos, end - pos));
+    while (pos <= text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = trim(std::string(text.substr(pos, end - pos)));
         pos = end + 1;
         ++lineNo;
         if (line.empty() || line[0] == '#') continue;

@@ -3,6 +3,7 @@
 // "key = value" lines (see resources/lumoreport.mrt for the keys).
 
 #include <string>
+#include <string_view>
 
 namespace lumo::reportgen {
 
@@ -24,5 +25,8 @@ struct ReportTemplate {
 // False with a message naming the line for a file that cannot be read, an unknown key or a
 // value out of its range.
 bool loadTemplate(const std::string& path, ReportTemplate& out, std::string& message);
+// The same for the template's text; messages name it by `name`.
+bool parseTemplate(std::string_view text, const std::string& name, ReportTemplate& out,
+                   std::string& message);
 
 } // namespace lumo::reportgen
