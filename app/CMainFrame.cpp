@@ -482,17 +482,13 @@ void CMainFrame::OnCtHistory() {
     if (!request || historyAsked_) return;
     historyAsked_ = true;
     ShowStatus("Reading the CT history from the record library...");
-    using History = std::pair<std::vector<HistoryRecord>, ChangeLimits>;
-    app_.library().ask<History>(
+    app_.library().ask<CtHistoryRead>(
         [manufacturer = request->manufacturer,
-         serial = request->serial](RecordLibrary& library) -> std::optional<History> {
-            auto records = library.history(manufacturer, serial);
-            if (!records) return std::nullopt;
-            auto limits = library.limits();
-            if (!limits) return std::nullopt;
-            return History{std::move(*records), *limits};
+         serial = request->serial](RecordLibrary& library) -> std::optional<CtHistoryRead> {
+            std::string error; // the library's own, which the answer gives
+            return readCtHistory(library, manufacturer, serial, {}, error);
         },
-        [this, request = *request](std::optional<History> history, const std::string& error) {
+        [this, request = *request](std::optional<CtHistoryRead> history, const std::string& error) {
             historyAsked_ = false;
             ShowStatus({});
             // The window may show another CT by now: its history is not what was asked for.
@@ -505,8 +501,8 @@ void CMainFrame::OnCtHistory() {
                 ui().ShowWarning(error);
                 return;
             }
-            showCtHistory(request, history->first, history->second, app_.dialogs(),
-                          app_.printerSettings(), this);
+            showCtHistory(request, std::move(*history), app_.dialogs(), app_.printerSettings(),
+                          this);
         });
 }
 

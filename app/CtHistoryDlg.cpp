@@ -4,6 +4,7 @@
 #include "app/DialogRunner.h"
 #include "app/PrintJob.h"
 #include "app/PrinterSettings.h"
+#include "app/ScreenFit.h"
 #include "core/AtomicFile.h"
 #include "core/TextEncoding.h"
 #include "core/UserInterface.h"
@@ -18,42 +19,97 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 namespace lumo {
 namespace {
 
+// The page on the screen: as wide as the scroll area, as tall as its table needs.
 class PageView : public QWidget {
   public:
     explicit PageView(const CtHistoryPageData& data, QWidget* parent)
         : QWidget(parent), data_(data) {
-        setMinimumSize(760, 640);
         setAutoFillBackground(true);
         QPalette p = palette();
         p.setColor(QPalette::Window, Qt::white);
         setPalette(p);
     }
+    // The height the page needs at a width.
+    int heightAt(int width) {
+        QImage probe(1, 1, QImage::Format_RGB32);
+        QPainter painter(&probe);
+        PainterCanvas canvas(painter);
+        int bottom = 0;
+        drawCtHistoryPage(canvas, {kMargin, kMargin, width - kMargin, width * 3 / 4}, data_, false,
+                          -1, true, &bottom);
+        // Counting draws nothing: the table's bottom comes from a draw on the probe.
+        drawCtHistoryPage(canvas, {kMargin, kMargin, width - kMargin, width * 3 / 4}, data_, false,
+                          0, true, &bottom);
+        return std::max(width * 3 / 4, bottom + kMargin);
+    }
+    void fit(int width) { setFixedSize(width, heightAt(width)); }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         PainterCanvas canvas(painter);
-        const int m = 10;
-        drawCtHistoryPage(canvas, {m, m, width() - m, height() - m}, data_, false);
+        drawCtHistoryPage(canvas, {kMargin, kMargin, width() - kMargin, width() * 3 / 4}, data_,
+                          false, 0, true);
     }
 
   private:
+    static constexpr int kMargin = 10;
     const CtHistoryPageData& data_;
 };
+
+// Keeps the page as wide as the visible part of the scroll area.
+class PageScroll : public QScrollArea {
+  public:
+    PageScroll(PageView* view, QWidget* parent) : QScrollArea(parent), view_(view) {
+        setWidget(view);
+        setWidgetResizable(false);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    void refit() { view_->fit(std::max(480, viewport()->width())); }
+
+  protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QScrollArea::resizeEvent(e);
+        refit();
+    }
+
+  private:
+    PageView* view_;
+};
+
+// Every page of every line, one after another.
+template <class NewPage>
+void drawAllPages(Canvas& canvas, const Rect& r, const CtHistoryPageData& data, NewPage newPage) {
+    CtHistoryPageData each = data;
+    bool first = true;
+    for (std::size_t l = 0; l < std::max<std::size_t>(1, data.history.lines.size()); ++l) {
+        each.line = static_cast<int>(l);
+        const int pages = drawCtHistoryPage(canvas, r, each, true, -1);
+        for (int p = 0; p < pages; ++p) {
+            if (!first) newPage();
+            first = false;
+            drawCtHistoryPage(canvas, r, each, true, p);
+        }
+    }
+}
 
 } // namespace
 
@@ -66,13 +122,25 @@ CtHistoryDlg::CtHistoryDlg(CtHistoryPageData history, DialogRunner& dialogs,
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Tap:"), this));
     taps_ = new QComboBox(this);
-    for (const int tap : historyTaps(data_.history))
-        taps_->addItem(QString::fromStdString(tap ? tapName(tap) : "(no tap)"), tap);
+    for (std::size_t l = 0; l < data_.history.lines.size(); ++l)
+        taps_->addItem(QString::fromStdString(data_.history.lines[l].name), static_cast<int>(l));
     top->addWidget(taps_);
+    top->addSpacing(12);
+    top->addWidget(new QLabel(QStringLiteral("Baseline:"), this));
+    baselines_ = new QComboBox(this);
+    for (const HistoryEntry& e : data_.history.records)
+        baselines_->addItem(QString::fromStdString(
+            (e.found.date.empty() ? std::string("(no date)") : e.found.date) + "  " +
+            std::filesystem::path(e.found.path).filename().string()));
+    baselines_->setCurrentIndex(static_cast<int>(data_.history.baseline));
+    baselines_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    baselines_->setMinimumContentsLength(20);
+    top->addWidget(baselines_);
     top->addStretch();
     layout->addLayout(top);
     pageView_ = new PageView(data_, this);
-    layout->addWidget(pageView_, 1);
+    scroll_ = new PageScroll(static_cast<PageView*>(pageView_), this);
+    layout->addWidget(scroll_, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* print =
         buttons->addButton(QStringLiteral("Print..."), QDialogButtonBox::ActionRole);
@@ -82,19 +150,46 @@ CtHistoryDlg::CtHistoryDlg(CtHistoryPageData history, DialogRunner& dialogs,
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(print, &QPushButton::clicked, this, [this] { this->print(); });
     connect(pdf, &QPushButton::clicked, this, [this] { onExportPdf(); });
-    // The page opens on the tap it was asked for (the test shown in the window), else on the
-    // first tap that has a name: tests without one are seldom what the user came for.
-    int first = data_.tap != 0 ? taps_->findData(data_.tap) : -1;
+    // The page opens on the line it was asked for (the test shown in the window), else on the
+    // first line that has a tap name: tests without one are seldom what the user came for.
+    int first = data_.line >= 0 && data_.line < taps_->count() ? data_.line : -1;
     for (int i = 0; first < 0 && i < taps_->count(); ++i)
-        if (taps_->itemData(i).toInt() != 0) first = i;
+        if (data_.history.lines[static_cast<std::size_t>(i)].tap != 0) first = i;
     taps_->setCurrentIndex(std::max(first, 0));
     connect(taps_, &QComboBox::currentIndexChanged, this, [this](int i) { chooseTap(i); });
+    connect(baselines_, &QComboBox::currentIndexChanged, this,
+            [this](int i) { chooseBaseline(i); });
     chooseTap(taps_->currentIndex());
+    // The page wants room, but the dialog never grows past the screen: the buttons stay on it.
+    fitToScreen(screenRoom(parent));
+}
+
+void CtHistoryDlg::fitToScreen(const QRect& room) {
+    fitDialogToRoom(*this, QSize(960, 800), room);
 }
 
 void CtHistoryDlg::chooseTap(int index) {
     if (index < 0 || index >= taps_->count()) return;
-    data_.tap = taps_->itemData(index).toInt();
+    data_.line = taps_->itemData(index).toInt();
+    static_cast<PageScroll*>(scroll_)->refit();
+    pageView_->update();
+}
+
+void CtHistoryDlg::chooseBaseline(int index) {
+    if (index < 0 || data_.records.empty()) return;
+    const int tap = data_.line >= 0 && data_.line < static_cast<int>(data_.history.lines.size())
+                        ? data_.history.lines[static_cast<std::size_t>(data_.line)].tap
+                        : 0;
+    data_.history = ctHistory(data_.records, data_.history.limits, static_cast<std::size_t>(index));
+    // The lines may come out otherwise against another baseline: keep the tap shown.
+    const QSignalBlocker quiet(taps_);
+    taps_->clear();
+    for (std::size_t l = 0; l < data_.history.lines.size(); ++l)
+        taps_->addItem(QString::fromStdString(data_.history.lines[l].name), static_cast<int>(l));
+    const int line = tap != 0 ? ctHistoryLineOfTap(data_.history, tap) : -1;
+    taps_->setCurrentIndex(std::max(line, 0));
+    data_.line = std::max(line, 0);
+    static_cast<PageScroll*>(scroll_)->refit();
     pageView_->update();
 }
 
@@ -112,7 +207,8 @@ bool CtHistoryDlg::exportPdf(const std::string& path, std::string& error) const 
             QString::fromStdString("CT History " + data_.manufacturer + " " + data_.serial));
         QPainter painter(&writer);
         PainterCanvas canvas(painter);
-        drawCtHistoryPage(canvas, {0, 0, writer.width(), writer.height()}, data_, true);
+        drawAllPages(canvas, {0, 0, writer.width(), writer.height()}, data_,
+                     [&] { writer.newPage(); });
     }
     const QByteArray& bytes = buffer.data();
     if (!writeFileAtomic(
@@ -154,7 +250,7 @@ void CtHistoryDlg::print() {
     }
     PainterCanvas canvas(painter);
     const QRect r = printer.pageLayout().paintRectPixels(printer.resolution());
-    drawCtHistoryPage(canvas, {0, 0, r.width(), r.height()}, data_, true);
+    drawAllPages(canvas, {0, 0, r.width(), r.height()}, data_, [&] { printer.newPage(); });
 }
 
 std::optional<CtHistoryPageData> ctHistoryRequest(const COdoDoc& doc) {
@@ -180,10 +276,12 @@ std::optional<CtHistoryPageData> ctHistoryRequest(const COdoDoc& doc) {
     return data;
 }
 
-void showCtHistory(CtHistoryPageData request, const std::vector<HistoryRecord>& records,
-                   const ChangeLimits& limits, DialogRunner& dialogs, PrinterSettings& printer,
-                   QWidget* parent) {
-    request.history = ctHistory(records, limits);
+void showCtHistory(CtHistoryPageData request, CtHistoryRead read, DialogRunner& dialogs,
+                   PrinterSettings& printer, QWidget* parent) {
+    request.records = std::move(read.records);
+    request.history = std::move(read.history);
+    request.possiblySame = std::move(read.possiblySame);
+    request.line = request.tap != 0 ? ctHistoryLineOfTap(request.history, request.tap) : -1;
     CtHistoryDlg dlg(std::move(request), dialogs, printer, parent);
     dialogs.run(dlg);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // CT History (File Utilities): the shown record's CT as the record library knows it, one tap
-// at a time: the page of app/CtHistoryPage on the screen, printable and exportable to PDF.
+// at a time against the baseline the engineer chooses: the page of app/CtHistoryPage on the
+// screen (scrolled, so the buttons stay on a small screen), printed and exported to PDF with
+// every tap.
 
 #include "app/CtHistoryPage.h"
 
@@ -27,26 +29,33 @@ class CtHistoryDlg : public QDialog {
                  QWidget* parent = nullptr);
 
     QComboBox* tapBox() const { return taps_; }
+    QComboBox* baselineBox() const { return baselines_; }
     // The page of the tap chosen.
     const CtHistoryPageData& page() const { return data_; }
 
-    // Writes the page as a one-page PDF, atomically. False with error naming the file.
+    // Writes every tap's pages as one PDF, atomically. False with error naming the file.
     bool exportPdf(const std::string& path, std::string& error) const;
-    // Prints the page after the print dialog.
+    // Prints every tap's pages after the print dialog.
     void print();
+
+    // Takes the size the page wants within the room a screen has (the tests give a small one).
+    void fitToScreen(const QRect& room);
 
     // Asks for the PDF's name (tests replace it); empty for Cancel.
     std::function<std::string(const std::string& suggested)> askPdfName;
 
   private:
     void chooseTap(int index);
+    void chooseBaseline(int index);
     void onExportPdf();
 
     CtHistoryPageData data_;
     DialogRunner& dialogs_;
     PrinterSettings& printer_;
     QComboBox* taps_ = nullptr;
+    QComboBox* baselines_ = nullptr;
     QWidget* pageView_ = nullptr;
+    QWidget* scroll_ = nullptr;
 };
 
 // What the CT History command asks the library for: the CT of the document's single record
@@ -54,10 +63,10 @@ class CtHistoryDlg : public QDialog {
 // nullopt.
 std::optional<CtHistoryPageData> ctHistoryRequest(const COdoDoc& doc);
 
-// The dialog on the CT's records as the library gave them (oldest first). It is shown by
-// `dialogs`; it prints on a printer made from `printer`.
-void showCtHistory(CtHistoryPageData request, const std::vector<HistoryRecord>& records,
-                   const ChangeLimits& limits, DialogRunner& dialogs, PrinterSettings& printer,
-                   QWidget* parent);
+// The dialog on the CT's history as the library gave it (readCtHistory, off the window's
+// thread), on the tap asked for. It is shown by `dialogs`; it prints on a printer made from
+// `printer`.
+void showCtHistory(CtHistoryPageData request, CtHistoryRead read, DialogRunner& dialogs,
+                   PrinterSettings& printer, QWidget* parent);
 
 } // namespace lumo

@@ -97,7 +97,8 @@ void BM_HistoryOfACtWith20Records(benchmark::State& state) {
         // Opening the library is part of opening a history in the window.
         RecordLibrary library(where);
         library.open();
-        const auto history = ctHistory(*library.history("Voltran", "CT-HIST"), *library.limits());
+        const auto history =
+            ctHistory(*library.history("Voltran", "CT-HIST"), *library.limits()).records;
         if (history.size() != 20) state.SkipWithError("the CT's records are not all there");
         benchmark::DoNotOptimize(history.data());
     }

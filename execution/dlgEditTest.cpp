@@ -3,6 +3,7 @@
 
 #include "app/CSortListCtrl.h"
 #include "app/DialogRunner.h"
+#include "app/ScreenFit.h"
 #include "app/ui/DisplayText.h"
 #include "core/UserInterface.h"
 #include "device/ZedDevice.h"
@@ -18,7 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -56,7 +59,10 @@ dlgEditTest::dlgEditTest(luTest& record, ZedDevice* zed, DialogRunner& dialogs, 
     : QDialog(parent), record_(record), dialogs_(dialogs) {
     setWindowTitle(QStringLiteral("Edit Test"));
 
-    auto* layout = new QVBoxLayout(this);
+    // Everything above the buttons scrolls when the screen is too small for it (1024x600).
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
 
     auto* head = new QGridLayout;
     for (int i = 0; i < kEditHeaderBoxes; ++i) {
@@ -185,7 +191,15 @@ dlgEditTest::dlgEditTest(luTest& record, ZedDevice* zed, DialogRunner& dialogs, 
     buttons->addStretch(1);
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(scroll, 1);
+    outer->addLayout(buttons);
+    body_ = body;
     connect(notepad_, &QPushButton::clicked, this, [this] { OnNotepad(); });
     connect(repeatTests_, &QPushButton::clicked, this, [this] { OnRepeatTests(); });
     connect(ok_, &QPushButton::clicked, this, [this] { OnOK(); });
@@ -203,6 +217,17 @@ dlgEditTest::dlgEditTest(luTest& record, ZedDevice* zed, DialogRunner& dialogs, 
     showForm();
     showTapOrder();
     header_[0]->setFocus();
+    fitToScreen(screenRoom(parent));
+}
+
+void dlgEditTest::fitToScreen(const QRect& room) {
+    // The whole form when the screen has room for it; else it scrolls above the buttons.
+    const QSize form = body_->sizeHint();
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_LayoutLeftMargin) + 4;
+    fitDialogToRoom(*this,
+                    QSize(form.width() + margins + style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                          form.height() + ok_->sizeHint().height() + 2 * margins),
+                    room);
 }
 
 const EditForm& dlgEditTest::form() {

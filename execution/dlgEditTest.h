@@ -8,6 +8,7 @@
 #include "execution/EditModel.h"
 
 #include <QDialog>
+#include <QRect>
 
 #include <array>
 #include <cstdint>
@@ -99,6 +100,8 @@ class dlgEditTest : public QDialog {
     QPushButton* repeatTestsButton() const { return repeatTests_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
+    // Takes the size the form wants within the room a screen has (the tests give a small one).
+    void fitToScreen(const QRect& room);
 
   private:
     // Form to controls and back; the controls hold nothing the form does not.
@@ -126,6 +129,7 @@ class dlgEditTest : public QDialog {
     QPushButton* repeatTests_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QWidget* body_ = nullptr; // all above the buttons, in a scroll area
 };
 
 } // namespace lumo

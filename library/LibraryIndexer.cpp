@@ -112,11 +112,7 @@ Decoded decodeFile(const std::string& path, const RecordSettings& settings) {
         return d;
     }
     d.record = indexRecord(record);
-    d.hash = QCryptographicHash::hash(
-                 QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())),
-                 QCryptographicHash::Sha256)
-                 .toHex()
-                 .toStdString();
+    d.hash = recordContentHash(*bytes);
     d.ok = true;
     return d;
 }
@@ -177,6 +173,14 @@ std::chrono::milliseconds deadlockPause(int retry) {
 }
 
 } // namespace
+
+std::string recordContentHash(std::string_view bytes) {
+    return QCryptographicHash::hash(
+               QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+               QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
 
 bool isRecordFileName(const std::string& path) {
     return endsWithNoCase(path, ".tst-lumo") || endsWithNoCase(path, ".test");

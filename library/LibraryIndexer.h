@@ -44,6 +44,9 @@ AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& 
 // The stamp of a file as the library compares it; nullopt when it cannot be read.
 std::optional<FileStamp> fileStamp(const std::string& path);
 
+// The key a record is kept by: the SHA-256 of its file's bytes, in hex.
+std::string recordContentHash(std::string_view bytes);
+
 // Whether a file name ends in .tst-lumo or .test, in any case.
 bool isRecordFileName(const std::string& path);
 

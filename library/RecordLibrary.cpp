@@ -463,7 +463,7 @@ std::optional<std::vector<HistoryRecord>> RecordLibrary::history(const std::stri
     q.setForwardOnly(true);
     // Undated records go last: the first record is the CT's reference.
     q.prepare(qs("SELECT " + pathOfRecordSql() + kFoundColumns +
-                 ", r.kneetype, r.id FROM records r WHERE r.manufacturer_key = ? AND "
+                 ", r.kneetype, r.id, r.hash FROM records r WHERE r.manufacturer_key = ? AND "
                  "r.serial_key = ? ORDER BY CASE WHEN r.testdate = '' THEN 1 ELSE 0 END, "
                  "r.testdate, r.testdatetime, r.id"));
     q.addBindValue(qs(host_));
@@ -480,6 +480,7 @@ std::optional<std::vector<HistoryRecord>> RecordLibrary::history(const std::stri
         HistoryRecord h;
         h.found = foundFrom(q);
         h.kneeType = q.value(11).toInt();
+        h.hash = us(q.value(13));
         byId[q.value(12).toLongLong()] = out.size();
         out.push_back(std::move(h));
     }

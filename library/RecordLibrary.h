@@ -51,6 +51,7 @@ struct FindFilter {
 // A record in a CT's history, with its tests.
 struct HistoryRecord {
     FoundRecord found;
+    std::string hash; // the record's content key
     int kneeType = 3;
     std::vector<IndexedTest> tests;
 };

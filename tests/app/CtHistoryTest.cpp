@@ -13,6 +13,8 @@
 #include "app/LibrarySetupBox.h"
 #include "app/ZedOpenFileDlg.h"
 #include "app/settings/SettingsStore.h"
+#include "core/AtomicFile.h"
+#include "core/CFormat.h"
 #include "library/IndexedRecord.h"
 #include "library/LibraryLocation.h"
 #include "report/PageList.h"
@@ -25,7 +27,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -33,12 +38,65 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace lumo {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// Page objects of a PDF ("/Type /Page", not the "/Type /Pages" of the page tree).
+int pdfPageCount(const std::string& path) {
+    const std::string pdf = *readWholeFile(path);
+    int n = 0;
+    const std::string key = "/Type /Page";
+    for (std::size_t at = pdf.find(key); at != std::string::npos; at = pdf.find(key, at + 1))
+        if (at + key.size() < pdf.size() && pdf[at + key.size()] != 's') ++n;
+    return n;
+}
+
+// The PDF's text by pdftotext; empty where it is not installed.
+std::string pdfText(const std::string& path) {
+    QProcess p;
+    p.start("pdftotext", {QString::fromStdString(path), "-"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return p.readAllStandardOutput().toStdString();
+}
+
+// Fifty records of a CT over 34 years, two taps, device-shaped curves that sink in the last
+// years.
+CtHistoryPageData fiftyRecords() {
+    std::vector<HistoryRecord> records;
+    for (int i = 0; i < 50; ++i) {
+        const int year = 1990 + i * 34 / 50;
+        const auto bcd = [](int v) { return static_cast<std::uint8_t>((v / 10) * 16 + v % 10); };
+        const test::RecordSpec spec{.month = bcd(1 + i % 12),
+                                    .year = bcd(year % 100),
+                                    .taps = {2, 5},
+                                    .voltsScale = i < 44 ? 1.0 : 1.0 - (i - 43) * 0.03,
+                                    .deviceShaped = true,
+                                    .nameplates = {400, 600},
+                                    .ratios = {80, 120}};
+        const IndexedRecord r = indexRecord(test::buildRecord(spec));
+        HistoryRecord h;
+        h.found.date = cformat("%04d", year) + r.testDate.substr(4);
+        h.found.path = cformat("/records/ct-%02d.tst-lumo", i);
+        h.found.company = "Northfield Utility";
+        h.found.station = "Riverside";
+        h.found.circuit = "Feeder 4";
+        h.kneeType = r.kneeType;
+        h.tests = r.tests;
+        records.push_back(std::move(h));
+    }
+    CtHistoryPageData data;
+    data.manufacturer = "Voltran";
+    data.serial = "CT-1001";
+    data.records = records;
+    data.history = ctHistory(records, ChangeLimits{});
+    data.possiblySame = {{"Voltran", "CT-1O01", 1}};
+    return data;
+}
 
 class CtHistoryTest : public test::AppFixture {
   protected:
@@ -88,10 +146,10 @@ TEST_F(CtHistoryTest, OpenedRecordsMakeTheHistoryWithItsFlagsAndPdf) {
         const auto table = ctHistoryTable(dlg.page());
         ASSERT_EQ(table.size(), 3u); // titles and two tests
         EXPECT_EQ(table[1][0], "2017-05-14");
-        EXPECT_EQ(table[1][8], "first");
+        EXPECT_EQ(table[1][9], "baseline");
         EXPECT_EQ(table[2][0], "2021-05-14");
-        EXPECT_EQ(table[2][8].substr(0, 5), "-20.0"); // device volts are kept in tenths
-        EXPECT_EQ(table[2][10], "investigate");
+        EXPECT_EQ(table[2][9].substr(0, 5), "-20.0"); // device volts are kept in tenths
+        EXPECT_EQ(table[2][11], "investigate");
         EXPECT_NE(ctHistoryYearColour(dlg.page(), "2017-05-14"),
                   ctHistoryYearColour(dlg.page(), "2021-05-14"));
 
@@ -156,11 +214,54 @@ TEST_F(CtHistoryTest, ThePageOpensOnTheTapOfTheTestInView) {
         dialogs.answer<CtHistoryDlg>([&](CtHistoryDlg& dlg) {
             shown = true;
             EXPECT_EQ(dlg.tapBox()->count(), 3) << "no tap, X1-X5 and X2-X3";
-            shownTap = dlg.page().tap;
-            EXPECT_EQ(dlg.tapBox()->currentData().toInt(), shownTap);
+            shownTap = dlg.page().history.lines[static_cast<std::size_t>(dlg.page().line)].tap;
+            EXPECT_EQ(dlg.tapBox()->currentData().toInt(), dlg.page().line);
         });
         ASSERT_TRUE(runHistory(shown));
         EXPECT_EQ(shownTap, c.tap) << "page " << c.page;
+    }
+}
+
+// The PDF holds every tap's pages; another baseline sets every test against it; on a
+// 1024x600 screen every button of the dialog is on the screen.
+TEST_F(CtHistoryTest, FiftyRecordsInOnePdfAnotherBaselineAndASmallScreen) {
+    CtHistoryDlg dlg(fiftyRecords(), dialogs, app->printerSettings());
+    ASSERT_EQ(dlg.tapBox()->count(), 2);
+    ASSERT_EQ(dlg.baselineBox()->count(), 50);
+    const std::string pdf = dir.file("history.pdf");
+    std::string error;
+    ASSERT_TRUE(dlg.exportPdf(pdf, error)) << error;
+    int pagesOfTaps = 0;
+    for (int line = 0; line < 2; ++line) {
+        CtHistoryPageData each = dlg.page();
+        each.line = line;
+        RecordingCanvas c;
+        pagesOfTaps += drawCtHistoryPage(c, {0, 0, 3000, 2250}, each, true, -1);
+    }
+    EXPECT_EQ(pdfPageCount(pdf), pagesOfTaps);
+    const std::string text = pdfText(pdf);
+    if (!text.empty()) {
+        for (const char* part :
+             {"CT History: Voltran CT-1001, X1-X3", "CT History: Voltran CT-1001, X2-X3",
+              "Engineer:", "Circuit: Feeder 4", "2023-"})
+            EXPECT_NE(text.find(part), std::string::npos) << part;
+    }
+
+    dlg.baselineBox()->setCurrentIndex(44);
+    EXPECT_EQ(dlg.page().history.baseline, 44u);
+    EXPECT_EQ(ctHistoryTable(dlg.page())[45][2], "baseline");
+
+    dlg.fitToScreen(QRect(0, 0, 1024, 600));
+    dlg.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(dlg.height(), 600 - 30);
+    EXPECT_LE(dlg.width(), 1024);
+    const auto buttons = dlg.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    for (const QPushButton* b : buttons) {
+        const QRect r(b->mapTo(&dlg, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(dlg.rect().contains(r)) << b->text().toStdString();
+        EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
     }
 }
 
@@ -249,6 +350,66 @@ TEST_F(CtHistoryTest, SetupKeepsASharedServerWithoutAPassword) {
     EXPECT_EQ(store.getString("Settings", "LibraryUrl"), "postgresql://lumo@db:5433/lumo");
 }
 
+// Every record is in the table, over as many pages as it needs; the legend of fifty keeps
+// beside the graph, above the table; the header names the CT's place, baseline and limits;
+// the last page has the notes and the line for the engineer's name and date.
+TEST(CtHistoryPageTest, FiftyRecordsFitTheirPages) {
+    const CtHistoryPageData data = fiftyRecords();
+    const Rect page{0, 0, 3000, 2250}; // landscape Letter at 300 dpi, less the margins
+    RecordingCanvas counter;
+    const int pages = drawCtHistoryPage(counter, page, data, true, -1);
+    ASSERT_GE(pages, 2);
+    EXPECT_TRUE(counter.ops().empty()) << "counting draws nothing";
+    std::multiset<std::string> datesInTable;
+    for (int p = 0; p < pages; ++p) {
+        RecordingCanvas c;
+        EXPECT_EQ(drawCtHistoryPage(c, page, data, true, p), pages);
+        for (const DrawOp& op : c.ofKind(DrawOp::Text)) {
+            EXPECT_LE(op.rect.bottom, page.bottom) << op.text << " on page " << p;
+            EXPECT_LE(op.rect.right, page.right) << op.text << " on page " << p;
+            if (op.text.size() == 10 && op.text[4] == '-') datesInTable.insert(op.text);
+        }
+        if (p == 0) {
+            ASSERT_EQ(c.textsContaining("Volts change %").size(), 1u);
+            const int tableTop = c.textsContaining("Volts change %")[0].rect.top;
+            const auto trendTitle = c.textsContaining("Volts change against the baseline");
+            ASSERT_EQ(trendTitle.size(), 1u);
+            const auto legend = c.textsContaining(" test ");
+            EXPECT_EQ(legend.size(), 50u);
+            for (const DrawOp& op : legend) {
+                EXPECT_LT(op.rect.bottom, tableTop) << op.text;
+                EXPECT_LE(op.rect.right, trendTitle[0].rect.left) << op.text;
+                EXPECT_GE(op.font.cellHeight, 6) << op.text;
+            }
+            EXPECT_EQ(c.textsContaining("Company: Northfield Utility    Station: Riverside    "
+                                        "Circuit: Feeder 4")
+                          .size(),
+                      1u);
+            EXPECT_EQ(c.textsContaining("Baseline: 1990-01-14 ct-00.tst-lumo    Limits: volts "
+                                        "10 %, ratio 0.5 % (watch past half a limit)")
+                          .size(),
+                      1u);
+        } else {
+            EXPECT_EQ(c.textsContaining(cformat("(page %d of %d)", p + 1, pages)).size(), 1u);
+        }
+        EXPECT_EQ(c.textsContaining("Engineer: ").size(), p == pages - 1 ? 1u : 0u);
+        EXPECT_EQ(c.textsContaining("Possibly the same CT: Voltran CT-1O01 (1 record)").size(),
+                  p == pages - 1 ? 1u : 0u);
+    }
+    std::multiset<std::string> dates;
+    for (const HistoryEntry& e : data.history.records)
+        dates.insert(e.found.date);
+    EXPECT_EQ(datesInTable, dates) << "each record once, none cut off";
+    // The sunken years are flagged in the table and the trend follows each tap.
+    const auto table = ctHistoryTable(data);
+    EXPECT_EQ(table.back().back(), "investigate");
+    const auto trend = ctHistoryTrend(data.history);
+    ASSERT_EQ(trend.size(), 2u);
+    EXPECT_EQ(trend[0].size(), 50u);
+    EXPECT_EQ(trend[0].front().percent, 0.0);
+    EXPECT_LT(trend[0].back().percent, -15.0);
+}
+
 // A knee the record's curve does not reach reads "none" in the table, never a knee at 0 V.
 TEST(CtHistoryPageTest, AKneeNotFoundReadsNone) {
     std::vector<HistoryRecord> records(2);
@@ -259,13 +420,13 @@ TEST(CtHistoryPageTest, AKneeNotFoundReadsNone) {
     records[1].found.date = "2025-05-14";
     records[1].tests = indexRecord(test::buildRecord({.year = 0x25, .points = 6})).tests;
     CtHistoryPageData data;
-    data.tap = records[0].tests[0].tap;
     data.history = ctHistory(records, ChangeLimits{});
+    data.line = 0;
     const auto table = ctHistoryTable(data);
     ASSERT_EQ(table.size(), 3u);
-    EXPECT_EQ(table[0][6], "Knee V");
-    EXPECT_NE(table[1][6], "none");
-    EXPECT_EQ(std::vector<std::string>(table[2].begin() + 5, table[2].begin() + 8),
+    EXPECT_EQ(table[0][7], "Knee V");
+    EXPECT_NE(table[1][7], "none");
+    EXPECT_EQ(std::vector<std::string>(table[2].begin() + 6, table[2].begin() + 9),
               (std::vector<std::string>{"IEEE 30", "none", "none"}));
 }
 

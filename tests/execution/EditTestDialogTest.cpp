@@ -27,6 +27,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -292,6 +294,38 @@ TEST_F(EditRecord, TypedTextsAreStoredInTheCodePageAndAnUnstorableOneIsRefused) 
         return false;
     });
     doubleClick();
+}
+
+// On a 1024x600 screen the form scrolls and its buttons stay on the screen; on a large one the
+// whole form shows without scrolling.
+TEST_F(EditRecord, OnASmallScreenTheButtonsStayOnIt) {
+    open();
+    bool shown = false;
+    dialogs.answer<dlgEditTest>([&](dlgEditTest& dlg) {
+        shown = true;
+        const auto* scroll = dlg.findChild<QScrollArea*>();
+        if (!scroll) {
+            ADD_FAILURE() << "the form is in no scroll area";
+            return false;
+        }
+        dlg.fitToScreen(QRect(0, 0, 1920, 1080));
+        dlg.show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "room for the whole form";
+        dlg.fitToScreen(QRect(0, 0, 1024, 600));
+        QCoreApplication::processEvents();
+        EXPECT_LE(dlg.height(), 600 - 30);
+        EXPECT_LE(dlg.width(), 1024);
+        for (const QPushButton* b :
+             {dlg.notepadButton(), dlg.repeatTestsButton(), dlg.okButton(), dlg.cancelButton()}) {
+            const QRect r(b->mapTo(&dlg, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(dlg.rect().contains(r)) << b->text().toStdString();
+            EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+        }
+        return false;
+    });
+    doubleClick();
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(EditRecord, CancelChangesNothing) {

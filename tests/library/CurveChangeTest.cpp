@@ -57,34 +57,47 @@ TEST(CurveChangeTest, ChangesAndTheirFlag) {
         const char* what;
         IndexedTest test;
         std::optional<double> volts, ratio;
-        bool flag;
+        ChangeLevel level;
     };
     const Case cases[] = {
-        {"curve lowered 20 %", scaled(0.8, 120), -20.0, 0.0, true},
-        {"curve within 1 %", scaled(0.991, 120), -0.9, 0.0, false},
-        {"curve raised 10.5 %", scaled(1.105, 120), 10.5, 0.0, true},
-        {"ratio up 0.6 %", scaled(1, 120.72), 0.0, 0.6, true},
-        {"ratio down 0.4 %", scaled(1, 119.52), 0.0, -0.4, false},
-        {"ratio not measured", scaled(1, 0), 0.0, std::nullopt, false},
+        {"curve lowered 20 %", scaled(0.8, 120), -20.0, 0.0, ChangeLevel::Investigate},
+        {"curve within 1 %", scaled(0.991, 120), -0.9, 0.0, ChangeLevel::None},
+        {"curve raised 10.5 %", scaled(1.105, 120), 10.5, 0.0, ChangeLevel::Investigate},
+        {"curve lowered 6 %: past half the limit", scaled(0.94, 120), -6.0, 0.0,
+         ChangeLevel::Watch},
+        {"curve lowered 4.9 %: within half the limit", scaled(0.951, 120), -4.9, 0.0,
+         ChangeLevel::None},
+        {"ratio up 0.6 %", scaled(1, 120.72), 0.0, 0.6, ChangeLevel::Investigate},
+        {"ratio down 0.4 %", scaled(1, 119.52), 0.0, -0.4, ChangeLevel::Watch},
+        {"ratio not measured", scaled(1, 0), 0.0, std::nullopt, ChangeLevel::None},
     };
     for (const Case& c : cases) {
         const TestChange ch = compareTests(c.test, first, 1, ChangeLimits{});
-        ASSERT_EQ(ch.voltsAtKneeCurrent.has_value(), c.volts.has_value()) << c.what;
+        ASSERT_EQ(ch.volts.has_value(), c.volts.has_value()) << c.what;
         if (c.volts) {
-            EXPECT_NEAR(*ch.voltsAtKneeCurrent, *c.volts, 1e-9) << c.what;
+            EXPECT_NEAR(ch.volts->percent, *c.volts, 1e-9) << c.what;
+            EXPECT_TRUE(ch.volts->atKneeCurrent) << c.what;
         }
         ASSERT_EQ(ch.ratio.has_value(), c.ratio.has_value()) << c.what;
         if (c.ratio) {
             EXPECT_NEAR(*ch.ratio, *c.ratio, 1e-9) << c.what;
         }
-        EXPECT_EQ(ch.investigate, c.flag) << c.what;
+        EXPECT_EQ(ch.level, c.level) << c.what;
     }
-    // A curve that stops short of the first record's knee current gives no voltage change.
-    IndexedTest shortCurve = first;
-    shortCurve.curve = {{0.01, 50}, {0.05, 150}};
-    EXPECT_FALSE(compareTests(shortCurve, first, 1, ChangeLimits{}).voltsAtKneeCurrent);
-    // The knee of the first record's method is the one used: IEC with no knee gives none.
-    EXPECT_FALSE(compareTests(first, first, 3, ChangeLimits{}).voltsAtKneeCurrent);
+    // A curve that stops short of the baseline's knee current is compared over the currents
+    // both reach: the median of the changes there.
+    IndexedTest shortCurve = scaled(0.8, 120);
+    shortCurve.curve = {{0.01, 40}, {0.05, 0.8 * *voltsAtCurrent(first.curve, 0.05)}};
+    const auto over = compareTests(shortCurve, first, 1, ChangeLimits{}).volts;
+    ASSERT_TRUE(over);
+    EXPECT_FALSE(over->atKneeCurrent);
+    EXPECT_EQ(over->fromAmps, 0.01);
+    EXPECT_EQ(over->toAmps, 0.05);
+    EXPECT_EQ(over->currents, 2);
+    EXPECT_EQ(voltsChangeText(over), "-20.00 % over 0.0100-0.0500 A (median of 2 currents)");
+    // Curves that share no current give no voltage change.
+    shortCurve.curve = {{2, 400}, {3, 410}};
+    EXPECT_FALSE(compareTests(shortCurve, first, 1, ChangeLimits{}).volts);
 }
 
 TEST(CurveChangeTest, CurvesKeepEveryDigitThroughTheirText) {

@@ -228,40 +228,101 @@ TEST_P(RecordLibraryTest, HistoryFlagsACurveLoweredByTwentyPercentNotOneWithinOn
 
     const auto records = library.history("Voltran", "CT-1001");
     ASSERT_TRUE(records) << library.error();
-    const auto history = ctHistory(*records, ChangeLimits{});
+    const auto history = ctHistory(*records, ChangeLimits{}).records;
     ASSERT_EQ(history.size(), 3u);
     EXPECT_EQ(history[0].found.date, "2017-05-14");
     EXPECT_EQ(history[2].found.date, "2021-05-14");
     for (const HistoryTest& t : history[0].tests)
-        EXPECT_FALSE(t.change) << "the first record is the reference";
+        EXPECT_FALSE(t.change) << "the first record is the baseline";
 
-    // 2019 lists tap 2 first: each test is set against the reference on its own tap.
+    // 2019 lists tap 2 first: each test is set against the baseline on its own tap.
     const HistoryTest& within = history[1].tests[1];
     ASSERT_EQ(within.test.tap, 5);
-    ASSERT_TRUE(within.change && within.change->voltsAtKneeCurrent);
-    EXPECT_NEAR(*within.change->voltsAtKneeCurrent, -0.8, 0.1);
+    ASSERT_TRUE(within.change && within.change->volts);
+    EXPECT_NEAR(within.change->volts->percent, -0.8, 0.1);
     EXPECT_NEAR(*within.change->ratio, 0.25, 0.001);
-    EXPECT_FALSE(within.change->investigate);
+    EXPECT_EQ(within.change->level, ChangeLevel::None);
     EXPECT_EQ(within.against, file("2017.tst-lumo"));
 
     for (const HistoryTest& lowered : history[2].tests) {
-        ASSERT_TRUE(lowered.change && lowered.change->voltsAtKneeCurrent);
-        EXPECT_NEAR(*lowered.change->voltsAtKneeCurrent, -20.0, 0.1);
+        ASSERT_TRUE(lowered.change && lowered.change->volts);
+        EXPECT_NEAR(lowered.change->volts->percent, -20.0, 0.1);
         EXPECT_NEAR(*lowered.change->ratio, 0.0, 1e-9);
-        EXPECT_TRUE(lowered.change->investigate);
+        EXPECT_TRUE(lowered.change->investigate());
     }
     // The knee of the record's method (IEEE 30) comes with each test.
     EXPECT_STREQ(history[0].tests[0].knee.method, "IEEE 30");
     EXPECT_GT(history[0].tests[0].knee.amps, 0);
 
-    // The limits are the library's: raised past 20 %, the lowered curve is no longer flagged.
+    // The limits are the library's: raised past 20 %, the lowered curve is only to watch.
     ASSERT_TRUE(library.setLimits({.voltsPercent = 25, .ratioPercent = 0.5}));
     RecordLibrary again(lib_->location());
     ASSERT_TRUE(again.open());
     const ChangeLimits kept = *again.limits();
     EXPECT_EQ(kept.voltsPercent, 25);
-    EXPECT_FALSE(
-        ctHistory(*again.history("Voltran", "CT-1001"), kept)[2].tests[0].change->investigate);
+    EXPECT_EQ(
+        ctHistory(*again.history("Voltran", "CT-1001"), kept).records[2].tests[0].change->level,
+        ChangeLevel::Watch);
+}
+
+// Four years of one CT: one record without tap names, one with the manufacturer in capitals,
+// one whose sweep stopped below the knee. Every record is in the history and every test has
+// its change; the curve 20 % lower than the kneeless baseline is to investigate.
+TEST_P(RecordLibraryTest, FourYearsOfACtEveryTestCompared) {
+    const std::vector<int> taps{2, 5};
+    ASSERT_TRUE(writeRecord(file("2017.tst-lumo"), {.year = 0x17,
+                                                    .taps = taps,
+                                                    .points = 25,
+                                                    .deviceShaped = true,
+                                                    .nameplates = {400, 600},
+                                                    .ratios = {80, 120}}));
+    ASSERT_TRUE(writeRecord(file("2019.tst-lumo"), {.year = 0x19,
+                                                    .taps = {0, 0},
+                                                    .deviceShaped = true,
+                                                    .nameplates = {400, 600},
+                                                    .ratios = {80, 120}}));
+    ASSERT_TRUE(writeRecord(file("2021.tst-lumo"), {.manufacturer = "VOLTRAN",
+                                                    .year = 0x21,
+                                                    .taps = taps,
+                                                    .deviceShaped = true,
+                                                    .nameplates = {400, 600},
+                                                    .ratios = {80, 120}}));
+    ASSERT_TRUE(writeRecord(file("2023.tst-lumo"), {.year = 0x23,
+                                                    .taps = taps,
+                                                    .voltsScale = 0.8,
+                                                    .deviceShaped = true,
+                                                    .nameplates = {400, 600},
+                                                    .ratios = {80, 120}}));
+    RecordLibrary library(lib_->location());
+    expectCounts(add(library, {records_.string()}), 4, 0, 0, 0);
+    std::string error;
+    const auto read = readCtHistory(library, "voltran", "CT-1001", "", error);
+    ASSERT_TRUE(read) << error;
+    const CtHistory& h = read->history;
+    ASSERT_EQ(h.records.size(), 4u);
+    ASSERT_EQ(h.lines.size(), 2u);
+    for (std::size_t r = 1; r < 4; ++r)
+        for (const HistoryTest& t : h.records[r].tests) {
+            ASSERT_TRUE(t.change && t.change->volts) << h.records[r].found.date;
+            EXPECT_FALSE(t.change->volts->atKneeCurrent) << "the baseline has no knee";
+        }
+    EXPECT_EQ(h.records[1].tests[0].matchedBy, MatchedBy::Ratio);
+    for (const HistoryTest& t : h.records[3].tests) {
+        EXPECT_NEAR(t.change->volts->percent, -20, 1.5);
+        EXPECT_EQ(t.change->level, ChangeLevel::Investigate);
+    }
+    // Against the 2021 record instead, the same drop is read at the knee.
+    const auto against2021 =
+        readCtHistory(library, "Voltran", "CT-1001", file("2021.tst-lumo"), error);
+    ASSERT_TRUE(against2021) << error;
+    EXPECT_EQ(against2021->history.baseline, 2u);
+    const HistoryTest& later = against2021->history.records[3].tests[1];
+    EXPECT_TRUE(later.change->volts->atKneeCurrent);
+    EXPECT_NEAR(later.change->volts->percent, -20, 1.5);
+    EXPECT_FALSE(readCtHistory(library, "Voltran", "CT-1001", file("missing.tst-lumo"), error));
+    EXPECT_EQ(error, "The baseline " + file("missing.tst-lumo") +
+                         " is not one of the CT's records in the library (add it first, or name "
+                         "one the history lists)");
 }
 
 // One CT whatever the case of its plate, its blanks and dashes; a search finds every capital

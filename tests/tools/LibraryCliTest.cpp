@@ -105,10 +105,36 @@ TEST_P(LibraryCliTest, AddFindAndHistory) {
     EXPECT_NEAR(later["change"]["ratio"].get<double>(), 0.0, 1e-9);
     EXPECT_EQ(later["flag"], "investigate");
 
-    // Limits kept with the library change the flag.
+    // Another baseline: the 2017 record is then set against the 2021 one, a curve 25 % higher.
+    const auto against =
+        library({"history", "Voltran", "CT-1001", "--baseline", file("2021.tst-lumo"), "--json"});
+    ASSERT_EQ(against.code, 0) << against.err;
+    const json b = json::parse(against.out);
+    EXPECT_EQ(b["records"][0]["baseline"], false);
+    EXPECT_EQ(b["records"][1]["baseline"], true);
+    EXPECT_EQ(b["records"][1]["tests"][0]["change"], nullptr);
+    EXPECT_EQ(b["records"][0]["tests"][0]["change"]["against"], file("2021.tst-lumo"));
+    EXPECT_NEAR(b["records"][0]["tests"][0]["change"]["voltsAtKneeCurrent"].get<double>(), 25.0,
+                0.2);
+    EXPECT_EQ(b["records"][0]["tests"][0]["flag"], "investigate");
+    EXPECT_NE(library({"history", "Voltran", "CT-1001", "--baseline", file("2021.tst-lumo")})
+                  .out.find("2021-05-14  " + file("2021.tst-lumo") + "  (baseline)\n"),
+              std::string::npos);
+    const auto notOfIt =
+        library({"history", "Voltran", "CT-1001", "--baseline", file("bad.tst-lumo")});
+    EXPECT_EQ(notOfIt.code, 1);
+    EXPECT_EQ(notOfIt.err, "lumo-cli: The baseline " + file("bad.tst-lumo") +
+                               " is not one of the CT's records in the library (add it first, "
+                               "or name one the history lists)\n");
+
+    // Limits kept with the library change the flag: 20 % is past half of 30 %, within 45 %.
     EXPECT_EQ(library({"limits", "--volts", "30"}).out, "volts 30 %, ratio 0.5 %\n");
     const json relaxed = json::parse(library({"history", "Voltran", "CT-1001", "--json"}).out);
-    EXPECT_EQ(relaxed["records"][1]["tests"][0]["flag"], nullptr);
+    EXPECT_EQ(relaxed["records"][1]["tests"][0]["flag"], "watch");
+    EXPECT_EQ(library({"limits", "--volts", "45"}).code, 0);
+    EXPECT_EQ(json::parse(library({"history", "Voltran", "CT-1001", "--json"})
+                              .out)["records"][1]["tests"][0]["flag"],
+              nullptr);
     EXPECT_EQ(library({"limits", "--ratio", "-1"}).code, 2);
 
     // Another plate one character apart is possibly the same CT; one in another case and with
@@ -148,7 +174,11 @@ TEST_P(LibraryCliTest, AKneeTheCurveDoesNotReachIsNone) {
 
     const auto text = library({"history", "Voltran", "CT-1001"});
     ASSERT_EQ(text.code, 0) << text.err;
-    EXPECT_NE(text.out.find("knee IEEE 30 none  change: volts n/a"), std::string::npos) << text.out;
+    // Compared over the currents both sweeps reached instead of at a knee.
+    EXPECT_NE(text.out.find("knee IEEE 30 none  change: volts +0.00 % over 0.0010-0.0037 A "
+                            "(median of 6 currents), ratio +0.00 %\n"),
+              std::string::npos)
+        << text.out;
     const json h = json::parse(library({"history", "Voltran", "CT-1001", "--json"}).out);
     ASSERT_EQ(h["records"].size(), 2u);
     EXPECT_GT(h["records"][0]["tests"][0]["knee"]["volts"].get<double>(), 0);

@@ -43,6 +43,7 @@ struct FindOptions {
 struct HistoryOptions {
     Common common;
     std::string manufacturer, serial;
+    std::string baseline; // a record file of the CT; empty: the first record
 };
 
 struct LimitsOptions {
@@ -221,19 +222,35 @@ ordered_json numberOrNull(const std::optional<double>& v) {
     return v ? ordered_json(*v) : ordered_json();
 }
 
-ordered_json historyJson(const HistoryOptions& o, const std::vector<HistoryEntry>& history) {
+ordered_json historyJson(const CtHistoryRead& read) {
+    const CtHistory& h = read.history;
     ordered_json records = ordered_json::array();
-    for (const HistoryEntry& e : history) {
+    for (std::size_t r = 0; r < h.records.size(); ++r) {
+        const HistoryEntry& e = h.records[r];
         ordered_json tests = ordered_json::array();
         for (const HistoryTest& t : e.tests) {
             ordered_json change;
-            if (t.change)
-                change = {{"against", t.against},
-                          {"voltsAtKneeCurrent", numberOrNull(t.change->voltsAtKneeCurrent)},
-                          {"ratio", numberOrNull(t.change->ratio)}};
+            if (t.change) {
+                const auto& v = t.change->volts;
+                const bool atKnee = v && v->atKneeCurrent;
+                change = {
+                    {"against", t.against},
+                    {"voltsAtKneeCurrent", atKnee ? ordered_json(v->percent) : ordered_json()},
+                    {"voltsOverRange", v && !atKnee ? ordered_json{{"percent", v->percent},
+                                                                   {"fromAmps", v->fromAmps},
+                                                                   {"toAmps", v->toAmps},
+                                                                   {"currents", v->currents}}
+                                                    : ordered_json()},
+                    {"ratio", numberOrNull(t.change->ratio)},
+                    {"nameplate", textOrNull(t.change->nameplateChange)}};
+            }
             tests.push_back(
                 {{"test", t.test.test},
                  {"tap", textOrNull(tapName(t.test.tap))},
+                 {"line", t.line >= 0 ? ordered_json(h.lines[static_cast<std::size_t>(t.line)].name)
+                                      : ordered_json()},
+                 {"matched", textOrNull(matchedByText(t.matchedBy))},
+                 {"unmatched", textOrNull(t.unmatched)},
                  {"ratio", t.test.ratio},
                  {"ratioError", t.test.ratioError},
                  {"phase", t.test.phase > 360 ? ordered_json() : ordered_json(t.test.phase)},
@@ -242,24 +259,38 @@ ordered_json historyJson(const HistoryOptions& o, const std::vector<HistoryEntry
                                                         {"amps", t.knee.amps}}
                                          : ordered_json()},
                  {"change", change},
-                 {"flag", t.change && t.change->investigate ? ordered_json("investigate")
-                                                            : ordered_json()}});
+                 {"flag",
+                  t.change ? textOrNull(changeLevelText(t.change->level)) : ordered_json()}});
         }
-        records.push_back(
-            {{"path", e.found.path}, {"date", textOrNull(e.found.date)}, {"tests", tests}});
+        records.push_back({{"path", e.found.path},
+                           {"date", textOrNull(e.found.date)},
+                           {"baseline", r == h.baseline},
+                           {"tests", tests}});
     }
-    return {{"manufacturer", trimmedText(o.manufacturer)},
-            {"serialnumber", trimmedText(o.serial)},
-            {"records", records}};
+    ordered_json same = ordered_json::array();
+    for (const SimilarCt& c : read.possiblySame)
+        same.push_back({{"manufacturer", c.manufacturer},
+                        {"serialnumber", c.serialnumber},
+                        {"records", c.records}});
+    const FoundRecord& first = h.records[h.baseline].found;
+    return {{"manufacturer", first.manufacturer},
+            {"serialnumber", first.serialnumber},
+            {"limits", {{"volts", h.limits.voltsPercent}, {"ratio", h.limits.ratioPercent}}},
+            {"records", records},
+            {"possiblySame", same}};
 }
 
 std::string percentText(const std::optional<double>& v) {
     return v ? cformat("%+.2f %%", *v) : std::string("n/a");
 }
 
-void writeHistory(const std::vector<HistoryEntry>& history, std::ostream& out) {
-    for (const HistoryEntry& e : history) {
-        out << (e.found.date.empty() ? "(no date)" : e.found.date) << "  " << e.found.path << "\n";
+void writeHistory(const CtHistory& history, std::ostream& out) {
+    out << cformat("limits: volts %g %%, ratio %g %% (watch past half a limit)\n",
+                   history.limits.voltsPercent, history.limits.ratioPercent);
+    for (std::size_t r = 0; r < history.records.size(); ++r) {
+        const HistoryEntry& e = history.records[r];
+        out << (e.found.date.empty() ? "(no date)" : e.found.date) << "  " << e.found.path
+            << (r == history.baseline ? "  (baseline)" : "") << "\n";
         for (const HistoryTest& t : e.tests) {
             const std::string tap = tapName(t.test.tap);
             const std::string knee = t.knee.found()
@@ -270,10 +301,19 @@ void writeHistory(const std::vector<HistoryEntry>& history, std::ostream& out) {
                            t.test.ratioError,
                            t.test.phase > 360 ? "n/a" : cformat("%.2f", t.test.phase).c_str(),
                            t.knee.method, knee.c_str());
-            if (t.change)
-                out << "  change: volts " << percentText(t.change->voltsAtKneeCurrent) << ", ratio "
-                    << percentText(t.change->ratio)
-                    << (t.change->investigate ? "  INVESTIGATE" : "");
+            if (t.change) {
+                out << "  change: volts " << voltsChangeText(t.change->volts) << ", "
+                    << (t.change->nameplateChange.empty() ? "ratio " + percentText(t.change->ratio)
+                                                          : t.change->nameplateChange);
+                if (t.matchedBy == MatchedBy::Ratio || t.matchedBy == MatchedBy::Position)
+                    out << "  (" << matchedByText(t.matchedBy) << ")";
+                if (t.change->level == ChangeLevel::Watch) out << "  WATCH";
+                if (t.change->investigate()) out << "  INVESTIGATE";
+            } else if (t.matchedBy == MatchedBy::First) {
+                out << "  first test of its tap";
+            } else if (t.matchedBy == MatchedBy::None) {
+                out << "  not matched: " << t.unmatched;
+            }
             out << "\n";
         }
     }
@@ -291,36 +331,24 @@ ExitStatus runHistory(const HistoryOptions& o, Io& io) {
     ExitStatus status = ExitStatus::Done;
     const auto library = openLibrary(o.common, io, status);
     if (!library) return status;
-    const auto records = library->history(o.manufacturer, o.serial);
-    const auto limits = records ? library->limits() : std::nullopt;
-    if (!records || !limits) {
-        io.err << "lumo-cli: " << library->error() << "\n";
+    std::string error;
+    const auto read = readCtHistory(*library, o.manufacturer, o.serial, o.baseline, error);
+    if (!read) {
+        io.err << "lumo-cli: " << error << "\n";
         return ExitStatus::Failed;
     }
-    if (records->empty()) {
+    if (read->history.records.empty()) {
         io.err << "lumo-cli: the library holds no record of manufacturer \""
                << trimmedText(o.manufacturer) << "\", serial number \"" << trimmedText(o.serial)
                << "\"\n";
+        writePossiblySame(read->possiblySame, io.err);
         return ExitStatus::Failed;
     }
-    const auto similar = library->possiblySameCts(o.manufacturer, o.serial);
-    if (!similar) {
-        io.err << "lumo-cli: " << library->error() << "\n";
-        return ExitStatus::Failed;
-    }
-    const auto history = ctHistory(*records, *limits);
     if (o.common.json) {
-        ordered_json j = historyJson(o, history);
-        ordered_json same = ordered_json::array();
-        for (const SimilarCt& c : *similar)
-            same.push_back({{"manufacturer", c.manufacturer},
-                            {"serialnumber", c.serialnumber},
-                            {"records", c.records}});
-        j["possiblySame"] = same;
-        io.out << jsonText(j);
+        io.out << jsonText(historyJson(*read));
     } else {
-        writeHistory(history, io.out);
-        writePossiblySame(*similar, io.out);
+        writeHistory(read->history, io.out);
+        writePossiblySame(read->possiblySame, io.out);
     }
     return ExitStatus::Done;
 }
@@ -420,7 +448,7 @@ void addLibraryCommands(CommandSet& commands) {
     auto& history = library.keep<HistoryOptions>();
     CLI::App& historyCommand = library.add(
         "history",
-        "a CT's records oldest first, each test set against the CT's first record on its tap",
+        "a CT's records oldest first, each test set against the baseline's test on its tap",
         [&history](Io& io) { return runHistory(history, io); });
     addCommon(historyCommand, history.common, "print the history as JSON");
     historyCommand
@@ -431,6 +459,9 @@ void addLibraryCommands(CommandSet& commands) {
         .add_option("SERIAL", history.serial,
                     "the CT's serial number as the record header carries it")
         ->required();
+    historyCommand.add_option("--baseline", history.baseline,
+                              "the record every test is set against (one of the CT's record "
+                              "files); default: the CT's first record");
 
     auto& limits = library.keep<LimitsOptions>();
     CLI::App& limitsCommand = library.add(
