@@ -45,7 +45,10 @@ void AppLibrary::setUrl(const std::string& url) {
         watchdog_->start();
     }
     answers_.clear();
-    lastWaiting_ = feeder_.pendingCount();
+    asking_.clear();
+    ++generation_;
+    lastWaiting_ = waitingCount();
+    if (waitingNote) waitingNote(lastWaiting_ ? waitingRecordsText(lastWaiting_) : std::string());
 }
 
 void AppLibrary::sendWaiting(const RecordSettings& settings) {
@@ -72,6 +75,12 @@ void AppLibrary::addFiles(std::vector<std::string> paths, const RecordSettings& 
         return;
     }
     ++handedAdds_; // the answers about CTs may change
+    ++folderAdds_;
+    done = [this, done = std::move(done)](const AddSummary& s) {
+        --folderAdds_;
+        done(s);
+        if (changed) changed();
+    };
     feeder_.ask([paths = std::move(paths), settings, aborted = std::move(aborted),
                  progress = std::move(progress), done = std::move(done), box = mailbox_,
                  alive = feeder_.aliveSignal()](RecordLibrary* library, const std::string& error) {
@@ -111,20 +120,23 @@ bool AppLibrary::hasHistory(const luTest& record) {
     const bool answer = known != answers_.end() && known->second.history;
     if (known != answers_.end() && known->second.adds == adds) return answer;
     if (!asking_.insert({ct, adds}).second) return answer; // asked already
-    ask<int>([manufacturer,
-              serial](RecordLibrary& library) { return library.recordCount(manufacturer, serial); },
-             [this, ct, adds](std::optional<int> count, const std::string&) {
-                 asking_.erase({ct, adds});
-                 if (answers_.size() >= kMaxAnswers) answers_.clear();
-                 // A library that cannot say is no history; it is asked again after an add.
-                 answers_[ct] = {adds, count && *count > 1};
-                 if (changed) changed();
-             });
+    ask<int>(
+        [manufacturer, serial](RecordLibrary& library) {
+            return library.recordCount(manufacturer, serial);
+        },
+        [this, ct, adds, generation = generation_](std::optional<int> count, const std::string&) {
+            if (generation != generation_) return;
+            asking_.erase({ct, adds});
+            if (answers_.size() >= kMaxAnswers) answers_.clear();
+            // A library that cannot say is no history; it is asked again after an add.
+            answers_[ct] = {adds, count && *count > 1};
+            if (changed) changed();
+        });
     return answer;
 }
 
 void AppLibrary::watch() {
-    const bool silent = feeder_.silentFor().count() >= kNotAnsweringMs;
+    const bool silent = folderAdds_ == 0 && feeder_.silentFor().count() >= kNotAnsweringMs;
     if (silent && !notAnswering_ && status) {
         const bool team = where_ && where_->engine == LibraryEngine::PostgreSQL;
         status(std::string(team ? "The team library" : "The record library") +
@@ -135,12 +147,9 @@ void AppLibrary::watch() {
 
 void AppLibrary::afterAdd() {
     const std::size_t waiting = waitingCount();
-    if (status) {
-        if (waiting)
-            status(waitingRecordsText(waiting));
-        else if (lastWaiting_)
-            status("The team library took the records that waited for it");
-    }
+    if (waitingNote) waitingNote(waiting ? waitingRecordsText(waiting) : std::string());
+    if (status && !waiting && lastWaiting_)
+        status("The team library took the records that waited for it");
     lastWaiting_ = waiting;
     if (changed) changed();
 }

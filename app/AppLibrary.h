@@ -74,6 +74,9 @@ class AppLibrary {
     // change a command's state.
     std::function<void(const std::string& text)> status;
     std::function<void()> changed;
+    // The records waiting for the team library, for a pane of its own: "2 records wait for
+    // the team library (server not reachable)", or empty when none waits.
+    std::function<void(const std::string& text)> waitingNote;
 
     LibraryFeeder& feeder() { return feeder_; }
 
@@ -106,6 +109,11 @@ class AppLibrary {
     // Adds handed to the feeder: a question asked after one is answered after it.
     std::size_t handedAdds_ = 0;
     std::set<std::pair<std::string, std::size_t>> asking_;
+    // Counts the settings: an answer from the library of an earlier setting is not kept.
+    int generation_ = 0;
+    // Folder adds under way: their walk through a folder tree gives no sign of the library
+    // for a while, and their own dialog shows how they go.
+    int folderAdds_ = 0;
     LibraryFeeder feeder_;
 };
 

@@ -85,6 +85,10 @@ CMainFrame::CMainFrame(COdoApp& app) : app_(app) {
     message_ = new QLabel(QStringLiteral("Ready"));
     message_->setMinimumWidth(200);
     statusBar()->addWidget(message_, 1);
+    libraryPane_ = new QLabel;
+    libraryPane_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    libraryPane_->setVisible(false);
+    statusBar()->addPermanentWidget(libraryPane_);
     pagePane_ = new QLabel;
     pagePane_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pagePane_->setVisible(false);
@@ -317,6 +321,11 @@ void CMainFrame::updateCaption() {
 void CMainFrame::setConnectedModel(const std::string& model) {
     connectedModel_ = model;
     updateCaption();
+}
+
+void CMainFrame::setLibraryNote(const std::string& text) {
+    libraryPane_->setText(QString::fromStdString(text));
+    libraryPane_->setVisible(!text.empty());
 }
 
 void CMainFrame::updatePagePane() {

@@ -52,6 +52,9 @@ class CMainFrame : public QMainWindow {
     // The pane that names the page in view ("Page 3 of 8 · Test 2 · X1-X4"); hidden while no
     // record is shown.
     QLabel* pagePane() const { return pagePane_; }
+    // The pane that counts the records waiting for the team library; hidden while none waits.
+    QLabel* libraryPane() const { return libraryPane_; }
+    void setLibraryNote(const std::string& text);
     QLabel* zoomPane() const { return zoomPane_; }
     // Puts what a finished job did in the message pane, where it stays until the next command
     // starts (and "Ready" comes back).
@@ -109,6 +112,7 @@ class CMainFrame : public QMainWindow {
     ReportScrollArea* viewArea_;
     QLabel* message_;
     QLabel* pagePane_;
+    QLabel* libraryPane_;
     QLabel* zoomPane_;
     std::vector<QLabel*> indicators_;
     std::map<int, QAction*> accelerators_;

@@ -87,6 +87,9 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     library_.changed = [this] {
         if (frame_) frame_->updateCommandUI();
     };
+    library_.waitingNote = [this](const std::string& text) {
+        if (frame_) frame_->setLibraryNote(text);
+    };
     library_.setUrl(appInfo.libraryUrl);
     library_.sendWaiting(appInfo.recordSettings());
     // Landscape printing when the settings ask for it; otherwise the printer's own default.

@@ -218,11 +218,16 @@ TEST_F(TeamServerTest, RecordsWaitOnDiskWhileTheServerIsAway) {
     away(true);
     store.writeString("Settings", "LibraryUrl", lib.url());
     ASSERT_TRUE(startApp({dir.file("a.tst-lumo")}));
-    EXPECT_TRUE(statusSays("1 record waits for the team library (server not reachable)"))
-        << status();
+    const auto note = [&] { return frame().libraryPane()->text().toStdString(); };
+    EXPECT_TRUE(test::waitUntil([&] {
+        return note() == "1 record waits for the team library (server not reachable)";
+    })) << note();
     ASSERT_TRUE(app->OpenDocumentFile(dir.file("b.tst-lumo")));
-    EXPECT_TRUE(statusSays("2 records wait for the team library (server not reachable)"))
-        << status();
+    EXPECT_TRUE(test::waitUntil([&] {
+        return note() == "2 records wait for the team library (server not reachable)";
+    })) << note();
+    frame().OnCommand(cmd::FitPage); // the next command leaves the count in its pane
+    EXPECT_EQ(note(), "2 records wait for the team library (server not reachable)");
     EXPECT_EQ(waiting(lib.url()),
               (std::vector<std::string>{dir.file("a.tst-lumo"), dir.file("b.tst-lumo")}));
     // Changed again while it waits: it goes as it is when sent.
@@ -236,11 +241,14 @@ TEST_F(TeamServerTest, RecordsWaitOnDiskWhileTheServerIsAway) {
     TearDown();
 
     away(false);
-    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(makeApp().InitInstance({}));
+    // The count shows from the start, before the records go.
+    EXPECT_EQ(note(), "2 records wait for the team library (server not reachable)");
     ASSERT_TRUE(settled());
     EXPECT_EQ(app->library().feeder().lastError(), "");
     EXPECT_TRUE(waiting(lib.url()).empty());
     EXPECT_EQ(status(), "The team library took the records that waited for it");
+    EXPECT_TRUE(frame().libraryPane()->isHidden());
     RecordLibrary check(lib.location());
     ASSERT_TRUE(check.open()) << check.error();
     EXPECT_EQ(check.recordCount("Voltran", "TL-2").value_or(-1), 1);
