@@ -25,9 +25,25 @@ constexpr double kLimitAllowance = 1e-9;
 
 constexpr const char* kRctNotKnown = "Rct not known";
 
+// IEC 61869-2: the rated burden of a protective class is at power factor 0.8 lagging, or 1.0
+// (resistive) below 5 VA.
+constexpr double kBurdenPowerFactor = 0.8;
+constexpr double kResistiveBurdenBelowVa = 5.0;
+
+// How to give what an open check misses: in the window and from lumo-cli, FILE the record.
+constexpr const char* kGiveRatio = "run the ratio test on this tap";
+constexpr const char* kGiveCurve = "run the excitation test on this tap";
+constexpr const char* kGiveNameplate =
+    "enter the tap's nameplate ratio in Edit Test (or `lumo-cli edit FILE nameplate.N=600/5`)";
+constexpr const char* kGiveIsn =
+    "give the rated secondary current in the CT's rating (CT Rating, or isn=5 with `lumo-cli "
+    "rating set`)";
+
 std::string noKneeReason(std::string_view kneeName) {
     return "no knee by " + std::string(kneeName) + " on the curve";
 }
+constexpr const char* kGiveKnee =
+    "run the excitation test from below the knee to well into saturation";
 
 std::optional<double> kneeVolts(const std::optional<KneePoint>& k) {
     return k ? std::optional(k->volts) : std::nullopt;
@@ -42,9 +58,10 @@ CheckFigure figure(std::string name, std::optional<double> value, bool upperBoun
     return {std::move(name), value, upperBound};
 }
 
-void decide(CheckOutcome& c, CheckResult result, std::string reason) {
+void decide(CheckOutcome& c, CheckResult result, std::string reason, std::string remedy = {}) {
     c.result = result;
     c.reason = std::move(reason);
+    c.remedy = std::move(remedy);
 }
 
 // The part of a check that compares Ie(E) with a limit in amps.
@@ -52,16 +69,18 @@ struct IePart {
     CheckResult result;
     std::string reason;
     CheckFigure ie;
+    std::string remedy = {};
 };
 
 IePart judgeIe(const TestResult& t, double e, double limitAmps, std::string name = "Ie") {
     const CurveReading r = excitingCurrentAt(t, e);
     switch (r.kind) {
     case CurveReading::Kind::NoCurve:
-        return {CheckResult::Inconclusive, "no excitation curve", figure(name, std::nullopt)};
+        return {CheckResult::Inconclusive, "no excitation curve", figure(name, std::nullopt),
+                kGiveCurve};
     case CurveReading::Kind::AboveCurve:
-        return {CheckResult::Inconclusive, "the curve does not reach E",
-                figure(name, std::nullopt)};
+        return {CheckResult::Inconclusive, "the curve does not reach E", figure(name, std::nullopt),
+                cformat("run the excitation test up to %.4g V or above", e)};
     case CurveReading::Kind::Value:
         if (atMost(r.amps, limitAmps))
             return {CheckResult::Pass, "Ie within the limit", figure(name, r.amps)};
@@ -74,34 +93,53 @@ IePart judgeIe(const TestResult& t, double e, double limitAmps, std::string name
         return {CheckResult::Pass, "Ie within the limit", figure(name, r.amps, true)};
     return {CheckResult::Inconclusive,
             "E is below the curve, whose lowest current is above the limit",
-            figure(name, r.amps, true)};
+            figure(name, r.amps, true), cformat("run the excitation test from %.4g V or below", e)};
 }
+
+// Why a tap's Rct is not known and how to give it.
+struct RctMissing {
+    std::string reason, remedy;
+};
 
 // Rct unknown means E was computed with Rct = 0. A real Rct only raises E and with it Ie, so a
 // FAIL stands; a PASS proves nothing.
-void applyRctUnknown(CheckResult& result, std::string& reason, bool rctKnown) {
-    if (rctKnown || result != CheckResult::Pass) return;
+void applyRctUnknown(CheckResult& result, std::string& reason, std::string& remedy,
+                     const std::optional<RctMissing>& missing) {
+    if (!missing || result != CheckResult::Pass) return;
     result = CheckResult::Inconclusive;
-    reason = kRctNotKnown;
+    reason = missing->reason;
+    remedy = missing->remedy;
 }
 
 // Several conditions of one class check: any FAIL fails it, then any INCONCLUSIVE leaves it
 // open; the reasons of the deciding parts are kept.
 struct Parts {
-    std::vector<std::pair<CheckResult, std::string>> parts;
+    struct Part {
+        CheckResult result;
+        std::string reason, remedy;
+    };
+    std::vector<Part> parts;
 
-    void add(CheckResult r, std::string reason) { parts.emplace_back(r, std::move(reason)); }
+    void add(CheckResult r, std::string reason, std::string remedy = {}) {
+        parts.push_back({r, std::move(reason), std::move(remedy)});
+    }
     void into(CheckOutcome& c) const {
+        const auto join = [](std::string& to, const std::string& what) {
+            if (what.empty()) return;
+            if (!to.empty()) to += "; ";
+            to += what;
+        };
         for (const CheckResult decisive : {CheckResult::Fail, CheckResult::Inconclusive}) {
-            std::string reasons;
-            for (const auto& [r, why] : parts) {
-                if (r != decisive) continue;
-                if (!reasons.empty()) reasons += "; ";
-                reasons += why;
+            std::string reasons, remedies;
+            for (const Part& p : parts) {
+                if (p.result != decisive) continue;
+                join(reasons, p.reason);
+                if (decisive == CheckResult::Inconclusive) join(remedies, p.remedy);
             }
             if (!reasons.empty()) {
                 c.result = decisive;
                 c.reason = reasons;
+                c.remedy = remedies;
                 return;
             }
         }
@@ -112,7 +150,7 @@ struct Parts {
 
 void ratioPart(Parts& parts, std::optional<double> error, double limit) {
     if (!error)
-        parts.add(CheckResult::Inconclusive, "ratio not measured");
+        parts.add(CheckResult::Inconclusive, "ratio not measured", kGiveRatio);
     else if (atMost(std::fabs(*error), limit))
         parts.add(CheckResult::Pass, "ratio within the limit");
     else
@@ -124,10 +162,11 @@ struct TapInputs {
     const TestResult& t;
     const StandardKnees& knees;
     std::string tap;
-    std::optional<double> kn;    // nameplate ratio, when above 0
-    std::optional<double> error; // ratio error in percent, when measured
-    std::optional<double> rct;   // ohms, when known
-    std::optional<double> isn;   // amps, when known
+    std::optional<double> kn;             // nameplate ratio, when above 0
+    std::optional<double> error;          // ratio error in percent, when measured
+    std::optional<double> rct;            // ohms, when known
+    std::optional<RctMissing> rctMissing; // why not, when it is not
+    std::optional<double> isn;            // amps, when known
     bool isFullTap = false;
 };
 
@@ -137,6 +176,7 @@ struct FullWinding {
     int primary = 0;
     double secondary = 0;
     std::string problem; // why k is missing
+    std::string remedy;  // and how to give it
 };
 
 std::optional<double> positiveRatio(const TestResult& t) {
@@ -160,11 +200,32 @@ FullWinding findFullWinding(const luTest& record, int count, const CtRating& rat
             if (!rating.fullTap.empty()) break;
         }
     }
-    if (!full.k)
-        full.problem = rating.fullTap.empty()
-                           ? "no tap has a nameplate ratio"
-                           : "the full-winding tap " + rating.fullTap + " is not in the record";
+    if (!full.k && rating.fullTap.empty()) {
+        full.problem = "no tap has a nameplate ratio";
+        full.remedy = kGiveNameplate;
+    } else if (!full.k) {
+        full.problem = "the full-winding tap " + rating.fullTap + " is not in the record";
+        full.remedy = "test that tap, or name the record's full-winding tap in the CT's rating "
+                      "(CT Rating, or fulltap=X1-X5 with `lumo-cli rating set`)";
+    }
     return full;
+}
+
+// Why test `test` on `tap` has no Rct, and how to give it. A rating's Rct per tap reaches a
+// test only through its tap name.
+RctMissing rctMissing(int test, const std::string& tap, const CtRating& rating) {
+    const std::string nameIt =
+        cformat("name the taps in Edit Test (or `lumo-cli edit FILE tap.%d=%s`)", test,
+                rating.rctOhms.empty() ? "X1-X5" : rating.rctOhms.begin()->first.c_str());
+    if (tap.empty() && !rating.rctOhms.empty())
+        return {cformat("test %d has no tap name, so the rating's Rct per tap cannot apply", test),
+                nameIt};
+    if (tap.empty())
+        return {kRctNotKnown, "measure the winding resistance, or " + nameIt +
+                                  " and give their Rct in the CT's rating"};
+    return {kRctNotKnown, "give Rct in the CT's rating (CT Rating, or rct." + tap +
+                              "=0.30 with `lumo-cli rating set`), or measure the winding "
+                              "resistance"};
 }
 
 CheckOutcome polarityCheck(const TestResult& t) {
@@ -173,6 +234,7 @@ CheckOutcome polarityCheck(const TestResult& t) {
     if (!(t.fTestRatio > 0) || !phaseMeasured(t.fTestPhase)) {
         c.figures.push_back(figure("phase", std::nullopt));
         c.reason = "not measured";
+        c.remedy = "run the ratio test on this tap, which measures the phase";
         return c;
     }
     c.figures.push_back(figure("phase", t.fTestPhase));
@@ -187,6 +249,8 @@ CheckOutcome polarityCheck(const TestResult& t) {
         break;
     case Polarity::None:
         c.reason = "undetermined";
+        c.remedy = "the phase is neither near 0 nor near 180 degrees: check the connections and "
+                   "run the ratio test again";
         break;
     }
     return c;
@@ -198,9 +262,9 @@ CheckOutcome ratioCheck(const TapInputs& in, double tolerance) {
     c.figures = {figure("Kmeas", measured > 0 ? std::optional(measured) : std::nullopt),
                  figure("Kn", in.kn), figure("error", in.error), figure("tolerance", tolerance)};
     if (!(measured > 0))
-        decide(c, CheckResult::Inconclusive, "ratio not measured");
+        decide(c, CheckResult::Inconclusive, "ratio not measured", kGiveRatio);
     else if (!in.kn)
-        decide(c, CheckResult::Inconclusive, "no nameplate ratio");
+        decide(c, CheckResult::Inconclusive, "no nameplate ratio", kGiveNameplate);
     else if (atMost(std::fabs(*in.error), tolerance))
         decide(c, CheckResult::Pass, "within the ratio tolerance");
     else
@@ -228,9 +292,9 @@ CheckOutcome kneePerTurnCheck(const TapInputs& in, std::optional<double> median,
                  figure("deviation", deviation),
                  figure("tolerance", tolerance)};
     if (!in.knees.ieee45)
-        decide(c, CheckResult::Inconclusive, noKneeReason(kIeee45KneeName));
+        decide(c, CheckResult::Inconclusive, noKneeReason(kIeee45KneeName), kGiveKnee);
     else if (!perTurn)
-        decide(c, CheckResult::Inconclusive, "no nameplate ratio");
+        decide(c, CheckResult::Inconclusive, "no nameplate ratio", kGiveNameplate);
     else if (!median)
         decide(c, CheckResult::NotApplicable, "no other tap with a knee to compare");
     else if (atMost(std::fabs(*deviation), tolerance))
@@ -242,14 +306,16 @@ CheckOutcome kneePerTurnCheck(const TapInputs& in, std::optional<double> median,
 
 // The turns of a tap against the full winding; nullopt with a reason when either ratio is
 // missing.
-std::optional<double> turnsFraction(const TapInputs& in, const FullWinding& full,
-                                    std::string& why) {
+std::optional<double> turnsFraction(const TapInputs& in, const FullWinding& full, std::string& why,
+                                    std::string& remedy) {
     if (!in.kn) {
         why = "no nameplate ratio";
+        remedy = kGiveNameplate;
         return std::nullopt;
     }
     if (!full.k) {
         why = full.problem;
+        remedy = full.remedy;
         return std::nullopt;
     }
     return *in.kn / *full.k;
@@ -258,8 +324,8 @@ std::optional<double> turnsFraction(const TapInputs& in, const FullWinding& full
 void relayingChecks(const TapInputs& in, const FullWinding& full, const CtClass& cls,
                     std::vector<CheckOutcome>& out) {
     CheckOutcome c{std::string(kCheckClass), CheckResult::Inconclusive, {}, {}};
-    std::string why;
-    const auto turns = turnsFraction(in, full, why);
+    std::string why, remedy;
+    const auto turns = turnsFraction(in, full, why, remedy);
     std::optional<double> v, e, limit;
     if (turns) v = cls.voltage * *turns;
     if (v && in.isn) {
@@ -270,15 +336,14 @@ void relayingChecks(const TapInputs& in, const FullWinding& full, const CtClass&
                  figure("Isn", in.isn),    figure("Rct", in.rct),      figure("V", v),
                  figure("E", e),           figure("Ie", std::nullopt), figure("limit", limit)};
     if (!turns) {
-        c.reason = why;
+        decide(c, CheckResult::Inconclusive, why, remedy);
     } else if (!in.isn) {
-        c.reason = "rated secondary current not known";
+        decide(c, CheckResult::Inconclusive, "rated secondary current not known", kGiveIsn);
     } else {
         IePart ie = judgeIe(in.t, *e, *limit);
         c.figures[7] = ie.ie;
-        c.result = ie.result;
-        c.reason = ie.reason;
-        applyRctUnknown(c.result, c.reason, in.rct.has_value());
+        decide(c, ie.result, ie.reason, ie.remedy);
+        applyRctUnknown(c.result, c.reason, c.remedy, in.rctMissing);
     }
     out.push_back(std::move(c));
 
@@ -289,9 +354,9 @@ void relayingChecks(const TapInputs& in, const FullWinding& full, const CtClass&
                  figure("V", v),
                  figure("limit", v ? std::optional(kKClassKneeFraction * *v) : std::nullopt)};
     if (!v)
-        k.reason = why;
+        decide(k, CheckResult::Inconclusive, why, remedy);
     else if (!vk)
-        decide(k, CheckResult::Inconclusive, noKneeReason(kIeee45KneeName));
+        decide(k, CheckResult::Inconclusive, noKneeReason(kIeee45KneeName), kGiveKnee);
     else if (atLeast(*vk, kKClassKneeFraction * *v))
         decide(k, CheckResult::Pass, "knee at or above 0.7 x V");
     else
@@ -301,22 +366,27 @@ void relayingChecks(const TapInputs& in, const FullWinding& full, const CtClass&
 
 CheckOutcome protectiveCheck(const TapInputs& in, const FullWinding& full, const CtClass& cls) {
     CheckOutcome c{std::string(kCheckClass), CheckResult::Inconclusive, {}, {}};
-    std::string why;
-    const auto turns = turnsFraction(in, full, why);
+    std::string why, remedy;
+    const auto turns = turnsFraction(in, full, why, remedy);
     const double ratioLimit = cls.compositePercent == 5 ? kRatioLimit5P : kRatioLimit10P;
-    std::optional<double> rb, e;
+    // The rated burden at its power factor, and E by the vector sum of the winding's resistance
+    // and that burden (IEC 61869-2, the secondary limiting e.m.f.): E = ALF x Isn x |Rct + Zb|.
+    const double pf = cls.va < kResistiveBurdenBelowVa ? 1.0 : kBurdenPowerFactor;
+    std::optional<double> zb, e;
     // The rated burden belongs to the full winding; a tap with fewer turns drives
     // proportionally less burden voltage at the same secondary current.
     if (turns && in.isn) {
-        rb = cls.va / (*in.isn * *in.isn) * *turns;
-        e = cls.alf * *in.isn * (in.rct.value_or(0) + *rb);
+        zb = cls.va / (*in.isn * *in.isn) * *turns;
+        const double r = in.rct.value_or(0) + *zb * pf, x = *zb * std::sqrt(1 - pf * pf);
+        e = cls.alf * *in.isn * std::hypot(r, x);
     }
     c.figures = {figure("ALF", cls.alf),
                  figure("VA", cls.va),
                  figure("Isn", in.isn),
                  figure("Ktap", in.kn),
                  figure("Kfull", full.k),
-                 figure("Rb", rb),
+                 figure("Zb", zb),
+                 figure("pf", pf),
                  figure("Rct", in.rct),
                  figure("E", e),
                  figure("Ie", std::nullopt),
@@ -326,19 +396,19 @@ CheckOutcome protectiveCheck(const TapInputs& in, const FullWinding& full, const
                  figure("ratioLimit", ratioLimit)};
     Parts parts;
     if (!turns) {
-        parts.add(CheckResult::Inconclusive, why);
+        parts.add(CheckResult::Inconclusive, why, remedy);
     } else if (!in.isn) {
-        parts.add(CheckResult::Inconclusive, "rated secondary current not known");
+        parts.add(CheckResult::Inconclusive, "rated secondary current not known", kGiveIsn);
     } else {
         const double accuracyLimitAmps = cls.alf * *in.isn;
         IePart ie = judgeIe(in.t, *e, cls.compositePercent / 100.0 * accuracyLimitAmps);
-        c.figures[8] = ie.ie;
+        c.figures[9] = ie.ie;
         if (ie.ie.value)
-            c.figures[9] =
+            c.figures[10] =
                 figure("composite", *ie.ie.value / accuracyLimitAmps * 100, ie.ie.upperBound);
         if (ie.result == CheckResult::Fail) ie.reason = "composite error above the limit";
-        applyRctUnknown(ie.result, ie.reason, in.rct.has_value());
-        parts.add(ie.result, ie.reason);
+        applyRctUnknown(ie.result, ie.reason, ie.remedy, in.rctMissing);
+        parts.add(ie.result, ie.reason, ie.remedy);
     }
     ratioPart(parts, in.error, ratioLimit);
     parts.into(c);
@@ -347,8 +417,8 @@ CheckOutcome protectiveCheck(const TapInputs& in, const FullWinding& full, const
 
 CheckOutcome pxCheck(const TapInputs& in, const FullWinding& full, const CtClass& cls) {
     CheckOutcome c{std::string(kCheckClass), CheckResult::Inconclusive, {}, {}};
-    std::string why;
-    const auto turns = turnsFraction(in, full, why);
+    std::string why, remedy;
+    const auto turns = turnsFraction(in, full, why, remedy);
     // Ek scales with the turns; the exciting current at the same flux with their inverse
     // (the same ampere-turns magnetise the core).
     std::optional<double> ek, ieLimit;
@@ -372,10 +442,10 @@ CheckOutcome pxCheck(const TapInputs& in, const FullWinding& full, const CtClass
                  figure("ratioLimit", kRatioLimitPx)};
     Parts parts;
     if (!turns) {
-        parts.add(CheckResult::Inconclusive, why);
+        parts.add(CheckResult::Inconclusive, why, remedy);
     } else {
         if (!vk)
-            parts.add(CheckResult::Inconclusive, noKneeReason(kIec1050KneeName));
+            parts.add(CheckResult::Inconclusive, noKneeReason(kIec1050KneeName), kGiveKnee);
         else if (atLeast(*vk, *ek))
             parts.add(CheckResult::Pass, "knee at or above Ek");
         else
@@ -383,11 +453,11 @@ CheckOutcome pxCheck(const TapInputs& in, const FullWinding& full, const CtClass
         IePart ie = judgeIe(in.t, *ek, *ieLimit);
         if (ie.result == CheckResult::Fail) ie.reason = "Ie(Ek) above the rated Ie";
         c.figures[5] = ie.ie;
-        parts.add(ie.result, ie.reason);
+        parts.add(ie.result, ie.reason, ie.remedy);
     }
     if (rctLimit) {
         if (!in.rct)
-            parts.add(CheckResult::Inconclusive, kRctNotKnown);
+            parts.add(CheckResult::Inconclusive, in.rctMissing->reason, in.rctMissing->remedy);
         else if (atMost(*in.rct, *rctLimit))
             parts.add(CheckResult::Pass, "Rct within the rated Rct");
         else
@@ -409,17 +479,18 @@ CheckOutcome meteringCheck(const TapInputs& in, const CtClass& cls) {
                  figure("Ie", std::nullopt),    figure("error", in.error),
                  figure("bound", std::nullopt), figure("limit", cls.accuracyPercent)};
     if (!in.isn) {
-        c.reason = "rated secondary current not known";
+        decide(c, CheckResult::Inconclusive, "rated secondary current not known", kGiveIsn);
         return c;
     }
     const CurveReading r = excitingCurrentAt(in.t, *e);
     if (r.hasAmps()) c.figures[4] = figure("Ie", r.amps, r.kind == CurveReading::Kind::UpperBound);
     if (!in.error) {
-        c.reason = "ratio not measured";
+        decide(c, CheckResult::Inconclusive, "ratio not measured", kGiveRatio);
     } else if (r.kind == CurveReading::Kind::NoCurve) {
-        c.reason = "no excitation curve";
+        decide(c, CheckResult::Inconclusive, "no excitation curve", kGiveCurve);
     } else if (r.kind == CurveReading::Kind::AboveCurve) {
-        c.reason = "the curve does not reach E";
+        decide(c, CheckResult::Inconclusive, "the curve does not reach E",
+               cformat("run the excitation test up to %.4g V or above", *e));
     } else {
         // The record holds magnitudes only: the bound can show the class is met, never that
         // it is not.
@@ -428,7 +499,7 @@ CheckOutcome meteringCheck(const TapInputs& in, const CtClass& cls) {
         if (atMost(b, cls.accuracyPercent)) {
             c.result = CheckResult::Pass;
             c.reason = "the error bound is within the class";
-            applyRctUnknown(c.result, c.reason, in.rct.has_value());
+            applyRctUnknown(c.result, c.reason, c.remedy, in.rctMissing);
         } else {
             c.reason = "needs a current-injection test";
         }
@@ -557,6 +628,8 @@ Assessment assess(const luTest& record, const CtRating& rating,
             in.rct = it->second;
         else if (showsWindingResistance(t) && t.fWindingRes > 0)
             in.rct = t.fWindingRes / 1000; // the record keeps milliohms
+        else
+            in.rctMissing = rctMissing(i + 1, in.tap, rating);
         if (rating.ratedSecondaryAmps)
             in.isn = rating.ratedSecondaryAmps;
         else if (t.fNamePlateDen > 0)
@@ -603,7 +676,8 @@ Assessment assess(const luTest& record, const CtRating& rating,
             anyPass = anyPass || c.result == CheckResult::Pass;
             if (c.result == CheckResult::Inconclusive) {
                 anyOpen = true;
-                a.missing.push_back(tapLabel(tap) + " " + c.check + ": " + c.reason);
+                a.missing.push_back(tapLabel(tap) + " " + c.check + ": " + c.reason +
+                                    (c.remedy.empty() ? "" : ": " + c.remedy));
             }
         }
     }

@@ -78,9 +78,10 @@ struct CheckFigure {
 //                  Ie (Ie(E)), limit (0.1 x 20 x Isn)
 //   knee-class     Vk45, recordVk45, V, limit (0.7 x V)
 //   class T        v
-//   class 5P, 10P  ALF, VA, Isn, Ktap, Kfull, Rb (VA / Isn^2 x Ktap / Kfull), Rct,
-//                  E (ALF x Isn x (Rct + Rb)), Ie, composite (Ie / (ALF x Isn)), limit,
-//                  error, ratioLimit
+//   class 5P, 10P  ALF, VA, Isn, Ktap, Kfull, Zb (VA / Isn^2 x Ktap / Kfull), pf (the rated
+//                  burden's power factor: 0.8, or 1.0 below 5 VA), Rct,
+//                  E (ALF x Isn x |Rct + Zb (pf + j sin)|, the vector sum), Ie,
+//                  composite (Ie / (ALF x Isn)), limit, error, ratioLimit
 //   class PX       Ktap, Kfull, Ek (rated Ek x Ktap / Kfull), Vk (IEC 10/50 knee), recordVk,
 //                  Ie (Ie(Ek)), IeLimit (rated Ie x Kfull / Ktap), Rct, RctLimit (full
 //                  winding only),
@@ -97,6 +98,9 @@ struct CheckOutcome {
     // Why, in a few words: the missing input or the failed condition; for a PASS, what held.
     std::string reason;
     std::vector<CheckFigure> figures;
+    // For an INCONCLUSIVE check, how to give what is missing ("run the ratio test on this tap",
+    // "name the taps in Edit Test (or `lumo-cli edit FILE tap.1=X1-X5`)"); empty otherwise.
+    std::string remedy;
 
     // The figure of that name; nullptr when the check has none.
     const CheckFigure* figure(std::string_view name) const;
@@ -121,8 +125,9 @@ struct Assessment {
     int fullPrimary = 0;
     double fullSecondary = 0;
     std::vector<TapAssessment> taps; // one per test, in test order
-    // Every INCONCLUSIVE check as "<tap> <check>: <reason>" ("X1-X3 class: Rct not known"),
-    // whatever the verdict: what is missing for an INCOMPLETE one.
+    // Every INCONCLUSIVE check as "<tap> <check>: <reason>: <remedy>" ("X1-X3 class: Rct not
+    // known: give it in the CT's rating ..."), whatever the verdict: what is missing for an
+    // INCOMPLETE one, and how to give it.
     std::vector<std::string> missing;
 };
 

@@ -95,7 +95,8 @@ bool open(const CheckOutcome& c) {
     return c.result == CheckResult::Inconclusive || c.result == CheckResult::NotApplicable;
 }
 
-// ": RESULT", with the reason in brackets when the check stays open.
+// ": RESULT", with the reason in brackets when the check stays open (how to give what it misses
+// is the check's remedy, which the assessment page and lumo-cli show on a line of its own).
 std::string ending(const CheckOutcome& c) {
     std::string s = std::string(": ") + checkResultText(c.result);
     if (open(c) && !c.reason.empty()) s += " (" + c.reason + ")";
@@ -151,16 +152,25 @@ std::string ieText(double e, const CheckFigure* ie, std::optional<double> limit,
     return s + compare(amps, *limit) + l + " A";
 }
 
-// The record's own knee differs enough from the standard's to be worth showing beside it.
+// The record's own knee differs enough from the standard's to be worth showing beside it; by
+// more than a quarter, the curve is worth a look before the figure is trusted.
 constexpr double kKneeDifferencePercent = 2.0;
+constexpr double kKneeDisagreementPercent = 25.0;
 
 // "knee by IEEE C57.13 45° tangent: 186 V", and the record's knee by the device's rule after
-// it where the two differ by more than 2 % ("(record's IEEE 45 Deg knee: 178 V)").
+// it where the two differ by more than 2 % ("(record's IEEE 45 Deg knee: 178 V)"), with a word
+// where they differ by more than a quarter.
 std::string kneeText(std::string_view kneeName, double standard, std::string_view recordLabel,
                      std::optional<double> record) {
     std::string s = "knee by " + std::string(kneeName) + ": " + num(standard) + " V";
-    if (record && std::fabs(*record / standard - 1) * 100 > kKneeDifferencePercent)
-        s += " (record's " + std::string(recordLabel) + " knee: " + num(*record) + " V)";
+    if (!record) return s;
+    const double apart = std::fabs(*record / standard - 1) * 100;
+    if (apart > kKneeDifferencePercent) {
+        s += " (record's " + std::string(recordLabel) + " knee: " + num(*record) + " V";
+        if (apart > kKneeDisagreementPercent)
+            s += "; the two differ by more than a quarter: look at the curve";
+        s += ")";
+    }
     return s;
 }
 
@@ -253,15 +263,20 @@ std::string relayingLine(const Assessment& a, const TapAssessment& tap, const Ch
 
 std::string protectiveLine(const Assessment& a, const TapAssessment& tap, const CheckOutcome& c) {
     const std::string head = a.ctClass.text + " at " + tapLabel(tap);
-    const auto rb = c.value("Rb"), e = c.value("E"), isn = c.value("Isn");
-    if (!rb || !e || !isn) return head + ending(c);
+    const auto zb = c.value("Zb"), pf = c.value("pf"), e = c.value("E"), isn = c.value("Isn");
+    if (!zb || !pf || !e || !isn) return head + ending(c);
     const double alf = a.ctClass.alf;
     const auto rct = c.value("Rct");
     std::string s =
-        head + nameplateAndRct(tap, c) + ": Rb = " + num(a.ctClass.va) + " / " + num(*isn) + "^2";
+        head + nameplateAndRct(tap, c) + ": Zb = " + num(a.ctClass.va) + " / " + num(*isn) + "^2";
     if (!isFullWinding(c)) s += " x " + turnsText(a, tap, c);
-    s += " = " + num(*rb) + " ohm; E = " + num(alf) + " x " + num(*isn) + " x (" +
-         (rct ? two(*rct) : "0") + " + " + num(*rb) + ") = " + num(*e) + " V; ";
+    // The burden's resistance and reactance, each in the two decimals of an ohm figure, beside
+    // the winding's resistance: E = ALF x Isn x |Rct + R + jX|.
+    const double r = *zb * *pf, x = *zb * std::sqrt(std::max(0.0, 1 - *pf * *pf));
+    s += " = " + num(*zb) + " ohm at pf " + two(*pf, 1) + "; E = " + num(alf) + " x " + num(*isn) +
+         " x |" + (rct ? two(*rct) : "0") + " + " + two(r);
+    if (x > 0) s += " + j" + two(x);
+    s += "| = " + num(*e) + " V; ";
     const CheckFigure* composite = c.figure("composite");
     const double limit = a.ctClass.compositePercent;
     // Where the composite error and its limit would print alike, both get the decimals that

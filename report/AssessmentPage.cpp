@@ -46,8 +46,12 @@ std::vector<AssessmentPageLine> assessmentPageLines(const Assessment& a) {
         std::string heading = cformat("Test %d: ", tap.test) + (tap.tap.empty() ? "?" : tap.tap);
         if (tap.primary > 0) heading += " (" + ratioText(tap.primary, tap.secondary) + ")";
         lines.push_back({heading, false});
-        for (const CheckOutcome& c : tap.checks)
+        for (const CheckOutcome& c : tap.checks) {
             lines.push_back({"  " + formatCheckLine(a, tap, c), c.result == CheckResult::Fail});
+            // An open check says, under its line, how to give what it misses.
+            if (c.result == CheckResult::Inconclusive && !c.remedy.empty())
+                lines.push_back({"    To decide it: " + c.remedy, false});
+        }
     }
     return lines;
 }

@@ -237,20 +237,22 @@ TEST(TClass, IsNotApplicableAndLeavesTheVerdictToTheOtherChecks) {
 const std::vector<Pt> kProtective = {{30, 0.01}, {90, 2}, {150, 8}, {200, 50}};
 
 TEST(ProtectiveClass, CompositeErrorAndRatioAtTheAccuracyLimit) {
-    // 5P20 15VA, Rct 0.30: Rb = 15 / 5^2 = 0.6 ohm; E = 20 x 5 x (0.30 + 0.6) = 90 V;
-    // Ie(90) = 2 A; composite 2 / 100 = 2 % <= 5 %; ratio 120.24 against 120: +0.2 % <= 1 %.
+    // 5P20 15VA, Rct 0.30: Zb = 15 / 5^2 = 0.6 ohm at pf 0.8; E = 20 x 5 x |0.30 + 0.48 +
+    // j0.36| = 85.9 V by the vector sum (90 V by adding them as numbers); Ie(85.9) = 1.6 A;
+    // composite 1.6 %; ratio 120.24 against 120: +0.2 % <= 1 %.
     TestResult t = tapTest("X1-X5", 600, kProtective);
     t.fTestRatio = 120.24;
     const Assessment a = assess(recordOf({t}), ratingOf("5P20 15VA", {{"X1-X5", 0.30}}));
     const CheckOutcome& c = checkOf(a, 1, kCheckClass);
     EXPECT_EQ(c.result, CheckResult::Pass);
-    EXPECT_DOUBLE_EQ(*c.value("Rb"), 0.6);
-    EXPECT_DOUBLE_EQ(*c.value("E"), 90.0);
-    EXPECT_DOUBLE_EQ(*c.value("composite"), 2.0);
+    EXPECT_DOUBLE_EQ(*c.value("Zb"), 0.6);
+    EXPECT_DOUBLE_EQ(*c.value("pf"), 0.8);
+    EXPECT_NEAR(*c.value("E"), 100 * std::sqrt(0.78 * 0.78 + 0.36 * 0.36), 1e-9);
+    EXPECT_NEAR(*c.value("composite"), 1.598, 0.001);
     EXPECT_EQ(lineOf(a, 1, kCheckClass),
-              "5P20 15VA at X1-X5 (600/5, Rct 0.30 ohm): Rb = 15 / 5^2 = 0.6 ohm; E = 20 x 5 x "
-              "(0.30 + 0.6) = 90 V; Ie(90 V) = 2 A; composite = 2 / 100 = 2 % <= 5 %; ratio "
-              "+0.20 % within 1 %: PASS");
+              "5P20 15VA at X1-X5 (600/5, Rct 0.30 ohm): Zb = 15 / 5^2 = 0.6 ohm at pf 0.8; E = "
+              "20 x 5 x |0.30 + 0.48 + j0.36| = 85.9 V; Ie(85.9 V) = 1.6 A; composite = 1.6 / 100 "
+              "= 1.6 % <= 5 %; ratio +0.20 % within 1 %: PASS");
 
     const struct {
         const char* cls;
@@ -259,13 +261,13 @@ TEST(ProtectiveClass, CompositeErrorAndRatioAtTheAccuracyLimit) {
         CheckResult result;
         const char* reason;
     } cases[] = {
-        // Rb = 30 / 25 = 1.2; E = 100 x 1.5 = 150 V; Ie = 8 A: composite 8 %.
+        // Zb = 30 / 25 = 1.2 ohm; E = 100 x |0.30 + 0.96 + j0.72| = 145 V; Ie = 7.3 A: 7.3 %.
         {"5P20 30VA", 120.24, "0.30", CheckResult::Fail, "composite error above the limit"},
         {"10P20 30VA", 120.24, "0.30", CheckResult::Pass, "every condition holds"},
         // Ratio +2 %: beyond 1 % (5P), within 3 % (10P).
         {"5P20 15VA", 122.4, "0.30", CheckResult::Fail, "ratio error beyond 1 %"},
         {"10P20 15VA", 122.4, "0.30", CheckResult::Pass, "every condition holds"},
-        // Rct = 0: E = 100 x 0.6 = 60 V; Ie below 2 A passes, but proves nothing.
+        // Rct = 0: E = 100 x |0.6| = 60 V; Ie below 2 A passes, but proves nothing.
         {"5P20 15VA", 120.24, "", CheckResult::Inconclusive, "Rct not known"},
         // Rct = 0 and 30VA: E = 120 V, Ie = 2 x 4^(ln(120/90)/ln(150/90)) = 4.4 A: 4.4 %.
         {"5P20 30VA", 120.24, "", CheckResult::Inconclusive, "Rct not known"},
@@ -351,10 +353,11 @@ TEST(ProtectiveClasses, TapsScaleTheRatingByTheirTurns) {
               "PX Ek=400 Ie=0.05 Rct=0.6 at X1-X3 (300/5, Rct not known): Ek = 400 x 300/600 = "
               "200 V; Ie limit = 0.05 x 600/300 = 0.1 A; knee by IEC 61869-2 10/50: 210 V; 210 V "
               ">= Ek 200 V; Ie(200 V) = 0.08 A <= 0.1 A; ratio +0.00 % within 0.25 %: PASS");
-    // 5P20 15VA at the half tap: its burden voltage halves, Rb = 0.6 x 300/600 = 0.3 ohm.
+    // 5P20 15VA at the half tap: its burden voltage halves, Zb = 0.6 x 300/600 = 0.3 ohm.
     a = assess(recordOf({full, half}), ratingOf("5P20 15VA", {{"X1-X3", 0.2}}));
-    EXPECT_DOUBLE_EQ(*checkOf(a, 2, kCheckClass).value("Rb"), 0.3);
-    EXPECT_DOUBLE_EQ(*checkOf(a, 2, kCheckClass).value("E"), 50.0); // 20 x 5 x (0.2 + 0.3)
+    EXPECT_DOUBLE_EQ(*checkOf(a, 2, kCheckClass).value("Zb"), 0.3);
+    // 20 x 5 x |0.2 + 0.24 + j0.18|
+    EXPECT_NEAR(*checkOf(a, 2, kCheckClass).value("E"), 100 * std::hypot(0.44, 0.18), 1e-9);
 }
 
 TEST(MeteringClass, ABoundThatPassesOrAsksForInjectionButNeverFails) {
@@ -551,7 +554,10 @@ TEST(Verdict, OkNotOkOrIncompleteWithWhatIsMissing) {
     // Rct of X1-X3 unknown: its class check stays open.
     a = assess(recordOf({full, half}), ratingOf("C400", {{"X1-X5", 0.30}}));
     EXPECT_EQ(a.overall, Verdict::Incomplete);
-    EXPECT_EQ(a.missing, std::vector<std::string>{"X1-X3 class: Rct not known"});
+    EXPECT_EQ(a.missing,
+              std::vector<std::string>{"X1-X3 class: Rct not known: give Rct in the CT's rating "
+                                       "(CT Rating, or rct.X1-X3=0.30 with `lumo-cli rating "
+                                       "set`), or measure the winding resistance"});
     EXPECT_EQ(formatVerdictLine(a), "Overall Assessment: INCOMPLETE");
 
     // Any FAIL decides, whatever else is open.
@@ -574,6 +580,9 @@ TEST(Verdict, ANamedFullWindingMustBeInTheRecord) {
     EXPECT_EQ(checkOf(a, 1, kCheckClass).reason, "the full-winding tap X2-X5 is not in the record");
     EXPECT_EQ(lineOf(a, 1, kCheckClass),
               "C400 at X1-X5: INCONCLUSIVE (the full-winding tap X2-X5 is not in the record)");
+    EXPECT_EQ(checkOf(a, 1, kCheckClass).remedy,
+              "test that tap, or name the record's full-winding tap in the CT's rating (CT "
+              "Rating, or fulltap=X1-X5 with `lumo-cli rating set`)");
     // Named, it is the full winding even where another tap has a larger ratio.
     r.fullTap = "X1-X3";
     const Assessment b =
@@ -665,13 +674,14 @@ TEST(AssessmentText, AFigureNearItsLimitShowsTheDigitsThatPartThem) {
          "V; 370.7 V < Ek 371 V; Ie(371 V) = 0.128 A <= 20 A; Rct 0.6004 > 0.6000 ohm; ratio "
          "+0.00 % within 0.25 %: FAIL"},
         {line("5P20 15VA", 0.3, 121.2012, kCheckClass, kProtective),
-         "5P20 15VA at X1-X5 (600/5, Rct 0.30 ohm): Rb = 15 / 5^2 = 0.6 ohm; E = 20 x 5 x (0.30 "
-         "+ 0.6) = 90 V; Ie(90 V) = 2 A; composite = 2 / 100 = 2 % <= 5 %; ratio +1.001 % beyond "
-         "1 %: FAIL"},
-        {line("5P20 15VA", 0.60001, 120, kCheckClass, {{30, 0.01}, {120, 5}, {200, 50}}),
-         "5P20 15VA at X1-X5 (600/5, Rct 0.60 ohm): Rb = 15 / 5^2 = 0.6 ohm; E = 20 x 5 x (0.60 "
-         "+ 0.6) = 120 V; Ie(120 V) = 5.0002 A; composite = 5.0002 / 100 = 5.0002 % > 5 %; ratio "
-         "+0.00 % within 1 %: FAIL"},
+         "5P20 15VA at X1-X5 (600/5, Rct 0.30 ohm): Zb = 15 / 5^2 = 0.6 ohm at pf 0.8; E = 20 x "
+         "5 x |0.30 + 0.48 + j0.36| = 85.9 V; Ie(85.9 V) = 1.6 A; composite = 1.6 / 100 = 1.6 % "
+         "<= 5 %; ratio +1.001 % beyond 1 %: FAIL"},
+        // E = 100 x |0.0001 + 0.96 + j0.72| = 120.008 V, just past the 120 V of 5 A.
+        {line("5P20 30VA", 0.0001, 120, kCheckClass, {{30, 0.01}, {120, 5}, {200, 50}}),
+         "5P20 30VA at X1-X5 (600/5, Rct 0.00 ohm): Zb = 30 / 5^2 = 1.2 ohm at pf 0.8; E = 20 x "
+         "5 x |0.00 + 0.96 + j0.72| = 120 V; Ie(120 V) = 5.002 A; composite = 5.002 / 100 = "
+         "5.002 % > 5 %; ratio +0.00 % within 1 %: FAIL"},
         {line("0.3B0.5", 0.5, 120.12048, kCheckClass, kMeteringAt5V),
          "0.3B0.5 at X1-X5 (600/5, Rct 0.50 ohm): E = 5 x (0.5 + 0.50) = 5 V; Ie(5 V) = 0.01 A; "
          "bound = 0.1004 + 0.01 / 5 x 100 = 0.3004 % > 0.3 %: INCONCLUSIVE (needs a "
@@ -679,6 +689,158 @@ TEST(AssessmentText, AFigureNearItsLimitShowsTheDigitsThatPartThem) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.expected);
+}
+
+TEST(ProtectiveClass, TheLimitingEmfIsTheVectorSumOfRctAndTheRatedBurden) {
+    // E = ALF x Isn x |Rct + Zb (pf + j sqrt(1 - pf^2))|, Zb = VA / Isn^2 at pf 0.8, or 1.0
+    // below 5 VA.
+    const struct {
+        const char* cls;
+        double rct, pf, e;
+        const char* burden; // the line's Zb and E
+    } cases[] = {
+        {"5P20 15VA", 0.30, 0.8, 100 * std::hypot(0.30 + 0.48, 0.36),
+         "Zb = 15 / 5^2 = 0.6 ohm at pf 0.8; E = 20 x 5 x |0.30 + 0.48 + j0.36| = 85.9 V"},
+        {"10P10 30VA", 0.50, 0.8, 50 * std::hypot(0.50 + 0.96, 0.72),
+         "Zb = 30 / 5^2 = 1.2 ohm at pf 0.8; E = 10 x 5 x |0.50 + 0.96 + j0.72| = 81.4 V"},
+        {"5P20 5VA", 0.30, 0.8, 100 * std::hypot(0.30 + 0.16, 0.12),
+         "Zb = 5 / 5^2 = 0.2 ohm at pf 0.8; E = 20 x 5 x |0.30 + 0.16 + j0.12| = 47.5 V"},
+        {"5P20 2.5VA", 0.30, 1.0, 100 * (0.30 + 0.1),
+         "Zb = 2.5 / 5^2 = 0.1 ohm at pf 1.0; E = 20 x 5 x |0.30 + 0.10| = 40 V"},
+    };
+    for (const auto& c : cases) {
+        TestResult t = tapTest("X1-X5", 600, kProtective);
+        const Assessment a = assess(recordOf({t}), ratingOf(c.cls, {{"X1-X5", c.rct}}));
+        const CheckOutcome& check = checkOf(a, 1, kCheckClass);
+        EXPECT_DOUBLE_EQ(*check.value("pf"), c.pf) << c.cls;
+        EXPECT_NEAR(*check.value("E"), c.e, 1e-9) << c.cls;
+        EXPECT_NE(lineOf(a, 1, kCheckClass).find(c.burden), std::string::npos)
+            << lineOf(a, 1, kCheckClass);
+    }
+}
+
+TEST(Verdict, EveryOpenCheckNamesWhatIsMissingAndHowToGiveIt) {
+    TestResult named = tapTest("X1-X5", 600, kFull);
+    TestResult unnamed = named;
+    unnamed.nTapConnection = 0;
+    TestResult noRatio = named;
+    noRatio.fTestRatio = 0;
+    TestResult noNameplate = named;
+    noNameplate.nNamePlateNum = 0;
+    const struct {
+        const char* what;
+        TestResult test;
+        const char* cls;
+        std::map<std::string, double> rct;
+        const char* missing; // the first entry of the missing list
+    } cases[] = {
+        {"a rating's Rct per tap on a test without a tap name",
+         unnamed,
+         "C400",
+         {{"X1-X5", 0.30}},
+         "test 1 class: test 1 has no tap name, so the rating's Rct per tap cannot apply: name "
+         "the taps in Edit Test (or `lumo-cli edit FILE tap.1=X1-X5`)"},
+        {"no Rct anywhere",
+         named,
+         "C400",
+         {},
+         "X1-X5 class: Rct not known: give Rct in the CT's rating (CT Rating, or rct.X1-X5=0.30 "
+         "with `lumo-cli rating set`), or measure the winding resistance"},
+        {"no ratio test",
+         noRatio,
+         "C400",
+         {{"X1-X5", 0.30}},
+         "X1-X5 polarity: not measured: run the ratio test on this tap, which measures the "
+         "phase"},
+        {"no nameplate",
+         noNameplate,
+         "C400",
+         {{"X1-X5", 0.30}},
+         "X1-X5 ratio: no nameplate ratio: enter the tap's nameplate ratio in Edit Test (or "
+         "`lumo-cli edit FILE nameplate.N=600/5`)"},
+        {"a curve that stops below E",
+         named,
+         "C600",
+         {{"X1-X5", 0.30}},
+         "X1-X5 class: the curve does not reach E: run the excitation test up to 630 V or "
+         "above"},
+    };
+    for (const auto& c : cases) {
+        const Assessment a = assess(recordOf({c.test}), ratingOf(c.cls, c.rct));
+        EXPECT_EQ(a.overall, Verdict::Incomplete) << c.what;
+        ASSERT_FALSE(a.missing.empty()) << c.what;
+        EXPECT_EQ(a.missing.front(), c.missing) << c.what;
+        // Every open check says how to give what it misses.
+        for (const TapAssessment& tap : a.taps)
+            for (const CheckOutcome& check : tap.checks)
+                if (check.result == CheckResult::Inconclusive) {
+                    EXPECT_FALSE(check.remedy.empty()) << c.what << ": " << check.check;
+                }
+    }
+}
+
+TEST(StandardKneesInTheAssessment, AKneeAQuarterAwayFromTheRecordsAsksForALookAtTheCurve) {
+    const struct {
+        double record;
+        bool note;
+    } cases[] = {{78, false}, {70, true}, {130, true}, {124, false}};
+    for (const auto& c : cases) {
+        TestResult t = tapTest("X1-X5", 600, kFull);
+        t.fKneeVtg45 = c.record;
+        const Assessment a =
+            assess(recordOf({t}), ratingOf("K100", {{"X1-X5", 0.30}}), std::vector{kneesAt(100)});
+        const std::string line = lineOf(a, 1, kCheckKneeClass);
+        EXPECT_NE(line.find(cformat("(record's IEEE 45 Deg knee: %g V", c.record)),
+                  std::string::npos)
+            << line;
+        EXPECT_EQ(line.find("the two differ by more than a quarter: look at the curve") !=
+                      std::string::npos,
+                  c.note)
+            << line;
+    }
+}
+
+// Three taps of one core as the device records them (an ankle steeper than 45 deg, 15 % steps,
+// 0.1 mA and 0.1 V counts, 0.5 % scatter): the same volts per turn on every tap, the current
+// in inverse proportion to the turns. `sick` takes that tap's curve 25 % lower.
+luTest oneCoreRecord(int sick = 0) {
+    const test::ExcitationModel core{"core", test::ExcitationModel::Kind::PowerSum, 0.7, 14, 0};
+    const struct {
+        const char* tap;
+        int primary;
+    } taps[] = {{"X1-X5", 600}, {"X1-X4", 400}, {"X1-X3", 300}};
+    std::vector<TestResult> tests;
+    for (int i = 0; i < 3; ++i) {
+        const double turns = taps[i].primary / 5.0;
+        const double scale = turns / 40 * (i + 1 == sick ? 0.75 : 1.0);
+        const test::Measurement m =
+            test::deviceMeasure({core, scale, 3 * 120 / turns}, static_cast<unsigned>(i + 7));
+        std::vector<Pt> curve;
+        for (std::size_t j = 0; j < m.amps.size(); ++j)
+            if (m.amps[j] > 0) curve.push_back({m.volts[j], m.amps[j]});
+        TestResult t = tapTest(taps[i].tap, taps[i].primary, curve);
+        t.fTestRatio = turns * 1.0012;
+        t.fTestPhase = 0.2;
+        tests.push_back(t);
+    }
+    return recordOf(tests);
+}
+
+TEST(Verdict, AHealthyCoreIsOkAndATapWhoseCurveIsAQuarterLowIsNot) {
+    // The full winding's knee is near 230 V: C110 rates it with margin, Rct given per tap.
+    const CtRating rating = ratingOf("C110", {{"X1-X5", 0.30}, {"X1-X4", 0.20}, {"X1-X3", 0.15}});
+    const Assessment healthy = assess(oneCoreRecord(), rating);
+    EXPECT_EQ(healthy.overall, Verdict::Ok) << ::testing::PrintToString(healthy.missing);
+    for (const TapAssessment& tap : healthy.taps)
+        for (const CheckOutcome& c : tap.checks)
+            EXPECT_EQ(c.result, CheckResult::Pass) << formatCheckLine(healthy, tap, c);
+
+    const Assessment sick = assess(oneCoreRecord(2), rating);
+    EXPECT_EQ(sick.overall, Verdict::NotOk);
+    EXPECT_EQ(checkOf(sick, 2, kCheckKneePerTurn).result, CheckResult::Fail);
+    EXPECT_NEAR(*checkOf(sick, 2, kCheckKneePerTurn).value("deviation"), -25, 5);
+    EXPECT_EQ(checkOf(sick, 1, kCheckKneePerTurn).result, CheckResult::Pass);
+    EXPECT_EQ(checkOf(sick, 3, kCheckKneePerTurn).result, CheckResult::Pass);
 }
 
 TEST(AssessmentText, NumbersKeepTheirPointUnderADecimalCommaLocale) {

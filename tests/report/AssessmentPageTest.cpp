@@ -99,7 +99,7 @@ TEST(AssessmentPage, DrawsTheVerdictLargeAndEveryCheckInsideTheFrameWithoutOverl
         EXPECT_TRUE(canvas.textsContaining("ASSESSMENT").size() == 1);
 
         // After the verdict, in order: the class line, then per tap its heading and one line
-        // per check, red exactly when it FAILs.
+        // per check, red exactly when it FAILs, an open one followed by how to decide it.
         std::vector<DrawOp> after;
         bool seen = false;
         for (const DrawOp& op : canvas.ofKind(DrawOp::Text)) {
@@ -114,6 +114,8 @@ TEST(AssessmentPage, DrawsTheVerdictLargeAndEveryCheckInsideTheFrameWithoutOverl
                 const bool fail = check.result == CheckResult::Fail;
                 expected.push_back({"  " + formatCheckLine(a, tap, check), fail});
                 fails += fail;
+                if (check.result == CheckResult::Inconclusive)
+                    expected.push_back({"    To decide it: " + check.remedy, false});
             }
         }
         ASSERT_EQ(after.size(), expected.size());

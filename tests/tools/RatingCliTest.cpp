@@ -181,11 +181,15 @@ TEST_F(RatingCli, TwoRecordsOfTheSameCtFindTheSameRating) {
             }
     }
     // The rating's Rct is kept by tap name, which only the first record carries: the second
-    // reads with Rct unknown and so cannot pass.
+    // reads with Rct unknown and so cannot pass, and says why and what to do.
     EXPECT_EQ(run({"assess", kFeeder}).code, 0);
     const CliRun second = run({"assess", kThreeTaps});
     EXPECT_EQ(second.code, 6);
-    EXPECT_NE(second.out.find("test 1 class: Rct not known"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("test 1 class: test 1 has no tap name, so the rating's Rct per tap "
+                              "cannot apply: name the taps in Edit Test (or `lumo-cli edit FILE "
+                              "tap.1=X1-X5`)"),
+              std::string::npos)
+        << second.out;
 }
 
 // The class check of one test in the JSON of assess.

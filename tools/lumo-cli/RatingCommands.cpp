@@ -165,7 +165,8 @@ ExitStatus runClear(const CtOptions& o, Io& io) {
 
 // {"overall", "class", "taps": [{"test", "tap", "checks": [{"check", "result", "reason",
 // the check's figures...}]}]}. A figure without a value is null; the names of the figures
-// known only as an upper bound are listed in the check's "upperBounds".
+// known only as an upper bound are listed in the check's "upperBounds"; an open check says
+// how to give what it misses in "remedy".
 ordered_json assessmentJson(const Assessment& a) {
     ordered_json j;
     j["overall"] = verdictText(a.overall);
@@ -181,6 +182,7 @@ ordered_json assessmentJson(const Assessment& a) {
             cj["check"] = c.check;
             cj["result"] = checkResultText(c.result);
             cj["reason"] = c.reason;
+            if (!c.remedy.empty()) cj["remedy"] = c.remedy;
             ordered_json bounds = ordered_json::array();
             for (const CheckFigure& f : c.figures) {
                 cj[f.name] = f.value ? ordered_json(*f.value) : ordered_json();
