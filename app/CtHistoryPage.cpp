@@ -247,11 +247,14 @@ std::vector<std::vector<std::string>> ctHistoryTable(const CtHistoryPageData& da
 
 std::vector<std::string> ctHistoryNotes(const CtHistoryPageData& data) {
     std::vector<std::string> notes;
-    for (const HistoryEntry& e : data.history.records)
+    for (const HistoryEntry& e : data.history.records) {
+        if (e.tests.empty())
+            notes.push_back(dateText(e) + " (" + fileName(e.found.path) + "): no tests");
         for (const HistoryTest& t : e.tests)
             if (t.line < 0)
                 notes.push_back(dateText(e) + " test " + std::to_string(t.test.test) + " (" +
                                 fileName(e.found.path) + "): not matched: " + t.unmatched);
+    }
     for (const SimilarCt& s : data.possiblySame)
         notes.push_back("Possibly the same CT: " + s.manufacturer + " " + s.serialnumber + " (" +
                         std::to_string(s.records) + (s.records == 1 ? " record)" : " records)"));

@@ -41,8 +41,8 @@ Colour ctHistoryYearColour(const CtHistoryPageData& data, const std::string& dat
 // The table's texts, one vector a row, the first the titles.
 std::vector<std::vector<std::string>> ctHistoryTable(const CtHistoryPageData& data);
 
-// The notes after the table: every test that matched no line with its reason, and the CTs
-// possibly the same.
+// The notes after the table: every record without tests, every test that matched no line with
+// its reason, and the CTs possibly the same.
 std::vector<std::string> ctHistoryNotes(const CtHistoryPageData& data);
 
 // The change of each line's volts against the baseline over the years: per line, points of

@@ -1,5 +1,6 @@
-// Speed of the record library: indexing 500 record files, a search over 10,000 records and
-// the history of a CT with 20 records among them.
+// Speed of the record library: indexing 500 record files, a search over 10,000 records, the
+// history of a CT with 20 records among them, and of a CT with 50 records in a library of
+// 100,000.
 
 #include "library/CtHistory.h"
 #include "library/LibraryIndexer.h"
@@ -104,6 +105,71 @@ void BM_HistoryOfACtWith20Records(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HistoryOfACtWith20Records)->Unit(benchmark::kMillisecond);
+
+// A team's library of 100,000 records (25,000 CTs of 20 manufacturers, tested every few
+// years); CT "SN-HIST-50" of "Voltran" has 50 of them, two taps each, device-shaped curves of
+// 32 points. Written straight from records built in memory.
+class HundredThousandRecords {
+  public:
+    static constexpr int kRecords = 100000, kOfTheCt = 50;
+    HundredThousandRecords() {
+        where_.sqlitePath = dir_.file("hundred-thousand.sqlite");
+        RecordLibrary library(where_);
+        library.open();
+        IndexedRecord other = indexRecord(test::buildRecord({.deviceShaped = true}));
+        const IndexedRecord ours =
+            indexRecord(test::buildRecord({.taps = {2, 5}, .deviceShaped = true}));
+        library.beginBatch();
+        for (int i = 0; i < kRecords; ++i) {
+            const bool ct = i % (kRecords / kOfTheCt) == 0;
+            IndexedRecord r = ct ? ours : other;
+            r.manufacturer = ct ? "Voltran" : "Maker " + std::to_string(i % 20);
+            r.serialnumber = ct ? "SN-HIST-50" : "SN-" + std::to_string(100000 + i / 4);
+            r.testDate = std::to_string(1975 + i % 50) + "-05-14";
+            library.putRecord(dir_.file(std::to_string(i) + ".tst-lumo"), {i, i},
+                              "h" + std::to_string(i), r);
+            // Batches of a size a real add would write.
+            if (i % 5000 == 4999) {
+                library.commitBatch();
+                library.beginBatch();
+            }
+        }
+        library.commitBatch();
+    }
+    const LibraryLocation& where() const { return where_; }
+
+  private:
+    test::TempDir dir_;
+    LibraryLocation where_;
+};
+
+// What CT History reads for a CT before it shows: the library opened, the CT's records and
+// tests, the limits, the CTs possibly the same, every test matched and compared.
+void BM_HistoryOfACtWith50RecordsIn100000(benchmark::State& state) {
+    static const HundredThousandRecords large; // made before the timing
+    std::size_t tests = 0, points = 0;
+    for (auto _ : state) {
+        RecordLibrary library(large.where());
+        std::string error;
+        const auto read = readCtHistory(library, "VOLTRAN", "sn hist 50", "", error);
+        if (!read || read->history.records.size() != HundredThousandRecords::kOfTheCt) {
+            state.SkipWithError("the CT's records are not all there");
+            break;
+        }
+        tests = points = 0;
+        for (const HistoryEntry& e : read->history.records)
+            for (const HistoryTest& t : e.tests) {
+                ++tests;
+                points += t.test.curve.size();
+            }
+        benchmark::DoNotOptimize(read->history.lines.data());
+    }
+    state.counters["libraryRecords"] = HundredThousandRecords::kRecords;
+    state.counters["ctRecords"] = HundredThousandRecords::kOfTheCt;
+    state.counters["tests"] = static_cast<double>(tests);
+    state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_HistoryOfACtWith50RecordsIn100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace lumo

@@ -428,6 +428,13 @@ TEST(CtHistoryPageTest, AKneeNotFoundReadsNone) {
     EXPECT_NE(table[1][7], "none");
     EXPECT_EQ(std::vector<std::string>(table[2].begin() + 6, table[2].begin() + 9),
               (std::vector<std::string>{"IEEE 30", "none", "none"}));
+    // A record without tests is no row of any tap, and is named under the table.
+    records.push_back({});
+    records.back().found.date = "2026-05-14";
+    records.back().found.path = "/records/empty.tst-lumo";
+    data.history = ctHistory(records, ChangeLimits{});
+    EXPECT_EQ(ctHistoryNotes(data),
+              std::vector<std::string>{"2026-05-14 (empty.tst-lumo): no tests"});
 }
 
 } // namespace
