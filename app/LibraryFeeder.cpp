@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <variant>
@@ -95,14 +96,22 @@ void LibraryFeeder::setLocation(const LibraryLocation& where, const std::string&
 }
 
 void LibraryFeeder::add(const std::string& path, const RecordSettings& settings) {
-    std::lock_guard lock(state_->mutex);
-    if (path.empty() && state_->waitingFile.empty()) return;
+    std::string file, library;
+    {
+        std::lock_guard lock(state_->mutex);
+        file = state_->waitingFile;
+        library = state_->where.name();
+    }
+    if (path.empty() && file.empty()) return;
     // A team library's file is written down as it is handed over (a small local file, not
     // the server): work ahead of it may keep the thread waiting until the program ends.
-    if (!path.empty() && !state_->waitingFile.empty()) {
-        WaitingRecords list(state_->waitingFile, state_->where.name());
-        if (list.keep({path})) state_->waiting = list.list().size();
+    std::optional<std::size_t> waiting;
+    if (!path.empty() && !file.empty()) {
+        WaitingRecords list(file, library);
+        if (list.keep({path})) waiting = list.list().size();
     }
+    std::lock_guard lock(state_->mutex);
+    if (waiting) state_->waiting = *waiting;
     state_->queue.push_back(AddItem{path});
     state_->settings = settings;
     if (!state_->started) {
