@@ -3,6 +3,7 @@
 #include "app/CSortHeaderCtrl.h"
 #include "app/CSortListCtrl.h"
 #include "app/DeviceLink.h"
+#include "app/FileNameText.h"
 #include "app/LibrarySetupBox.h"
 #include "app/SerialPortList.h"
 #include "app/settings/AppSettings.h"
@@ -42,7 +43,7 @@ namespace {
 // edited (a name that is not UTF-8 does not come back unchanged from its text), else the text.
 std::string nameIn(const QLineEdit* edit, const std::string& shown) {
     const QString text = edit->text();
-    if (text == QFile::decodeName(QByteArray::fromStdString(shown))) return shown;
+    if (text == fileNameText(shown)) return shown;
     return QFile::encodeName(text).toStdString();
 }
 
@@ -68,19 +69,20 @@ bool folderUsable(const std::string& folder) {
     std::error_code ec;
     if (fs::is_directory(folder, ec)) {
         if (::access(folder.c_str(), X_OK) == 0) return true;
-        ui().ShowMessage(cformat("Unable to change to the folder %s: %s", folder.c_str(),
-                                 systemErrorText(errno).c_str()));
+        ui().ShowMessage(cformat("Unable to change to the folder %s: %s",
+                                 fileNameToUtf8(folder).c_str(), systemErrorText(errno).c_str()));
         return false;
     }
     if (fs::exists(fs::symlink_status(folder, ec))) {
-        ui().ShowMessage(cformat("%s is not a folder", folder.c_str()));
+        ui().ShowMessage(cformat("%s is not a folder", fileNameToUtf8(folder).c_str()));
         return false;
     }
     if (ui().AskYesNo("LUMO", cformat("The folder %s does not exist. Create it?",
-                                      folder.c_str())) != Answer::Yes)
+                                      fileNameToUtf8(folder).c_str())) != Answer::Yes)
         return false;
     if (!fs::create_directories(folder, ec) && !fs::is_directory(folder)) {
-        ui().ShowMessage(cformat("Unable to create the folder %s: %s", folder.c_str(),
+        ui().ShowMessage(cformat("Unable to create the folder %s: %s",
+                                 fileNameToUtf8(folder).c_str(),
                                  systemErrorText(ec.value()).c_str()));
         return false;
     }
@@ -252,14 +254,14 @@ void CAppSetup::fill(const std::string& devFolder) {
     usb_->setChecked(appInfo_.usbEnable != 0);
     landscape_->setChecked(appInfo_.orientation == 0);
     portrait_->setChecked(appInfo_.orientation == 1);
-    recordFolder_->setText(QFile::decodeName(QByteArray::fromStdString(appInfo_.filePath)));
-    planFolder_->setText(QFile::decodeName(QByteArray::fromStdString(appInfo_.planPath)));
+    recordFolder_->setText(fileNameText(appInfo_.filePath));
+    planFolder_->setText(fileNameText(appInfo_.planPath));
     // A stored value outside the list selects nothing.
     frequency_->setCurrentIndex(
         appInfo_.frequency == 0 || appInfo_.frequency == 1 ? appInfo_.frequency : -1);
     dateFormat_->setCurrentIndex(
         appInfo_.dateFormat == 0 || appInfo_.dateFormat == 1 ? appInfo_.dateFormat : -1);
-    logo_->setText(QFile::decodeName(QByteArray::fromStdString(appInfo_.logoFile)));
+    logo_->setText(fileNameText(appInfo_.logoFile));
     library_->setUrl(appInfo_.libraryUrl);
     for (const OutputKindRow& row : outputKinds())
         if (QCheckBox* check = outputCheck(row.id))
@@ -392,7 +394,9 @@ void CAppSetup::OnOK() {
     a.save(store_);
     std::error_code ec;
     if (!a.filePath.empty()) std::filesystem::current_path(a.filePath, ec);
-    if (ec) ui().ShowMessage(cformat("Unable to change to the folder %s", a.filePath.c_str()));
+    if (ec)
+        ui().ShowMessage(
+            cformat("Unable to change to the folder %s", fileNameToUtf8(a.filePath).c_str()));
 
     DeviceSettings d = deviceSettingsOf(a);
     d.traceFolder = device_.settings().traceFolder;

@@ -10,6 +10,7 @@
 #include "app/DialogRunner.h"
 #include "app/ExportSelected.h"
 #include "app/ExportTests.h"
+#include "app/FileNameText.h"
 #include "app/JobReportCommand.h"
 #include "app/KeyLockState.h"
 #include "app/LibraryAddDlg.h"
@@ -227,7 +228,7 @@ void CMainFrame::addRecentFiles(QMenu* menu) {
         const int id = cmd::RecentFile1 + static_cast<int>(i);
         // Long paths keep their start and the file name, as much as fits a menu's width.
         const QString path =
-            menu->fontMetrics().elidedText(QString::fromStdString(files[i]), Qt::ElideMiddle, 420);
+            menu->fontMetrics().elidedText(fileNameText(files[i]), Qt::ElideMiddle, 420);
         const QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(path);
         auto* a = new QAction(text, menu);
         a->setProperty(kIdProperty, id);

@@ -11,6 +11,7 @@
 #include "app/ui/QtUserInterface.h"
 #include "core/CFormat.h"
 #include "core/ProgramFolder.h"
+#include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 #include "device/DeviceSettings.h"
 #include "device/ZedDevice.h"
@@ -106,7 +107,7 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     }
     if (!file.empty() && !opener) {
         if (!OpenDocumentFile(file)) {
-            ui().ShowMessage(cformat("Unable to open test file %s", file.c_str()));
+            ui().ShowMessage(cformat("Unable to open test file %s", fileNameToUtf8(file).c_str()));
             return false;
         }
     } else {
@@ -205,7 +206,7 @@ void COdoApp::OnOpenRecentFile(int index) {
     if (!OpenDocumentFile(path)) {
         recentFiles.Remove(index);
         if (frame_) frame_->ShowMenu(kMenuMain);
-        ui().ShowMessage(cformat("Unable to open test file %s", path.c_str()));
+        ui().ShowMessage(cformat("Unable to open test file %s", fileNameToUtf8(path).c_str()));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/settings/RatingLibrary.h"
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
+#include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 
 #include <algorithm>
@@ -111,7 +112,7 @@ COdoDoc::SaveOutcome COdoDoc::Save(const std::string& path) {
 }
 
 std::string COdoDoc::saveFailureText(const std::string& path) const {
-    std::string message = cformat("Unable to save test file %s", path.c_str());
+    std::string message = cformat("Unable to save test file %s", fileNameToUtf8(path).c_str());
     if (!saveError_.empty()) message += ": " + saveError_;
     return message;
 }
@@ -133,7 +134,7 @@ bool COdoDoc::SaveTemporaryRecord() {
 // stay in memory otherwise), No runs onNo and goes on, Cancel stays.
 bool COdoDoc::askToSave(const std::function<void()>& onNo) {
     const std::string name = std::filesystem::path(pathName_).filename().string();
-    switch (ui().AskYesNoCancel("LUMO", "Save changes to " + name + "?")) {
+    switch (ui().AskYesNoCancel("LUMO", "Save changes to " + fileNameToUtf8(name) + "?")) {
     case Answer::Yes: {
         const SaveOutcome outcome = Save(pathName_);
         if (outcome == SaveOutcome::Failed) ui().ShowMessage(saveFailureText(pathName_));

@@ -213,7 +213,7 @@ bool CtHistoryDlg::exportPdf(const std::string& path, std::string& error) const 
     const QByteArray& bytes = buffer.data();
     if (!writeFileAtomic(
             path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-        error = "The PDF " + path + " cannot be written: " + systemErrorText(errno);
+        error = "The PDF " + fileNameToUtf8(path) + " cannot be written: " + systemErrorText(errno);
         return false;
     }
     return true;
@@ -233,7 +233,7 @@ void CtHistoryDlg::onExportPdf() {
     if (path.empty()) return;
     std::string error;
     if (exportPdf(path, error))
-        ui().ShowMessage("The CT history was written to " + path);
+        ui().ShowMessage("The CT history was written to " + fileNameToUtf8(path));
     else
         ui().ShowWarning(error);
 }

@@ -1,6 +1,7 @@
 #include "app/ExportSelected.h"
 
 #include "app/DialogRunner.h"
+#include "app/FileNameText.h"
 #include "app/settings/CAppInfo.h"
 #include "core/HeldMessages.h"
 #include "core/UserInterface.h"
@@ -55,7 +56,7 @@ ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& a
     for (current = 0; current < names.size() && !aborted(); ++current) {
         const std::string& name = names[current];
         const std::string path = dlg.pathOf(name); // a library row names its file in full
-        progress.setLabelText(QStringLiteral("Exporting %1").arg(QString::fromStdString(name)));
+        progress.setLabelText(QStringLiteral("Exporting %1").arg(fileNameText(name)));
         luTest record;
         loaded[current] = record.load(path, appInfo.recordSettings());
         if (loaded[current]) {

@@ -1,6 +1,7 @@
 #include "app/JobReportCommand.h"
 
 #include "app/DialogRunner.h"
+#include "app/FileNameText.h"
 #include "app/settings/CAppInfo.h"
 #include "core/PathJoin.h"
 #include "core/UserInterface.h"
@@ -60,7 +61,7 @@ JobReportSummary RunJobReport(JobReportContext& context, CAppInfo& appInfo, QWid
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     auto name = [](const std::string& path) {
-        return QString::fromStdString(std::filesystem::path(path).filename().string());
+        return fileNameText(std::filesystem::path(path).filename().string());
     };
     JobReportOptions options;
     options.title = *title;

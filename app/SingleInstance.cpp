@@ -3,6 +3,7 @@
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
 #include "core/CFormat.h"
+#include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 
 #include <QCryptographicHash>
@@ -67,7 +68,7 @@ void openHandedFile(COdoApp& app, const std::string& path) {
     if (!app.document().SaveModified()) return;
     app.document().OnCloseDocument(); // a temporary record asks for a name first
     if (!app.OpenDocumentFile(path))
-        ui().ShowMessage(cformat("Unable to open test file %s", path.c_str()));
+        ui().ShowMessage(cformat("Unable to open test file %s", fileNameToUtf8(path).c_str()));
 }
 
 QString SingleInstance::socketPath() {

@@ -1,6 +1,7 @@
 #include "app/StatusText.h"
 
 #include "core/CFormat.h"
+#include "core/TextEncoding.h"
 #include "export/AutoExport.h"
 #include "records/TapNames.h"
 #include "records/luTest.h"
@@ -62,7 +63,7 @@ std::string exportStatusText(const AutoExportResult& result) {
     if (written.empty()) return "Export failed: " + joinedList(failed);
     std::string text = "Exported " + joinedList(written) + " to ";
     for (std::size_t i = 0; i < folders.size(); ++i)
-        text += (i ? ", " : "") + folders[i];
+        text += (i ? ", " : "") + fileNameToUtf8(folders[i]);
     if (!failed.empty()) text += "; " + joinedList(failed) + " failed";
     return text;
 }
@@ -70,7 +71,7 @@ std::string exportStatusText(const AutoExportResult& result) {
 std::string savedStatusText(int count, const std::string& noun, const std::string& folder) {
     if (count <= 0) return {};
     return cformat("%d %s%s saved in %s", count, noun.c_str(), count == 1 ? "" : "s",
-                   folder.c_str());
+                   fileNameToUtf8(folder).c_str());
 }
 
 std::string savedStatusText(int saved, int wanted, const std::string& noun,
@@ -78,7 +79,7 @@ std::string savedStatusText(int saved, int wanted, const std::string& noun,
     if (saved >= wanted && failed.empty()) return savedStatusText(saved, noun, folder);
     if (saved <= 0 && failed.empty()) return {};
     std::string text = cformat("%d of %d %s%s saved in %s", saved, wanted, noun.c_str(),
-                               wanted == 1 ? "" : "s", folder.c_str());
+                               wanted == 1 ? "" : "s", fileNameToUtf8(folder).c_str());
     for (const TransferFailure& f : failed)
         text += cformat("; %s %d failed: %s", noun.c_str(), f.number, f.reason.c_str());
     return text;

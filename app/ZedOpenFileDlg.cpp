@@ -1,6 +1,7 @@
 #include "app/ZedOpenFileDlg.h"
 
 #include "app/CSortListCtrl.h"
+#include "app/FileNameText.h"
 #include "app/NoFocusFrameDelegate.h"
 #include "app/settings/CAppInfo.h"
 #include "app/settings/SettingsStore.h"
@@ -159,7 +160,7 @@ void ZedOpenFileDlg::prepare() {
     list_->LoadColumnInfo(store_);
     if (!title_.empty()) setWindowTitle(QString::fromStdString(title_));
     if (!searchLibrary) scope_->setEnabled(false);
-    folderEdit_->setText(QString::fromStdString(folder_));
+    folderEdit_->setText(fileNameText(folder_));
     FillList();
     list_->LoadSortInfo(store_);
 }
@@ -215,9 +216,9 @@ void ZedOpenFileDlg::showFound(const std::vector<FoundRecord>& found) {
     for (const FoundRecord& f : found) {
         if (static_cast<int>(listed_.size()) >= kMaxListedFiles) break;
         const int row =
-            list_->AddItem({fs::path(f.path).filename().string(), spacedDate(f.dateTime),
-                            cformat("%d", f.numtests), f.company, f.station, f.circuit,
-                            f.serialnumber, f.manufacturer});
+            list_->AddItem({fileNameToUtf8(fs::path(f.path).filename().string()),
+                            spacedDate(f.dateTime), cformat("%d", f.numtests), f.company, f.station,
+                            f.circuit, f.serialnumber, f.manufacturer});
         list_->SetItemValue(row, static_cast<int>(listed_.size()));
         // Library rows name their file in full: it may be in any folder.
         listed_.push_back(f.path);
@@ -280,7 +281,7 @@ void ZedOpenFileDlg::FillList() {
         luTest record;
         if (!record.load(c.path.string(), settings)) continue;
         // The record's texts are in its code page; the list shows UTF-8.
-        const std::vector<std::string> texts{name,
+        const std::vector<std::string> texts{fileNameToUtf8(name),
                                              codePageToUtf8(spacedDate(record.testdatetime)),
                                              cformat("%d", record.numtests),
                                              codePageToUtf8(record.company),
@@ -318,7 +319,7 @@ void ZedOpenFileDlg::OnShotPath() {
     if (!chosen) return;
     folder_ = *chosen;
     FillList();
-    folderEdit_->setText(QString::fromStdString(folder_));
+    folderEdit_->setText(fileNameText(folder_));
     useFolderButton_->setEnabled(folder_ != appInfo_.filePath);
 }
 

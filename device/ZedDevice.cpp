@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
+#include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 #include "device/CTimer.h"
 #include "device/DeviceSettings.h"
@@ -396,7 +397,7 @@ bool ZedDevice::RetrieveRecord(int number, const std::string& file, const Record
         if (autoExport) autoExport(record);
         return true;
     }
-    show(cformat("Unable to save test file %s", file.c_str()) + systemReason());
+    show(cformat("Unable to save test file %s", fileNameToUtf8(file).c_str()) + systemReason());
     return false;
 }
 
@@ -452,7 +453,8 @@ bool ZedDevice::RetrievePlan(int number, const std::string& file) {
     std::copy_n(bytes.begin(), std::min(bytes.size(), plan.imageSize()), image.begin());
     errno = 0;
     if (plan.saveImage(file, std::span(image.data(), plan.imageSize()))) return true;
-    show(cformat("Unable to save test plan file %s", file.c_str()) + systemReason());
+    show(cformat("Unable to save test plan file %s", fileNameToUtf8(file).c_str()) +
+         systemReason());
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "app/SharedRoutines.h"
 #include "core/CFormat.h"
 #include "core/PathJoin.h"
+#include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 #include "device/ZedDevice.h"
 #include "execution/DlgPrompt.h"
@@ -86,7 +87,7 @@ bool CXferDlg::Transfer() {
     if (!folder) return true;
     std::filesystem::current_path(*folder, ec);
     if (ec) {
-        ui().ShowMessage("Can't use folder " + *folder);
+        ui().ShowMessage("Can't use folder " + fileNameToUtf8(*folder));
         return false;
     }
 
@@ -121,7 +122,7 @@ bool CXferDlg::Transfer() {
         // A folder of that name is no file to overwrite: the save that follows fails and says so.
         if (!overwriteAll && FileExists(joinPath(savedFolder, name))) {
             overwriteAll = true;
-            const Answer a = ui().AskYesNoCancel("LUMO", "Overwrite file " + name);
+            const Answer a = ui().AskYesNoCancel("LUMO", "Overwrite file " + fileNameToUtf8(name));
             if (a == Answer::Cancel) break;
             if (a == Answer::No) {
                 overwriteAll = false;

@@ -8,6 +8,7 @@
 #include "app/settings/SettingsStore.h"
 #include "core/CFormat.h"
 #include "core/PathJoin.h"
+#include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 #include "device/ZedDevice.h"
 #include "execution/FormText.h"
@@ -65,7 +66,9 @@ void RunTestCommand::OnRunTest() {
         return;
     }
     const std::string name = std::filesystem::path(*file).filename().string();
-    if (ui().AskYesNo("LUMO", cformat("Run Test Plan %s ?", name.c_str())) != Answer::Yes) return;
+    if (ui().AskYesNo("LUMO", cformat("Run Test Plan %s ?", fileNameToUtf8(name).c_str())) !=
+        Answer::Yes)
+        return;
 
     // The run writes its record over the last run's: a record shown now that would be lost
     // (changed, or a run's record never saved under a name) is asked about first.

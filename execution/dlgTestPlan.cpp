@@ -4,6 +4,7 @@
 #include "app/SharedRoutines.h"
 #include "app/ui/DisplayText.h"
 #include "core/CFormat.h"
+#include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 #include "records/luTestPlan.h"
 
@@ -311,7 +312,8 @@ bool dlgTestPlan::writePlan(luTestPlan& collected, const std::string& path) {
     if (collected.save(path)) return true;
     const std::string reason = writeFailureReason(path, errno);
     // The edits stay in the dialog; the previous file, if any, is untouched (atomic write).
-    ui().ShowMessage(cformat("Unable to save test plan %s: %s", path.c_str(), reason.c_str()));
+    ui().ShowMessage(
+        cformat("Unable to save test plan %s: %s", fileNameToUtf8(path).c_str(), reason.c_str()));
     return false;
 }
 

@@ -5,6 +5,9 @@
 #include "app/CommandIds.h"
 #include "app/PrinterSettings.h"
 #include "app/SerialPortList.h"
+#include "app/StatusText.h"
+#include "app/WindowCaption.h"
+#include "app/ZedOpenFileDlg.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/CAppInfo.h"
 #include "app/settings/SettingsStore.h"
@@ -407,6 +410,34 @@ TEST_F(AppSetupTest, FolderAndLogoNamesThatAreNotUtf8AreKeptByteForByte) {
     d->OnOK();
     EXPECT_EQ(info.filePath, records.path().string());
     EXPECT_EQ(info.planPath, records.file("x\xE9\xFF\xFE"));
+}
+
+// A folder and a record whose names are Latin-1 bytes, not UTF-8 (made from record texts by
+// an older program): every place a person reads them shows the same letters, never U+FFFD.
+TEST_F(AppSetupTest, NamesThatAreNotUtf8ShowTheSameLettersEverywhere) {
+    const std::string folder = records.file("Proc\xE8s");
+    fs::create_directories(folder);
+    ASSERT_TRUE(
+        test::writeRecord(folder + "/r\xE9seau.tst-lumo", 0x11, 0x24, 0x26, 0x14, 0x37, 0x05));
+    const std::string shownFolder = records.path().string() + "/Proc\u00E8s";
+    const std::string shownFile = "r\u00E9seau.tst-lumo";
+    info.filePath = folder;
+
+    auto setup = dialog();
+    EXPECT_EQ(setup->recordFolderEdit()->text().toStdString(), shownFolder);
+
+    ZedOpenFileDlg open(store, info);
+    open.show();
+    EXPECT_EQ(open.folderEdit()->text().toStdString(), shownFolder);
+    ASSERT_EQ(open.list()->GetItemCount(), 1);
+    EXPECT_EQ(open.list()->topLevelItem(0)->text(0).toStdString(), shownFile);
+    // The list shows letters; the file it opens keeps its bytes.
+    open.list()->topLevelItem(0)->setSelected(true);
+    open.OnOK();
+    EXPECT_EQ(open.result(), "r\xE9seau.tst-lumo");
+
+    EXPECT_EQ(WindowCaption(folder + "/r\xE9seau.tst-lumo", false, ""), shownFile + " \u2013 LUMO");
+    EXPECT_EQ(savedStatusText(1, "record", folder), "1 record saved in " + shownFolder);
 }
 
 TEST_F(AppSetupTest, AFolderThatDoesNotExistIsCreatedOnRequestOrKeepsSetupOpen) {
