@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <vector>
 
 namespace lumo {
@@ -99,13 +100,37 @@ bool fillCtKeys(QSqlDatabase& db, std::string& error) {
                  {qs(k.manufacturer), qs(k.serial), qs(k.company), qs(k.station), qs(k.circuit)}});
         }
     }
-    Statement u(db);
-    u.prepare("UPDATE records SET manufacturer_key = ?, serial_key = ?, company_folded = ?, "
-              "station_folded = ?, circuit_folded = ? WHERE id = ?");
-    for (const Row& r : rows) {
-        for (const QString& k : r.keys)
-            u.addBindValue(k);
-        u.addBindValue(r.id);
+    // A server is a round trip away: its rows go a few hundred to a statement. A SQLite file
+    // is at hand, and an UPDATE ... FROM would need a newer SQLite than some PCs have.
+    const bool server = db.driverName() == QLatin1String("QPSQL");
+    const std::size_t chunk = server ? 500 : 1;
+    for (std::size_t first = 0; first < rows.size(); first += chunk) {
+        const std::size_t count = std::min(chunk, rows.size() - first);
+        QString sql;
+        if (server) {
+            sql = QStringLiteral("UPDATE records SET manufacturer_key = v.m, serial_key = v.s, "
+                                 "company_folded = v.c, station_folded = v.st, circuit_folded = "
+                                 "v.ci FROM (VALUES ");
+            for (std::size_t i = 0; i < count; ++i)
+                sql += i == 0 ? QStringLiteral("(CAST(? AS BIGINT), ?, ?, ?, ?, ?)")
+                              : QStringLiteral(", (?, ?, ?, ?, ?, ?)");
+            sql += QStringLiteral(") AS v (id, m, s, c, st, ci) WHERE records.id = v.id");
+        } else {
+            sql = QStringLiteral("UPDATE records SET manufacturer_key = ?, serial_key = ?, "
+                                 "company_folded = ?, station_folded = ?, circuit_folded = ? "
+                                 "WHERE id = ?");
+        }
+        Statement u(db);
+        if (!u.prepare(sql)) {
+            error = sqlErrorText(u.lastError());
+            return false;
+        }
+        for (std::size_t i = first; i < first + count; ++i) {
+            if (server) u.addBindValue(rows[i].id);
+            for (const QString& k : rows[i].keys)
+                u.addBindValue(k);
+            if (!server) u.addBindValue(rows[i].id);
+        }
         if (!u.exec()) {
             error = sqlErrorText(u.lastError());
             return false;

@@ -406,11 +406,23 @@ TEST_P(RecordLibraryTest, UpgradesAnOlderLibraryKeepingItsRecords) {
                                         "record_id) SELECT 'pc', '/r/") +
                             hash + "', 1, 1, id FROM records WHERE hash = '" + hash + "'"));
     }
+    // Many more, so a server's rows are filled in more than one statement.
+    const std::string numbers = GetParam() == LibraryEngine::PostgreSQL
+                                    ? "SELECT n FROM generate_series(1, 1200) AS g (n)"
+                                    : "WITH RECURSIVE g (n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+                                      "FROM g WHERE n < 1200) SELECT n FROM g";
+    ASSERT_TRUE(rawExec("INSERT INTO records (hash, company, station, circuit, manufacturer, "
+                        "model, serialnumber, operatorname, comment, testdate, testdatetime, "
+                        "kneetype, numtests) SELECT 'g' || n, 'Co', 'St', 'Ci', 'Ohm Line', 'M', "
+                        "'OL-' || n, '', '', '2015-01-01', '', 1, 0 FROM (" +
+                        numbers + ") AS numbers"));
     RecordLibrary current(lib_->location());
     ASSERT_TRUE(current.open()) << current.error();
+    EXPECT_EQ(current.find({.manufacturer = "ohmline"})->size(), 1200u);
+    EXPECT_EQ(current.recordCount("OHM LINE", "ol 1200"), 1);
     EXPECT_EQ(current.recordCount("ct works", "SN004104"), 2);
     EXPECT_EQ(current.find({.manufacturer = "\u00E9mile"})->size(), 1u);
-    EXPECT_EQ(current.find({})->size(), 3u);
+    EXPECT_EQ(current.find({})->size(), 3u + 1200u);
     ASSERT_TRUE(
         writeRecord(file("a.tst-lumo"), {.manufacturer = "Ct Works", .serial = "SN004104"}));
     expectCounts(add(current, {file("a.tst-lumo")}), 1, 0, 0, 0);
