@@ -7,6 +7,7 @@
 #include "app/COdoDoc.h"
 #include "app/CSortListCtrl.h"
 #include "app/CommandIds.h"
+#include "app/CtHistoryDlg.h"
 #include "app/LibraryAddDlg.h"
 #include "app/ZedOpenFileDlg.h"
 #include "library/RecordLibrary.h"
@@ -293,6 +294,38 @@ TEST_F(TeamLibraryTest, TheListsShowAndSearchSerialNumberAndManufacturer) {
     });
     frame().OnCommand(cmd::RecallTest);
     EXPECT_TRUE(ran);
+}
+
+// CT History asks the library and opens when the history is in; a window that shows another
+// CT by then opens no dialog for the CT it no longer shows.
+TEST_F(TeamLibraryTest, CtHistoryComesWhenReadAndOnlyForTheCtStillShown) {
+    ASSERT_TRUE(test::writeRecord(dir.file("a2.tst-lumo"), {.serial = "TL-1", .year = 0x23}));
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(app->OpenDocumentFile(dir.file("a.tst-lumo")));
+    ASSERT_TRUE(app->OpenDocumentFile(dir.file("a2.tst-lumo")));
+    ASSERT_TRUE(test::waitUntil([&] {
+        frame().updateCommandUI();
+        return app->commands().isEnabled(cmd::CtHistory);
+    }));
+    int shown = 0;
+    dialogs.answer<CtHistoryDlg>([&](CtHistoryDlg&) { ++shown; });
+    ASSERT_TRUE(app->commands().run(cmd::CtHistory));
+    EXPECT_TRUE(test::waitUntil([&] { return shown == 1; }));
+
+    // The library's thread is held while the window moves on to another CT.
+    std::promise<void> release;
+    app->library().feeder().ask(
+        [held = release.get_future().share()](RecordLibrary*, const std::string&) {
+            held.wait();
+            return true;
+        });
+    ASSERT_TRUE(app->commands().run(cmd::CtHistory));
+    EXPECT_EQ(status(), "Reading the CT history from the record library...");
+    ASSERT_TRUE(app->OpenDocumentFile(dir.file("b.tst-lumo")));
+    release.set_value();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(shown, 1) << "no history of TL-1 over TL-2";
+    EXPECT_FALSE(app->commands().isEnabled(cmd::CtHistory));
 }
 
 // Add Folder to Library: a folder tree goes in on the library's thread; the dialog and the
