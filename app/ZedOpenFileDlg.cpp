@@ -10,6 +10,7 @@
 #include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 #include "library/IndexedRecord.h"
+#include "records/RecordFileScan.h"
 #include "records/luTest.h"
 
 #include <QComboBox>
@@ -32,8 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kListId = 1001;
-// The record files a folder lists, in any case.
-constexpr const char* kRecordPatterns[] = {".txt", ".tst-lumo", ".test"};
 
 bool hasExtension(const std::string& name, const std::string& ext) {
     if (name.size() <= ext.size()) return false;
@@ -263,8 +262,8 @@ void ZedOpenFileDlg::FillList() {
     std::vector<Candidate> candidates;
     for (fs::directory_iterator it(here, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        const bool record = std::any_of(std::begin(kRecordPatterns), std::end(kRecordPatterns),
-                                        [&](const char* p) { return hasExtension(name, p); });
+        // Legacy text records, and record files by the rule every other scan uses.
+        const bool record = hasExtension(name, ".txt") || isRecordFileName(name);
         if (!record || !it->is_regular_file(ec)) continue;
         // The temporary record of a PC-run test is never offered.
         if (name.find("RunTest.test") != std::string::npos) continue;

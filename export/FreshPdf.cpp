@@ -6,28 +6,6 @@
 
 namespace lumo {
 
-FileStamp stampOf(const std::string& path) {
-    struct stat st {};
-    FileStamp f;
-    if (::stat(path.c_str(), &st) != 0) return f;
-    f.exists = true;
-    f.device = st.st_dev;
-    f.inode = st.st_ino;
-    f.modified = st.st_mtim;
-    f.size = st.st_size;
-    return f;
-}
-
-namespace {
-
-bool sameFile(const FileStamp& a, const FileStamp& b) {
-    return a.exists == b.exists && a.device == b.device && a.inode == b.inode &&
-           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec &&
-           a.size == b.size;
-}
-
-} // namespace
-
 bool freshPdf(const std::string& path, const FileStamp& before) {
     const FileStamp now = stampOf(path);
     std::error_code ec;

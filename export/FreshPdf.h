@@ -3,21 +3,11 @@
 // stamp of the output taken before the generator runs tells a new file from the one that was
 // there before, whatever the file system's clock resolution.
 
+#include "core/FileStamp.h"
+
 #include <string>
 
-#include <sys/stat.h>
-
 namespace lumo {
-
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec modified{};
-    off_t size = 0;
-};
-
-FileStamp stampOf(const std::string& path);
 
 // A regular file that is not the one stamped before and starts with the PDF signature.
 bool freshPdf(const std::string& path, const FileStamp& before);

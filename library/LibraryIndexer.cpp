@@ -1,6 +1,7 @@
 #include "library/LibraryIndexer.h"
 
 #include "core/AtomicFile.h"
+#include "records/RecordFileScan.h"
 #include "records/luTest.h"
 
 #include <QByteArray>
@@ -32,57 +33,30 @@ struct Decoded {
     IndexedRecord record;
 };
 
-bool endsWithNoCase(const std::string& s, std::string_view tail) {
-    if (s.size() < tail.size()) return false;
-    return std::equal(tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
-}
-
 std::string absolutePath(const std::string& path) {
     std::error_code ec;
     const fs::path p = fs::absolute(fs::path(path), ec);
     return ec ? path : p.lexically_normal().string();
 }
 
-// The files named, and the record files of the folders named; a folder or file that cannot
-// be read is a problem.
+// The files named, and the record files of the folders named; a path that is not there, or
+// a folder that cannot be listed, is a problem.
 void collect(const std::vector<std::string>& paths, std::vector<std::string>& files,
              std::vector<AddProblem>& problems) {
+    std::vector<std::string> present;
     for (const std::string& given : paths) {
         const std::string path = absolutePath(given);
         std::error_code ec;
         const fs::file_status st = fs::status(path, ec);
-        if (ec || !fs::exists(st)) {
+        if (ec || !fs::exists(st))
             problems.push_back({path, ec ? systemErrorText(ec.value()) : "no such file or folder"});
-            continue;
-        }
-        if (!fs::is_directory(st)) {
-            files.push_back(path);
-            continue;
-        }
-        fs::recursive_directory_iterator it(path, ec), end;
-        if (ec) {
-            problems.push_back({path, systemErrorText(ec.value())});
-            continue;
-        }
-        while (it != end) {
-            std::error_code entryEc;
-            const fs::directory_entry& entry = *it;
-            if (entry.is_regular_file(entryEc) && isRecordFileName(entry.path().string()))
-                files.push_back(entry.path().string());
-            it.increment(ec);
-            if (ec) {
-                // A sub-folder that cannot be listed: count it and carry on beside it.
-                problems.push_back({entry.path().string(), systemErrorText(ec.value())});
-                ec.clear();
-                it.pop(ec);
-                if (ec) break;
-            }
-        }
+        else
+            present.push_back(path);
     }
+    RecordFileScan scan = scanRecordFiles(present);
+    for (ScanProblem& p : scan.problems)
+        problems.push_back({std::move(p.path), std::move(p.reason)});
+    files = std::move(scan.files);
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
 }
@@ -182,22 +156,6 @@ std::string recordContentHash(std::string_view bytes) {
         .toStdString();
 }
 
-bool isRecordFileName(const std::string& path) {
-    return endsWithNoCase(path, ".tst-lumo") || endsWithNoCase(path, ".test");
-}
-
-std::optional<FileStamp> fileStamp(const std::string& path) {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec) return std::nullopt;
-    const auto time = fs::last_write_time(path, ec);
-    if (ec) return std::nullopt;
-    return FileStamp{
-        static_cast<std::int64_t>(size),
-        static_cast<std::int64_t>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count())};
-}
-
 AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& paths,
                         const AddOptions& options) {
     AddSummary s;
@@ -217,8 +175,8 @@ AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& 
     }
     std::vector<Candidate> changed;
     for (const std::string& path : files) {
-        const auto stamp = fileStamp(path);
-        if (!stamp) {
+        const FileStamp stamp = stampOf(path);
+        if (!stamp.exists) {
             std::error_code ec;
             (void)fs::file_size(path, ec);
             s.problems.push_back({path, ec ? systemErrorText(ec.value()) : "cannot be read"});
@@ -226,11 +184,11 @@ AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& 
             continue;
         }
         const auto at = known->find(path);
-        if (at != known->end() && at->second == *stamp) {
+        if (at != known->end() && sameSizeAndTime(at->second, stamp)) {
             ++s.unchanged;
             continue;
         }
-        changed.push_back({path, *stamp});
+        changed.push_back({path, stamp});
     }
 
     const unsigned threads =

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumo {
@@ -41,13 +42,7 @@ struct AddSummary {
 AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& paths,
                         const AddOptions& options);
 
-// The stamp of a file as the library compares it; nullopt when it cannot be read.
-std::optional<FileStamp> fileStamp(const std::string& path);
-
 // The key a record is kept by: the SHA-256 of its file's bytes, in hex.
 std::string recordContentHash(std::string_view bytes);
-
-// Whether a file name ends in .tst-lumo or .test, in any case.
-bool isRecordFileName(const std::string& path);
 
 } // namespace lumo

@@ -188,8 +188,12 @@ std::optional<std::unordered_map<std::string, FileStamp>> RecordLibrary::stamps(
         return std::nullopt;
     }
     std::unordered_map<std::string, FileStamp> out;
-    while (q.next())
-        out[us(q.value(0))] = {q.value(1).toLongLong(), q.value(2).toLongLong()};
+    while (q.next()) {
+        FileStamp& kept = out[us(q.value(0))];
+        kept.exists = true;
+        kept.size = q.value(1).toLongLong();
+        kept.mtime = q.value(2).toLongLong();
+    }
     return out;
 }
 

@@ -5,6 +5,7 @@
 // PCs is one record in a CT's history. Use an object from the thread that made it only (Qt
 // SQL's rule); the indexer decodes on worker threads and writes here.
 
+#include "core/FileStamp.h"
 #include "library/CurveChange.h"
 #include "library/IndexedRecord.h"
 #include "library/LibraryLocation.h"
@@ -23,13 +24,6 @@ class QSqlDatabase;
 class QSqlError;
 
 namespace lumo {
-
-// A file's size and modification time: a file whose stamp is unchanged is not read again.
-struct FileStamp {
-    std::int64_t size = 0;
-    std::int64_t mtime = 0; // nanoseconds of the file clock
-    bool operator==(const FileStamp&) const = default;
-};
 
 // What a search gives for one record.
 struct FoundRecord {
@@ -92,7 +86,8 @@ class RecordLibrary {
     const std::string& error() const { return error_; }
     Failure failure() const { return failure_; }
 
-    // The stamps of every file this PC keeps in the library, by path.
+    // The size and modification time of every file this PC keeps in the library, by path: a
+    // file whose stamp is unchanged is not read again.
     std::optional<std::unordered_map<std::string, FileStamp>> stamps();
 
     // Writes go in batches: begin, put, commit (or roll back on a failure).

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace lumo {
@@ -67,10 +68,16 @@ TEST_P(ManyWritersTest, TwoPcsAddingAtOnceBothLandEachRecordOnce) {
     // Each shared record was added by one PC; the other found it there.
     EXPECT_EQ(a.added + b.added, 24);
 
-    RecordLibrary library(lib_->location(), "pc-a");
-    ASSERT_TRUE(library.open()) << library.error();
-    const auto all = library.find({});
-    ASSERT_TRUE(all);
+    // Read back on a thread of its own too: a Qt SQL connection made on a thread leaves Qt's
+    // data of that thread behind until the thread ends, and the test's own thread never ends.
+    std::optional<std::vector<FoundRecord>> all;
+    std::string error;
+    std::thread([&] {
+        RecordLibrary library(lib_->location(), "pc-a");
+        if (library.open()) all = library.find({});
+        error = library.error();
+    }).join();
+    ASSERT_TRUE(all) << error;
     EXPECT_EQ(all->size(), 24u);
     for (const FoundRecord& f : *all)
         if (f.serialnumber[0] != 'B') {

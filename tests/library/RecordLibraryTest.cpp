@@ -6,6 +6,7 @@
 #include "library/LibraryIndexer.h"
 #include "tests/library/LibraryFixtures.h"
 #include "tests/library/TestLibraries.h"
+#include "tests/support/WithoutFileRights.h"
 
 #include <gtest/gtest.h>
 
@@ -519,6 +520,36 @@ INSTANTIATE_TEST_SUITE_P(Engines, RecordLibraryTest,
                          [](const auto& info) {
                              return std::string(test::engineName(info.param));
                          });
+
+// A sub-folder that cannot be listed is named as unreadable, and every other file of the
+// tree is still added.
+TEST(LibraryFolderWalkTest, AFolderThatCannotBeListedIsNamedAndTheWalkGoesOn) {
+    test::TempDir dir;
+    const fs::path tree = dir.path() / "records";
+    for (const char* folder : {"a", "b-locked", "c", "d"})
+        fs::create_directories(tree / folder);
+    int serial = 0;
+    for (const char* name : {"a/1.tst-lumo", "b-locked/2.tst-lumo", "c/3.tst-lumo", "d/4.TEST",
+                             "5.tst-lumo", "6.Tst-Lumo"})
+        ASSERT_TRUE(writeRecord((tree / name).string(), {.serial = std::to_string(++serial)}));
+    fs::permissions(tree / "b-locked", fs::perms::none);
+    LibraryLocation where;
+    where.sqlitePath = dir.file("library.sqlite");
+    AddSummary s;
+    test::runWithoutFileRights([&] {
+        RecordLibrary library(where);
+        AddOptions options;
+        options.threads = 2;
+        s = addToLibrary(library, {tree.string()}, options);
+    });
+    fs::permissions(tree / "b-locked", fs::perms::owner_all);
+    EXPECT_EQ(s.error, "");
+    EXPECT_EQ(s.added, 5);
+    EXPECT_EQ(s.unreadable, 1);
+    ASSERT_EQ(s.problems.size(), 1u);
+    EXPECT_EQ(s.problems[0].path, (tree / "b-locked").string());
+    EXPECT_EQ(s.problems[0].reason, "Permission denied");
+}
 
 // SQLite files: a damaged file or another program's database is refused and left byte for
 // byte as it was.

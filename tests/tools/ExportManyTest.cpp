@@ -35,8 +35,9 @@ void expectNoTemporaries(const fs::path& folder) {
 TEST(ExportMany, FoldersAreSearchedEveryGoodRecordIsMadeAndEachFailureNamed) {
     test::TempDir dir;
     fs::create_directories(dir.path() / "bay 2" / "deeper");
+    // A name in capitals (as a Windows PC gives it) is a record file like any other.
     const std::string good[] = {dir.file("A.tst-lumo"), dir.file("bay 2/B.tst-lumo"),
-                                dir.file("bay 2/deeper/C.tst-lumo")};
+                                dir.file("bay 2/deeper/C.TST-LUMO")};
     for (const std::string& f : good)
         fs::copy_file(kSample, f);
     ASSERT_TRUE(writeFileAtomic(dir.file("bay 2/broken.test"), "not a record"));

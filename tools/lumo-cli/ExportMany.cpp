@@ -7,6 +7,7 @@
 #include "export/AutoExport.h"
 #include "export/BatchReport.h"
 #include "export/WorkbookExport.h"
+#include "records/RecordFileScan.h"
 #include "records/luTest.h"
 #include "report/GuiApplication.h"
 #include "tools/lumo-cli/BatchConsole.h"
@@ -23,11 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool isRecordFile(const fs::path& p) {
-    const std::string ext = p.extension().string();
-    return ext == ".tst-lumo" || ext == ".test";
-}
-
 struct RecordExport {
     std::string file;
     bool loaded = false, attempted = false;
@@ -39,23 +35,7 @@ struct RecordExport {
 } // namespace
 
 std::vector<std::string> exportRecordFiles(const std::vector<std::string>& paths) {
-    std::vector<std::string> files;
-    for (const std::string& path : paths) {
-        std::error_code ec;
-        if (!fs::is_directory(path, ec)) {
-            files.push_back(path);
-            continue;
-        }
-        std::vector<std::string> found;
-        for (auto it = fs::recursive_directory_iterator(
-                 path, fs::directory_options::skip_permission_denied, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file(ec) && isRecordFile(it->path()))
-                found.push_back(it->path().string());
-        std::sort(found.begin(), found.end());
-        files.insert(files.end(), found.begin(), found.end());
-    }
-    return files;
+    return scanRecordFiles(paths).files;
 }
 
 ExitStatus runExport(const ExportOptions& o, Io& io) {

@@ -21,7 +21,7 @@ struct ExportOptions {
 };
 
 // The record files named: files as given, folders searched (with their sub-folders) for
-// .tst-lumo and .test files in name order.
+// .tst-lumo and .test files (in any case) in name order.
 std::vector<std::string> exportRecordFiles(const std::vector<std::string>& paths);
 
 ExitStatus runExport(const ExportOptions& o, Io& io);

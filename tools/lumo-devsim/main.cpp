@@ -1,6 +1,7 @@
 // lumo-devsim: a simulated test set on a pseudo-terminal. It prints the terminal's path
 // (and links it at --link PATH), then answers the device protocol until interrupted.
 
+#include "records/RecordFileScan.h"
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-devsim/DeviceEngine.h"
@@ -182,7 +183,7 @@ int main(int argc, char** argv) {
                     engine.SetPlan(slot, std::vector<std::uint8_t>(img.begin(),
                                                                    img.begin() + plan.imageSize()));
                 }
-            } else if (p.extension() == ".tst-lumo" || p.extension() == ".test") {
+            } else if (isRecordFileName(name)) {
                 if (!addFile(p.string())) return 2;
             }
         }
