@@ -325,7 +325,9 @@ void CMainFrame::setConnectedModel(const std::string& model) {
 }
 
 void CMainFrame::setLibraryNote(const std::string& text) {
-    libraryPane_->setText(QString::fromStdString(text));
+    const QString note = QString::fromStdString(text);
+    libraryPane_->setText(note);
+    libraryPane_->setToolTip(note); // whole, where a narrow window cuts the pane
     libraryPane_->setVisible(!text.empty());
 }
 
