@@ -11,6 +11,7 @@
 #include "app/ExportSelected.h"
 #include "app/ExportTests.h"
 #include "app/FileNameText.h"
+#include "app/HistoryFlag.h"
 #include "app/JobReportCommand.h"
 #include "app/KeyLockState.h"
 #include "app/LibraryAddDlg.h"
@@ -28,11 +29,13 @@
 #include "library/WaitingRecords.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -403,7 +406,11 @@ void CMainFrame::registerCommands() {
             [this] { return askJobReportTitle(this); },
             [this](const std::string& suggested) { return askJobReportPdf(this, suggested); },
             settings.installDir,
-            settings.assessRecord};
+            settings.assessRecord,
+            [this](const std::vector<std::string>& files, const RecordSettings& recordSettings,
+                   const std::function<bool()>& aborted) {
+                return jobHistoryFlags(files, recordSettings, aborted);
+            }};
         RunJobReport(context, app_.appInfo, this);
     });
     r.add(cmd::Export, [this] { view_->OnExport(); });
@@ -480,6 +487,32 @@ void CMainFrame::offerToFillLibrary() {
                                                      "records to it now?") == Answer::Yes)
                 OnAddFolderToLibrary();
         });
+}
+
+std::map<std::string, std::string>
+CMainFrame::jobHistoryFlags(const std::vector<std::string>& files, const RecordSettings& settings,
+                            const std::function<bool()>& aborted) {
+    // Asked on the library's thread; the answer may come after the wait is given up (Abort,
+    // a library not answering), so it lands in a state both sides keep.
+    struct Answer {
+        bool in = false;
+        std::map<std::string, std::string> flags;
+    };
+    auto answer = std::make_shared<Answer>();
+    using Flags = std::map<std::string, std::string>;
+    app_.library().ask<Flags>(
+        [files, settings](RecordLibrary& library) {
+            return std::optional<Flags>(historyFlags(library, files, settings));
+        },
+        [answer](std::optional<Flags> flags, const std::string&) {
+            if (flags) answer->flags = std::move(*flags);
+            answer->in = true;
+        });
+    QElapsedTimer waited;
+    waited.start();
+    while (!answer->in && !aborted() && waited.elapsed() < AppLibrary::kNotAnsweringMs * 3)
+        QThread::msleep(20);
+    return answer->flags;
 }
 
 ZedOpenFileDlg::LibrarySearch CMainFrame::librarySearch() {

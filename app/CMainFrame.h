@@ -3,6 +3,8 @@
 // accelerators, the status bar with the command prompts and the key indicators, the report
 // view, and the commands that the window itself carries out.
 
+#include "records/RecordSettings.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -88,6 +90,12 @@ class CMainFrame : public QMainWindow {
         const FindFilter&,
         std::function<void(std::optional<std::vector<FoundRecord>>, const std::string& error)>)>
     librarySearch();
+    // The job report's history flags of the files, by file, from the record library's
+    // thread; waited for while aborted() (which keeps the window alive) says no, and no
+    // longer than a library that does not answer is given.
+    std::map<std::string, std::string> jobHistoryFlags(const std::vector<std::string>& files,
+                                                       const RecordSettings& settings,
+                                                       const std::function<bool()>& aborted);
     // The commands the window carries out itself.
     void registerCommands();
     void addItems(QWidget* menu, const std::vector<MenuItem>& items);

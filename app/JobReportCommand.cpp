@@ -73,6 +73,15 @@ JobReportSummary RunJobReport(JobReportContext& context, CAppInfo& appInfo, QWid
         QCoreApplication::processEvents();
         return progress.wasCanceled();
     };
+    std::map<std::string, std::string> flags;
+    if (context.historyFlags) {
+        progress.setLabelText(QStringLiteral("Reading the CTs' histories…"));
+        flags = context.historyFlags(files, options.recordSettings, control.aborted);
+        options.historyFlag = [&flags](const luTest&, const std::string& file) {
+            const auto it = flags.find(file);
+            return it == flags.end() ? std::string() : it->second;
+        };
+    }
     control.progress = [&](const JobReportProgress& p) {
         const int done = static_cast<int>(p.done);
         switch (p.stage) {

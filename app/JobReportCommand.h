@@ -6,11 +6,14 @@
 
 #include "app/ZedOpenFileDlg.h"
 #include "records/Assessment.h"
+#include "records/RecordSettings.h"
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -32,6 +35,13 @@ struct JobReportContext {
     std::function<std::optional<std::string>(const std::string& suggested)> askPdfPath;
     std::string installDir; // report generator, template, schema, logo and swatches
     std::function<std::optional<Assessment>(const luTest& record)> assessRecord;
+    // The history flags of the files ("investigate", "watch"; app/HistoryFlag.h) by file,
+    // from the record library; asked before the report is made, while aborted() is polled.
+    // Unset: no flags.
+    std::function<std::map<std::string, std::string>(const std::vector<std::string>& files,
+                                                     const RecordSettings& settings,
+                                                     const std::function<bool()>& aborted)>
+        historyFlags;
 };
 
 struct JobReportSummary {

@@ -154,6 +154,7 @@ JobReportResult MakeJobReport(const std::vector<std::string>& files, const std::
         xmlOptions.assessment.reset();
         if (assessment) xmlOptions.assessment = xmlReportAssessment(*assessment);
         JobReportRow row = jobReportRow(record, assessment);
+        if (options.historyFlag) row.historyFlag = options.historyFlag(record, file);
         row.xmlFile = joinPath(temp.path(), "record" + std::to_string(i + 1) + ".xml");
         errno = 0;
         if (!WriteXmlReport(record, row.xmlFile, xmlOptions)) {
@@ -170,7 +171,19 @@ JobReportResult MakeJobReport(const std::vector<std::string>& files, const std::
     std::vector<const luTest*> shown;
     for (const luTest& r : records)
         shown.push_back(&r);
-    job.company = jobReportCompany(shown);
+    job.cover = jobReportCover(shown);
+    // The report's order; rowFile follows its rows.
+    {
+        const std::vector<std::size_t> order = jobReportOrder(job.rows);
+        std::vector<JobReportRow> rows;
+        std::vector<std::size_t> files;
+        for (const std::size_t i : order) {
+            rows.push_back(std::move(job.rows[i]));
+            files.push_back(rowFile[i]);
+        }
+        job.rows = std::move(rows);
+        rowFile = std::move(files);
+    }
     const std::string jobFile = joinPath(temp.path(), "job.xml");
     errno = 0;
     if (!writeFileAtomic(jobFile, JobFileContent(job))) {

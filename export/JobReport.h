@@ -1,9 +1,11 @@
 #pragma once
-// The job report: many records in one PDF for the customer. A cover (title, date, company),
-// a summary table with one row a record, then each record's report pages as its own PDF has
-// them, numbered "Page n of N" across the whole document. The report generator makes it from
-// the records' report data and a job file, written into a temporary folder that is removed
-// afterwards. A record that cannot be read or laid out is named and left out; the PDF is
+// The job report: many records in one PDF for the customer. A cover (title, company,
+// stations, test dates, operators, test set, and a block to sign), a summary table with one
+// row a record, then each record's report in the job's compact form (its tests two to a page,
+// its error tables together), numbered "Page n of N" across the whole document. Records go
+// by station, then circuit, in natural order (FEEDER 2 before FEEDER 10). The report generator
+// makes it from the records' report data and a job file, written into a temporary folder that is
+// removed afterwards. A record that cannot be read or laid out is named and left out; the PDF is
 // written whole or not at all (Abort and Ctrl+C leave no partial file).
 
 #include "records/Assessment.h"
@@ -27,6 +29,9 @@ struct JobReportOptions {
     RecordSettings recordSettings; // how the records' dates, frequency and taps read
     // The record read against its CT's rating; nothing when the CT has none.
     std::function<std::optional<Assessment>(const luTest& record)> assessRecord;
+    // What the CT's history says of the record ("investigate", "watch"); empty where the
+    // library does not know the CT or finds nothing. Unset: no flags.
+    std::function<std::string(const luTest& record, const std::string& file)> historyFlag;
 };
 
 struct JobReportProgress {

@@ -22,9 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 namespace lumo {
 namespace {
@@ -401,7 +404,24 @@ TEST_F(OpenFileDlgTest, JobReportWritesOnePdfAndNamesTheRecordsLeftOut) {
                              },
                              LUMO_BIN_DIR,
                              {}};
+    // The history flags are asked for every chosen file before the report is made.
+    std::vector<std::string> asked;
+    context.historyFlags = [&](const std::vector<std::string>& files, const RecordSettings&,
+                               const std::function<bool()>&) {
+        asked = files;
+        return std::map<std::string, std::string>{{dir.file("T2.tst-lumo"), "investigate"}};
+    };
     const JobReportSummary s = RunJobReport(context, info, nullptr);
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{dir.file("T1.tst-lumo"), dir.file("T2.tst-lumo")}));
+    if (std::FILE* p = ::popen(
+            ("pdftotext -f 2 -l 2 '" + dir.file("job.pdf") + "' - 2>/dev/null").c_str(), "r")) {
+        std::string table;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+            table.append(buf, n);
+        if (::pclose(p) == 0) EXPECT_NE(table.find("investigate"), std::string::npos) << table;
+    }
     EXPECT_EQ(offered, dir.file("Job Report.pdf"));
     EXPECT_TRUE(s.written);
     EXPECT_EQ(s.included, 1u);

@@ -1,7 +1,9 @@
 // The job report's summary row of a record: trimmed header texts, the taps tested, the worst
-// ratio error with its tap, and the verdict where the CT has a rating.
+// ratio error with its tap, the full tap's knee, the verdict and its reason where the CT has a
+// rating; the report's natural order and the cover's texts.
 
 #include "export/JobReportData.h"
+#include "core/CFormat.h"
 #include "records/luTest.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,99 @@ TEST(JobReportRow, TheVerdictIsTheAssessmentsWhereThereIsOne) {
         a.overall = verdict;
         EXPECT_EQ(jobReportRow(r, a).verdict, text);
     }
+}
+
+TEST(JobReportRow, TheKneeIsTheFullTapsByItsRatioOrTheRating) {
+    luTest r = recordOf({{2, 300, 5, 60}, {4, 600, 5, 120}, {7, 400, 5, 80}});
+    r.tests[0].fKneeVtg45 = 90.5, r.tests[0].fKneeCur45 = 0.02;
+    r.tests[1].fKneeVtg45 = 181.25, r.tests[1].fKneeCur45 = 0.03;
+    EXPECT_EQ(jobReportRow(r, std::nullopt).fullTapKnee, "181.25 V (X1-X5)"); // 600/5
+    Assessment a;
+    a.fullTap = "X1-X3";
+    EXPECT_EQ(jobReportRow(r, a).fullTapKnee, "90.50 V (X1-X3)");
+    a.fullTap = "X2-X5"; // a curve without a knee
+    EXPECT_EQ(jobReportRow(r, a).fullTapKnee, "none (X2-X5)");
+    EXPECT_EQ(jobReportRow(luTest{} /* one test, no curve */, std::nullopt).fullTapKnee,
+              "none (Test 1)");
+    luTest empty;
+    empty.numtests = 0;
+    EXPECT_EQ(jobReportRow(empty, std::nullopt).fullTapKnee, "N/A");
+}
+
+TEST(JobReportRow, TheVerdictsReasonIsItsFirstFailOrWhatIsMissing) {
+    const auto check = [](const char* name, CheckResult result, const char* reason) {
+        CheckOutcome c;
+        c.check = name, c.result = result, c.reason = reason;
+        return c;
+    };
+    Assessment a;
+    a.taps = {{1, "X1-X5", 600, 5, {check("polarity", CheckResult::Pass, "in phase")}},
+              {2,
+               "",
+               300,
+               5,
+               {check("ratio", CheckResult::Fail, "beyond the ratio tolerance"),
+                check("class", CheckResult::Fail, "Ie(E) above the limit")}}};
+    a.missing = {"X1-X5 class: Rct not known", "test 2 knee-per-turn: no nameplate ratio"};
+    a.overall = Verdict::NotOk;
+    EXPECT_EQ(verdictReason(a), "test 2 ratio: beyond the ratio tolerance (and 1 more)");
+    a.overall = Verdict::Incomplete;
+    EXPECT_EQ(verdictReason(a), "X1-X5 class: Rct not known (and 1 more)");
+    a.overall = Verdict::Ok;
+    EXPECT_EQ(verdictReason(a), "every check passed");
+    EXPECT_EQ(jobReportRow(recordOf({{4, 600, 5, 120}}), std::nullopt).verdictReason, "");
+}
+
+TEST(JobReportOrder, NumbersInNamesSortAsNumbers) {
+    const struct {
+        const char *a, *b;
+        int sign;
+    } cases[] = {
+        {"FEEDER 2", "FEEDER 10", -1},
+        {"FEEDER 10", "FEEDER 9", 1},
+        {"feeder 3", "FEEDER 3", 0},
+        {"Bay 07", "Bay 7", 0},
+        {"Bay 7a", "Bay 7b", -1},
+        {"T2-1", "T10-1", -1},
+        {"", "A", -1},
+        {"Sub 2 Bay 10", "Sub 2 Bay 9", 1},
+    };
+    for (const auto& c : cases) {
+        const int got = naturalCompare(c.a, c.b);
+        EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.a << " vs " << c.b;
+    }
+    auto row = [](const char* station, const char* circuit) {
+        JobReportRow r;
+        r.station = station, r.circuit = circuit;
+        return r;
+    };
+    const std::vector<JobReportRow> rows = {
+        row("Substation 12", "FEEDER 1"), row("Substation 2", "FEEDER 10"),
+        row("Substation 2", "FEEDER 2"), row("Substation 2", "FEEDER 10")};
+    EXPECT_EQ(jobReportOrder(rows), (std::vector<std::size_t>{2, 1, 3, 0})); // alike: as given
+}
+
+TEST(JobReportCover, DatesOperatorsStationsAndTestSetFromEveryRecord) {
+    auto record = [](std::uint8_t month, std::uint8_t day, std::uint8_t year, const char* who,
+                     const char* station) {
+        luTest r;
+        r.deviceBlock[1] = month, r.deviceBlock[2] = day, r.deviceBlock[3] = year;
+        r.testdatetime = cformat("%02x/%02x/%02x 10:00:00", month, day, year);
+        r.operatorname = who, r.station = station;
+        return r;
+    };
+    // Dates by the calendar, not by their text: 12/30/25 is before 01/02/26.
+    luTest a = record(0x01, 0x02, 0x26, "J. Ortega", "Substation 12");
+    luTest b = record(0x12, 0x30, 0x25, "M. Lindqvist", "Substation 2");
+    luTest c = record(0x01, 0x01, 0x26, "J. Ortega ", "Substation 12");
+    c.hasPlan = 1, c.plan.nPlanType = 2;
+    const JobCover cover = jobReportCover({&a, &b, &c});
+    EXPECT_EQ(cover.testDates, "12/30/25 \x96 01/02/26");
+    EXPECT_EQ(cover.operators, "J. Ortega, M. Lindqvist");
+    EXPECT_EQ(cover.stations, "Substation 2, Substation 12");
+    EXPECT_EQ(cover.testSet, "M400X");
+    EXPECT_EQ(jobReportCover({&a}).testDates, "01/02/26"); // one day
+    EXPECT_EQ(jobReportCover({&a}).testSet, "");           // no plan: not known
 }
 
 TEST(JobReportCompany, EachCompanyOnceInTheOrderMet) {

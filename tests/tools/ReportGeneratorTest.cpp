@@ -327,7 +327,7 @@ std::string jobFile(const std::string& xml, int count, std::vector<JobReportRow>
     JobFile job;
     job.title = "Outage 7";
     job.reportDateTime = "Dec 15, 2026 04:01 AM";
-    job.company = "Northfield Utility";
+    job.cover.company = "Northfield Utility";
     for (int i = 0; i < count; ++i) {
         JobReportRow row;
         row.station = "Bay " + std::to_string(i + 1);

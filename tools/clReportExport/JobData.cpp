@@ -67,6 +67,10 @@ bool readJob(const XmlDoc& doc, const std::string& path, JobData& out, std::stri
     out.title = get(info, "title");
     out.reportdatetime = get(info, "reportdatetime");
     out.company = get(info, "company");
+    out.stations = get(info, "stations");
+    out.operators = get(info, "operators");
+    out.testdates = get(info, "testdates");
+    out.testset = get(info, "testset");
     out.reportlogo = get(info, "reportlogo");
     out.rows.clear();
     for (xmlNode* c = root->children; c; c = c->next) {
@@ -74,7 +78,8 @@ bool readJob(const XmlDoc& doc, const std::string& path, JobData& out, std::stri
         const auto f = childTexts(c);
         JobRow row{get(f, "xmlfile"),      get(f, "station"),         get(f, "circuit"),
                    get(f, "manufacturer"), get(f, "serialnumber"),    get(f, "testdatetime"),
-                   get(f, "taps"),         get(f, "worstratioerror"), get(f, "verdict"),
+                   get(f, "taps"),         get(f, "worstratioerror"), get(f, "fulltapknee"),
+                   get(f, "verdict"),      get(f, "verdictreason"),   get(f, "historyflag"),
                    get(f, "filename")};
         if (row.xmlFile.empty()) {
             message = path + " line " + std::to_string(xmlGetLineNo(c)) +

@@ -1,12 +1,14 @@
 #pragma once
-// The job file: what a job report holds besides the records' own report data. Its title,
-// date and company for the cover, and one row a record for the summary table with the report
-// data file that gives the record's pages. Texts arrive formatted, as in the report data.
+// The job file: what a job report holds besides the records' own report data. The cover's
+// texts, and one row a record for the summary table with the report data file that gives the
+// record's pages. Texts arrive formatted, as in the report data.
 //
 //   <jobreport>
-//     <title/> <reportdatetime/> <company/> <reportlogo/>
+//     <title/> <reportdatetime/> <company/> <stations/> <operators/> <testdates/>
+//     <testset/> <reportlogo/>
 //     <record> <xmlfile/> <station/> <circuit/> <manufacturer/> <serialnumber/>
-//              <testdatetime/> <taps/> <worstratioerror/> <verdict/> <filename/> </record> ...
+//              <testdatetime/> <taps/> <worstratioerror/> <fulltapknee/> <verdict/>
+//              <verdictreason/> <historyflag/> <filename/> </record> ...
 //   </jobreport>
 
 #include <string>
@@ -17,12 +19,12 @@ namespace lumo::reportgen {
 
 struct JobRow {
     std::string xmlFile, station, circuit, manufacturer, serialnumber, testdatetime, taps,
-        worstRatioError, verdict;
+        worstRatioError, fullTapKnee, verdict, verdictReason, historyFlag;
     std::string fileName; // the record file's name, shown under its row
 };
 
 struct JobData {
-    std::string title, reportdatetime, company, reportlogo;
+    std::string title, reportdatetime, company, stations, operators, testdates, testset, reportlogo;
     std::vector<JobRow> rows;
 };
 

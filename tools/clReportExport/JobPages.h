@@ -1,6 +1,7 @@
 #pragma once
-// The front of a job report: a cover page (logo, title, company, date, how many records) and
-// the summary table, one row a record, with the page each record's report starts on.
+// The front of a job report: a cover page (logo, title, company, stations, test dates,
+// operators, test set, the number of records, and a block to sign) and the summary table,
+// one row a record, with the page each record's report starts on.
 
 #include "tools/clReportExport/JobData.h"
 #include "tools/clReportExport/PdfPages.h"
@@ -20,5 +21,15 @@ std::vector<Page> buildJobFrontPages(QPdfWriter& writer, const ReportTemplate& t
                                      const JobData& job, const std::vector<JobRow>& rows,
                                      Images& images,
                                      std::shared_ptr<const std::vector<int>> firstPages);
+
+// Column widths that fit their texts: each column gets its widest text (natural) when they
+// all fit in total, the room left shared among the columns that may wrap; otherwise the
+// columns of yield rank 1 give up room, the widest first, down to their widest word (least),
+// then those of rank 2; rank 0 never does. Millimetres.
+struct ColumnNeed {
+    double natural = 0, least = 0;
+    int yields = 0;
+};
+std::vector<double> fitColumns(const std::vector<ColumnNeed>& needs, double total);
 
 } // namespace lumo::reportgen

@@ -17,6 +17,14 @@ namespace {
 // The summary graph's curves: the positions the summary colours.
 constexpr std::size_t kSummaryCurves = 10;
 
+// The side of a graph's square in a job report, in millimetres: two tests to a page.
+constexpr double kJobGraphMm = 70;
+
+// A device pads its texts with spaces: a note of spaces is none.
+bool hasText(const std::string& s) {
+    return s.find_first_not_of(" \t\r\n") != std::string::npos;
+}
+
 // A knee the curve does not reach is 0 V and 0 A in the data: "none" on the page.
 // suffix: "30", "45" or "10".
 bool kneeFound(const TestData& test, const std::string& suffix) {
@@ -35,16 +43,25 @@ std::string kneeVoltsAndAmps(const TestData& test, const std::string& suffix) {
 class Builder : public PageComposer {
   public:
     Builder(QPdfWriter& w, const ReportData& d, const ReportTemplate& t, Images& images,
-            bool graphsNeedImages)
-        : PageComposer(w, t), d_(d), images_(images), graphsNeedImages_(graphsNeedImages) {}
+            ReportForm form)
+        : PageComposer(w, t), d_(d), images_(images), job_(form == ReportForm::Job) {}
 
     std::vector<Page> build() {
-        logoBand();
-        headerBlock();
-        summary();
-        burdenAndInsulation();
-        for (const TestData& test : d_.tests)
-            testSection(test);
+        if (job_) {
+            recordTitle();
+            headerBlock();
+            summary();
+            for (const TestData& test : d_.tests)
+                compactTest(test);
+            errorTables();
+        } else {
+            logoBand();
+            headerBlock();
+            summary();
+            burdenAndInsulation();
+            for (const TestData& test : d_.tests)
+                testSection(test);
+        }
         notePad();
         if (d_.assessment) assessmentPage(*d_.assessment);
         const QString footer = qs(d_.get("filename") + "   " + d_.get("testdatetime"));
@@ -56,9 +73,7 @@ class Builder : public PageComposer {
   private:
     // A graph is drawn where the data names its page image; the image itself is not used,
     // and a job report, which has none, draws every graph from the data alone.
-    bool hasGraph(const std::string& imagePath) {
-        return graphsNeedImages_ ? images_.check(imagePath) : true;
-    }
+    bool hasGraph(const std::string& imagePath) { return job_ || images_.check(imagePath); }
 
     // An excitation graph drawn into the box as vector graphics, with a grey border round
     // its square.
@@ -114,6 +129,164 @@ class Builder : public PageComposer {
         doc_.y += th + 2;
     }
 
+    // The record's name where the single report has its logo band: the job's cover has the
+    // logo. Station and circuit, with the file name and date at the right.
+    void recordTitle() {
+        QString name = qs(d_.get("station"));
+        if (!d_.get("circuit").empty())
+            name +=
+                (name.isEmpty() ? QString() : QStringLiteral("  \u2013  ")) + qs(d_.get("circuit"));
+        if (name.isEmpty()) name = qs(d_.get("filename"));
+        const double th = L_.lineMm(title_, &w_);
+        text(0, 0, L_.width() * 0.65, th, name, title_, Qt::AlignLeft | Qt::AlignVCenter,
+             L_.accent());
+        text(L_.width() * 0.65, 0, L_.width() * 0.35, th,
+             qs(d_.get("filename") + "   " + d_.get("testdatetime")), small_,
+             Qt::AlignRight | Qt::AlignVCenter, QColor(80, 80, 80));
+        doc_.y = th + 0.5;
+        rule(doc_.y, 0.8);
+        doc_.y += 2;
+    }
+
+    // A heading in the body's bold with a fine rule under it: the parts of a job's record.
+    void subHeading(const QString& s, double x = 0, double w = -1) {
+        if (w < 0) w = L_.width() - x;
+        text(x, doc_.y, w, line_, s, bold_, Qt::AlignLeft | Qt::AlignVCenter, L_.accent());
+        const Layout& L = L_;
+        const QColor c = L.accent();
+        const double y = doc_.y + line_ + 0.3;
+        doc_.add([=](QPainter& p) {
+            p.setPen(QPen(c, L.u(0.2)));
+            p.drawLine(QPointF(L.u(x), L.u(y)), QPointF(L.u(x + w), L.u(y)));
+        });
+    }
+    static constexpr double kSubHeadingMm = 1.5; // below a sub-heading's line
+
+    // A test in a job: its name over its graph, with its figures and data points beside it,
+    // kept on one page.
+    void compactTest(const TestData& test) {
+        QString title = testName(test);
+        if (hasText(test.get("szTestNote")))
+            title += QStringLiteral("  \u2013  ") + qs(test.get("szTestNote"));
+        const auto [left, right] = testFigures(test, true);
+        const double x = kJobGraphMm + 5, width = L_.width() - x;
+        const double figuresH = std::max(left.size(), right.size()) * line_;
+        const double rowH = L_.lineMm(small_, &w_);
+        const std::size_t points = test.dataPoints.size();
+        const std::size_t perColumn = (points + 1) / 2;
+        const double pointsH = points ? (2 + perColumn) * rowH : 0;
+        const double bodyH = std::max(kJobGraphMm, figuresH + 2 + pointsH);
+        ensure(line_ + kSubHeadingMm + bodyH + 3);
+
+        subHeading(title);
+        doc_.y += line_ + kSubHeadingMm;
+        const double top = doc_.y;
+        const TestData* t = &test;
+        const int knee = kneeType();
+        graph(0, top, kJobGraphMm, kJobGraphMm,
+              [=](QPainter& p, const QRectF& box) { drawTestGraph(p, box, *t, knee); });
+        const double half = width * 0.47, labelL = 25, labelR = 27;
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            const double y = top + i * line_;
+            text(x, y, labelL, line_, QString::fromUtf8(left[i].first) + ":", bold_);
+            text(x + labelL, y, half - labelL, line_, qs(left[i].second), body_);
+        }
+        for (std::size_t i = 0; i < right.size(); ++i) {
+            const double y = top + i * line_;
+            text(x + half, y, labelR, line_, QString::fromUtf8(right[i].first) + ":", bold_);
+            text(x + half + labelR, y, width - half - labelR, line_, qs(right[i].second), body_);
+        }
+        if (points) {
+            double y = top + figuresH + 2;
+            // The number's column is narrow; the three figures share the rest.
+            const double numW = 7, colW = ((width - 4) / 2 - numW) / 3;
+            const double second = x + numW + 3 * colW + 4;
+            auto cellX = [&](double at, int c) { return c == 0 ? at : at + numW + (c - 1) * colW; };
+            auto cellW = [&](int c) { return c == 0 ? numW : colW; };
+            text(x, y, width, rowH, QStringLiteral("Data points"), bold_);
+            y += rowH;
+            const char* heads[] = {"#", "Current (A)", "Voltage (V)", "Z (ohms)"};
+            for (int c = 0; c < 4; ++c)
+                for (const double at : {x, second})
+                    if (at == x || points > 1)
+                        text(cellX(at, c), y, cellW(c), rowH, heads[c], small_,
+                             Qt::AlignRight | Qt::AlignVCenter, QColor(80, 80, 80));
+            y += rowH;
+            for (std::size_t i = 0; i < points; ++i) {
+                const PointRow& r = test.dataPoints[i];
+                const double at = i < perColumn ? x : second;
+                const double ry = y + (i % perColumn) * rowH;
+                const std::string cells[] = {r.number, r.amps, r.volts, r.resistance};
+                for (int c = 0; c < 4; ++c)
+                    text(cellX(at, c), ry, cellW(c), rowH, qs(cells[c]), small_,
+                         Qt::AlignRight | Qt::AlignVCenter);
+            }
+        }
+        doc_.y = top + bodyH + 3;
+    }
+
+    // Every test's error tables in a job, after the tests: two side by side where they fit
+    // half the width, each kept whole, with the note on estimated values once at the end.
+    void errorTables() {
+        struct Table {
+            QString title;
+            QStringList lines;
+            double width = 0;
+        };
+        std::vector<Table> tables;
+        const QFontMetricsF fm(mono_, &w_);
+        for (const TestData& test : d_.tests) {
+            const std::string text = test.get("burdentable");
+            if (text.find_first_not_of(" \r\n") == std::string::npos) continue;
+            Table t{testName(test), {}, 0};
+            for (QString line : qs(text).split(QLatin1Char('\n'))) {
+                if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+                // One blank line between the ratio and the phase table is enough.
+                if (line.trimmed().isEmpty() && !t.lines.isEmpty() &&
+                    t.lines.back().trimmed().isEmpty())
+                    continue;
+                t.width = std::max(t.width, fm.horizontalAdvance(line) / L_.u(1));
+                t.lines.push_back(line);
+            }
+            while (!t.lines.isEmpty() && t.lines.back().trimmed().isEmpty())
+                t.lines.pop_back();
+            tables.push_back(std::move(t));
+        }
+        if (tables.empty()) return;
+        const double rowH = L_.lineMm(mono_, &w_), half = (L_.width() - 6) / 2;
+        auto height = [&](const Table& t) {
+            return line_ + kSubHeadingMm + t.lines.size() * rowH + 2;
+        };
+        ensure(L_.lineMm(heading_, &w_) + 5 + height(tables.front()));
+        heading(QStringLiteral("Current ratio and phase error tables"));
+        for (std::size_t i = 0; i < tables.size();) {
+            const bool pair =
+                i + 1 < tables.size() && tables[i].width <= half && tables[i + 1].width <= half;
+            const std::size_t n = pair ? 2 : 1;
+            double h = 0;
+            for (std::size_t k = 0; k < n; ++k)
+                h = std::max(h, height(tables[i + k]));
+            ensure(h);
+            const double top = doc_.y;
+            for (std::size_t k = 0; k < n; ++k) {
+                const Table& t = tables[i + k];
+                const double x = k * (half + 6), w = pair ? half : L_.width();
+                doc_.y = top;
+                subHeading(t.title, x, w);
+                double y = top + line_ + kSubHeadingMm;
+                for (const QString& line : t.lines) {
+                    text(x, y, w, rowH, line, mono_);
+                    y += rowH;
+                }
+            }
+            doc_.y = top + h;
+            i += n;
+        }
+        ensure(line_);
+        text(0, doc_.y, L_.width(), line_, QStringLiteral("Note: \"*\" Estimated value"), small_);
+        doc_.y += line_ + 2;
+    }
+
     void headerBlock() {
         const std::pair<const char*, std::string> left[] = {
             {"Company", d_.get("company")},        {"Station", d_.get("station")},
@@ -165,20 +338,11 @@ class Builder : public PageComposer {
         rule(doc_.y, 0.2);
         for (const TestData& test : d_.tests) {
             ensure(rowH);
-            // A test run without a ratio step still carries the ratio the device measured.
-            std::string ratio = test.get("fTestRatio");
-            if (ratio == "N/A" && test.get("measuredratio") != "0.000")
-                ratio = test.get("measuredratio");
-            const std::string values[] = {test.get("testnum"),
-                                          "",
-                                          test.get("tapstr"),
-                                          test.get("nameplateratio"),
-                                          ratio,
-                                          test.get("percenterror"),
-                                          test.get("phaseangle"),
-                                          kneeVolts(test, "30"),
-                                          kneeVolts(test, "45"),
-                                          kneeVolts(test, "10")};
+            const std::string values[] = {test.get("testnum"),    "",
+                                          test.get("tapstr"),     test.get("nameplateratio"),
+                                          measuredRatio(test),    test.get("percenterror"),
+                                          test.get("phaseangle"), kneeVolts(test, "30"),
+                                          kneeVolts(test, "45"),  kneeVolts(test, "10")};
             for (std::size_t i = 0; i < std::size(values); ++i) {
                 const double w = cols[i].width > 0 ? cols[i].width : L_.width() - xs[i];
                 if (i == 1)
@@ -191,7 +355,9 @@ class Builder : public PageComposer {
         }
         doc_.y += 2;
         if (hasGraph(d_.get("imagefile"))) {
-            const double h = std::min(t_.imageHeightMm, L_.width());
+            // In a job the graph is smaller, with the burden and insulation results beside it.
+            double h = job_ ? kJobGraphMm : std::min(t_.imageHeightMm, L_.width());
+            const double w = job_ ? kJobGraphMm : L_.width();
             ensure(h);
             // The summary graph holds the positions the summary colours: the first ten.
             std::vector<QColor> colours;
@@ -199,14 +365,30 @@ class Builder : public PageComposer {
                 colours.push_back(images_.swatch(d_.tests[i].get("testimagecolorfile")));
             const std::vector<TestData>* tests = &d_.tests;
             const int knee = kneeType();
-            graph(0, doc_.y, L_.width(), h, [=](QPainter& p, const QRectF& box) {
+            graph(0, doc_.y, w, h, [=](QPainter& p, const QRectF& box) {
                 drawSummaryGraph(p, box, *tests, knee, colours);
             });
+            if (job_) {
+                const double x = w + 6, labelW = 46;
+                double y = doc_.y;
+                const auto rows = burdenRows();
+                if (!rows.empty()) {
+                    text(x, y, L_.width() - x, line_, QStringLiteral("Burden and insulation"),
+                         bold_, Qt::AlignLeft | Qt::AlignVCenter, L_.accent());
+                    y += line_ + 1;
+                }
+                for (const auto& [label, value] : rows) {
+                    text(x, y, labelW, line_, label + ":", bold_);
+                    text(x + labelW, y, L_.width() - x - labelW, line_, qs(value), body_);
+                    y += line_;
+                }
+                h = std::max(h, y - doc_.y);
+            }
             doc_.y += h + 2;
         }
     }
 
-    void burdenAndInsulation() {
+    std::vector<std::pair<QString, std::string>> burdenRows() const {
         std::vector<std::pair<QString, std::string>> rows;
         if (d_.info.count("X400fBurdenReqCur")) {
             rows.push_back(
@@ -225,6 +407,11 @@ class Builder : public PageComposer {
             rows.push_back({QStringLiteral("Leakage current (uA)"), d_.get("X400fMeggerL")});
             rows.push_back({QStringLiteral("Resistance"), d_.get("X400fMeggerOhms")});
         }
+        return rows;
+    }
+
+    void burdenAndInsulation() {
+        const auto rows = burdenRows();
         if (rows.empty()) return;
         heading(QStringLiteral("Burden and insulation"));
         for (const auto& [label, value] : rows) {
@@ -233,6 +420,42 @@ class Builder : public PageComposer {
             text(60, doc_.y, L_.width() - 60, line_, qs(value), body_);
             doc_.y += line_;
         }
+    }
+
+    // A test run without a ratio step still carries the ratio the device measured.
+    static std::string measuredRatio(const TestData& test) {
+        std::string ratio = test.get("fTestRatio");
+        if (ratio == "N/A" && test.get("measuredratio") != "0.000")
+            ratio = test.get("measuredratio");
+        return ratio;
+    }
+
+    // A test's figures as label and value: its ratio, phase and excitation (left), its knees
+    // and winding resistance (right). compact: the job's shorter labels, in its own order.
+    using Figures = std::vector<std::pair<const char*, std::string>>;
+    static std::pair<Figures, Figures> testFigures(const TestData& test, bool compact) {
+        Figures left = {{"Nameplate ratio", test.get("nameplateratio")},
+                        {"Measured ratio", measuredRatio(test)},
+                        {"Ratio error (%)", test.get("percenterror")}};
+        const Figures more = compact
+                                 ? Figures{{"Phase (deg)", test.get("phaseangle")},
+                                           {"Excitation (V)", test.get("fTestRatioVtg")},
+                                           {"Excitation (A)", test.get("fTestRatioCur")}}
+                                 : Figures{{"Excitation voltage (V)", test.get("fTestRatioVtg")},
+                                           {"Excitation current (A)", test.get("fTestRatioCur")},
+                                           {"Phase angle (deg)", test.get("phaseangle")}};
+        left.insert(left.end(), more.begin(), more.end());
+        Figures right = {
+            {compact ? "IEEE 30\u00b0 (V / A)" : "IEEE 30\u00b0 knee (V / A)",
+             kneeVoltsAndAmps(test, "30")},
+            {compact ? "IEEE 45\u00b0 (V / A)" : "IEEE 45\u00b0 knee (V / A)",
+             kneeVoltsAndAmps(test, "45")},
+            {compact ? "IEC 10/50 (V / A)" : "IEC 10/50 knee (V / A)",
+             kneeVoltsAndAmps(test, "10")},
+        };
+        if (!test.get("windingres").empty())
+            right.push_back({"Winding resistance", test.get("windingres")});
+        return {left, right};
     }
 
     // "Test n  -  Tap X1-X2": what names a test on every page that shows one of its parts.
@@ -246,28 +469,11 @@ class Builder : public PageComposer {
     void testSection(const TestData& test) {
         doc_.newPage();
         QString title = testName(test);
-        if (!test.get("szTestNote").empty())
+        if (hasText(test.get("szTestNote")))
             title += QStringLiteral("  \u2013  ") + qs(test.get("szTestNote"));
         heading(title);
 
-        std::string ratio = test.get("fTestRatio");
-        if (ratio == "N/A" && test.get("measuredratio") != "0.000")
-            ratio = test.get("measuredratio");
-        const std::pair<const char*, std::string> left[] = {
-            {"Nameplate ratio", test.get("nameplateratio")},
-            {"Measured ratio", ratio},
-            {"Ratio error (%)", test.get("percenterror")},
-            {"Excitation voltage (V)", test.get("fTestRatioVtg")},
-            {"Excitation current (A)", test.get("fTestRatioCur")},
-            {"Phase angle (deg)", test.get("phaseangle")},
-        };
-        std::vector<std::pair<const char*, std::string>> right = {
-            {"IEEE 30\u00b0 knee (V / A)", kneeVoltsAndAmps(test, "30")},
-            {"IEEE 45\u00b0 knee (V / A)", kneeVoltsAndAmps(test, "45")},
-            {"IEC 10/50 knee (V / A)", kneeVoltsAndAmps(test, "10")},
-        };
-        if (!test.get("windingres").empty())
-            right.push_back({"Winding resistance", test.get("windingres")});
+        const auto [left, right] = testFigures(test, false);
         const double col = L_.width() / 2, label = 40;
         const std::size_t rows = std::max(std::size(left), right.size());
         for (std::size_t i = 0; i < rows; ++i) {
@@ -392,39 +598,43 @@ class Builder : public PageComposer {
     // The last page: the verdict and every check line as the window's assessment page shows
     // them, as text (FAIL lines and a NOT OK verdict in red).
     void assessmentPage(const AssessmentData& a) {
-        doc_.newPage();
+        // In a job the assessment follows on the record's last page where it has room.
+        if (!job_) doc_.newPage();
         heading(QStringLiteral("Assessment"));
         const QColor red(200, 0, 0);
         const double vh = L_.lineMm(heading_, &w_) + 1;
         text(0, doc_.y, L_.width(), vh, qs(a.verdict), heading_, Qt::AlignLeft | Qt::AlignVCenter,
              a.verdict.find("NOT OK") != std::string::npos ? red : QColor(Qt::black));
         doc_.y += vh + 1;
-        const QFontMetricsF fm(body_, &w_);
+        // A job's check lines in the small font: the assessment of five taps stays on the
+        // record's last page with its error tables.
+        const QFont& font = job_ ? small_ : body_;
+        const double lineH = L_.lineMm(font, &w_);
+        const QFontMetricsF fm(font, &w_);
         for (const auto& [line, fail] : a.lines) {
             // A long check line wraps inside the page rather than running off it.
             const QString s = line.empty() ? QStringLiteral(" ") : qs(line);
             const double h = std::max(
-                line_,
+                lineH,
                 fm.boundingRect(QRectF(0, 0, L_.u(L_.width()), 1e6), Qt::TextWordWrap, s).height() /
                     L_.u(1));
             ensure(h);
-            text(0, doc_.y, L_.width(), h, s, body_,
-                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, fail ? red : QColor(Qt::black));
+            text(0, doc_.y, L_.width(), h, s, font, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                 fail ? red : QColor(Qt::black));
             doc_.y += h;
         }
     }
 
     const ReportData& d_;
     Images& images_;
-    bool graphsNeedImages_ = true;
+    bool job_ = false; // ReportForm::Job
 };
 
 } // namespace
 
 std::vector<Page> buildReportPages(QPdfWriter& writer, const ReportData& data,
-                                   const ReportTemplate& tmpl, Images& images,
-                                   bool graphsNeedImages) {
-    return Builder(writer, data, tmpl, images, graphsNeedImages).build();
+                                   const ReportTemplate& tmpl, Images& images, ReportForm form) {
+    return Builder(writer, data, tmpl, images, form).build();
 }
 
 PdfError writePdfReport(const ReportData& data, const ReportTemplate& tmpl,
@@ -437,7 +647,8 @@ PdfError writePdfReport(const ReportData& data, const ReportTemplate& tmpl,
     {
         QPdfWriter writer(&pdf);
         setUpWriter(writer, tmpl, qs(tmpl.title + " - " + data.get("filename")));
-        const std::vector<Page> pages = buildReportPages(writer, data, tmpl, images, true);
+        const std::vector<Page> pages =
+            buildReportPages(writer, data, tmpl, images, ReportForm::Single);
         if (!images.missing.empty()) {
             message = "cannot read the image " + images.missing;
             return PdfError::ImageMissing;

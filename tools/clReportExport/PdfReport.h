@@ -15,13 +15,20 @@ namespace lumo::reportgen {
 
 enum class PdfError { None, ImageMissing, WriteFailed };
 
-// The report's pages for the writer, each footed with the record's file name and date.
-// graphsNeedImages: a graph is drawn only where its page image is there, as the single
-// report has it; otherwise every graph is drawn from the data. A picture that cannot be read
-// is left in images.missing.
+// Single: the record's own PDF. A graph is drawn only where its page image is there, and
+// each test starts a page of its own.
+// Job: the record inside a job report. Every graph is drawn from the data (a job has no page
+// images), and the pages are packed: the record opens with its name instead of the logo
+// band, the summary graph has the burden and insulation results beside it, a test is its
+// graph with its figures and data points beside it, tests follow one another on a page
+// (none cut across two), the error tables of every test come together after the tests, and
+// the assessment follows on.
+enum class ReportForm { Single, Job };
+
+// The report's pages for the writer, each footed with the record's file name and date. A
+// picture that cannot be read is left in images.missing.
 std::vector<Page> buildReportPages(QPdfWriter& writer, const ReportData& data,
-                                   const ReportTemplate& tmpl, Images& images,
-                                   bool graphsNeedImages);
+                                   const ReportTemplate& tmpl, Images& images, ReportForm form);
 
 // Every image the data names must be readable; an empty name means no image.
 PdfError writePdfReport(const ReportData& data, const ReportTemplate& tmpl,

@@ -12,8 +12,8 @@
 //
 // clReportExport [TEMPLATE SCHEMA] --job JOBFILE PDF: one PDF of many records, the job
 // report. JOBFILE (JobData.h) gives the cover's texts and one row a record with its report
-// data file. The PDF holds the cover, the summary table and then each record's report pages
-// as the single form makes them, numbered across the whole document. Each record gets a line
+// data file. The PDF holds the cover, the summary table and then each record's report in the
+// job's compact form (PdfReport.h), numbered across the whole document. Each record gets a line
 // as it is laid out, as in the batch form ("2<TAB>5<TAB>/tmp/r2.xml: line 3: ..."); a record
 // that fails is left out of the table and the pages, the others are still made. Exit status 0
 // when the PDF holds every record, 8 when it was written without some, another failure code
@@ -187,7 +187,8 @@ int runJob(const ReportTemplate& tmpl, const std::string& schemaPath, const std:
             }
             if (code == kOk) {
                 Images images;
-                std::vector<Page> pages = buildReportPages(writer, d, tmpl, images, false);
+                std::vector<Page> pages =
+                    buildReportPages(writer, d, tmpl, images, ReportForm::Job);
                 if (images.missing.empty()) {
                     rows.push_back(row);
                     recordPages.push_back(std::move(pages));

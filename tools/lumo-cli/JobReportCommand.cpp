@@ -1,14 +1,19 @@
-// lumo-cli report FILE... -o JOB.pdf [--title TEXT]: the job report, many records in one PDF
-// with a cover and a summary table, on a progress line; every record left out is named.
+// lumo-cli report FILE... -o JOB.pdf [--title TEXT] [--library URL]: the job report, many
+// records in one PDF with a cover and a summary table, on a progress line; every record left
+// out is named. A CT the record library knows gets its history's flag in the table.
 
+#include "app/HistoryFlag.h"
 #include "app/settings/RatingLibrary.h"
 #include "core/ProgramFolder.h"
 #include "export/JobReport.h"
+#include "library/LibraryLocation.h"
+#include "library/RecordLibrary.h"
 #include "tools/lumo-cli/BatchConsole.h"
 #include "tools/lumo-cli/CommandSet.h"
 #include "tools/lumo-cli/ExportMany.h"
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 
 namespace lumo::cli {
@@ -16,8 +21,28 @@ namespace {
 
 struct JobReportCliOptions {
     std::vector<std::string> files;
-    std::string out, title, installDir;
+    std::string out, title, installDir, library;
 };
+
+// The record library for the history flags, opened; nullptr (saying why, when it is worth
+// saying) when there is none to ask. The file on this PC is not made for the report.
+std::unique_ptr<RecordLibrary> historyLibrary(const std::string& url, Io& io) {
+    const LibraryLocationParse where = parseLibraryUrl(url);
+    if (!where.location) {
+        io.err << "lumo-cli: no history flags: " << where.error << "\n";
+        return nullptr;
+    }
+    std::error_code ec;
+    if (where.location->engine == LibraryEngine::SQLite &&
+        !std::filesystem::exists(where.location->sqlitePath, ec))
+        return nullptr;
+    auto library = std::make_unique<RecordLibrary>(*where.location);
+    if (!library->open()) {
+        io.err << "lumo-cli: no history flags: " << library->error() << "\n";
+        return nullptr;
+    }
+    return library;
+}
 
 ExitStatus runJobReport(const JobReportCliOptions& o, Io& io) {
     const std::vector<std::string> files = exportRecordFiles(o.files);
@@ -35,6 +60,11 @@ ExitStatus runJobReport(const JobReportCliOptions& o, Io& io) {
     // A CT with a rating in the user's library gets its verdict in the table and its
     // assessment after its report.
     options.assessRecord = assessFromLibrary;
+    const std::unique_ptr<RecordLibrary> library = historyLibrary(o.library, io);
+    if (library)
+        options.historyFlag = [&library](const luTest& record, const std::string& file) {
+            return historyFlag(*library, record, file);
+        };
     options.recordSettings = io.recordSettings;
     InterruptGuard interrupt;
     Progress progress(io, files.size());
@@ -83,6 +113,12 @@ void addJobReportCommand(CommandSet& commands) {
     addOutput(command, o.out, "the PDF to write")->required();
     command.add_option("--title", o.title, "the title on the cover (default: the template's)")
         ->type_name("TEXT");
+    command
+        .add_option("--library", o.library,
+                    "the record library whose CT histories flag the records: a PostgreSQL URL "
+                    "as for lumo-cli library; default: LUMO_LIBRARY, else the file on this PC")
+        ->type_name("URL")
+        ->envname("LUMO_LIBRARY");
     command
         .add_option("--install-dir", o.installDir,
                     "where the report generator, template, schema and swatches are (default: "
