@@ -107,8 +107,46 @@ bool RecordLibrary::failLocked(const QSqlError& error) {
                 Failure::Locked);
 }
 
+bool RecordLibrary::stillTheFileOpened() const {
+    if (where_.engine != LibraryEngine::SQLite) return true;
+    const FileStamp now = stampOf(where_.sqlitePath);
+    return now.exists && sameIdentity(now, opened_);
+}
+
+bool RecordLibrary::checkIntact() {
+    if (where_.engine != LibraryEngine::SQLite || intactChecked_) return true;
+    std::string problem;
+    {
+        Statement q(database());
+        q.setForwardOnly(true);
+        if (!q.exec("PRAGMA quick_check")) {
+            if (isLockedError(q.lastError())) return failLocked(q.lastError());
+            problem = sqlErrorText(q.lastError());
+        } else if (q.next() && q.value(0).toString() != QLatin1String("ok")) {
+            problem = q.value(0).toString().simplified().toStdString();
+        }
+    }
+    if (!problem.empty())
+        return fail("is damaged",
+                    problem + ". It is left as it is: restore it from a backup, or move it aside "
+                              "to start a new library and add your record folders again",
+                    Failure::Damaged);
+    intactChecked_ = true;
+    return true;
+}
+
 bool RecordLibrary::open(int schemaVersion) {
-    if (open_) return true;
+    if (open_) {
+        if (stillTheFileOpened()) return true;
+        // Deleted or replaced under us (a restore from a backup, a cleaner): whatever was
+        // written from now on would be lost with the old file.
+        {
+            QSqlDatabase db = database();
+            if (inBatch_) Statement(db).exec("ROLLBACK");
+            db.close();
+        }
+        open_ = inBatch_ = intactChecked_ = false;
+    }
     const EngineTraits& traits = engineTraits(where_.engine);
     const bool server = where_.engine == LibraryEngine::PostgreSQL;
     // A failed open is tried afresh.
@@ -142,6 +180,17 @@ bool RecordLibrary::open(int schemaVersion) {
         std::error_code ec;
         if (fs::exists(file, ec) && !fs::is_regular_file(file, ec))
             return fail("cannot be used", "it is not a regular file");
+        // SQLite's journal beside the file is part of it; one that is not a file makes every
+        // read fail as a disk I/O error of a healthy library.
+        for (const char* suffix : {"-journal", "-wal"}) {
+            const fs::path journal(where_.sqlitePath + suffix);
+            if (fs::exists(journal, ec) && !fs::is_regular_file(journal, ec))
+                return fail(
+                    "cannot be used",
+                    "its journal " + journal.string() +
+                        (fs::is_directory(journal, ec) ? " is a folder" : " is not a file") +
+                        ", not SQLite's file: move it aside (the library is left as it is)");
+        }
         if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
         if (ec) return fail("cannot be created", ec.message());
         db.setDatabaseName(qs(where_.sqlitePath));
@@ -149,9 +198,8 @@ bool RecordLibrary::open(int schemaVersion) {
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         if (!db.open()) return fail("cannot be opened", sqlErrorText(db.lastError()));
         // A file that is not a database (or whose header is damaged) is refused here, never
-        // written to or recreated. Damage deeper in the file shows as an error of the query
-        // that meets it; a write then rolls back. (A full check would read the whole file at
-        // every open.)
+        // written to or recreated. Damage deeper in the file is found by the check before the
+        // first write (a read meets it as an error of its query).
         Statement check(db);
         if (!check.exec("SELECT count(*) FROM sqlite_master") || !check.next()) {
             const QSqlError error = check.lastError();
@@ -168,10 +216,17 @@ bool RecordLibrary::open(int schemaVersion) {
     const StatementDeadline::Scope scope(deadline());
     std::string reason;
     const int target = schemaVersion < 0 ? kLibrarySchemaVersion : schemaVersion;
+    // An upgrade writes: a damaged file is refused before it.
+    const int version = librarySchemaVersion(db, traits, reason);
+    if (version > 0 && version < target && !checkIntact()) {
+        db.close();
+        return false;
+    }
     if (!upgradeLibrarySchema(db, traits, target, reason)) {
         db.close();
         return fail("cannot be used", reason + ". It is left as it is");
     }
+    if (!server) opened_ = stampOf(where_.sqlitePath);
     open_ = true;
     failure_ = Failure::None;
     return true;
@@ -198,6 +253,7 @@ std::optional<std::unordered_map<std::string, FileStamp>> RecordLibrary::stamps(
 }
 
 bool RecordLibrary::beginBatch() {
+    if (!open() || !checkIntact()) return false;
     const StatementDeadline::Scope scope(deadline());
     Statement q(database());
     if (!q.exec(engineTraits(where_.engine).beginWrite))

@@ -63,7 +63,7 @@ class RecordLibrary {
     enum class AddOutcome { Added, Updated, Unchanged };
     // What the last failure was, for a caller that acts on it: a deadlocked batch is worth
     // another try; a server that is not answering is not.
-    enum class Failure { None, Other, Locked, Deadlock, NotAnswering };
+    enum class Failure { None, Other, Locked, Deadlock, NotAnswering, Damaged };
 
     // host names this PC in the places kept (the machine's name by default).
     explicit RecordLibrary(LibraryLocation where, std::string host = {});
@@ -73,7 +73,9 @@ class RecordLibrary {
 
     // Connects and creates or upgrades the schema (up to schemaVersion: the tests open an
     // older library this way). False with error() when the library cannot be reached, is
-    // damaged or locked, or is not a library: nothing is created over it then.
+    // damaged or locked, or is not a library: nothing is created over it then. Open already,
+    // a SQLite library whose file was deleted or replaced since is opened afresh, so nothing
+    // is written into a file no one will read again.
     bool open(int schemaVersion = -1);
     bool isOpen() const { return open_; }
     // SQLite: how long an open or a write waits for another connection's lock before it is
@@ -90,7 +92,8 @@ class RecordLibrary {
     // file whose stamp is unchanged is not read again.
     std::optional<std::unordered_map<std::string, FileStamp>> stamps();
 
-    // Writes go in batches: begin, put, commit (or roll back on a failure).
+    // Writes go in batches: begin, put, commit (or roll back on a failure). The first batch
+    // of an open checks a SQLite file (quick_check): a damaged one takes no write.
     bool beginBatch();
     bool commitBatch();
     void rollbackBatch();
@@ -132,6 +135,10 @@ class RecordLibrary {
     bool failStatement(const std::string& what, const QSqlError& error);
     // Another connection holds the database past the busy time-out.
     bool failLocked(const QSqlError& error);
+    // SQLite: whether the file at the library's path is still the one this connection opened.
+    bool stillTheFileOpened() const;
+    // SQLite: whether the file is whole, asked once an open before its first write.
+    bool checkIntact();
     // The deadline of the statements of one call (none on SQLite).
     StatementDeadline* deadline() const { return deadline_.get(); }
     std::string pathOfRecordSql() const;
@@ -143,6 +150,8 @@ class RecordLibrary {
     bool inBatch_ = false;
     std::string error_;
     Failure failure_ = Failure::None;
+    FileStamp opened_;           // SQLite: the file this connection opened
+    bool intactChecked_ = false; // SQLite: quick_check passed since the open
     std::unique_ptr<StatementDeadline> deadline_;
 };
 

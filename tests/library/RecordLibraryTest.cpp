@@ -614,6 +614,114 @@ TEST(SqliteLibraryTest, DamagedOrForeignFileIsRefusedAndLeftAlone) {
     EXPECT_TRUE(library.open()) << library.error();
 }
 
+// A page of the file overwritten (here the settings index, which an add does not touch, so
+// nothing else stops the write): the first write of an open checks the file, refuses it as
+// damaged and leaves it byte for byte as it was; reading is still tried.
+TEST(SqliteLibraryTest, ADamagedPageRefusesEveryWriteAndIsLeftAlone) {
+    test::TempDir dir;
+    LibraryLocation where;
+    where.sqlitePath = dir.file("library.sqlite");
+    ASSERT_TRUE(writeRecord(dir.file("a.tst-lumo"), {.serial = "A"}));
+    ASSERT_TRUE(writeRecord(dir.file("b.tst-lumo"), {.serial = "B"}));
+    qlonglong page = 0, pageSize = 0;
+    {
+        RecordLibrary library(where);
+        ASSERT_EQ(addToLibrary(library, {dir.file("a.tst-lumo")}, AddOptions{}).added, 1);
+        ASSERT_TRUE(library.setLimits({.voltsPercent = 12, .ratioPercent = 0.5}));
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "inspect");
+        db.setDatabaseName(QString::fromStdString(where.sqlitePath));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("SELECT rootpage FROM sqlite_master WHERE name = "
+                           "'sqlite_autoindex_settings_1'") &&
+                    q.next());
+        page = q.value(0).toLongLong();
+        ASSERT_TRUE(q.exec("PRAGMA page_size") && q.next());
+        pageSize = q.value(0).toLongLong();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("inspect");
+    ASSERT_GT(page, 1);
+    {
+        std::fstream f(where.sqlitePath, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp((page - 1) * pageSize);
+        const std::string garbage(static_cast<std::size_t>(pageSize), '\x5a');
+        f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    const auto before = readWholeFile(where.sqlitePath);
+
+    RecordLibrary library(where);
+    const AddSummary s = addToLibrary(library, {dir.file("b.tst-lumo")}, AddOptions{});
+    EXPECT_EQ(s.added, 0);
+    EXPECT_EQ(s.notAdded, 1);
+    EXPECT_EQ(library.failure(), RecordLibrary::Failure::Damaged);
+    EXPECT_EQ(s.error.rfind("The record library " + where.sqlitePath + " is damaged: ", 0), 0u)
+        << s.error;
+    EXPECT_NE(s.error.find("It is left as it is: restore it from a backup, or move it aside"),
+              std::string::npos)
+        << s.error;
+    EXPECT_FALSE(library.setLimits({.voltsPercent = 20, .ratioPercent = 1}));
+    EXPECT_FALSE(library.prune([](const std::string&) { return false; }));
+    EXPECT_TRUE(readWholeFile(where.sqlitePath) == before) << "the damaged file was written";
+    EXPECT_EQ(library.find({.serial = "A"})->size(), 1u) << "a search still reads what it can";
+}
+
+// SQLite's journal beside the file that is a folder: named as the cause, the library left as
+// it is (never "move the library aside").
+TEST(SqliteLibraryTest, AJournalThatIsAFolderIsNamed) {
+    test::TempDir dir;
+    LibraryLocation where;
+    where.sqlitePath = dir.file("library.sqlite");
+    {
+        RecordLibrary library(where);
+        ASSERT_TRUE(library.open()) << library.error();
+    }
+    const auto before = readWholeFile(where.sqlitePath);
+    fs::create_directory(where.sqlitePath + "-journal");
+    RecordLibrary library(where);
+    EXPECT_FALSE(library.open());
+    EXPECT_EQ(library.error(), "The record library " + where.sqlitePath +
+                                   " cannot be used: its journal " + where.sqlitePath +
+                                   "-journal is a folder, not SQLite's file: move it aside (the "
+                                   "library is left as it is)");
+    EXPECT_TRUE(readWholeFile(where.sqlitePath) == before) << "the library was written";
+    fs::remove(where.sqlitePath + "-journal");
+    EXPECT_TRUE(library.open()) << library.error();
+}
+
+// The library file deleted, or replaced by a copy, while a program holds it open: the next
+// write goes to the file now at the library's place, never into the one no one will read.
+TEST(SqliteLibraryTest, AFileDeletedOrReplacedWhileOpenIsOpenedAfresh) {
+    test::TempDir dir;
+    LibraryLocation where;
+    where.sqlitePath = dir.file("library.sqlite");
+    for (const char* serial : {"A", "B", "C", "D"})
+        ASSERT_TRUE(writeRecord(dir.file(std::string(serial) + ".tst-lumo"), {.serial = serial}));
+    auto serialsIn = [&where] {
+        RecordLibrary reader(where);
+        std::string serials;
+        if (reader.open())
+            for (const FoundRecord& f : *reader.find({}))
+                serials += f.serialnumber;
+        return serials;
+    };
+    RecordLibrary library(where);
+    ASSERT_EQ(addToLibrary(library, {dir.file("A.tst-lumo")}, AddOptions{}).added, 1);
+    fs::copy_file(where.sqlitePath, dir.file("backup.sqlite"));
+
+    fs::remove(where.sqlitePath);
+    EXPECT_EQ(addToLibrary(library, {dir.file("B.tst-lumo")}, AddOptions{}).added, 1);
+    EXPECT_EQ(serialsIn(), "B");
+
+    ASSERT_EQ(addToLibrary(library, {dir.file("C.tst-lumo")}, AddOptions{}).added, 1);
+    fs::rename(dir.file("backup.sqlite"), where.sqlitePath);
+    EXPECT_EQ(addToLibrary(library, {dir.file("D.tst-lumo")}, AddOptions{}).added, 1);
+    EXPECT_EQ(serialsIn(), "AD");
+}
+
 // A file another program holds locked past the busy time-out is in use, not damaged: the
 // message says to wait, never to move the library aside, and the library opens once the lock
 // is gone.
