@@ -155,8 +155,11 @@ AutoExportSettings COdoApp::autoExportSettings() const {
     AutoExportSettings s;
     s.outputs = settings.autoExport;
     s.installDir = settings.installDir;
-    s.writeWorkbookReport = [dir = settings.installDir](const luTest& r, const std::string& p) {
-        return ExportWorkbookReport(r, p, dir);
+    // The window's messages, or a holder a download has put in place for its records.
+    s.channel = &ui();
+    s.writeWorkbookReport = [dir = settings.installDir](const luTest& r, const std::string& p,
+                                                        UserInterface& channel) {
+        return ExportWorkbookReport(r, p, dir, channel);
     };
     s.assessRecord = assessFromLibrary;
     return s;

@@ -3,106 +3,133 @@
 #include "app/DialogRunner.h"
 #include "app/FileNameText.h"
 #include "app/settings/CAppInfo.h"
-#include "core/HeldMessages.h"
 #include "core/UserInterface.h"
-#include "export/BatchReport.h"
+#include "export/BatchExport.h"
 #include "records/luTest.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>
 
+#include <algorithm>
+#include <filesystem>
 #include <vector>
 
 namespace lumo {
+namespace {
+
+// "Xml", "Xml and pdf", "Xml, pdf and Excel"
+std::string joinedFolders(const std::vector<std::string>& folders) {
+    std::string out;
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == folders.size() ? " and " : ", ") + folders[i];
+    return out;
+}
+
+// The sub-folders a batch wrote into, in the table's order.
+std::vector<std::string> foldersWritten(const BatchExportResult& batch) {
+    std::vector<std::string> folders;
+    for (const OutputKindRow& row : outputKinds()) {
+        bool written = false;
+        for (const BatchRecordResult& r : batch.records)
+            if (const ExportOutput* o = r.outputs.find(row.id); o && o->written) written = true;
+        if (written && std::find(folders.begin(), folders.end(), row.subFolder) == folders.end())
+            folders.push_back(row.subFolder);
+    }
+    return folders;
+}
+
+} // namespace
 
 ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& appInfo,
                                      QWidget* parent) {
     ExportSelectedSummary summary;
+    UserInterface& channel = ui();
     ZedOpenFileDlg dlg(context.store, appInfo, parent);
     dlg.setMultipleMode(true);
     dlg.setTitle("Export Selected");
     dlg.searchLibrary = context.searchLibrary;
     if (!context.dialogs.run(dlg) || dlg.selectedNames().empty()) return summary;
     if (context.settings.outputs.none()) {
-        ui().ShowMessage("Application Setup asks for no export (" + choosableOutputNames(" or ") +
-                         ").");
+        channel.ShowMessage("Application Setup asks for no export (" +
+                            choosableOutputNames(" or ") + ").");
         return summary;
     }
-
     const std::vector<std::string>& names = dlg.selectedNames();
+
+    // Beside each record, as the automatic export writes them, unless the user points
+    // elsewhere.
+    BatchExportRequest request;
+    request.settings = context.settings;
+    if (channel.AskYesNo("Export Selected",
+                         "Export into another folder instead of beside each record?") ==
+        Answer::Yes) {
+        const std::string start = dlg.pathOf(names.front());
+        const auto folder = channel.BrowseForFolder(
+            "Select Folder to Export To", std::filesystem::path(start).parent_path().string());
+        if (!folder) return summary;
+        request.settings.destination = *folder;
+    }
+
     summary.records = static_cast<int>(names.size());
     QProgressDialog progress(QStringLiteral("Exporting records…"), QStringLiteral("Abort"), 0,
                              summary.records, parent);
     progress.setWindowTitle(QStringLiteral("Export Selected"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
-    auto aborted = [&] {
+
+    for (const std::string& name : names)
+        request.files.push_back(dlg.pathOf(name)); // a library row names its file in full
+    request.generators = context.generators;
+    request.owner = &channel;
+    // A box for each record that fails would stop the batch at every one: what the export
+    // has to say goes into the closing message, beside the record's name.
+    request.holdMessages = true;
+    request.load = [&appInfo](const std::string& file, luTest& record, std::string& why) {
+        why = "cannot be read";
+        return record.load(file, appInfo.recordSettings());
+    };
+    request.aborted = [&] {
         QCoreApplication::processEvents();
         return progress.wasCanceled();
     };
-
-    AutoExportSettings settings = context.settings;
-    std::vector<ReportJob> jobs;
-    std::vector<AutoExportResult> results(names.size());
-    std::vector<std::size_t> jobRecord;
-    std::size_t current = 0;
-    settings.queuePdf = [&](const std::string& xml, const std::string& pdf) {
-        jobs.push_back({xml, pdf});
-        jobRecord.push_back(current);
-    };
-    int done = 0;
-    std::vector<bool> loaded(names.size(), false);
-    std::vector<std::string> said(names.size()); // what each record's export had to say
-    for (current = 0; current < names.size() && !aborted(); ++current) {
-        const std::string& name = names[current];
-        const std::string path = dlg.pathOf(name); // a library row names its file in full
-        progress.setLabelText(QStringLiteral("Exporting %1").arg(fileNameText(name)));
-        luTest record;
-        loaded[current] = record.load(path, appInfo.recordSettings());
-        if (loaded[current]) {
-            // A box for each record that fails would stop the batch at every one: what the
-            // export has to say goes into the closing message, beside the record's name.
-            HeldMessages held;
-            results[current] = ExportRecord(record, settings.outputs, settings);
-            for (const HeldMessages::Message& m : held.take())
-                said[current] += (said[current].empty() ? "" : "; ") + m.text;
-        }
-        if (!loaded[current] || jobRecord.empty() || jobRecord.back() != current)
-            progress.setValue(++done);
-    }
-    const std::size_t visited = current;
-    if (!jobs.empty() && !progress.wasCanceled()) {
-        BatchReportControl control;
-        control.processes = context.generators;
-        control.aborted = aborted;
-        control.finished = [&](std::size_t job, const ReportJobResult& r) {
-            results[jobRecord[job]].add(ExportOutput::Kind::Pdf, jobs[job].pdfPath, r.made);
-            std::string& note = said[jobRecord[job]];
-            if (!r.made && !r.message.empty()) note += (note.empty() ? "" : "; ") + r.message;
-            progress.setValue(++done);
-        };
-        RunReportGeneratorBatch(settings.installDir, jobs, control);
-    }
-    summary.aborted = progress.wasCanceled();
+    const BatchExportResult batch = RunBatchExport(request, [&](const BatchExportEvent& e) {
+        progress.setValue(static_cast<int>(e.done));
+        if (e.record + 1 < names.size() && e.stage == BatchExportEvent::Stage::Record)
+            progress.setLabelText(
+                QStringLiteral("Exporting %1").arg(fileNameText(names[e.record + 1])));
+    });
+    summary.aborted = batch.aborted || progress.wasCanceled();
     progress.close();
 
     std::string failures;
-    for (std::size_t i = 0; i < visited; ++i) {
-        if (loaded[i] && results[i].ok()) {
+    using State = BatchRecordResult::State;
+    for (std::size_t i = 0; i < batch.records.size(); ++i) {
+        const BatchRecordResult& r = batch.records[i];
+        if (r.state == State::Exported) {
             ++summary.exported;
             continue;
         }
+        if (r.state == State::NotStarted) continue;
         ++summary.failed;
         failures += "\n" + names[i];
-        if (!loaded[i]) failures += ": cannot be read";
-        if (!said[i].empty()) failures += ": " + said[i];
+        std::string said = r.state == State::Unreadable ? r.loadError : std::string();
+        for (const HeldMessages::Message& m : r.held)
+            said += (said.empty() ? "" : "; ") + m.text;
+        if (!r.pdfFailure.empty()) said += (said.empty() ? "" : "; ") + r.pdfFailure;
+        if (!said.empty()) failures += ": " + said;
     }
     std::string text = std::to_string(summary.exported) + " of " + std::to_string(summary.records) +
-                       " records exported into the Xml, pdf and Excel folders beside each "
-                       "record.";
+                       " records exported";
+    if (const std::vector<std::string> folders = foldersWritten(batch); !folders.empty()) {
+        text +=
+            " into the " + joinedFolders(folders) + (folders.size() == 1 ? " folder" : " folders");
+        text += request.settings.destination.empty() ? " beside each record"
+                                                     : " in " + request.settings.destination;
+    }
+    text += ".";
     if (summary.aborted) text += "\nAborted: the records not reached were not exported.";
     if (summary.failed) text += "\nNot exported:" + failures;
-    ui().ShowMessage(text);
+    channel.ShowMessage(text);
     return summary;
 }
 

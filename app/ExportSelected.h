@@ -1,8 +1,8 @@
 #pragma once
 // Export Selected…: the records chosen in the Open Test dialog get the automatic export (the
-// outputs Application Setup asks for, made again) one after another, their PDFs from one
-// batch of the report generator, with a progress bar and Abort; a message says what was
-// written and where.
+// outputs Application Setup asks for, made again) through the batch engine
+// (export/BatchExport.h), with a progress bar and Abort, beside each record or in a folder
+// the user chooses; a message says what was written and into which folders.
 
 #include "app/ZedOpenFileDlg.h"
 #include "export/AutoExport.h"

@@ -46,7 +46,7 @@ ExportTestsResult ExportTests(ExportKind kind, ExportTestsContext& context, CApp
         // others go on; the status bar names it.
         const bool ok =
             record.load(dlg.pathOf(name), settings) &&
-            (kind == ExportKind::Text ? ExportText(record, out) : ExportWorkbook(record, out));
+            (kind == ExportKind::Text ? ExportText(record, out) : ExportWorkbook(record, out, ui()));
         (ok ? result.written : result.failed).push_back(out);
     }
     context.store.writeString("AppInfo", "ExportDir", *folder);

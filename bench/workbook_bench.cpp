@@ -54,7 +54,7 @@ void BM_ReportWorkbook10Tests(benchmark::State& state) {
     const std::string out = dir.file("T7.xlsx");
     test::ScriptedUserInterface quiet; // without images the swatches are missing: no output
     for (auto _ : state) {
-        if (!ExportWorkbookReport(r, out, dir.path().string()))
+        if (!ExportWorkbookReport(r, out, dir.path().string(), consoleUserInterface()))
             state.SkipWithError("export failed");
     }
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(out));

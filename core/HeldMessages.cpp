@@ -2,11 +2,7 @@
 
 namespace lumo {
 
-HeldMessages::HeldMessages() : previous_(ui()), installed_(setUserInterface(this)) {}
-
-HeldMessages::~HeldMessages() {
-    setUserInterface(installed_);
-}
+HeldMessages::HeldMessages(UserInterface& forwardTo) : previous_(forwardTo) {}
 
 std::vector<HeldMessages::Message> HeldMessages::take() {
     std::vector<Message> out;

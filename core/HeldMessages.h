@@ -1,9 +1,11 @@
 #pragma once
-// For work done many times over in a batch: while it lives, the messages core code shows are
-// held (with their captions) instead of shown one box or line at a time, and a please-wait
-// box shows nothing, since the batch has its own progress. The caller names the held messages
+// For work done many times over in a batch: a channel that holds the messages an operation
+// shows (with their captions) instead of showing them one box or line at a time, and shows no
+// please-wait box, since the batch has its own progress. The caller names the held messages
 // in its one summary. Questions, the folder browser, the caption and the pumping of window
-// messages go on to the interface it replaced, so the window stays alive and Abort works.
+// messages go on to the interface it forwards to, so the window stays alive and Abort works.
+// It is handed to the operation as its channel; code that still speaks to the process's
+// interface gets it installed for a while with ScopedUserInterface.
 
 #include "core/UserInterface.h"
 
@@ -16,10 +18,10 @@ class HeldMessages : public UserInterface {
   public:
     struct Message {
         std::string caption, text;
+        bool operator==(const Message&) const = default;
     };
 
-    HeldMessages();
-    ~HeldMessages() override;
+    explicit HeldMessages(UserInterface& forwardTo);
     HeldMessages(const HeldMessages&) = delete;
     HeldMessages& operator=(const HeldMessages&) = delete;
 
@@ -39,8 +41,7 @@ class HeldMessages : public UserInterface {
                            const std::function<void()>& work) override;
 
   private:
-    UserInterface& previous_;  // what the calls go on to
-    UserInterface* installed_; // what to install again (nullptr: the console)
+    UserInterface& previous_; // what the calls go on to
     std::vector<Message> messages_;
 };
 

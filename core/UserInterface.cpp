@@ -43,6 +43,10 @@ UserInterface* current = nullptr;
 
 } // namespace
 
+UserInterface& consoleUserInterface() {
+    return console();
+}
+
 UserInterface& ui() {
     return current ? *current : console();
 }

@@ -51,11 +51,29 @@ class UserInterface {
     }
 };
 
+// A channel to standard error: messages with their caption, questions answered with their
+// default (No / Cancel), the folder browser cancelled, no pumping. What a program without a
+// window hands to the operations it runs.
+UserInterface& consoleUserInterface();
+
 // The process's user interface. Until one is installed, a console one is used: messages go
 // to standard error with their caption, questions get their default (No / Cancel), the
 // folder browser is cancelled and pumping does nothing.
 UserInterface& ui();
 // Installs an interface (not owned; nullptr restores the console one). Returns the previous.
 UserInterface* setUserInterface(UserInterface* next);
+
+// Installs an interface for its lifetime, for code that still speaks to the process's one.
+class ScopedUserInterface {
+  public:
+    explicit ScopedUserInterface(UserInterface& installed)
+        : previous_(setUserInterface(&installed)) {}
+    ~ScopedUserInterface() { setUserInterface(previous_); }
+    ScopedUserInterface(const ScopedUserInterface&) = delete;
+    ScopedUserInterface& operator=(const ScopedUserInterface&) = delete;
+
+  private:
+    UserInterface* previous_;
+};
 
 } // namespace lumo

@@ -49,7 +49,8 @@ void DeviceCommands::OnRetrieveTest() {
     // end, beside its record's name, instead of a box that stops the download at every one.
     std::vector<std::string> exportTrouble;
     dlg.autoExport = [&exportTrouble, exportRecord = app_.autoExportAfterSave()](luTest& record) {
-        HeldMessages held;
+        HeldMessages held(ui());
+        ScopedUserInterface holding(held);
         exportRecord(record);
         for (const HeldMessages::Message& m : held.take())
             exportTrouble.push_back(fileNamePart(record.filePath) + ": " + m.text);

@@ -85,7 +85,7 @@ bool ensurePageImages(OutputRun& run) {
     std::string failure;
     const bool made = ExportPageImagesTo(record, base, 0, {}, failure);
     run.result.add(ExportOutput::Kind::Images, fs::path(base).parent_path().string(), made);
-    if (!made) ui().ShowWarning("Unable to export images");
+    if (!made) exportChannel(run.settings).ShowWarning("Unable to export images");
     return made;
 }
 
@@ -95,7 +95,7 @@ void writePageImages(OutputRun& run) {
     const bool made = !base.empty() && ExportPageImagesTo(run.record, base, 0, {}, failure);
     if (base.empty()) failure = "the record has no file name";
     run.result.add(OutputKind::Images, fs::path(base).parent_path().string(), made);
-    if (!made) ui().ShowWarning(pageImagesFailureText(failure));
+    if (!made) exportChannel(run.settings).ShowWarning(pageImagesFailureText(failure));
 }
 
 // The report generator reads the XML, which names the page images: without them there is no
@@ -113,7 +113,8 @@ void writeXml(OutputRun& run) {
             options.assessment = xmlReportAssessment(*assessment);
     const bool written = WriteXmlReport(run.record, xmlPath, options);
     run.result.add(OutputKind::Xml, xmlPath, written);
-    if (!written) ui().ShowWarning(cformat("Unable to write %s", xmlPath.c_str()));
+    if (!written)
+        exportChannel(run.settings).ShowWarning(cformat("Unable to write %s", xmlPath.c_str()));
 }
 
 // Made from the XML: with no XML attempted nothing is said, with one that failed the PDF is
@@ -134,7 +135,7 @@ void writePdf(OutputRun& run) {
     const bool made = RunReportGenerator(kReportTemplateName, kReportSchemaName, xml->path, pdfPath,
                                          run.settings);
     run.result.add(OutputKind::Pdf, pdfPath, made);
-    if (!made) ui().ShowWarning("Unable to generate report for test");
+    if (!made) exportChannel(run.settings).ShowWarning("Unable to generate report for test");
 }
 
 // The workbook shows the curves of the page images; images that failed in this run have been
@@ -144,7 +145,8 @@ void writeWorkbook(OutputRun& run) {
     if (!run.result.find(OutputKind::Images)) ensurePageImages(run);
     const std::string path = run.path(OutputKind::Workbook);
     removeLeftTemporaries(path, kLeftTemporaryAge);
-    run.result.add(OutputKind::Workbook, path, run.settings.writeWorkbookReport(run.record, path));
+    run.result.add(OutputKind::Workbook, path,
+                   run.settings.writeWorkbookReport(run.record, path, exportChannel(run.settings)));
 }
 
 // By output id, as the table lists them.
@@ -203,24 +205,25 @@ bool RunReportGenerator(const std::string& templateName, const std::string& sche
                         const AutoExportSettings& settings) {
     const std::string templatePath = joinPath(settings.installDir, templateName);
     const std::string schemaPath = joinPath(settings.installDir, schemaName);
+    UserInterface& channel = exportChannel(settings);
     const FileStamp before = stampOf(pdfPath);
     ChildProcess generator;
     if (!generator.start({reportGeneratorPath(settings.installDir),
                           {templatePath, schemaPath, xmlPath, pdfPath},
                           std::nullopt,
                           false})) {
-        ui().ShowMessage("Unable to generate report");
+        channel.ShowMessage("Unable to generate report");
         return false;
     }
     // Let the window handle what is waiting while it runs, so the please-wait box keeps
     // moving and other windows repaint.
     ChildWait wait;
     wait.deadline = std::chrono::milliseconds(std::max(settings.generatorTimeoutMs, 0));
-    wait.idle = [] { ui().PumpMessages(12); };
+    wait.idle = [&channel] { channel.PumpMessages(12); };
     const ChildExit& how = generator.wait(wait);
     if (how.timedOut) {
         removeLeftTemporaries(pdfPath);
-        ui().ShowMessage("Error generating report, error=-1");
+        channel.ShowMessage("Error generating report, error=-1");
         return false;
     }
     switch (how.kind) {
@@ -232,17 +235,17 @@ bool RunReportGenerator(const std::string& templateName, const std::string& sche
         return false;
     case ChildExit::Kind::NotStarted:
     case ChildExit::Kind::Lost:
-        ui().ShowMessage("Unable to generate report");
+        channel.ShowMessage("Unable to generate report");
         return false;
     }
     if (how.code != 0) {
-        ui().ShowMessage("Error generating report, error=" + std::to_string(how.code));
+        channel.ShowMessage("Error generating report, error=" + std::to_string(how.code));
         return false;
     }
     // Its exit status alone does not make a report: a generator that ends well without
     // writing the PDF has failed.
     if (!freshPdf(pdfPath, before)) {
-        ui().ShowMessage(cformat("The report generator wrote no PDF %s", pdfPath.c_str()));
+        channel.ShowMessage(cformat("The report generator wrote no PDF %s", pdfPath.c_str()));
         return false;
     }
     return true;
@@ -254,6 +257,10 @@ XmlReportAssessment xmlReportAssessment(const Assessment& assessment) {
     for (const AssessmentPageLine& line : assessmentPageLines(assessment))
         out.lines.emplace_back(line.text, line.fail);
     return out;
+}
+
+UserInterface& exportChannel(const AutoExportSettings& settings) {
+    return settings.channel ? *settings.channel : consoleUserInterface();
 }
 
 OutputWriter outputWriter(OutputKind kind) {
@@ -317,14 +324,15 @@ AutoExportResult AutoExport(luTest& record, bool force, const AutoExportSettings
         result.refusal =
             cformat("The folder %s cannot be written: %s; the report files were not made",
                     refused->first.c_str(), systemErrorText(refused->second).c_str());
-        ui().ShowWarning(result.refusal);
+        exportChannel(settings).ShowWarning(result.refusal);
         for (const OutputKindRow& r : outputKinds())
             if (r.settingKey && wanted.has(r.id))
                 result.add(r.id, paths[static_cast<std::size_t>(r.id)], false);
         return result;
     }
-    ui().RunWithWaitDialog("Please Wait ...", "Performing Auto Export, please wait.",
-                           [&] { result = ExportRecord(record, wanted, settings); });
+    exportChannel(settings).RunWithWaitDialog(
+        "Please Wait ...", "Performing Auto Export, please wait.",
+        [&] { result = ExportRecord(record, wanted, settings); });
     return result;
 }
 

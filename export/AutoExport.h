@@ -16,6 +16,7 @@
 namespace lumo {
 
 class luTest;
+class UserInterface;
 struct XmlReportAssessment;
 
 struct AutoExportSettings {
@@ -26,8 +27,14 @@ struct AutoExportSettings {
     // export always does; a folder for an Export Selected the user pointed elsewhere.
     std::string destination;
     std::string installDir; // report generator, template, schema, logo and swatches
-    // Writes the report workbook; empty when this build or program has none.
-    std::function<bool(const luTest& record, const std::string& path)> writeWorkbookReport;
+    // What the export says (its failures, the please-wait box) and who keeps the window alive
+    // while it waits: the window, lumo-cli's console, a batch's channel for the record. Not
+    // owned; nothing: standard error (consoleUserInterface).
+    UserInterface* channel = nullptr;
+    // Writes the report workbook, telling the channel what failed; empty when this build or
+    // program has none.
+    std::function<bool(const luTest& record, const std::string& path, UserInterface& channel)>
+        writeWorkbookReport;
     // Generator time-out in milliseconds; 0 waits as long as it runs.
     int generatorTimeoutMs = 0;
     // When set, a wanted PDF is handed here once its XML is written, instead of made at once:
@@ -85,6 +92,9 @@ struct OutputRun {
     // The file of an output: stem D/N.E gives D/SUB/N.EXT (D/SUB is created).
     std::string path(OutputKind kind) const;
 };
+
+// The channel an export speaks to.
+UserInterface& exportChannel(const AutoExportSettings& settings);
 
 // The writer of each output, by its id.
 using OutputWriter = void (*)(OutputRun&);

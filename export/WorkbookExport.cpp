@@ -267,8 +267,8 @@ void SetSheetCell(CXLAutomation& worksheet, int row, int column, std::string_vie
     worksheet.PutCellText(row, column, text);
 }
 
-bool ExportWorkbook(const luTest& record, const std::string& path) {
-    CXLAutomation sheet(false);
+bool ExportWorkbook(const luTest& record, const std::string& path, UserInterface& channel) {
+    CXLAutomation sheet(channel, false);
     ManualSink s(sheet);
     writeHeader(s, record);
     // Each block starts one row below the free row the one before leaves; with no test the
@@ -282,8 +282,8 @@ bool ExportWorkbook(const luTest& record, const std::string& path) {
 }
 
 bool ExportWorkbookReport(const luTest& record, const std::string& path,
-                          const std::string& installDir) {
-    CXLEzAutomation xl(false);
+                          const std::string& installDir, UserInterface& channel) {
+    CXLEzAutomation xl(channel, false);
     ReportSink s(xl);
     writeHeader(s, record);
     const std::vector<int> order = reportOrder(record);

@@ -10,14 +10,16 @@ namespace lumo {
 
 class luTest;
 class CXLAutomation;
+class UserInterface;
 
 // The manual export: header, every test in stored order with its data points last stored
 // first, burden and insulation blocks, the note pad. Readings (knee points, ratios, data and
 // graph points, counts) are numbers, each with the number format that shows it as its text
 // format would ("%3.3lf" becomes "0.000"); labels, names, "N/A" and figures with units are
-// text. The file is an Office Open XML workbook, named ".xlsx" by the export command. False
+// text. What the user must hear about (with the caption "Failed") goes to channel. The file
+// is an Office Open XML workbook, named ".xlsx" by the export command. False
 // (with a message) when it cannot be saved.
-bool ExportWorkbook(const luTest& record, const std::string& path);
+bool ExportWorkbook(const luTest& record, const std::string& path, UserInterface& channel);
 
 // The report workbook, every value as text: the tests of the report order, each with its
 // "Winding Res" row and its curve image (the test's szTestImageFile) at column F, then the
@@ -26,7 +28,7 @@ bool ExportWorkbook(const luTest& record, const std::string& path);
 // Pictures that cannot be read are reported and left out; the cells are written anyway.
 // False (with a message) when the workbook cannot be saved.
 bool ExportWorkbookReport(const luTest& record, const std::string& path,
-                          const std::string& installDir);
+                          const std::string& installDir, UserInterface& channel);
 
 // The manual export's cell writer: the value (UTF-8) as text, no number format. An empty text
 // writes nothing.

@@ -65,10 +65,10 @@ bool isPictureFile(const std::string& file) {
     return n >= 2 && head[0] == 'B' && head[1] == 'M';
 }
 
-void pictureFailed(const std::string& file) {
-    ui().ShowCaptioned(kCaption,
-                       "Cannot place the picture " + file +
-                           ": the file cannot be read or is not a PNG, JPEG, GIF or BMP image.");
+void pictureFailed(UserInterface& channel, const std::string& file) {
+    channel.ShowCaptioned(kCaption,
+                          "Cannot place the picture " + file +
+                              ": the file cannot be read or is not a PNG, JPEG, GIF or BMP image.");
 }
 
 // Reads a whole file into buf, reusing its memory from the picture before.
@@ -148,7 +148,8 @@ std::string cellName(int row, int column) {
     return letters + cformat("%d", row);
 }
 
-CXLAutomation::CXLAutomation(bool /*visible*/) : sheet_(std::make_unique<Sheet>()) {}
+CXLAutomation::CXLAutomation(UserInterface& channel, bool /*visible*/)
+    : channel_(channel), sheet_(std::make_unique<Sheet>()) {}
 
 CXLAutomation::~CXLAutomation() = default;
 
@@ -160,9 +161,9 @@ bool CXLAutomation::PutCellText(int row, int column, std::string_view text) {
     if (!sheet_ || text.empty() || !onSheet(row, column)) return false;
     std::string utf8 = cellText(text);
     if (utf8Chars(utf8) > kMaxCellChars) {
-        ui().ShowCaptioned(kCaption,
-                           cformat("Cannot write cell %s: the text is longer than %zu characters.",
-                                   cellName(row, column).c_str(), kMaxCellChars));
+        channel_.ShowCaptioned(
+            kCaption, cformat("Cannot write cell %s: the text is longer than %zu characters.",
+                              cellName(row, column).c_str(), kMaxCellChars));
         return false;
     }
     Cell& cell = sheet_->cells[{row, column}];
@@ -192,7 +193,7 @@ bool CXLAutomation::PutCellFormat(int row, int column, std::string_view format) 
 bool CXLAutomation::PlacePicture(const std::string& file, int row, int column, double scale) {
     if (!sheet_ || file.empty() || !onSheet(row, column) || !(scale >= 0)) return false;
     if (!isPictureFile(file)) {
-        pictureFailed(file);
+        pictureFailed(channel_, file);
         return false;
     }
     sheet_->pictures.push_back({file, row, column, scale});
@@ -249,7 +250,7 @@ bool CXLAutomation::writeFile(const std::string& path, bool readOnlyRecommended,
             placed = worksheet_insert_image_opt(ws, r, c, p.file.c_str(), &options);
         }
         // The file was a picture when it was placed; one that changed since is left out.
-        if (placed != LXW_NO_ERROR) pictureFailed(p.file);
+        if (placed != LXW_NO_ERROR) pictureFailed(channel_, p.file);
     }
     if (readOnlyRecommended) workbook_read_only_recommended(wb);
     errno = 0;
@@ -267,7 +268,7 @@ bool CXLAutomation::SaveWorkbook(const std::string& file, const std::string& pas
                                  bool createBackup) {
     if (!sheet_) return false;
     const auto failed = [&](const std::string& why) {
-        ui().ShowCaptioned(kCaption, "Cannot save the workbook " + file + ": " + why + ".");
+        channel_.ShowCaptioned(kCaption, "Cannot save the workbook " + file + ": " + why + ".");
         return false;
     };
     if (file.empty()) return failed("no file name");

@@ -6,7 +6,7 @@
 // Cells and pictures are collected in memory and the file is made by SaveWorkbook, so one
 // workbook can be saved more than once and a failed save changes nothing on disk. What the
 // user must hear about (a picture that cannot be read, a workbook that cannot be saved, a
-// text too long for a cell) is shown through the user-interface seam with the caption
+// text too long for a cell) goes to the channel it was made with, with the caption
 // "Failed"; the export goes on with its next cell.
 
 #include <map>
@@ -18,10 +18,13 @@
 
 namespace lumo {
 
+class UserInterface;
+
 class CXLAutomation {
   public:
-    // The flag is the spreadsheet window's visibility; this workbook has no window.
-    explicit CXLAutomation(bool visible = false);
+    // What the user must hear about goes to channel. The flag is the spreadsheet window's
+    // visibility; this workbook has no window.
+    explicit CXLAutomation(UserInterface& channel, bool visible = false);
     virtual ~CXLAutomation();
     CXLAutomation(const CXLAutomation&) = delete;
     CXLAutomation& operator=(const CXLAutomation&) = delete;
@@ -86,6 +89,7 @@ class CXLAutomation {
 
     bool writeFile(const std::string& path, bool readOnlyRecommended, std::string& why);
 
+    UserInterface& channel_;
     std::unique_ptr<Sheet> sheet_;
 };
 

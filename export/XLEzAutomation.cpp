@@ -2,7 +2,8 @@
 
 namespace lumo {
 
-CXLEzAutomation::CXLEzAutomation(bool visible) : xl_(std::make_unique<CXLAutomation>(visible)) {}
+CXLEzAutomation::CXLEzAutomation(UserInterface& channel, bool visible)
+    : xl_(std::make_unique<CXLAutomation>(channel, visible)) {}
 
 CXLEzAutomation::~CXLEzAutomation() = default;
 

@@ -10,9 +10,11 @@
 
 namespace lumo {
 
+class UserInterface;
+
 class CXLEzAutomation {
   public:
-    explicit CXLEzAutomation(bool visible = false);
+    explicit CXLEzAutomation(UserInterface& channel, bool visible = false);
     virtual ~CXLEzAutomation();
     CXLEzAutomation(const CXLEzAutomation&) = delete;
     CXLEzAutomation& operator=(const CXLEzAutomation&) = delete;

@@ -1,8 +1,9 @@
 #pragma once
 // Fonts and text drawing need a Qt GUI application object. Programs without a window
 // (lumo-cli, tests, benchmarks) call this before drawing; it creates one on the offscreen
-// platform unless the environment names a platform. The application, when it exists
-// already, is left alone.
+// platform unless the environment names a platform (the environment is not changed). The
+// application, when it exists already, is left alone. Call it on one thread before drawing
+// on several.
 
 namespace lumo {
 

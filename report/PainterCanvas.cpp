@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -74,12 +75,18 @@ PainterCanvas::PainterCanvas(QPainter& painter) : p_(painter) {
 
 QFont PainterCanvas::qtFont(const FontSpec& spec) {
     // The pixel size that gives the wanted cell height depends only on the face and weight;
-    // finding it takes a few metric look-ups, so it is remembered.
+    // finding it takes a few metric look-ups, so it is remembered, for every canvas on every
+    // thread (pages are drawn on several at once): the lock guards the map only, two threads
+    // that miss the same size both measure it and find the same answer.
     using Key = std::tuple<std::string, int, bool, int>;
     static std::map<Key, int> cache;
+    static std::mutex cacheLock;
     const int want = std::max(1, spec.cellHeight);
     const Key key{spec.face, spec.weight, spec.fixedPitch, want};
-    if (auto it = cache.find(key); it != cache.end()) return baseFont(spec, it->second);
+    {
+        const std::lock_guard<std::mutex> hold(cacheLock);
+        if (auto it = cache.find(key); it != cache.end()) return baseFont(spec, it->second);
+    }
 
     auto heightAt = [&](int px) { return QFontMetrics(baseFont(spec, px)).height(); };
     int px = std::max(1, static_cast<int>(std::lround(want * 0.88)));
@@ -90,7 +97,10 @@ QFont PainterCanvas::qtFont(const FontSpec& spec) {
     // px is now the largest size whose cell is not taller than wanted; the next size up may
     // be closer.
     if (std::abs(heightAt(px + 1) - want) < std::abs(heightAt(px) - want)) ++px;
-    cache.emplace(key, px);
+    {
+        const std::lock_guard<std::mutex> hold(cacheLock);
+        cache.emplace(key, px);
+    }
     return baseFont(spec, px);
 }
 

@@ -376,15 +376,62 @@ TEST_F(OpenFileDlgTest, ExportSelectedExportsEveryChosenRecordAndNamesTheFailure
     EXPECT_FALSE(fs::exists(dir.file("Xml/T1.xml")));
     ASSERT_EQ(ui.messages.size(), 1u);
     const std::string& text = ui.messages.back().text;
-    EXPECT_TRUE(text.starts_with(
-        "1 of 3 records exported into the Xml, pdf and Excel folders beside each record.\n"
-        "Not exported:\n"))
+    EXPECT_TRUE(text.starts_with("1 of 3 records exported into the Xml folder beside each record.\n"
+                                 "Not exported:\n"))
         << text;
     for (const std::string& line : std::vector<std::string>{
              "T1.tst-lumo: cannot be read",
              "T3.tst-lumo: Unable to export images: " + dir.file("Xml/T3 - Test Summary.bmp") +
                  ": Is a directory"})
         EXPECT_NE(text.find("\n" + line), std::string::npos) << line << "\n" << text;
+}
+
+// Export Selected names the folders it wrote, beside each record or in the folder the user
+// chose instead; no question answered, the records' own folders.
+TEST_F(OpenFileDlgTest, ExportSelectedNamesTheFoldersItWroteAndGoesWhereTheUserChose) {
+    ASSERT_TRUE(test::writeRecord(dir.file("T1.tst-lumo"), 0x01, 0x01, 0x26, 0, 0, 0));
+    test::TempDir elsewhere;
+    struct Case {
+        const char* what;
+        OutputSet outputs;
+        bool chooseFolder;
+        std::string folders; // as the message names them
+    };
+    const Case cases[] = {
+        {"workbook beside", {OutputKind::Workbook}, false, "Xml and Excel folders"},
+        {"XML beside", {OutputKind::Xml}, false, "Xml folder"},
+        {"PDF elsewhere", {OutputKind::Pdf}, true, "Xml and pdf folders"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.messages.clear();
+        chooseEveryRecord("Export Selected");
+        if (c.chooseFolder) {
+            ui.answers.push_back(Answer::Yes);
+            ui.folders.push_back(elsewhere.path().string());
+        }
+        ExportSelectedContext context{store, dialogs, {}, {}, 1};
+        context.settings.outputs = c.outputs;
+        context.settings.installDir = LUMO_BIN_DIR;
+        context.settings.writeWorkbookReport = [](const luTest&, const std::string& path,
+                                                  UserInterface&) {
+            return writeFileAtomic(path, "xlsx");
+        };
+        const ExportSelectedSummary s = ExportSelected(context, info, nullptr);
+        EXPECT_EQ(s.exported, 1);
+        const fs::path where = c.chooseFolder ? elsewhere.path() : dir.path();
+        for (const OutputKindRow& row : outputKinds()) {
+            if (!c.outputs.has(row.id) || row.id == OutputKind::Images) continue;
+            EXPECT_TRUE(fs::exists(where / row.subFolder / ("T1" + std::string(row.extension))))
+                << row.name;
+        }
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages.back().text, "1 of 1 records exported into the " + c.folders +
+                                               (c.chooseFolder ? " in " + elsewhere.path().string()
+                                                               : " beside each record") +
+                                               ".");
+    }
+    EXPECT_FALSE(fs::exists(dir.file("pdf/T1.pdf"))); // the PDF went elsewhere
 }
 
 // Job Report: the chosen records in one PDF named by the user; one gone before the report is

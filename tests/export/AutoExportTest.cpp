@@ -35,7 +35,9 @@ class AutoExportTest : public ::testing::Test {
         record.filePath = dir.file("data/T7.test");
         ASSERT_TRUE(record.save(record.filePath));
         settings.installDir = install;
-        settings.writeWorkbookReport = [this](const luTest&, const std::string& path) {
+        settings.channel = &ui;
+        settings.writeWorkbookReport = [this](const luTest&, const std::string& path,
+                                              UserInterface&) {
             workbooks.push_back(path);
             return writeFileAtomic(path, "xlsx");
         };

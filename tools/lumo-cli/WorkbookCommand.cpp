@@ -34,9 +34,9 @@ ExitStatus runExportXlsx(const ExportXlsxOptions& o, Io& io) {
     std::vector<HeldMessages::Message> messages;
     bool saved = false;
     {
-        HeldMessages held;
-        saved =
-            o.report ? ExportWorkbookReport(record, out, installDir) : ExportWorkbook(record, out);
+        HeldMessages held(ui());
+        saved = o.report ? ExportWorkbookReport(record, out, installDir, held)
+                         : ExportWorkbook(record, out, held);
         messages = held.take();
     }
     const std::size_t shown = !saved && !messages.empty() ? messages.size() - 1 : messages.size();

@@ -1,0 +1,108 @@
+#include "export/BatchExport.h"
+
+#include "core/HeldMessages.h"
+#include "core/UserInterface.h"
+#include "records/luTest.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace lumo {
+
+std::size_t BatchExportResult::count(BatchRecordResult::State state) const {
+    return static_cast<std::size_t>(
+        std::count_if(records.begin(), records.end(),
+                      [state](const BatchRecordResult& r) { return r.state == state; }));
+}
+
+BatchRecordResult ExportBatchRecord(const BatchExportRequest& request, std::size_t index) {
+    BatchRecordResult r;
+    const std::string& file = request.files[index];
+    luTest record;
+    if (!request.load || !request.load(file, record, r.loadError)) {
+        r.state = BatchRecordResult::State::Unreadable;
+        return r;
+    }
+    // The record's path made absolute, as the window's records have it: the XML names the
+    // page images by it, and the report generator reads them from wherever it is started.
+    std::error_code ec;
+    if (const auto absolute = std::filesystem::absolute(record.filePath, ec); !ec)
+        record.filePath = absolute.string();
+
+    UserInterface& owner = request.owner ? *request.owner : consoleUserInterface();
+    HeldMessages held(owner);
+    AutoExportSettings settings = request.settings;
+    settings.channel = request.holdMessages ? &held : &owner;
+    settings.queuePdf = [&r](const std::string& xml, const std::string& pdf) {
+        r.pdf = ReportJob{xml, pdf};
+    };
+    r.outputs = AutoExport(record, request.force, settings);
+    r.held = held.take();
+    // The images' output names their folder; the listing names the files.
+    if (const ExportOutput* images = r.outputs.find(OutputKind::Images);
+        images && images->written) {
+        r.images.push_back(record.imagefile);
+        for (int k = 0; k < std::clamp(record.numtests, 0, kMaxTests); ++k)
+            r.images.push_back(record.tests[static_cast<std::size_t>(k)].szTestImageFile);
+    }
+    if (!r.outputs.attempted())
+        r.state = BatchRecordResult::State::UpToDate;
+    else if (!r.pdf)
+        r.state =
+            r.outputs.ok() ? BatchRecordResult::State::Exported : BatchRecordResult::State::Failed;
+    return r;
+}
+
+BatchExportResult RunBatchExport(const BatchExportRequest& request,
+                                 const std::function<void(const BatchExportEvent&)>& event) {
+    using State = BatchRecordResult::State;
+    BatchExportResult out;
+    const std::size_t total = request.files.size();
+    out.records.resize(total);
+    auto aborted = [&] { return request.aborted && request.aborted(); };
+    auto tell = [&](BatchExportEvent::Stage stage, std::size_t i, std::size_t done) {
+        if (event) event({stage, i, done, total, out.records[i]});
+    };
+
+    std::size_t done = 0;
+    std::vector<ReportJob> jobs;
+    std::vector<std::size_t> jobRecord; // the record of each PDF
+    for (std::size_t i = 0; i < total; ++i) {
+        if (aborted()) {
+            out.aborted = true;
+            break;
+        }
+        out.records[i] = ExportBatchRecord(request, i);
+        if (const auto& pdf = out.records[i].pdf) {
+            jobs.push_back(*pdf);
+            jobRecord.push_back(i);
+        } else {
+            ++done;
+        }
+        tell(BatchExportEvent::Stage::Record, i, done);
+    }
+
+    // A record waiting for its PDF is done when the PDF is; one whose PDF the batch never
+    // began stays not started, and none of its outputs failed.
+    if (!jobs.empty() && !aborted()) {
+        BatchReportControl control;
+        control.processes = std::max(1, request.generators);
+        control.aborted = aborted;
+        control.finished = [&](std::size_t job, const ReportJobResult& made) {
+            const std::size_t i = jobRecord[job];
+            BatchRecordResult& r = out.records[i];
+            if (made.notStarted) return;
+            r.outputs.add(OutputKind::Pdf, jobs[job].pdfPath, made.made);
+            if (!made.made) r.pdfFailure = made.message;
+            r.state = r.outputs.ok() ? State::Exported : State::Failed;
+            tell(BatchExportEvent::Stage::Pdf, i, ++done);
+        };
+        RunReportGeneratorBatch(request.settings.installDir, jobs, control, &out.generatorStarted);
+    }
+    for (BatchRecordResult& r : out.records)
+        if (r.pdf && r.state == State::NotStarted && !r.outputs.ok()) r.state = State::Failed;
+    if (aborted()) out.aborted = true;
+    return out;
+}
+
+} // namespace lumo

@@ -1,0 +1,136 @@
+// The batch engine of Export Selected and lumo-cli export, with a stub workbook writer: a
+// record whose output fails is named once while the others are made, a stop between records
+// leaves the rest not started, and two records exported at once on two threads keep their
+// messages apart.
+
+#include "export/BatchExport.h"
+
+#include "core/AtomicFile.h"
+#include "core/UserInterface.h"
+#include "records/luTest.h"
+#include "report/GuiApplication.h"
+#include "tests/support/ScriptedUserInterface.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <latch>
+#include <thread>
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+using State = BatchRecordResult::State;
+
+class BatchExportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ensureGuiApplication();
+        for (int i = 1; i <= 3; ++i) {
+            luTest record;
+            record.numtests = 2;
+            record.tests[0].dpAmps[0] = 0.01;
+            record.tests[0].dpVolts[0] = 10;
+            const std::string file = dir.file("R" + std::to_string(i) + ".tst-lumo");
+            ASSERT_TRUE(record.save(file));
+            request.files.push_back(file);
+        }
+        request.settings.outputs = {OutputKind::Workbook};
+        request.settings.installDir = dir.path().string();
+        request.owner = &owner;
+        request.load = [](const std::string& file, luTest& record, std::string& why) {
+            why = file + " cannot be read";
+            return record.load(file, RecordSettings{});
+        };
+    }
+    // A workbook writer that fails for the file named, saying so on the record's channel.
+    void failWorkbookOf(const std::string& name) {
+        request.settings.writeWorkbookReport = [name](const luTest&, const std::string& path,
+                                                      UserInterface& channel) {
+            if (fs::path(path).stem() != name) return writeFileAtomic(path, "xlsx");
+            channel.ShowCaptioned("Failed", "Cannot save the workbook " + path + ".");
+            return false;
+        };
+    }
+
+    test::TempDir dir;
+    test::ScriptedUserInterface owner;
+    BatchExportRequest request;
+};
+
+TEST_F(BatchExportTest, ARecordThatFailsIsNamedOnceAndTheOthersAreMade) {
+    failWorkbookOf("R2");
+    std::vector<std::pair<std::size_t, std::size_t>> events; // record, done
+    const BatchExportResult batch = RunBatchExport(request, [&](const BatchExportEvent& e) {
+        EXPECT_EQ(e.stage, BatchExportEvent::Stage::Record);
+        EXPECT_EQ(e.total, 3u);
+        events.emplace_back(e.record, e.done);
+    });
+    EXPECT_EQ(events, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}, {1, 2}, {2, 3}}));
+    ASSERT_EQ(batch.records.size(), 3u);
+    EXPECT_EQ(batch.records[0].state, State::Exported);
+    EXPECT_EQ(batch.records[1].state, State::Failed);
+    EXPECT_EQ(batch.records[2].state, State::Exported);
+    EXPECT_EQ(batch.count(State::Exported), 2u);
+    EXPECT_TRUE(fs::exists(dir.file("Excel/R1.xlsx")));
+    EXPECT_TRUE(fs::exists(dir.file("Excel/R3.xlsx")));
+    EXPECT_FALSE(fs::exists(dir.file("Excel/R2.xlsx")));
+    // The failure is held in its record's result, once, and shown to nobody else.
+    const std::string said = "Cannot save the workbook " + dir.file("Excel/R2.xlsx") + ".";
+    EXPECT_EQ(batch.records[1].held, (std::vector<HeldMessages::Message>{{"Failed", said}}));
+    EXPECT_TRUE(batch.records[0].held.empty());
+    EXPECT_TRUE(batch.records[2].held.empty());
+    EXPECT_TRUE(owner.messages.empty());
+    EXPECT_TRUE(owner.waitDialogs.empty());
+    const ExportOutput* failed = batch.records[1].outputs.find(OutputKind::Workbook);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_FALSE(failed->written);
+}
+
+TEST_F(BatchExportTest, AStopBetweenRecordsLeavesTheRestNotStartedAndAnUnreadableOneIsNamed) {
+    failWorkbookOf("none");
+    ASSERT_TRUE(writeFileAtomic(request.files[0], "not a record"));
+    std::size_t seen = 0;
+    request.aborted = [&] { return seen == 2; };
+    const BatchExportResult batch =
+        RunBatchExport(request, [&](const BatchExportEvent&) { ++seen; });
+    EXPECT_TRUE(batch.aborted);
+    EXPECT_EQ(batch.records[0].state, State::Unreadable);
+    EXPECT_EQ(batch.records[0].loadError, request.files[0] + " cannot be read");
+    EXPECT_EQ(batch.records[1].state, State::Exported);
+    EXPECT_EQ(batch.records[2].state, State::NotStarted);
+    EXPECT_FALSE(fs::exists(dir.file("Excel/R3.xlsx")));
+}
+
+// Two records at once, each on a thread of its own, both in their writer at the same time:
+// each record's messages are its own.
+TEST_F(BatchExportTest, TwoRecordsExportedAtOnceKeepTheirMessagesApart) {
+    std::latch bothWriting(2);
+    request.settings.writeWorkbookReport = [&](const luTest&, const std::string& path,
+                                               UserInterface& channel) {
+        bothWriting.arrive_and_wait();
+        channel.ShowCaptioned("Failed", "workbook " + fs::path(path).stem().string());
+        channel.ShowCaptioned("Failed", "again " + fs::path(path).stem().string());
+        return false;
+    };
+    BatchRecordResult first, second;
+    std::thread a([&] { first = ExportBatchRecord(request, 0); });
+    std::thread b([&] { second = ExportBatchRecord(request, 1); });
+    a.join();
+    b.join();
+    EXPECT_EQ(first.held, (std::vector<HeldMessages::Message>{{"Failed", "workbook R1"},
+                                                              {"Failed", "again R1"}}));
+    EXPECT_EQ(second.held, (std::vector<HeldMessages::Message>{{"Failed", "workbook R2"},
+                                                               {"Failed", "again R2"}}));
+    EXPECT_EQ(first.state, State::Failed);
+    EXPECT_EQ(second.state, State::Failed);
+    // The page images the workbook places were drawn on both threads, each whole.
+    for (const char* name : {"R1", "R2"})
+        EXPECT_TRUE(fs::exists(dir.file(std::string("Xml/") + name + " - Test Summary.bmp")));
+    EXPECT_TRUE(owner.messages.empty());
+}
+
+} // namespace
+} // namespace lumo
