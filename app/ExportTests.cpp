@@ -44,9 +44,9 @@ ExportTestsResult ExportTests(ExportKind kind, ExportTestsContext& context, CApp
         const std::string out = exportOutputPath(*folder, name, kind);
         // A record that cannot be read or an output that cannot be written is skipped, as the
         // others go on; the status bar names it.
-        const bool ok =
-            record.load(dlg.pathOf(name), settings) &&
-            (kind == ExportKind::Text ? ExportText(record, out) : ExportWorkbook(record, out, ui()));
+        const bool ok = record.load(dlg.pathOf(name), settings) &&
+                        (kind == ExportKind::Text ? ExportText(record, out)
+                                                  : ExportWorkbook(record, out, ui()));
         (ok ? result.written : result.failed).push_back(out);
     }
     context.store.writeString("AppInfo", "ExportDir", *folder);
