@@ -133,15 +133,19 @@ JobReportRow jobReportRow(const luTest& record, const std::optional<Assessment>&
 }
 
 std::string verdictReason(const Assessment& assessment) {
-    std::vector<std::string> fails;
+    if (assessment.overall == Verdict::Ok) return "every check passed";
+    // The checks that decided it, each by its tap, its name and its reason in a few words
+    // (what to do about an open one is on the record's assessment page).
+    const CheckResult deciding =
+        assessment.overall == Verdict::NotOk ? CheckResult::Fail : CheckResult::Inconclusive;
+    std::vector<std::string> named;
     for (const TapAssessment& tap : assessment.taps)
         for (const CheckOutcome& c : tap.checks)
-            if (c.result == CheckResult::Fail)
-                fails.push_back((tap.tap.empty() ? cformat("test %d", tap.test) : tap.tap) + " " +
+            if (c.result == deciding)
+                named.push_back((tap.tap.empty() ? cformat("test %d", tap.test) : tap.tap) + " " +
                                 c.check + ": " + c.reason);
-    const std::vector<std::string>& named =
-        assessment.overall == Verdict::NotOk ? fails : assessment.missing;
-    if (assessment.overall == Verdict::Ok || named.empty()) return "every check passed";
+    if (named.empty()) named = assessment.missing; // "the record has no tests"
+    if (named.empty()) return {};
     std::string out = named.front();
     if (named.size() > 1) out += cformat(" (and %zu more)", named.size() - 1);
     return out;

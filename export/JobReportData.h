@@ -37,8 +37,8 @@ struct JobReportRow {
 JobReportRow jobReportRow(const luTest& record, const std::optional<Assessment>& assessment);
 
 // Why an assessment came to its verdict, in a line: the first FAIL ("X1-X3 ratio: ..."), for
-// an INCOMPLETE one what is missing (the first, and how many more), for OK "every check
-// passed".
+// an INCOMPLETE one the first open check ("X1-X5 class: Rct not known"), each with how many
+// more; for OK "every check passed".
 std::string verdictReason(const Assessment& assessment);
 
 // Texts compared as a person reads them: runs of digits by their numbers (FEEDER 2 before

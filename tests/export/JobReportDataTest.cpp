@@ -110,20 +110,29 @@ TEST(JobReportRow, TheVerdictsReasonIsItsFirstFailOrWhatIsMissing) {
         return c;
     };
     Assessment a;
-    a.taps = {{1, "X1-X5", 600, 5, {check("polarity", CheckResult::Pass, "in phase")}},
+    a.taps = {{1,
+               "X1-X5",
+               600,
+               5,
+               {check("polarity", CheckResult::Pass, "in phase"),
+                check("class", CheckResult::Inconclusive, "Rct not known")}},
               {2,
                "",
                300,
                5,
                {check("ratio", CheckResult::Fail, "beyond the ratio tolerance"),
                 check("class", CheckResult::Fail, "Ie(E) above the limit")}}};
-    a.missing = {"X1-X5 class: Rct not known", "test 2 knee-per-turn: no nameplate ratio"};
+    // The missing list carries what to do as well: the table keeps to the reason.
+    a.missing = {"X1-X5 class: Rct not known: give Rct in the CT's rating"};
     a.overall = Verdict::NotOk;
     EXPECT_EQ(verdictReason(a), "test 2 ratio: beyond the ratio tolerance (and 1 more)");
     a.overall = Verdict::Incomplete;
-    EXPECT_EQ(verdictReason(a), "X1-X5 class: Rct not known (and 1 more)");
+    EXPECT_EQ(verdictReason(a), "X1-X5 class: Rct not known");
     a.overall = Verdict::Ok;
     EXPECT_EQ(verdictReason(a), "every check passed");
+    Assessment none; // no tests: what is missing says so
+    none.missing = {"the record has no tests"};
+    EXPECT_EQ(verdictReason(none), "the record has no tests");
     EXPECT_EQ(jobReportRow(recordOf({{4, 600, 5, 120}}), std::nullopt).verdictReason, "");
 }
 
