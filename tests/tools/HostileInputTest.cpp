@@ -8,6 +8,7 @@
 #include "app/settings/RatingLibrary.h"
 #include "core/AtomicFile.h"
 #include "core/FileLock.h"
+#include "core/TextEncoding.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TestSupport.h"
 
@@ -212,8 +213,8 @@ TEST_F(RatingLibraryFixture, ATextThatIsNotUtf8IsRefusedWithoutAnAbort) {
     for (const auto& [maker, serial] : cases) {
         const CliRun r = run({"rating", "set", maker, serial, "class=C400"});
         EXPECT_EQ(r.code, 2);
-        EXPECT_NE(r.err.find("has a character the device cannot store"), std::string::npos)
-            << r.err;
+        EXPECT_NE(r.err.find("is not UTF-8 text"), std::string::npos) << r.err;
+        EXPECT_TRUE(isUtf8(r.err)) << "the bytes given are shown as text";
         EXPECT_EQ(readWholeFile(library().string()).value_or(""), before);
     }
 }

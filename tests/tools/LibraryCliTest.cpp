@@ -1,6 +1,7 @@
 // lumo-cli library: add with its counts, find and history as JSON, limits, and a library that
 // cannot be used; on the SQLite file of a temporary data folder and on the test server.
 
+#include "core/TextEncoding.h"
 #include "library/WaitingRecords.h"
 #include "tests/library/LibraryFixtures.h"
 #include "tests/library/TestLibraries.h"
@@ -385,6 +386,48 @@ TEST(LibraryCliFaultTest, ALibraryThatCannotBeUsedIsNamedAndLeftAlone) {
     const auto fromEnv = run({"library", "find"});
     EXPECT_NE(fromEnv.err.find("holds a password"), std::string::npos);
     EXPECT_EQ(fromEnv.err.find("secret"), std::string::npos) << fromEnv.err;
+}
+
+// A file name holding a tab, a line break or an escape sequence stays on its one TSV line and
+// never reaches the terminal as a command; a name that is not UTF-8 is shown by the file-name
+// rule, never as raw bytes.
+TEST(LibraryCliFaultTest, NamesPrintAsOneLineOfText) {
+    test::TempDir dir;
+    test::EnvGuard data("XDG_DATA_HOME", dir.file("data").c_str());
+    test::EnvGuard env("LUMO_LIBRARY", nullptr);
+    fs::create_directories(dir.path() / "r");
+    ASSERT_TRUE(test::writeRecord(dir.file("r/a\tb\nc\x1b[31m.tst-lumo"), {}));
+    ASSERT_TRUE(test::writeRecord(dir.file("r/Station M\xfchle.tst-lumo"), {.serial = "M"}));
+    const auto added = run({"library", "add", "--verbose", dir.file("r")});
+    EXPECT_EQ(added.out, "added 1, updated 0, unchanged 0, unreadable 1\n");
+    EXPECT_EQ(added.err, "lumo-cli: " + dir.file("r/Station M\u00fchle.tst-lumo") +
+                             ": its name is not UTF-8 text, which the library cannot keep (rename "
+                             "it)\n");
+    const auto found = run({"library", "find"});
+    EXPECT_EQ(found.out, "2019-05-14\tVoltran\tCT-1001\tNorthfield Utility\t" +
+                             dir.file("r/a\\tb\\nc\\x1B[31m.tst-lumo") + "\n");
+}
+
+// A manufacturer or serial number that is not UTF-8 is bad input for every command that
+// takes one, told without its raw bytes.
+TEST(LibraryCliFaultTest, AHeaderTextThatIsNotUtf8IsBadInput) {
+    test::TempDir dir;
+    test::EnvGuard data("XDG_DATA_HOME", dir.file("data").c_str());
+    test::EnvGuard env("LUMO_LIBRARY", nullptr);
+    const std::vector<std::vector<std::string>> commands = {
+        {"library", "history", "Volt\xe9", "CT-1"},
+        {"library", "history", "Voltran", "CT\xff"},
+        {"library", "find", "--serial", "\xff1"},
+        {"library", "find", "--manufacturer", "M\xfcller"},
+        {"library", "find", "--company", "\xc3"},
+        {"rating", "show", "Voltran", "CT\xff"},
+    };
+    for (const auto& args : commands) {
+        const auto r = run(args);
+        EXPECT_EQ(r.code, 2) << args[1] << " " << args.back() << ": " << r.err;
+        EXPECT_TRUE(isUtf8(r.err)) << r.err;
+        EXPECT_NE(r.err.find("not UTF-8"), std::string::npos) << r.err;
+    }
 }
 
 // A server whose backend stops (SIGSTOP) while a command waits on it: the command ends at its

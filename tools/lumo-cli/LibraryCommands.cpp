@@ -51,6 +51,40 @@ struct LimitsOptions {
     std::optional<double> volts, ratio;
 };
 
+// A text as a terminal line shows it: the characters of the file-name rule (a byte that is not
+// UTF-8 as its code-page character), with a backslash, a tab, a line break and every other
+// control character written as an escape, so a name can neither split a TSV line nor reach the
+// terminal as a command.
+std::string shownText(std::string_view text) {
+    std::string out;
+    for (const char32_t c : textCharacters(text)) {
+        if (c == U'\\')
+            out += "\\\\";
+        else if (c == U'\t')
+            out += "\\t";
+        else if (c == U'\n')
+            out += "\\n";
+        else if (c == U'\r')
+            out += "\\r";
+        else if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+            out += cformat("\\x%02X", static_cast<unsigned>(c));
+        else
+            appendUtf8(out, c);
+    }
+    return out;
+}
+
+// A record header text given on the command line is UTF-8, as the library keeps it: other
+// bytes are bad input, named as shownText shows them.
+CLI::Validator utf8TextValidator() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            if (isUtf8(value)) return {};
+            return "\"" + shownText(value) + "\" is not UTF-8 text";
+        },
+        "TEXT");
+}
+
 void addCommon(CLI::App& command, Common& c, const char* jsonHelp) {
     command
         .add_option("--library", c.url,
@@ -140,7 +174,7 @@ ExitStatus runAdd(const AddCommandOptions& o, Io& io) {
     const AddSummary s = addToLibrary(library, o.paths, options);
     if (o.verbose)
         for (const AddProblem& p : s.problems)
-            io.err << "lumo-cli: " << p.path << ": " << p.reason << "\n";
+            io.err << "lumo-cli: " << shownText(p.path) << ": " << p.reason << "\n";
     if (!s.error.empty()) {
         io.err << "lumo-cli: " << s.error << "\n";
         // Files, not records: those left out were never read, so some may be no records.
@@ -212,9 +246,11 @@ ExitStatus runFind(const FindOptions& o, Io& io) {
         io.out << jsonText(list);
         return ExitStatus::Done;
     }
+    // One line a record, whatever its texts hold.
     for (const FoundRecord& f : *found)
-        io.out << (f.date.empty() ? "----------" : f.date) << "\t" << f.manufacturer << "\t"
-               << f.serialnumber << "\t" << f.company << "\t" << f.path << "\n";
+        io.out << (f.date.empty() ? "----------" : f.date) << "\t" << shownText(f.manufacturer)
+               << "\t" << shownText(f.serialnumber) << "\t" << shownText(f.company) << "\t"
+               << shownText(f.path) << "\n";
     return ExitStatus::Done;
 }
 
@@ -289,8 +325,8 @@ void writeHistory(const CtHistory& history, std::ostream& out) {
                    history.limits.voltsPercent, history.limits.ratioPercent);
     for (std::size_t r = 0; r < history.records.size(); ++r) {
         const HistoryEntry& e = history.records[r];
-        out << (e.found.date.empty() ? "(no date)" : e.found.date) << "  " << e.found.path
-            << (r == history.baseline ? "  (baseline)" : "") << "\n";
+        out << (e.found.date.empty() ? "(no date)" : e.found.date) << "  "
+            << shownText(e.found.path) << (r == history.baseline ? "  (baseline)" : "") << "\n";
         for (const HistoryTest& t : e.tests) {
             const std::string tap = tapName(t.test.tap);
             const std::string knee = t.knee.found()
@@ -339,8 +375,8 @@ ExitStatus runHistory(const HistoryOptions& o, Io& io) {
     }
     if (read->history.records.empty()) {
         io.err << "lumo-cli: the library holds no record of manufacturer \""
-               << trimmedText(o.manufacturer) << "\", serial number \"" << trimmedText(o.serial)
-               << "\"\n";
+               << shownText(trimmedText(o.manufacturer)) << "\", serial number \""
+               << shownText(trimmedText(o.serial)) << "\"\n";
         writePossiblySame(read->possiblySame, io.err);
         return ExitStatus::Failed;
     }
@@ -439,7 +475,7 @@ void addLibraryCommands(CommandSet& commands) {
           std::tuple{"--company", &find.filter.company, "a part of the company"},
           std::tuple{"--station", &find.filter.station, "a part of the station"},
           std::tuple{"--circuit", &find.filter.circuit, "a part of the circuit"}})
-        findCommand.add_option(name, *text, help)->option_text("TEXT");
+        findCommand.add_option(name, *text, help)->option_text("TEXT")->check(utf8TextValidator());
     findCommand.add_option("--from", find.filter.from, "tested on or after DATE (YYYY-MM-DD)")
         ->check(isoDateValidator());
     findCommand.add_option("--to", find.filter.to, "tested on or before DATE (YYYY-MM-DD)")
@@ -454,10 +490,12 @@ void addLibraryCommands(CommandSet& commands) {
     historyCommand
         .add_option("MANUFACTURER", history.manufacturer,
                     "the CT's manufacturer as the record header carries it (may be \"\")")
+        ->check(utf8TextValidator())
         ->required();
     historyCommand
         .add_option("SERIAL", history.serial,
                     "the CT's serial number as the record header carries it")
+        ->check(utf8TextValidator())
         ->required();
     historyCommand.add_option("--baseline", history.baseline,
                               "the record every test is set against (one of the CT's record "

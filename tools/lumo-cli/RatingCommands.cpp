@@ -87,6 +87,12 @@ bool recordKey(const CtOptions& o, Io& io, std::string& manufacturer, std::strin
     for (const auto& [text, what, out] :
          {std::tuple{&o.manufacturer, "manufacturer", &manufacturer},
           std::tuple{&o.serial, "serial number", &serial}}) {
+        if (!isUtf8(*text)) {
+            // Shown by the file-name rule: the terminal gets text, not the bytes given.
+            io.err << "lumo-cli: the " << what << " \"" << fileNameToUtf8(*text)
+                   << "\" is not UTF-8 text\n";
+            return false;
+        }
         std::optional<std::string> bytes = utf8ToCodePage(*text);
         if (!bytes) {
             io.err << "lumo-cli: the " << what << " \"" << *text
