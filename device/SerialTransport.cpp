@@ -8,66 +8,23 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <thread>
-#include <unistd.h>
 
 namespace lumo {
 namespace {
 
 constexpr std::size_t kWritePiece = 128;
 
-bool speedFor(int baud, speed_t& out) {
-    switch (baud) {
-    case 1200:
-        out = B1200;
-        return true;
-    case 2400:
-        out = B2400;
-        return true;
-    case 4800:
-        out = B4800;
-        return true;
-    case 9600:
-        out = B9600;
-        return true;
-    case 19200:
-        out = B19200;
-        return true;
-    case 38400:
-        out = B38400;
-        return true;
-    case 57600:
-        out = B57600;
-        return true;
-    case 115200:
-        out = B115200;
-        return true;
-    case 230400:
-        out = B230400;
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Only a folder of our own that nobody else may write into holds the trace: the file is
-// created there, never followed through a link.
-bool isPrivateFolder(const std::string& folder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (st.st_uid != ::geteuid()) return false;
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 } // namespace
+
+CSerialCom::CSerialCom(std::unique_ptr<SerialBackend> backend) : backend_(std::move(backend)) {}
 
 CSerialCom::~CSerialCom() {
     ClosePort();
+}
+
+void CSerialCom::SetBackend(std::unique_ptr<SerialBackend> backend) {
+    ClosePort();
+    backend_ = std::move(backend);
 }
 
 void CSerialCom::Apply(const DeviceSettings& s) {
@@ -98,12 +55,15 @@ std::string serialOpenErrorText(const std::string& path, int err) {
 }
 
 bool CSerialCom::OpenPort(bool showErrors) {
-    if (fd_ >= 0) return true;
+    if (port_) return true;
+    if (!backend_) backend_ = makeTermiosBackend();
     const std::string path = DevicePath();
-    // Non-blocking, so that neither the open nor a read can hang on a silent line.
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
+    SerialOpenResult opened = backend_->Open(path, baudRate_);
+    switch (opened.failure) {
+    case SerialOpenFailure::None:
+        break;
+    case SerialOpenFailure::CannotOpen: {
+        const int err = opened.systemError;
         openError_ = cformat("Can't open com port for device %s error=%d", path.c_str(), err);
         if (!showErrors) return false;
         if (portAdvice_) {
@@ -112,63 +72,35 @@ bool CSerialCom::OpenPort(bool showErrors) {
             s.comPort = portNumber_;
             s.comDevice = devicePath_;
             s.portChoice = portChoice_;
-            ui().ShowWarning(
-                cformat("Can't open com port for device %s error=%d", path.c_str(), err) + "\n\n" +
-                portAdviceLines(s, checkFromOpenError(path, err)));
+            ui().ShowWarning(openError_ + "\n\n" +
+                             portAdviceLines(s, checkFromOpenError(path, err)));
         } else {
             ui().ShowWarning(serialOpenErrorText(path, err));
         }
         return false;
     }
-    speed_t speed{};
-    if (!speedFor(baudRate_, speed)) {
+    case SerialOpenFailure::BadSpeed:
         openError_ = "Can't initialize com port";
-        if (showErrors) ui().ShowWarning("Can't initialize com port");
-        ::close(fd);
+        if (showErrors) ui().ShowWarning(openError_);
         return false;
-    }
-    termios tio{};
-    bool ok = ::tcgetattr(fd, &tio) == 0;
-    if (ok) {
-        // 8 data bits, no parity, 1 stop bit, no flow control, raw bytes both ways.
-        ::cfmakeraw(&tio);
-        tio.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS | CSIZE);
-        tio.c_cflag |= CS8 | CLOCAL | CREAD;
-        tio.c_cc[VMIN] = 0;
-        tio.c_cc[VTIME] = 0;
-        ok = ::cfsetispeed(&tio, speed) == 0 && ::cfsetospeed(&tio, speed) == 0 &&
-             ::tcsetattr(fd, TCSANOW, &tio) == 0;
-    }
-    if (!ok) {
+    case SerialOpenFailure::SettingsRefused:
         openError_ = "Can't initialize com settings";
-        if (showErrors) ui().ShowWarning("Can't initialize com settings");
-        ::close(fd);
+        if (showErrors) ui().ShowWarning(openError_);
         return false;
     }
-    ::ioctl(fd, TIOCEXCL); // no second opener while we hold the line
-    fd_ = fd;
+    if (!opened.port) return false;
+    port_ = std::move(opened.port);
     openTrace();
     return true;
 }
 
 void CSerialCom::openTrace() {
     lastDirection_ = Direction::None;
-    const std::string folder = traceFolder_.empty() ? defaultTraceFolder() : traceFolder_;
-    if (folder.empty() || !isPrivateFolder(folder)) return;
-    const std::string file = folder + "/serial.txt";
-    const int tfd =
-        ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (tfd < 0) return;
-    trace_ = ::fdopen(tfd, "w");
-    if (!trace_) ::close(tfd);
+    trace_ = backend_->OpenTrace(traceFolder_.empty() ? defaultTraceFolder() : traceFolder_);
 }
 
 bool CSerialCom::ClosePort() {
-    if (fd_ >= 0) {
-        ::ioctl(fd_, TIOCNXCL);
-        ::close(fd_);
-        fd_ = -1;
-    }
+    port_.reset();
     if (trace_) {
         std::fclose(trace_);
         trace_ = nullptr;
@@ -194,17 +126,16 @@ bool CSerialCom::writePiece(const char* data, std::size_t n) {
     t.Start(2000 + static_cast<std::uint32_t>(n * 10000 /
                                               static_cast<std::size_t>(std::max(baudRate_, 1))));
     while (n > 0) {
-        const ssize_t w = ::write(fd_, data, n);
+        const long w = port_->Write(data, n);
         if (w > 0) {
             data += w;
             n -= static_cast<std::size_t>(w);
             continue;
         }
-        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (w < 0) return false;
         if (t.Expired()) return false;
         clock_->WaitFor(t.Remaining() + 1, [this](std::uint32_t ms) {
-            pollfd p{fd_, POLLOUT, 0};
-            return ::poll(&p, 1, static_cast<int>(ms)) > 0;
+            return port_->WaitWritable(static_cast<int>(ms));
         });
     }
     return true;
@@ -213,7 +144,7 @@ bool CSerialCom::writePiece(const char* data, std::size_t n) {
 bool CSerialCom::SendBytes(const void* data, std::size_t length) {
     if (!OpenPort(true)) return false;
     // Whatever an earlier command left unread is not the reply to this one.
-    ::tcflush(fd_, TCIFLUSH);
+    port_->PurgeInput();
     const char* p = static_cast<const char*>(data);
     trace(Direction::Send, p, length);
     for (std::size_t done = 0; done < length; done += kWritePiece)
@@ -224,12 +155,9 @@ bool CSerialCom::SendBytes(const void* data, std::size_t length) {
 bool CSerialCom::waitReadable(std::uint32_t ms) {
     bool lost = false;
     clock_->WaitFor(ms, [this, &lost](std::uint32_t realMs) {
-        pollfd p{fd_, POLLIN, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(realMs));
-        // Nothing is queued (the caller asked), so a hang-up or an error here is a line that
-        // will bring nothing more: poll would report it at once for ever.
-        lost = r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
-        return r > 0;
+        const SerialPortHandle::Wait w = port_->WaitReadable(static_cast<int>(realMs));
+        lost = w == SerialPortHandle::Wait::Lost;
+        return w != SerialPortHandle::Wait::Quiet;
     });
     return !lost;
 }
@@ -244,25 +172,24 @@ bool CSerialCom::ReadBytes(void* buffer, std::size_t count, int timeoutMs) {
         if (timer.Expired()) return false;
         ui().PumpMessages(kMessagesPerPass);
         if (abort_) return false;
-        int queued = 0;
-        if (::ioctl(fd_, FIONREAD, &queued) != 0) {
-            if (errno == EINTR) continue;
+        const long queued = port_->QueuedInput();
+        if (queued < 0) {
             linkLost_ = true; // the terminal is gone (EIO after a hang-up)
             return false;
         }
-        const std::size_t take = std::min(static_cast<std::size_t>(std::max(queued, 0)), count);
+        const std::size_t take = std::min(static_cast<std::size_t>(queued), count);
         if (take == 0) {
-            // Sleep in poll() for one polling pass at most, less when the time-out is nearer.
+            // Sleep until input comes, for one polling pass at most, less when the time-out is
+            // nearer.
             if (!waitReadable(timer.Remaining() + 1)) {
                 linkLost_ = true;
                 return false;
             }
             continue;
         }
-        const ssize_t r = ::read(fd_, p, take);
-        if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (r <= 0) {
-            // Bytes were queued, so nothing read is a line that failed.
+        const long r = port_->Read(p, take);
+        if (r == 0) continue;
+        if (r < 0) {
             linkLost_ = true;
             return false;
         }

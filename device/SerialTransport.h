@@ -1,13 +1,15 @@
 #pragma once
-// CSerialCom: the byte transport over a serial port (termios). It opens lazily on first
-// use, discards unread input before every send, reads an exact count of bytes or one line
-// within a time-out while keeping the user interface alive, and traces its traffic into
-// serial.txt when the per-user trace folder exists.
+// CSerialCom: the byte transport over a serial port. It opens lazily on first use, discards
+// unread input before every send, reads an exact count of bytes or one line within a time-out
+// while keeping the user interface alive, and traces its traffic into serial.txt when the
+// per-user trace folder exists. The port itself is the platform's, behind SerialBackend.
 
 #include "device/DeviceSettings.h"
+#include "device/SerialBackend.h"
 #include "device/Transport.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace lumo {
@@ -19,7 +21,8 @@ std::string serialOpenErrorText(const std::string& path, int err);
 
 class CSerialCom : public Transport {
   public:
-    CSerialCom() = default;
+    // backend: the serial ports to use; nullptr selects termios.
+    explicit CSerialCom(std::unique_ptr<SerialBackend> backend = nullptr);
     ~CSerialCom() override;
     CSerialCom(const CSerialCom&) = delete;
     CSerialCom& operator=(const CSerialCom&) = delete;
@@ -27,6 +30,8 @@ class CSerialCom : public Transport {
     // Closes the port and takes port, device path, baud rate and trace folder from s; they
     // take effect at the next open.
     void Apply(const DeviceSettings& s);
+    // Replaces the backend (closing the port); tests use a fake one.
+    void SetBackend(std::unique_ptr<SerialBackend> backend);
     void SetPortNumber(int port) { portNumber_ = port; }
     void SetDevicePath(std::string path) { devicePath_ = std::move(path); }
     void SetBaudRate(int baud) { baudRate_ = baud; }
@@ -40,7 +45,7 @@ class CSerialCom : public Transport {
 
     // /dev/ttyS(n-1) for port n, or the device path when one is set.
     std::string DevicePath() const;
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return port_ != nullptr; }
     bool IsTracing() const { return trace_ != nullptr; }
 
     bool OpenPort(bool showErrors) override;
@@ -65,7 +70,8 @@ class CSerialCom : public Transport {
     int portNumber_ = 1;
     std::string devicePath_;
     int baudRate_ = 19200;
-    int fd_ = -1;
+    std::unique_ptr<SerialBackend> backend_;
+    std::unique_ptr<SerialPortHandle> port_;
     bool swallowLineFeed_ = true; // one more byte is consumed after a carriage return
     std::string traceFolder_;
     std::FILE* trace_ = nullptr;
