@@ -1,6 +1,7 @@
 #include "app/CtHistoryPage.h"
 
 #include "core/CFormat.h"
+#include "records/DerivedFigures.h"
 #include "records/TapNames.h"
 #include "report/GraphGeometry.h"
 
@@ -236,7 +237,7 @@ std::vector<std::vector<std::string>> ctHistoryTable(const CtHistoryPageData& da
         }
         table.push_back({dateText(*r.entry), std::to_string(t.test.test),
                          t.matchedBy == MatchedBy::Tap ? "" : mark, cformat("%.4f", t.test.ratio),
-                         cformat("%+.4f", t.test.ratioError),
+                         signedRatioErrorText(t.test.ratioError),
                          t.test.phase > 360 ? "N/A" : cformat("%.2f", t.test.phase), t.knee.method,
                          t.knee.found() ? cformat("%.1f", t.knee.volts) : "none",
                          t.knee.found() ? cformat("%.4f", t.knee.amps) : "none", volts, ratio,

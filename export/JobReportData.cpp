@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <numeric>
 
@@ -108,16 +109,18 @@ JobReportRow jobReportRow(const luTest& record, const std::optional<Assessment>&
     const std::vector<int> order = reportOrder(record);
     for (std::size_t p = 0; p < order.size(); ++p) {
         const TestResult& t = record.tests[static_cast<std::size_t>(order[p])];
+        // A test without a tap name is called by the record's own test number, as everywhere.
         std::string tap = tapName(t.nTapConnection);
-        if (tap.empty()) tap = cformat("Test %d", static_cast<int>(p + 1));
+        if (tap.empty()) tap = cformat("Test %d", order[p] + 1);
         row.taps += (row.taps.empty() ? "" : ", ") + tap;
-        // A ratio the device did not measure is 0: no error to speak of. Otherwise the error
-        // is the one the record's own report shows, "N/A" (none) when exact.
-        if (!(t.fTestRatio > 0)) continue;
-        const auto e = ratioError(t);
-        if (e && (!worst || *e > *worst)) worst = e, worstTap = tap;
+        // A ratio the device did not measure is 0: no error to speak of. The worst is the
+        // largest either way, shown signed as LUMO's own pages show it.
+        const auto e = signedRatioError(t);
+        if (e && (!worst || std::fabs(*e) > std::fabs(*worst))) worst = e, worstTap = tap;
     }
-    row.worstRatioError = worst ? cformat("%4.4lf", *worst) + " (" + worstTap + ")" : "N/A";
+    row.worstRatioError = worst ? signedRatioErrorText(*worst) + " (" + worstTap + ", " +
+                                      ratioErrorSense(*worst) + ")"
+                                : "N/A";
     row.fullTapKnee = "N/A";
     if (const int full = fullTapTest(record, assessment); full >= 0) {
         const TestResult& t = record.tests[static_cast<std::size_t>(full)];

@@ -90,8 +90,7 @@ IndexedRecord indexRecord(const luTest& record) {
         it.nameplateNum = t.nNamePlateNum;
         it.nameplateDen = t.fNamePlateDen;
         it.ratio = t.fTestRatio;
-        const auto n = nameplateRatio(t);
-        if (n && *n != 0 && t.fTestRatio != 0) it.ratioError = (t.fTestRatio - *n) / *n * 100.0;
+        it.ratioError = signedRatioError(t).value_or(0);
         it.phase = t.fTestPhase;
         it.knee10Volts = t.fKneeVtg10;
         it.knee10Amps = t.fKneeCur10;

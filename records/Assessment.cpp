@@ -623,7 +623,7 @@ Assessment assess(const luTest& record, const CtRating& rating,
     for (int i = 0; i < count; ++i) {
         const TestResult& t = record.tests[static_cast<std::size_t>(i)];
         TapInputs in{t, kneesOf(i), tapName(t.nTapConnection), positiveRatio(t), {}, {}, {}, false};
-        if (in.kn && t.fTestRatio > 0) in.error = (t.fTestRatio - *in.kn) / *in.kn * 100;
+        in.error = signedRatioError(t);
         if (const auto it = rating.rctOhms.find(in.tap); it != rating.rctOhms.end())
             in.rct = it->second;
         else if (showsWindingResistance(t) && t.fWindingRes > 0)

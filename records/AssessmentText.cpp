@@ -3,6 +3,7 @@
 
 #include "core/CFormat.h"
 #include "records/Assessment.h"
+#include "records/DerivedFigures.h"
 #include "records/StandardKnees.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ std::string two(double x, int decimals = 2) {
     return cformat("%.*f", decimals, x);
 }
 
-std::string signedPercent(double x, int decimals = 2) {
+std::string signedPercent(double x, int decimals) {
     return cformat("%+.*f %%", decimals, x);
 }
 
@@ -181,10 +182,17 @@ std::string recordKneeAlone(std::string_view recordLabel, std::optional<double> 
                   : std::string();
 }
 
-// The decimals of a ratio error and its limit where "+0.12 %" and "0.12" would not show how
-// they compare.
+// The decimals of a ratio error and its limit where the error's usual four and the limit's own
+// would not show how they compare.
+constexpr int kRatioErrorDecimals = 4;
 std::optional<int> errorDecimals(double error, double limit) {
-    return partingDecimals(std::fabs(error), 2, limit, numDecimals(limit));
+    return partingDecimals(std::fabs(error), kRatioErrorDecimals, limit, numDecimals(limit));
+}
+
+// The ratio error as LUMO's own pages write it (signedRatioErrorText), or in `decimals` where
+// those part it from its limit: "+0.1200 %".
+std::string errorText(double error, std::optional<int> decimals) {
+    return (decimals ? signedPercent(error, *decimals) : signedRatioErrorText(error) + " %");
 }
 
 std::string ratioPartText(const CheckOutcome& c) {
@@ -192,7 +200,7 @@ std::string ratioPartText(const CheckOutcome& c) {
     const double limit = c.value("ratioLimit").value_or(0);
     if (!error) return "ratio not measured";
     const auto d = errorDecimals(*error, limit);
-    return "ratio " + signedPercent(*error, d.value_or(2)) +
+    return "ratio " + errorText(*error, d) +
            (atMost(std::fabs(*error), limit) ? " within " : " beyond ") +
            num(limit, d.value_or(numDecimals(limit))) + " %";
 }
@@ -202,15 +210,20 @@ std::string ratioLine(const TapAssessment& tap, const CheckOutcome& c) {
     std::string s = "Ratio " + tapLabel(tap);
     if (!km || !kn || !error) return s + ending(c);
     // A FAIL shows the tolerance; where the error and the tolerance would print alike, both get
-    // the decimals that part them, and the measured ratio enough to recompute the error.
+    // the decimals that part them. Where the error lies so near the tolerance that the ratios'
+    // own two decimals could not tell it from it, the ratios get enough to recompute it.
     const auto tolerance = c.value("tolerance");
     std::optional<int> d;
-    if (c.result == CheckResult::Fail && tolerance) d = errorDecimals(*error, *tolerance);
-    const int kd = d ? factorDecimals(d.value_or(2), 100 / *kn, 2) : 2;
-    s += ": " + two(*km, kd) + " against " + two(*kn, kd) + " (" +
-         signedPercent(*error, d.value_or(2)) + ")";
+    bool near = false;
+    if (c.result == CheckResult::Fail && tolerance) {
+        d = errorDecimals(*error, *tolerance);
+        near = partingDecimals(std::fabs(*error), 2, *tolerance, numDecimals(*tolerance))
+                   .has_value();
+    }
+    const int kd = near ? factorDecimals(d.value_or(kRatioErrorDecimals), 100 / *kn, 2) : 2;
+    s += ": " + two(*km, kd) + " against " + two(*kn, kd) + " (" + errorText(*error, d) + ")";
     if (c.result == CheckResult::Fail)
-        s += " beyond " + (d ? num(*tolerance, d.value_or(2)) : num(tolerance)) + " %";
+        s += " beyond " + (d ? num(*tolerance, *d) : num(tolerance)) + " %";
     return s + ending(c);
 }
 

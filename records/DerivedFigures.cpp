@@ -25,6 +25,28 @@ std::string ratioErrorText(const TestResult& t, const char* format) {
     return e ? cformat(format, *e) : "N/A";
 }
 
+std::optional<double> signedRatioError(double measured, double nameplate) {
+    if (!(measured > 0) || !(nameplate > 0)) return std::nullopt;
+    return (measured - nameplate) / nameplate * 100;
+}
+
+std::optional<double> signedRatioError(const TestResult& t) {
+    const auto n = nameplateRatio(t);
+    return n ? signedRatioError(t.fTestRatio, *n) : std::nullopt;
+}
+
+std::string signedRatioErrorText(double percent) {
+    const std::string s = cformat("%+.4f", percent);
+    return s == "+0.0000" || s == "-0.0000" ? "0.0000" : s;
+}
+
+std::string ratioErrorSense(double percent) {
+    const std::string s = signedRatioErrorText(percent);
+    if (s.front() == '+') return "measured ratio above nameplate";
+    if (s.front() == '-') return "measured ratio below nameplate";
+    return "measured ratio on nameplate";
+}
+
 Polarity polarityClass(double phaseDegrees) {
     double a = phaseDegrees;
     if (a < 0) a += 360;

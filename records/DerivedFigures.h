@@ -21,6 +21,20 @@ std::optional<double> ratioError(const TestResult& t);
 // exactly 0; else the error in the caller's printf format (e.g. "%4.4lf").
 std::string ratioErrorText(const TestResult& t, const char* format);
 
+// The ratio error as LUMO's own pages show it (the assessment, the job report, the record
+// library's history and CT History): signed, (measured - N) / N x 100 in percent, so positive
+// where the measured ratio is above the nameplate's. nullopt where there is none: no nameplate
+// ratio (a denominator or N of 0) or no measured ratio (0 or below). The report pages and the
+// exports keep their own rule above (ratioErrorText), unsigned.
+std::optional<double> signedRatioError(const TestResult& t);
+std::optional<double> signedRatioError(double measured, double nameplate);
+// The one way those pages write it: the sign and four decimals, "+0.1200", "-0.0500", and
+// "0.0000" for an error that rounds to none.
+std::string signedRatioErrorText(double percent);
+// What the sign means, for where it stands alone and could be misread: "measured ratio above
+// nameplate", "measured ratio below nameplate", or "measured ratio on nameplate".
+std::string ratioErrorSense(double percent);
+
 enum class Polarity { InPhase, OutOfPhase, None };
 
 // A = phase, plus 360 when negative. [0, 10) or [350, 360]: in phase; [170, 190]: out of

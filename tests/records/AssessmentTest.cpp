@@ -252,7 +252,7 @@ TEST(ProtectiveClass, CompositeErrorAndRatioAtTheAccuracyLimit) {
     EXPECT_EQ(lineOf(a, 1, kCheckClass),
               "5P20 15VA at X1-X5 (600/5, Rct 0.30 ohm): Zb = 15 / 5^2 = 0.6 ohm at pf 0.8; E = "
               "20 x 5 x |0.30 + 0.48 + j0.36| = 85.9 V; Ie(85.9 V) = 1.6 A; composite = 1.6 / 100 "
-              "= 1.6 % <= 5 %; ratio +0.20 % within 1 %: PASS");
+              "= 1.6 % <= 5 %; ratio +0.2000 % within 1 %: PASS");
 
     const struct {
         const char* cls;
@@ -301,7 +301,7 @@ TEST(PxClass, KneeExcitingCurrentRctAndRatio) {
     EXPECT_EQ(lineOf(a, 1, kCheckClass),
               "PX Ek=400 Ie=0.05 Rct=0.6 at X1-X5 (600/5, Rct 0.55 ohm): knee by IEC 61869-2 "
               "10/50: 420 V; 420 V >= Ek 400 V; Ie(400 V) = 0.04 A <= 0.05 A; Rct 0.55 <= 0.60 "
-              "ohm; ratio +0.10 % within 0.25 %: PASS");
+              "ohm; ratio +0.1000 % within 0.25 %: PASS");
     // The ratio check of a PX class defaults to 0.25 %.
     EXPECT_EQ(checkOf(a, 1, kCheckRatio).value("tolerance"), 0.25);
 
@@ -352,7 +352,7 @@ TEST(ProtectiveClasses, TapsScaleTheRatingByTheirTurns) {
     EXPECT_EQ(lineOf(a, 2, kCheckClass),
               "PX Ek=400 Ie=0.05 Rct=0.6 at X1-X3 (300/5, Rct not known): Ek = 400 x 300/600 = "
               "200 V; Ie limit = 0.05 x 600/300 = 0.1 A; knee by IEC 61869-2 10/50: 210 V; 210 V "
-              ">= Ek 200 V; Ie(200 V) = 0.08 A <= 0.1 A; ratio +0.00 % within 0.25 %: PASS");
+              ">= Ek 200 V; Ie(200 V) = 0.08 A <= 0.1 A; ratio 0.0000 % within 0.25 %: PASS");
     // 5P20 15VA at the half tap: its burden voltage halves, Zb = 0.6 x 300/600 = 0.3 ohm.
     a = assess(recordOf({full, half}), ratingOf("5P20 15VA", {{"X1-X3", 0.2}}));
     EXPECT_DOUBLE_EQ(*checkOf(a, 2, kCheckClass).value("Zb"), 0.3);
@@ -508,13 +508,13 @@ TEST(PolarityAndRatio, ReadTheRatioTest) {
         const char* ratioLine;
     } cases[] = {
         {0.5, 60.12, CheckResult::Pass, "Polarity: in phase: PASS", CheckResult::Pass,
-         "Ratio X1-X3: 60.12 against 60.00 (+0.20 %): PASS"},
+         "Ratio X1-X3: 60.12 against 60.00 (+0.2000 %): PASS"},
         {180, 61, CheckResult::Fail, "Polarity: out of phase: FAIL", CheckResult::Fail,
-         "Ratio X1-X3: 61.00 against 60.00 (+1.67 %) beyond 1 %: FAIL"},
+         "Ratio X1-X3: 61.00 against 60.00 (+1.6667 %) beyond 1 %: FAIL"},
         {90, 59.7, CheckResult::Inconclusive, "Polarity: undetermined: INCONCLUSIVE",
-         CheckResult::Pass, "Ratio X1-X3: 59.70 against 60.00 (-0.50 %): PASS"},
+         CheckResult::Pass, "Ratio X1-X3: 59.70 against 60.00 (-0.5000 %): PASS"},
         {6553.5, 60, CheckResult::Inconclusive, "Polarity: not measured: INCONCLUSIVE",
-         CheckResult::Pass, "Ratio X1-X3: 60.00 against 60.00 (+0.00 %): PASS"},
+         CheckResult::Pass, "Ratio X1-X3: 60.00 against 60.00 (0.0000 %): PASS"},
         // No ratio test: the phase beside it is no reading either.
         {0, 0, CheckResult::Inconclusive, "Polarity: not measured: INCONCLUSIVE",
          CheckResult::Inconclusive, "Ratio X1-X3: INCONCLUSIVE (ratio not measured)"},
@@ -665,23 +665,23 @@ TEST(AssessmentText, AFigureNearItsLimitShowsTheDigitsThatPartThem) {
         {line("C400", 0.3, 120.14424, kCheckRatio, kFull),
          "Ratio X1-X5: 120.1442 against 120.0000 (+0.1202 %) beyond 0.12 %: FAIL"},
         {line("C400", 0.3, 120.144, kCheckRatio, kFull),
-         "Ratio X1-X5: 120.14 against 120.00 (+0.12 %): PASS"},
+         "Ratio X1-X5: 120.14 against 120.00 (+0.1200 %): PASS"},
         {line("K266", 0.3, 120, kCheckKneeClass, kFull, kneesAt(185.83)),
          "K266 knee at X1-X5: knee by IEEE C57.13 45° tangent: 186 V; 185.8 V < 0.7 x 266 V = "
          "186.2 V: FAIL"},
         {line("PX Ek=371 Ie=20 Rct=0.6", 0.6004, 120, kCheckClass, kFull, kneesAt(0, 370.69)),
          "PX Ek=371 Ie=20 Rct=0.6 at X1-X5 (600/5, Rct 0.60 ohm): knee by IEC 61869-2 10/50: 371 "
          "V; 370.7 V < Ek 371 V; Ie(371 V) = 0.128 A <= 20 A; Rct 0.6004 > 0.6000 ohm; ratio "
-         "+0.00 % within 0.25 %: FAIL"},
+         "0.0000 % within 0.25 %: FAIL"},
         {line("5P20 15VA", 0.3, 121.2012, kCheckClass, kProtective),
          "5P20 15VA at X1-X5 (600/5, Rct 0.30 ohm): Zb = 15 / 5^2 = 0.6 ohm at pf 0.8; E = 20 x "
          "5 x |0.30 + 0.48 + j0.36| = 85.9 V; Ie(85.9 V) = 1.6 A; composite = 1.6 / 100 = 1.6 % "
-         "<= 5 %; ratio +1.001 % beyond 1 %: FAIL"},
+         "<= 5 %; ratio +1.0010 % beyond 1 %: FAIL"},
         // E = 100 x |0.0001 + 0.96 + j0.72| = 120.008 V, just past the 120 V of 5 A.
         {line("5P20 30VA", 0.0001, 120, kCheckClass, {{30, 0.01}, {120, 5}, {200, 50}}),
          "5P20 30VA at X1-X5 (600/5, Rct 0.00 ohm): Zb = 30 / 5^2 = 1.2 ohm at pf 0.8; E = 20 x "
          "5 x |0.00 + 0.96 + j0.72| = 120 V; Ie(120 V) = 5.002 A; composite = 5.002 / 100 = "
-         "5.002 % > 5 %; ratio +0.00 % within 1 %: FAIL"},
+         "5.002 % > 5 %; ratio 0.0000 % within 1 %: FAIL"},
         {line("0.3B0.5", 0.5, 120.12048, kCheckClass, kMeteringAt5V),
          "0.3B0.5 at X1-X5 (600/5, Rct 0.50 ohm): E = 5 x (0.5 + 0.50) = 5 V; Ie(5 V) = 0.01 A; "
          "bound = 0.1004 + 0.01 / 5 x 100 = 0.3004 % > 0.3 %: INCONCLUSIVE (needs a "
@@ -850,7 +850,7 @@ TEST(AssessmentText, NumbersKeepTheirPointUnderADecimalCommaLocale) {
     t.fTestRatio = 60.12;
     const Assessment a = assess(recordOf({tapTest("X1-X5", 600, kFull), t}),
                                 ratingOf("C400", {{"X1-X5", 0.30}, {"X1-X3", 0.15}}));
-    EXPECT_EQ(lineOf(a, 2, kCheckRatio), "Ratio X1-X3: 60.12 against 60.00 (+0.20 %): PASS");
+    EXPECT_EQ(lineOf(a, 2, kCheckRatio), "Ratio X1-X3: 60.12 against 60.00 (+0.2000 %): PASS");
     EXPECT_EQ(lineOf(a, 2, kCheckClass),
               "C400 at X1-X3 (300/5, Rct 0.15 ohm): V = 400 x 300/600 = 200 V; E = 200 + 100 x "
               "0.15 = 215 V; Ie(215 V) = 0.4 A <= 10 A: PASS");

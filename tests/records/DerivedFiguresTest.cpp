@@ -32,6 +32,30 @@ TEST(RatioError, FollowsTheSharedRule) {
     EXPECT_FALSE(nameplateRatio(withRatio(1200, 0, 0)));
 }
 
+TEST(RatioError, LumosOwnPagesShowItSignedWithFourDecimals) {
+    const struct {
+        int num;
+        double den, measured;
+        const char* text; // "" for none
+        const char* sense;
+    } cases[] = {
+        {1200, 5.0, 241.2, "+0.5000", "measured ratio above nameplate"},
+        {1200, 5.0, 228.0, "-5.0000", "measured ratio below nameplate"},
+        {1200, 5.0, 240.0, "0.0000", "measured ratio on nameplate"},
+        {1200, 5.0, 240.00001, "0.0000", "measured ratio on nameplate"}, // rounds to none
+        {1200, 5.0, 0, "", ""},                                          // not measured
+        {1200, 0.0, 241.2, "", ""},                                      // no nameplate
+        {0, 5.0, 241.2, "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto e = signedRatioError(withRatio(c.num, c.den, c.measured));
+        ASSERT_EQ(e.has_value(), *c.text != 0) << c.num << "/" << c.den << " " << c.measured;
+        if (!e) continue;
+        EXPECT_EQ(signedRatioErrorText(*e), c.text);
+        EXPECT_EQ(ratioErrorSense(*e), c.sense);
+    }
+}
+
 TEST(Polarity, ClassesIncludeTheirEnds) {
     const struct {
         double phase;

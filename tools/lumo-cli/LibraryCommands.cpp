@@ -7,6 +7,7 @@
 #include "library/LibraryIndexer.h"
 #include "library/RecordLibrary.h"
 #include "library/WaitingRecords.h"
+#include "records/DerivedFigures.h"
 #include "records/TapNames.h"
 #include "tools/lumo-cli/BatchConsole.h"
 #include "tools/lumo-cli/CommandSet.h"
@@ -332,9 +333,9 @@ void writeHistory(const CtHistory& history, std::ostream& out) {
             const std::string knee = t.knee.found()
                                          ? cformat("%.1f V %.4f A", t.knee.volts, t.knee.amps)
                                          : std::string("none");
-            out << cformat("  test %d  %-5s  ratio %.4f  error %+.4f %%  phase %s  knee %s %s",
+            out << cformat("  test %d  %-5s  ratio %.4f  error %s %%  phase %s  knee %s %s",
                            t.test.test, tap.empty() ? "-" : tap.c_str(), t.test.ratio,
-                           t.test.ratioError,
+                           signedRatioErrorText(t.test.ratioError).c_str(),
                            t.test.phase > 360 ? "n/a" : cformat("%.2f", t.test.phase).c_str(),
                            t.knee.method, knee.c_str());
             if (t.change) {
