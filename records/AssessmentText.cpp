@@ -217,8 +217,8 @@ std::string ratioLine(const TapAssessment& tap, const CheckOutcome& c) {
     bool near = false;
     if (c.result == CheckResult::Fail && tolerance) {
         d = errorDecimals(*error, *tolerance);
-        near = partingDecimals(std::fabs(*error), 2, *tolerance, numDecimals(*tolerance))
-                   .has_value();
+        near =
+            partingDecimals(std::fabs(*error), 2, *tolerance, numDecimals(*tolerance)).has_value();
     }
     const int kd = near ? factorDecimals(d.value_or(kRatioErrorDecimals), 100 / *kn, 2) : 2;
     s += ": " + two(*km, kd) + " against " + two(*kn, kd) + " (" + errorText(*error, d) + ")";
