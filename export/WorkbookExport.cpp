@@ -290,7 +290,7 @@ bool ExportWorkbookReport(const luTest& record, const std::string& path,
     int next = kFirstBlockRow - 1;
     for (std::size_t p = 0; p < order.size(); ++p) {
         const int R = next + 1;
-        next = writeTestBlock(s, record, order[p], static_cast<int>(p + 1), R, Kind::Report);
+        next = writeTestBlock(s, record, order[p], order[p] + 1, R, Kind::Report);
         const std::string& image = record.tests[static_cast<std::size_t>(order[p])].szTestImageFile;
         if (!image.empty()) xl.PlacePicture(image, R + 1, F, kPictureScale);
     }
@@ -306,11 +306,13 @@ bool ExportWorkbookReport(const luTest& record, const std::string& path,
         s.cell(N + 2, column, head);
     int row = N + 2;
     for (std::size_t p = 1; p <= order.size(); ++p) {
-        const TestResult& t = record.tests[static_cast<std::size_t>(order[p - 1])];
+        const int index = order[p - 1];
+        const TestResult& t = record.tests[static_cast<std::size_t>(index)];
         ++row;
-        const int position = static_cast<int>(p);
-        s.cell(row, A, cformat("%d", position));
-        xl.PlacePicture(joinPath(installDir, cformat("TestColor%d.bmp", position)), row, B,
+        // In report order, each test by its own number and with the window's colour for it.
+        const int swatch = summaryRowOf(record, index).value_or(static_cast<int>(p) - 1) + 1;
+        s.cell(row, A, cformat("%d", index + 1));
+        xl.PlacePicture(joinPath(installDir, cformat("TestColor%d.bmp", swatch)), row, B,
                         kPictureScale);
         s.cell(row, C, tapName(t.nTapConnection));
         s.cell(row, D, cformat("%3.3lf", t.fKneeVtg30));

@@ -68,8 +68,11 @@ void writeTest(XmlWriter& w, const luTest& r, int index, int position, const Xml
     w.WriteInt("testnum", position);
     w.WriteInt("testorder", index);
     w.WriteFileName("testimagefile", t.szTestImageFile);
+    // The swatch of the colour the window's summary gives the test, wherever the report order
+    // puts it (a test the summary does not show keeps its position's).
+    const int swatch = summaryRowOf(r, index).value_or(position - 1) + 1;
     w.WriteFileName("testimagecolorfile",
-                    joinPath(o.installDir, cformat("TestColor%d.bmp", position)));
+                    joinPath(o.installDir, cformat("TestColor%d.bmp", swatch)));
     w.WriteText("burdentable", burdenTableText(t.szBurdenTable));
     w.WriteDouble("fVoltageRange", t.fVoltageRange);
     w.WriteDouble("fCurrentRange", t.fCurrentRange);

@@ -4,6 +4,7 @@
 #include "records/luTest.h"
 
 #include <algorithm>
+#include <string>
 
 namespace lumo {
 
@@ -25,6 +26,29 @@ std::vector<int> reportOrder(const luTest& record) {
     for (int i = 0; i < count; ++i)
         if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
     return order;
+}
+
+std::vector<int> summaryRows(const luTest& record) {
+    std::vector<int> rows;
+    if (record.isLegacyText == 0 && record.hasPlan != 0) {
+        rows = reportOrder(record);
+    } else {
+        for (int i = 0; i < std::clamp(record.numtests, 0, kMaxTests); ++i)
+            rows.push_back(i);
+    }
+    if (rows.size() > static_cast<std::size_t>(kSummaryRows)) rows.resize(kSummaryRows);
+    return rows;
+}
+
+std::optional<int> summaryRowOf(const luTest& record, int index) {
+    const std::vector<int> rows = summaryRows(record);
+    const auto it = std::find(rows.begin(), rows.end(), index);
+    if (it == rows.end()) return std::nullopt;
+    return static_cast<int>(it - rows.begin());
+}
+
+std::string testLabel(int index) {
+    return "Test " + std::to_string(index + 1);
 }
 
 } // namespace lumo

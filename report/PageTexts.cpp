@@ -177,8 +177,9 @@ const std::array<const char*, 10> kSummaryHeadings = {
     "Test",     "Tap",     "IEEE30(V/I)", "IEEE45(V/I)", "IEC 10/50(V/I)",
     "NP-Ratio", "M-Ratio", "% Error",     "Phase Angle", "Test Note"};
 
-std::array<std::string, 10> summaryRowTexts(const luTest& r, const TestResult& t, int row) {
-    return {cformat("%d", row + 1),
+std::array<std::string, 10> summaryRowTexts(const luTest& r, int index) {
+    const TestResult& t = r.tests[static_cast<std::size_t>(std::clamp(index, 0, kMaxTests - 1))];
+    return {cformat("%d", index + 1),
             r.isLegacyText ? std::string() : tapName(t.nTapConnection),
             summaryKneeText(t.fKneeVtg30, t.fKneeCur30),
             summaryKneeText(t.fKneeVtg45, t.fKneeCur45),

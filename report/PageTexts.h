@@ -55,10 +55,12 @@ PointTable dataPointTable(const TestResult& t, int rowsPerColumn);
 // after slot 11.
 PointTable graphPointTable(const TestResult& t);
 
-// The summary table: its column headings, and the texts of one row (the row number, tap,
-// three knee pairs, name-plate ratio, measured ratio, ratio error, phase, test note).
+// The summary table: its column headings, and the texts of the row of test `index` (its own
+// number, tap, three knee pairs, name-plate ratio, measured ratio, ratio error, phase, test
+// note). A test is called by its own number on every page and export, in whatever order the
+// table lists it.
 extern const std::array<const char*, 10> kSummaryHeadings;
-std::array<std::string, 10> summaryRowTexts(const luTest& r, const TestResult& t, int row);
+std::array<std::string, 10> summaryRowTexts(const luTest& r, int index);
 // Column lefts of the summary table, in average character widths from its first column.
 inline constexpr std::array<int, 10> kSummaryColumnChars = {0, 5, 11, 27, 43, 59, 75, 84, 93, 112};
 

@@ -15,21 +15,9 @@
 namespace lumo {
 
 std::vector<int> CDisplayTest::summaryRowTests() const {
-    // Ten rows at most, each test once. A record with a plan (not read from legacy text) lists
-    // its tests in the report order of its tap order, the one the XML and the workbook use: a
-    // short order lists the tests it does not name after those it does, instead of repeating
-    // its last tap down the table. Otherwise row i shows test i, up to the last test.
-    const int n = std::clamp(m_Test.numtests, 0, kMaxTests);
-    const bool planOrder = m_Test.isLegacyText == 0 && m_Test.hasPlan != 0;
-    std::vector<int> rows;
-    if (planOrder) {
-        rows = reportOrder(m_Test);
-    } else {
-        for (int i = 0; i < n; ++i)
-            rows.push_back(i);
-    }
-    if (rows.size() > static_cast<std::size_t>(kSummaryPositions)) rows.resize(kSummaryPositions);
-    return rows;
+    // Ten rows at most, each test once (records/ReportOrder.h): a record with a plan lists its
+    // tests in the report order of its tap order, the one the XML and the workbook use.
+    return summaryRows(m_Test);
 }
 
 int CDisplayTest::placeSummaryTable(Page& pg) const {
@@ -61,9 +49,8 @@ int CDisplayTest::placeSummaryTable(Page& pg) const {
 
     const std::vector<int> rows = summaryRowTests();
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-        const TestResult& t =
-            m_Test.tests[static_cast<std::size_t>(rows[static_cast<std::size_t>(row)])];
-        const std::array<std::string, 10> cells = summaryRowTexts(m_Test, t, row);
+        const std::array<std::string, 10> cells =
+            summaryRowTexts(m_Test, rows[static_cast<std::size_t>(row)]);
         const int top = headTop + (row + 1) * rowH;
         L.text({x[0], top, pg.I.right, pg.I.bottom}, cells[0], {TextFit::Ink, x[0] + 2 * cw, 2});
         L.selectColour(paletteColour(summaryColourIndex(row)));

@@ -408,21 +408,22 @@ TEST_F(WorkbookExport, ReportListsTestsInTapOrderThenTheOthers) {
     r.tests[2].nTapConnection = 1; // a second X1-X2: after the ordered ones
     r.tests[1].szTestNote = "first on X1-X2";
     r.tests[2].szTestNote = "second on X1-X2";
+    // In tap order, each test by the record's own number.
     const WorkbookReader wb = report(r);
     check(wb, {{16, 1, "TEST #"},
-               {16, 2, "1"},
+               {16, 2, "2"},
                {17, 2, "first on X1-X2"},
                {18, 2, "X1-X2"},
                {90, 1, "TEST #"},
-               {90, 2, "2"},
+               {90, 2, "1"},
                {92, 2, "X2-X3"},
                {164, 1, "TEST #"},
                {164, 2, "3"},
                {165, 2, "second on X1-X2"},
                {237, 1, "NOTE PAD:"},
-               {240, 1, "1"},
+               {240, 1, "2"},
                {240, 3, "X1-X2"},
-               {241, 1, "2"},
+               {241, 1, "1"},
                {241, 3, "X2-X3"},
                {242, 1, "3"},
                {242, 3, "X1-X2"},

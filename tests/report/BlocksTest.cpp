@@ -248,9 +248,10 @@ TEST(SummaryTable, RowsInPlanOrderListEachTestOnce) {
     };
     const int tapX = x0 + 5 * g.cw + g.cw / 2;
     using Column = std::vector<std::pair<int, std::string>>;
+    // Each row is called by its test's own number, as every page and export calls it.
     EXPECT_EQ(column(c, x0), (Column{{headTop, "Test"},
-                                     {headTop + g.rowH, "1"},
-                                     {headTop + 2 * g.rowH, "2"},
+                                     {headTop + g.rowH, "2"},
+                                     {headTop + 2 * g.rowH, "1"},
                                      {headTop + 3 * g.rowH, "3"}}));
     // The test on a tap the order does not name follows the ordered ones.
     EXPECT_EQ(column(c, tapX), (Column{{headTop + g.rowH, "X1-X3"},

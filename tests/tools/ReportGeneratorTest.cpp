@@ -109,6 +109,43 @@ TEST_F(ReportGenerator, WritesAPdfHoldingTheHeaderTapsAndKnees) {
     EXPECT_EQ(content.find("\nCurrent ratio and phase error tables"), std::string::npos);
 }
 
+TEST_F(ReportGenerator, TestsInTapOrderKeepTheirOwnNumbersAndColours) {
+    // Stored as X2-X5, X1-X5, X3-X5: the PDF lists them in tap order, each called by the
+    // record's own number and with the swatch of the window's summary row that shows it.
+    std::swap(record.tests[0], record.tests[1]);
+    record.taporder = "X1-X5,X2-X5,X3-X5";
+    ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0, std::nullopt}));
+    const std::string data = readWholeFile(xml).value_or("");
+    std::size_t from = 0;
+    for (const int index : {1, 0, 2}) {
+        const std::string test = "<testorder>" + std::to_string(index) + "</testorder>";
+        const std::string swatch = "/TestColor" + std::to_string(index + 1) + ".bmp<";
+        const std::size_t at = data.find(test, from);
+        ASSERT_NE(at, std::string::npos) << test;
+        const std::size_t element = data.find("<testimagecolorfile>", at);
+        ASSERT_NE(element, std::string::npos);
+        EXPECT_EQ(data.find("/TestColor", element), data.find(swatch, element)) << swatch;
+        from = at + test.size();
+    }
+    const std::string pdf = dir.file("T7.pdf");
+    ASSERT_EQ(generate(xml, pdf).code, 0);
+    const std::string pdftotext = QStandardPaths::findExecutable("pdftotext").toStdString();
+    if (pdftotext.empty()) GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_EQ(runProgram(pdftotext,
+                         {QString::fromStdString(pdf), QString::fromStdString(dir.file("T7.txt"))})
+                  .code,
+              0);
+    const std::string content = *readWholeFile(dir.file("T7.txt"));
+    from = 0;
+    for (const char* test :
+         {"Test 2 \u2013 Tap X1-X5", "Test 1 \u2013 Tap X2-X5", "Test 3 \u2013 Tap X3-X5"}) {
+        const std::size_t at = content.find(test, from);
+        EXPECT_NE(at, std::string::npos) << test << "\n" << content;
+        if (at != std::string::npos) from = at;
+    }
+    EXPECT_EQ(content.find("Test 1 \u2013 Tap X1-X5"), std::string::npos);
+}
+
 // The record's texts are in its code page; the XML carries their characters and the PDF shows
 // them.
 TEST_F(ReportGenerator, ThePdfShowsTheRecordsAccentedLetters) {

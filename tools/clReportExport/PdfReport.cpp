@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <vector>
 
@@ -338,7 +339,7 @@ class Builder : public PageComposer {
         rule(doc_.y, 0.2);
         for (const TestData& test : d_.tests) {
             ensure(rowH);
-            const std::string values[] = {test.get("testnum"),    "",
+            const std::string values[] = {testNumber(test),       "",
                                           test.get("tapstr"),     test.get("nameplateratio"),
                                           measuredRatio(test),    test.get("percenterror"),
                                           test.get("phaseangle"), kneeVolts(test, "30"),
@@ -458,9 +459,20 @@ class Builder : public PageComposer {
         return {left, right};
     }
 
+    // The record's own number of a test: its index in the record (testorder) and 1, as the
+    // window, the text export and the assessment call it, whatever its place in the report.
+    static std::string testNumber(const TestData& test) {
+        const std::string order = test.get("testorder");
+        int index = 0;
+        const auto [end, ec] = std::from_chars(order.data(), order.data() + order.size(), index);
+        if (ec != std::errc{} || end != order.data() + order.size() || index < 0)
+            return test.get("testnum"); // report data without it: its place
+        return std::to_string(index + 1);
+    }
+
     // "Test n  -  Tap X1-X2": what names a test on every page that shows one of its parts.
     static QString testName(const TestData& test) {
-        QString name = QStringLiteral("Test %1").arg(qs(test.get("testnum")));
+        QString name = QStringLiteral("Test %1").arg(qs(testNumber(test)));
         if (!test.get("tapstr").empty())
             name += QStringLiteral("  \u2013  Tap ") + qs(test.get("tapstr"));
         return name;
