@@ -118,9 +118,7 @@ JobReportRow jobReportRow(const luTest& record, const std::optional<Assessment>&
         const auto e = signedRatioError(t);
         if (e && (!worst || std::fabs(*e) > std::fabs(*worst))) worst = e, worstTap = tap;
     }
-    row.worstRatioError = worst ? signedRatioErrorText(*worst) + " (" + worstTap + ", " +
-                                      ratioErrorSense(*worst) + ")"
-                                : "N/A";
+    row.worstRatioError = worst ? signedRatioErrorText(*worst) + " (" + worstTap + ")" : "N/A";
     row.fullTapKnee = "N/A";
     if (const int full = fullTapTest(record, assessment); full >= 0) {
         const TestResult& t = record.tests[static_cast<std::size_t>(full)];

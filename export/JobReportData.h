@@ -28,8 +28,8 @@ struct JobReportRow {
 // taps: the tap names in report order ("X1-X2, X1-X3"; "Test n", n the record's own test
 // number, for a test without one). worstRatioError: the ratio error furthest from 0 of the
 // tests with a measured ratio and a nameplate, signed as LUMO's own pages show it
-// (signedRatioError), with its tap and what the sign means: "-0.2500 (X1-X3, measured ratio
-// below nameplate)"; "N/A" when no test has one.
+// (signedRatioError), with its tap: "-0.2500 (X1-X3)"; "N/A" when no test has one. The report's
+// table says once under it what the sign means.
 // fullTapKnee: the record's IEEE 45 knee voltage on the full winding ("%.2lf V (X1-X5)"): the
 // assessment's full tap where there is one, else the test of the largest nameplate ratio;
 // "none" where that curve has no knee, "N/A" without a test. verdict: "OK", "NOT OK" or

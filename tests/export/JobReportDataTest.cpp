@@ -47,7 +47,7 @@ TEST(JobReportRow, HeaderTextsAreTrimmedAndTapsListedInReportOrder) {
     EXPECT_EQ(row.serialnumber, "SN 48213-7");
     EXPECT_EQ(row.date, "11/24/26 14:37:05");
     EXPECT_EQ(row.taps, "X1-X5, X2-X5, Test 3");
-    EXPECT_EQ(row.worstRatioError, "+0.3600 (Test 3, measured ratio above nameplate)");
+    EXPECT_EQ(row.worstRatioError, "+0.3600 (Test 3)");
     EXPECT_EQ(row.verdict, "no rating");
 }
 
@@ -58,24 +58,19 @@ TEST(JobReportRow, WorstRatioErrorIsTheLargestMeasuredOneSigned) {
         const char* expected;
     } cases[] = {
         {"below the nameplate counts by its size",
-         recordOf({{4, 600, 5, 120.6}, {7, 400, 5, 79.2}}),
-         "-1.0000 (X2-X5, measured ratio below nameplate)"},
+         recordOf({{4, 600, 5, 120.6}, {7, 400, 5, 79.2}}), "-1.0000 (X2-X5)"},
         {"a ratio not measured is no error of 100 %",
-         recordOf({{4, 600, 5, 120.6}, {7, 400, 5, 0}}),
-         "+0.5000 (X1-X5, measured ratio above nameplate)"},
+         recordOf({{4, 600, 5, 120.6}, {7, 400, 5, 0}}), "+0.5000 (X1-X5)"},
         {"a test without a nameplate has no error",
-         recordOf({{4, 0, 5, 100}, {7, 400, 0, 100}, {9, 300, 5, 60.03}}),
-         "+0.0500 (X3-X5, measured ratio above nameplate)"},
+         recordOf({{4, 0, 5, 100}, {7, 400, 0, 100}, {9, 300, 5, 60.03}}), "+0.0500 (X3-X5)"},
         {"no test with both", recordOf({{4, 0, 5, 100}, {7, 400, 5, 0}}), "N/A"},
-        {"an exact ratio is an error of none", recordOf({{4, 600, 5, 120}}),
-         "0.0000 (X1-X5, measured ratio on nameplate)"},
+        {"an exact ratio is an error of none", recordOf({{4, 600, 5, 120}}), "0.0000 (X1-X5)"},
         {"an exact ratio beside a measured error", recordOf({{4, 600, 5, 120}, {7, 400, 5, 79.96}}),
-         "-0.0500 (X2-X5, measured ratio below nameplate)"},
+         "-0.0500 (X2-X5)"},
         {"a nameplate of 0/5 has no error", recordOf({{4, 0, 5, 60}, {7, 400, 5, 80.04}}),
-         "+0.0500 (X2-X5, measured ratio above nameplate)"},
+         "+0.0500 (X2-X5)"},
         {"a test without a tap is called by its own number",
-         recordOf({{4, 600, 5, 120}, {0, 400, 5, 80.4}}),
-         "+0.5000 (Test 2, measured ratio above nameplate)"},
+         recordOf({{4, 600, 5, 120}, {0, 400, 5, 80.4}}), "+0.5000 (Test 2)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(jobReportRow(c.record, std::nullopt).worstRatioError, c.expected) << c.why;

@@ -161,14 +161,14 @@ TEST_F(JobReport, CoverTableAndPageNumbersAcrossRecords) {
     ASSERT_NE(second, std::string::npos) << table;
     EXPECT_LT(first, second); // the order given
     for (const char* expected : {"Substation 12", "SN 48213-7", "11/24/26", "INCOMPLETE",
-                                 "INCOMPLETE: X1-X5 class: Rct not known"})
+                                 "INCOMPLETE: X1-X5 class: Rct not known",
+                                 "Worst ratio error: + measured ratio above nameplate, - measured "
+                                 "ratio below nameplate."})
         EXPECT_NE(table.find(expected), std::string::npos) << expected << "\n" << table;
     // A figure and its tap stay together, on one line or the tap on the next; the worst ratio
-    // error is signed, with what its sign means.
+    // error is signed, and the table says once what the sign means.
     for (const char* expected :
-         {R"(\+0\.3600\s+\(X3-X5,\s+measured\s+ratio\s+above\s+nameplate\))",
-          R"(\+0\.3600\s+\(Test 3,\s+measured\s+ratio\s+above\s+nameplate\))",
-          R"(183\.10 V\s+\(X1-X5\))"})
+         {R"(\+0\.3600\s+\(X3-X5\))", R"(\+0\.3600\s+\(Test 3\))", R"(183\.10 V\s+\(X1-X5\))"})
         EXPECT_TRUE(std::regex_search(readingText(pdf, 2), std::regex(expected)))
             << expected << "\n"
             << readingText(pdf, 2);

@@ -296,6 +296,14 @@ class FrontPages : public PageComposer {
             doc_.y = y + reasonH + 0.8;
             rule(doc_.y - 0.4, 0.05);
         }
+        // The ratio errors are signed, as on every page of LUMO's own: what the sign means.
+        const QString sign = QStringLiteral("Worst ratio error: + measured ratio above "
+                                            "nameplate, - measured ratio below nameplate.");
+        const double signH = wrappedHeight(sign, small_, L_.width());
+        if (doc_.y + signH > L_.bottom()) doc_.newPage();
+        text(0, doc_.y + 0.5, L_.width(), signH, sign, small_,
+             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QColor(90, 90, 90));
+        doc_.y += signH + 1;
     }
 
     // The page a record starts on is known only once every page is made: read when painted.
