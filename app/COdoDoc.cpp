@@ -45,6 +45,7 @@ bool COdoDoc::OnOpenDocument(const std::string& path) {
 
 void COdoDoc::refreshAssessment() {
     assessment_.reset();
+    accuracy_.reset();
     ratingMessage_.clear();
     if (recordsLoaded && overlayCount_ == 0) {
         RatingLibrary library;
@@ -52,13 +53,15 @@ void COdoDoc::refreshAssessment() {
             ratingMessage_ = library.error();
         } else {
             const RatingLookup found = library.findFor(records[0]);
-            if (found.rating)
+            if (found.rating) {
                 assessment_ = assess(records[0], *found.rating);
-            else
+                accuracy_ = computeAccuracy(records[0], *found.rating, {});
+            } else
                 ratingMessage_ = found.message;
         }
     }
-    pages = buildPageList(records[0], overlayCount_, assessment_.has_value());
+    pages =
+        buildPageList(records[0], overlayCount_, assessment_.has_value(), accuracy_.has_value());
     currentPage = std::clamp(currentPage, 0, std::max(pageCount() - 1, 0));
 }
 
@@ -73,6 +76,7 @@ bool COdoDoc::OnNewDocument() {
     recordsLoaded = 0;
     overlayCount_ = 0;
     assessment_.reset();
+    accuracy_.reset();
     ratingMessage_.clear();
     pages.clear();
     currentPage = 0;

@@ -83,10 +83,11 @@ class COdoDoc : public ReportSource {
     int overlayCount() const override { return overlayCount_; }
     const luTest& record(int i) const override { return records[i == 1 ? 1 : 0]; }
     const Assessment* assessment() const override { return assessment_ ? &*assessment_ : nullptr; }
+    const AccuracyReport* accuracy() const override { return accuracy_ ? &*accuracy_ : nullptr; }
 
     // Looks the shown record's CT up in the user's rating library and reads the record against
-    // its rating, then rebuilds the page list (the assessment page comes and goes with the
-    // rating) and keeps the current page inside it. No assessment for an overlay, a CT without
+    // its rating, then rebuilds the page list (the assessment and Accuracy pages come and go with
+    // the rating) and keeps the current page inside it. No assessment for an overlay, a CT without
     // a rating or an unreadable library; ratingMessage() says why when there is none.
     void refreshAssessment();
     const std::string& ratingMessage() const { return ratingMessage_; }
@@ -105,6 +106,7 @@ class COdoDoc : public ReportSource {
     bool modified_ = false;
     bool unsaved_ = false;
     std::optional<Assessment> assessment_;
+    std::optional<AccuracyReport> accuracy_; // at the default burden and the exciting pf range
     std::string ratingMessage_;
     std::string saveError_;
 };

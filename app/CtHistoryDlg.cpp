@@ -268,8 +268,8 @@ std::optional<CtHistoryPageData> ctHistoryRequest(const COdoDoc& doc) {
     if (doc.currentPage >= 0 && doc.currentPage < doc.pageCount()) {
         const PageEntry& page = doc.pages[static_cast<std::size_t>(doc.currentPage)];
         const int test = page.test;
-        const bool ofOneTest =
-            page.kind != kPageSummary && page.kind != kPagePlan && page.kind != kPageAssessment;
+        const bool ofOneTest = page.kind != kPageSummary && page.kind != kPagePlan &&
+                               page.kind != kPageAssessment && page.kind != kPageAccuracy;
         if (ofOneTest && test >= 0 && test < std::min(record.numtests, kMaxTests))
             data.tap = record.tests[static_cast<std::size_t>(test)].nTapConnection;
     }

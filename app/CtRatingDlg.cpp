@@ -56,6 +56,13 @@ CtRatingDlg::CtRatingDlg(const luTest& record, RatingLibrary& library, QWidget* 
         rct_.push_back(e);
         form->addRow(QString::fromStdString("Rct " + tap + " (ohm):"), e);
     }
+    rctTemp_ = new QLineEdit(this);
+    rctTemp_->setPlaceholderText("not known: Rct used as measured");
+    form->addRow(QString::fromUtf8("Winding temperature at the Rct test (\u00b0C):"), rctTemp_);
+    conductor_ = new QComboBox(this);
+    conductor_->addItem("Cu");
+    conductor_->addItem("Al");
+    form->addRow("Conductor:", conductor_);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CtRatingDlg::accept);
@@ -72,6 +79,9 @@ CtRatingDlg::CtRatingDlg(const luTest& record, RatingLibrary& library, QWidget* 
         for (std::size_t i = 0; i < taps_.size(); ++i)
             if (const auto it = kept->rctOhms.find(taps_[i]); it != kept->rctOhms.end())
                 rct_[i]->setText(QString::fromStdString(cformat("%g", it->second)));
+        if (kept->rctTempC)
+            rctTemp_->setText(QString::fromStdString(cformat("%g", *kept->rctTempC)));
+        conductor_->setCurrentText(conductorText(kept->conductor));
     }
 }
 
@@ -95,6 +105,9 @@ bool CtRatingDlg::apply() {
                                    "fulltap=" + fullTap_->currentText().trimmed().toStdString()};
     for (std::size_t i = 0; i < taps_.size(); ++i)
         words.push_back("rct." + taps_[i] + "=" + text(rct_[i]));
+    // The conductor first: the temperature's lowest value depends on it.
+    words.push_back("conductor=" + conductor_->currentText().toStdString());
+    words.push_back("rcttemp=" + text(rctTemp_));
     std::string problem;
     const bool done = library_.update([&](RatingLibrary& lib) {
         // Fields the dialog does not show (Isn, tolerances) keep the values the file holds now.

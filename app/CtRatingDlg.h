@@ -1,8 +1,8 @@
 #pragma once
-// CT Rating: the rating of the shown record's CT (its class, the full-winding tap and the
-// winding resistance of each tap), filled from the user's rating library and saved to it.
-// OK keeps the dialog open, with a warning naming the field, until every field reads; an
-// empty class removes the CT's rating.
+// CT Rating: the rating of the shown record's CT (its class, the full-winding tap, the
+// winding resistance of each tap, the winding's temperature then and its conductor), filled from
+// the user's rating library and saved to it. OK keeps the dialog open, with a warning naming the
+// field, until every field reads; an empty class removes the CT's rating.
 
 #include "app/settings/RatingLibrary.h"
 #include "records/luTest.h"
@@ -35,6 +35,10 @@ class CtRatingDlg : public QDialog {
     // The record's taps in test order, each once, with the Rct box of each.
     const std::vector<std::string>& taps() const { return taps_; }
     QLineEdit* rctEdit(std::size_t i) const { return rct_[i]; }
+    // The winding's temperature when Rct was measured (deg C; empty: not known) and its
+    // conductor ("Cu", "Al").
+    QLineEdit* rctTempEdit() const { return rctTemp_; }
+    QComboBox* conductorBox() const { return conductor_; }
 
     // Reads the fields into the CT's rating and saves the library. False, with the problem
     // shown as a warning, when a field does not read or the library cannot be written; the
@@ -49,6 +53,8 @@ class CtRatingDlg : public QDialog {
     QComboBox* fullTap_ = nullptr;
     std::vector<std::string> taps_;
     std::vector<QLineEdit*> rct_;
+    QLineEdit* rctTemp_ = nullptr;
+    QComboBox* conductor_ = nullptr;
 };
 
 // The CT Rating command on the document's record: a record without a serial number, or an

@@ -94,6 +94,7 @@ std::string pageStatusText(const ReportSource& source, int page) {
     if (entry.kind == kPageSummary) return text + kSeparator + "Summary";
     if (entry.kind == kPagePlan) return text + kSeparator + "Test plan";
     if (entry.kind == kPageAssessment) return text + kSeparator + "Assessment";
+    if (entry.kind == kPageAccuracy) return text + kSeparator + "Accuracy";
     text += kSeparator + cformat("Test %d", entry.test + 1);
     const luTest& record = source.record(0);
     if (entry.test >= 0 && entry.test < kMaxTests) {

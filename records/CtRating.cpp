@@ -1,5 +1,7 @@
 #include "records/CtRating.h"
 
+#include "core/CFormat.h"
+#include "records/RctReference.h"
 #include "records/TapNames.h"
 
 #include <array>
@@ -177,6 +179,9 @@ class ClassReader {
     std::string up_;
 };
 
+constexpr const char* kSettingNames =
+    "class, fulltap, isn, rct.TAP, rcttemp, conductor, ratiotol, kneetol";
+
 std::string lower(std::string_view s) {
     std::string out(s);
     for (char& c : out)
@@ -209,6 +214,19 @@ double CtRating::kneeTolerance() const {
     return kneeTolerancePercent.value_or(kDefaultKneeTolerancePercent);
 }
 
+const char* conductorText(Conductor conductor) {
+    return conductor == Conductor::Aluminium ? "Al" : "Cu";
+}
+
+namespace {
+std::string temperatureProblem(const CtRating& rating) {
+    return cformat("the winding temperature must be a number of deg C above %g (the %s "
+                   "winding's -Tk)",
+                   -conductorTk(rating.conductor),
+                   rating.conductor == Conductor::Aluminium ? "aluminium" : "copper");
+}
+} // namespace
+
 std::string ratingProblem(const CtRating& rating) {
     if (!rating.fullTap.empty() && !isTapName(rating.fullTap))
         return "the full-winding tap \"" + rating.fullTap +
@@ -228,6 +246,9 @@ std::string ratingProblem(const CtRating& rating) {
         return "the ratio tolerance must be a positive percentage";
     if (!positive(rating.kneeTolerancePercent))
         return "the knee-per-turn tolerance must be a positive percentage";
+    if (rating.rctTempC &&
+        (!std::isfinite(*rating.rctTempC) || *rating.rctTempC <= -conductorTk(rating.conductor)))
+        return temperatureProblem(rating);
     return {};
 }
 
@@ -235,8 +256,7 @@ std::string setRatingField(CtRating& rating, std::string_view keyValue) {
     const auto eq = keyValue.find('=');
     const std::string word(keyValue);
     if (eq == std::string_view::npos)
-        return "\"" + word + "\": expected key=value (class, fulltap, isn, rct.TAP, ratiotol, " +
-               "kneetol)";
+        return "\"" + word + "\": expected key=value (" + std::string(kSettingNames) + ")";
     const std::string key = lower(trimmed(keyValue.substr(0, eq)));
     const std::string_view value = trimmed(keyValue.substr(eq + 1));
     CtRating next = rating;
@@ -255,10 +275,19 @@ std::string setRatingField(CtRating& rating, std::string_view keyValue) {
             if (!v) return "\"" + word + "\": Rct must be a number of ohms";
             next.rctOhms[tap] = *v;
         }
-    } else if (key == "isn" || key == "ratiotol" || key == "kneetol") {
+    } else if (key == "conductor") {
+        const std::string metal = lower(value);
+        if (metal.empty() || metal == "cu" || metal == "copper")
+            next.conductor = Conductor::Copper;
+        else if (metal == "al" || metal == "aluminium" || metal == "aluminum")
+            next.conductor = Conductor::Aluminium;
+        else
+            return "\"" + word + "\": the conductor is Cu (copper) or Al (aluminium)";
+    } else if (key == "isn" || key == "ratiotol" || key == "kneetol" || key == "rcttemp") {
         std::optional<double>& slot = key == "isn"        ? next.ratedSecondaryAmps
                                       : key == "ratiotol" ? next.ratioTolerancePercent
-                                                          : next.kneeTolerancePercent;
+                                      : key == "kneetol"  ? next.kneeTolerancePercent
+                                                          : next.rctTempC;
         if (value.empty()) {
             slot.reset();
         } else {
@@ -266,8 +295,7 @@ std::string setRatingField(CtRating& rating, std::string_view keyValue) {
             if (!slot) return "\"" + word + "\": not a number";
         }
     } else {
-        return "\"" + word + "\": unknown setting (class, fulltap, isn, rct.TAP, ratiotol, " +
-               "kneetol)";
+        return "\"" + word + "\": unknown setting (" + std::string(kSettingNames) + ")";
     }
     if (const std::string problem = ratingProblem(next); !problem.empty())
         return "\"" + word + "\": " + problem;

@@ -60,6 +60,10 @@ inline constexpr double kDefaultRatioTolerancePercent = 1.0;
 inline constexpr double kDefaultPxRatioTolerancePercent = 0.25;
 inline constexpr double kDefaultKneeTolerancePercent = 10.0;
 
+// The metal of the secondary winding: its resistance rises with temperature by its own
+// coefficient (records/RctReference.h).
+enum class Conductor { Copper, Aluminium };
+
 struct CtRating {
     CtClass ctClass;
     // Tap name ("X1-X5") of the full winding, to which the class applies; empty: the record's
@@ -70,6 +74,10 @@ struct CtRating {
     // Winding resistance by tap name. A tap not listed takes the record's winding resistance
     // when it was measured; otherwise its Rct is not known.
     std::map<std::string, double> rctOhms;
+    // The winding's temperature when its resistance was measured, deg C; unset: not known, and
+    // Rct is used as measured. With it every figure uses Rct corrected to 75 deg C.
+    std::optional<double> rctTempC;
+    Conductor conductor = Conductor::Copper;
     // Unset: the defaults above (the ratio default depends on the class).
     std::optional<double> ratioTolerancePercent;
     std::optional<double> kneeTolerancePercent;
@@ -80,17 +88,22 @@ struct CtRating {
 };
 
 // Empty when every field is usable; otherwise a message naming the first bad field: a tap
-// name that is not one of the ten, an Rct below 0, an Isn or tolerance that is not positive.
+// name that is not one of the ten, an Rct below 0, an Isn or tolerance that is not positive, a
+// winding temperature at or below the conductor's -Tk (where its resistance would vanish).
 std::string ratingProblem(const CtRating& rating);
 
 // Sets one field from the "key=value" words a user types: class=C400, fulltap=X1-X5,
-// isn=5, rct.X1-X5=0.30, ratiotol=1, kneetol=10. An empty value unsets an optional field
-// (fulltap=, isn=, ratiotol=, kneetol=, rct.X1-X5=). Returns an empty string when done, else
+// isn=5, rct.X1-X5=0.30, ratiotol=1, kneetol=10, rcttemp=20 (deg C), conductor=Cu (or Al). An
+// empty value unsets an optional field (fulltap=, isn=, ratiotol=, kneetol=, rct.X1-X5=,
+// rcttemp=; conductor= is copper). Returns an empty string when done, else
 // a message naming the word; the rating is unchanged then.
 std::string setRatingField(CtRating& rating, std::string_view keyValue);
 
 // A number written in the "C" form ("0.30", "1e3"), nothing around it but blanks; nullopt
 // when the text is anything else or not finite.
 std::optional<double> parseRatingNumber(std::string_view text);
+
+// "Cu" or "Al", as rating set and the rating library write the conductor.
+const char* conductorText(Conductor conductor);
 
 } // namespace lumo

@@ -4,6 +4,7 @@
 
 #include "report/CDisplayTest.h"
 
+#include "report/AccuracyPage.h"
 #include "report/AssessmentPage.h"
 #include "report/PageTexts.h"
 #include "report/Palette.h"
@@ -148,6 +149,12 @@ void CDisplayTest::composePage(Page& pg) const {
                     L, *m_pDC, {pg.cursor.left, pg.S + pg.th, pg.I.right - 5, pg.I.bottom - 5},
                     pg.F, *a);
             break;
+        case kPageAccuracy:
+            if (const AccuracyReport* a = m_pDoc->accuracy())
+                placeAccuracyBlock(L, *m_pDC,
+                                   {pg.cursor.left, pg.S + pg.th, pg.I.right - 5, pg.I.bottom - 5},
+                                   pg.F, *a);
+            break;
         default:
             placeResultsBox(pg);
             base = pg.B;
@@ -171,7 +178,8 @@ void CDisplayTest::composePage(Page& pg) const {
         }
     }
 
-    if (pg.kind != kPageOverlayData && pg.kind != kPagePlan && pg.kind != kPageAssessment) {
+    if (pg.kind != kPageOverlayData && pg.kind != kPagePlan && pg.kind != kPageAssessment &&
+        pg.kind != kPageAccuracy) {
         const Rect square = graphSquare(pg, base);
         if (square.width() > 0) {
             if (pg.kind == kPageSummary) {

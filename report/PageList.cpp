@@ -28,9 +28,13 @@ std::vector<PageEntry> buildPageList(const luTest& record, int overlayCount) {
     return pages;
 }
 
-std::vector<PageEntry> buildPageList(const luTest& record, int overlayCount, bool assessmentPage) {
+std::vector<PageEntry> buildPageList(const luTest& record, int overlayCount, bool assessmentPage,
+                                     bool accuracyPage) {
     std::vector<PageEntry> pages = buildPageList(record, overlayCount);
-    if (assessmentPage && overlayCount == 0) pages.push_back({0, kPageAssessment});
+    if (assessmentPage && overlayCount == 0) {
+        pages.push_back({0, kPageAssessment});
+        if (accuracyPage) pages.push_back({0, kPageAccuracy});
+    }
     return pages;
 }
 
@@ -52,6 +56,8 @@ const char* pageKindName(int kind) {
         return "plan";
     case kPageAssessment:
         return "assessment";
+    case kPageAccuracy:
+        return "accuracy";
     }
     return "unknown";
 }

@@ -17,6 +17,7 @@ enum PageKind {
     kPageOverlayData = 6,  // overlay data of one test
     kPagePlan = 7,         // the embedded test plan
     kPageAssessment = 8,   // the CT's assessment against its rating
+    kPageAccuracy = 9,     // each tap's errors at its currents and burden
 };
 
 struct PageEntry {
@@ -35,7 +36,9 @@ std::vector<PageEntry> buildPageList(const luTest& record, int overlayCount);
 // The same, with the assessment page after the plan page (after the summary when there is no
 // plan) when `assessmentPage` is set and no overlay is shown. Without it the list is the one
 // above, page for page.
-std::vector<PageEntry> buildPageList(const luTest& record, int overlayCount, bool assessmentPage);
+// The Accuracy page follows the assessment page when `accuracyPage` is set too.
+std::vector<PageEntry> buildPageList(const luTest& record, int overlayCount, bool assessmentPage,
+                                     bool accuracyPage = false);
 
 // Short name of a page kind ("test", "summary", ...), for listings.
 const char* pageKindName(int kind);

@@ -56,10 +56,12 @@ HeaderTexts headerTexts(const luTest& r, int kind, int test) {
         c3.push_back(cformat("%13s  %-13s", " ", "SUMMARY REPORT"));
     else if (kind == kPageAssessment)
         c3.push_back(cformat("%13s  %-13s", " ", "ASSESSMENT"));
+    else if (kind == kPageAccuracy)
+        c3.push_back(cformat("%13s  %-13s", " ", "ACCURACY"));
     else
         c3.push_back(cformat("%13s: %-13s", cformat("TEST # %d", test + 1).c_str(),
                              tapName(t.nTapConnection).c_str()));
-    if (kind != kPageSummary && kind != kPageAssessment)
+    if (kind != kPageSummary && kind != kPageAssessment && kind != kPageAccuracy)
         c3.push_back(text("TEST NOTES", "%13s: %-20s", t.szTestNote));
     c3.push_back(text("KNEE TYPE", "%13s: %-13s", r.kneetypestr));
     c3.push_back(cformat("%13s: %-13s", "FREQUENCY", r.frequency ? "50 Hz" : "60 Hz"));

@@ -20,4 +20,12 @@ RecordReport::RecordReport(const luTest& first, const Assessment& assessment) {
     pages_ = buildPageList(records_[0], 0, true);
 }
 
+RecordReport::RecordReport(const luTest& first, const Assessment& assessment,
+                           const AccuracyReport& accuracy) {
+    records_[0] = first;
+    assessment_ = assessment;
+    accuracy_ = accuracy;
+    pages_ = buildPageList(records_[0], 0, true, true);
+}
+
 } // namespace lumo

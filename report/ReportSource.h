@@ -4,6 +4,7 @@
 // assessment of record 0 when its CT has a rating. The document implements it; RecordReport is
 // a plain holder for tools, tests and benchmarks.
 
+#include "records/Accuracy.h"
 #include "records/Assessment.h"
 #include "records/luTest.h"
 #include "report/PageList.h"
@@ -24,6 +25,9 @@ class ReportSource {
     // Record 0 read against its CT's rating, drawn on the assessment page; null when the CT
     // has no rating (there is no such page then).
     virtual const Assessment* assessment() const { return nullptr; }
+    // Record 0's accuracy at its currents and burden, drawn on the Accuracy page; null when the
+    // CT has no rating.
+    virtual const AccuracyReport* accuracy() const { return nullptr; }
 };
 
 class RecordReport : public ReportSource {
@@ -33,17 +37,21 @@ class RecordReport : public ReportSource {
     RecordReport(const luTest& first, const luTest& second);
     // One record with its assessment: the page list gains the assessment page.
     RecordReport(const luTest& first, const Assessment& assessment);
+    // With its accuracy too: the Accuracy page follows the assessment page.
+    RecordReport(const luTest& first, const Assessment& assessment, const AccuracyReport& accuracy);
 
     const std::vector<PageEntry>& pageList() const override { return pages_; }
     int overlayCount() const override { return overlayCount_; }
     const luTest& record(int i) const override { return records_[i == 1 ? 1 : 0]; }
     const Assessment* assessment() const override { return assessment_ ? &*assessment_ : nullptr; }
+    const AccuracyReport* accuracy() const override { return accuracy_ ? &*accuracy_ : nullptr; }
 
   private:
     luTest records_[2];
     int overlayCount_ = 0;
     std::vector<PageEntry> pages_;
     std::optional<Assessment> assessment_;
+    std::optional<AccuracyReport> accuracy_;
 };
 
 } // namespace lumo

@@ -101,6 +101,13 @@ RatingLibrary::Entry readEntry(const json& e, std::size_t index) {
     r.ratedSecondaryAmps = optionalNumber(e, "isn", where);
     r.ratioTolerancePercent = optionalNumber(e, "ratioTolerance", where);
     r.kneeTolerancePercent = optionalNumber(e, "kneeTolerance", where);
+    r.rctTempC = optionalNumber(e, "rctTemp", where);
+    if (e.contains("conductor")) {
+        const std::string metal = stringMember(e, "conductor", where);
+        if (metal != "Cu" && metal != "Al")
+            throw Damage{where + ": \"conductor\" is neither \"Cu\" nor \"Al\""};
+        r.conductor = metal == "Al" ? Conductor::Aluminium : Conductor::Copper;
+    }
     if (const auto it = e.find("rct"); it != e.end()) {
         if (!it->is_object()) throw Damage{where + ": \"rct\" is not an object of taps"};
         for (const auto& [tap, ohms] : it->items()) {
@@ -126,6 +133,9 @@ json writeEntry(const RatingLibrary::Entry& entry) {
     if (!r.rctOhms.empty()) e["rct"] = r.rctOhms;
     if (r.ratioTolerancePercent) e["ratioTolerance"] = *r.ratioTolerancePercent;
     if (r.kneeTolerancePercent) e["kneeTolerance"] = *r.kneeTolerancePercent;
+    if (r.rctTempC) e["rctTemp"] = *r.rctTempC;
+    // Copper, the usual winding, is what a rating without the field means.
+    if (r.conductor != Conductor::Copper) e["conductor"] = conductorText(r.conductor);
     return e;
 }
 

@@ -81,12 +81,17 @@ TEST_F(CtRatingTest, SavedRatingAddsTheAssessmentPageAndFillsTheDialogNextTime) 
         dlg.classEdit()->setText(" C400 ");
         dlg.fullTapBox()->setCurrentIndex(1);
         dlg.rctEdit(0)->setText("0.30");
+        EXPECT_TRUE(dlg.rctTempEdit()->text().isEmpty());
+        EXPECT_EQ(dlg.conductorBox()->currentText().toStdString(), "Cu");
+        dlg.rctTempEdit()->setText("20");
+        dlg.conductorBox()->setCurrentText("Al");
     }));
     ASSERT_EQ(taps.size(), 3u);
     EXPECT_TRUE(ui.messages.empty());
 
     std::vector<PageEntry> rated = plainPages;
     rated.push_back({0, kPageAssessment});
+    rated.push_back({0, kPageAccuracy});
     EXPECT_EQ(doc().pageList(), rated);
     ASSERT_NE(doc().assessment(), nullptr);
     EXPECT_EQ(doc().assessment()->ctClass.text, "C400");
@@ -99,6 +104,12 @@ TEST_F(CtRatingTest, SavedRatingAddsTheAssessmentPageAndFillsTheDialogNextTime) 
     EXPECT_EQ(kept->fullTap, taps[0]);
     EXPECT_EQ(kept->rctOhms.at(taps[0]), 0.30);
     EXPECT_EQ(kept->rctOhms.count(taps[1]), 0u);
+    EXPECT_EQ(kept->rctTempC, 20.0);
+    EXPECT_EQ(kept->conductor, Conductor::Aluminium);
+    ASSERT_NE(doc().accuracy(), nullptr);
+    // The Accuracy page reads Rct at 75 deg C: 0.30 x (225 + 75) / (225 + 20) for aluminium.
+    ASSERT_TRUE(doc().accuracy()->taps[0].rct);
+    EXPECT_NEAR(doc().accuracy()->taps[0].rct->ohms, 0.30 * 300 / 245, 1e-12);
 
     // Opening the record again finds the rating; the dialog shows what the library keeps.
     app->OpenDocumentFile(record);
@@ -108,6 +119,8 @@ TEST_F(CtRatingTest, SavedRatingAddsTheAssessmentPageAndFillsTheDialogNextTime) 
         EXPECT_EQ(dlg.fullTapBox()->currentText().toStdString(), taps[0]);
         EXPECT_EQ(dlg.rctEdit(0)->text().toStdString(), "0.3");
         EXPECT_TRUE(dlg.rctEdit(1)->text().isEmpty());
+        EXPECT_EQ(dlg.rctTempEdit()->text().toStdString(), "20");
+        EXPECT_EQ(dlg.conductorBox()->currentText().toStdString(), "Al");
         return false; // Cancel
     });
     frame().OnCommand(cmd::CtRating);
@@ -131,10 +144,13 @@ TEST_F(CtRatingTest, BadFieldsAreRefusedWithTheirMessageAndNothingIsSaved) {
         const char* ctClass;
         const char* rct;
         std::string message;
+        const char* temp = "";
     } cases[] = {
         {"C4x0", "", messageOf("class=C4x0")},
         {"C400", "-1", messageOf("rct." + tap + "=-1")},
         {"C400", "abc", messageOf("rct." + tap + "=abc")},
+        {"C400", "0.3", messageOf("rcttemp=-240"), "-240"},
+        {"C400", "0.3", messageOf("rcttemp=warm"), "warm"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.ctClass) + " / " + c.rct);
@@ -143,6 +159,7 @@ TEST_F(CtRatingTest, BadFieldsAreRefusedWithTheirMessageAndNothingIsSaved) {
         EXPECT_FALSE(rate([&](CtRatingDlg& dlg) {
             dlg.classEdit()->setText(c.ctClass);
             dlg.rctEdit(0)->setText(c.rct);
+            dlg.rctTempEdit()->setText(c.temp);
         }));
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].caption, "Warning");

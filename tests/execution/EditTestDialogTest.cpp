@@ -572,7 +572,9 @@ TEST_F(EditRecord, AnEditKeepsTheAssessmentOfARatedRecord) {
     ASSERT_TRUE(library.save());
     open();
     const std::vector<PageEntry> rated = app->document().pages;
-    ASSERT_EQ(rated.back().kind, kPageAssessment);
+    ASSERT_GE(rated.size(), 2u);
+    ASSERT_EQ(rated[rated.size() - 2].kind, kPageAssessment);
+    ASSERT_EQ(rated.back().kind, kPageAccuracy);
 
     auto setHeader = [&](EditHeaderBox box, const char* text) {
         dialogs.answer<dlgEditTest>([box, text](dlgEditTest& dlg) {

@@ -108,7 +108,7 @@ TEST_F(GuideScreens, EveryScreenOfTheGuide) {
         pageDown();
     }
     EXPECT_EQ(kinds, (std::set<int>{kPageTest, kPageErrorTable, kPageSummary, kPagePlan,
-                                    kPageAssessment}));
+                                    kPageAssessment, kPageAccuracy}));
 
     // Two records, their curves together.
     // The second record is another CT from the simulator, so both curves show.

@@ -112,7 +112,7 @@ TEST(CtRating, TolerancesDefaultByClassAndFollowTheSetting) {
 TEST(CtRating, SettingsFromKeyValueWords) {
     CtRating r;
     for (const char* word : {"class=C400", "fulltap=X1-X5", "rct.X1-X5=0.30", "rct.X1-X3=0.15",
-                             "ratiotol=1.5", "KNEETOL=20", "isn=1"})
+                             "ratiotol=1.5", "KNEETOL=20", "isn=1", "rcttemp=20", "conductor=al"})
         EXPECT_EQ(setRatingField(r, word), "") << word;
     EXPECT_EQ(r.ctClass.text, "C400");
     EXPECT_EQ(r.fullTap, "X1-X5");
@@ -121,6 +121,8 @@ TEST(CtRating, SettingsFromKeyValueWords) {
     EXPECT_EQ(r.ratioTolerancePercent, 1.5);
     EXPECT_EQ(r.kneeTolerancePercent, 20.0);
     EXPECT_EQ(r.ratedSecondaryAmps, 1.0);
+    EXPECT_EQ(r.rctTempC, 20.0);
+    EXPECT_EQ(r.conductor, Conductor::Aluminium);
 
     // Empty values unset; refused words leave the rating as it was.
     EXPECT_EQ(setRatingField(r, "rct.X1-X3="), "");
@@ -140,6 +142,10 @@ TEST(CtRating, SettingsFromKeyValueWords) {
         {"rct.X1-X5=0,3", "Rct must be a number of ohms"},
         {"kneetol=0", "knee-per-turn tolerance must be a positive percentage"},
         {"isn=abc", "not a number"},
+        {"conductor=Fe", "the conductor is Cu (copper) or Al (aluminium)"},
+        // The winding cannot be colder than the point where aluminium's resistance vanishes.
+        {"rcttemp=-225", "the winding temperature must be a number of deg C above -225"},
+        {"rcttemp=hot", "not a number"},
         {"burden=3", "unknown setting"},
         {"class", "expected key=value"},
     };
@@ -151,6 +157,13 @@ TEST(CtRating, SettingsFromKeyValueWords) {
     EXPECT_EQ(r.rctOhms, before.rctOhms);
     EXPECT_EQ(r.kneeTolerancePercent, before.kneeTolerancePercent);
     EXPECT_EQ(r.ratedSecondaryAmps, before.ratedSecondaryAmps);
+    EXPECT_EQ(r.rctTempC, before.rctTempC);
+
+    // An empty temperature unsets it; an empty conductor is copper again.
+    EXPECT_EQ(setRatingField(r, "rcttemp="), "");
+    EXPECT_EQ(setRatingField(r, "conductor="), "");
+    EXPECT_FALSE(r.rctTempC);
+    EXPECT_EQ(r.conductor, Conductor::Copper);
 }
 
 TEST(ParseRatingNumber, OnlyWholeCNumbers) {

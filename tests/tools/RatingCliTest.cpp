@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -361,6 +362,127 @@ TEST_F(RatingCli, NamedTapsLetTheRatingApplyAndTheExportsCarryTheAssessment) {
     EXPECT_NE(last.find("Assessment"), std::string::npos) << last;
     EXPECT_NE(last.find("Overall Assessment: OK"), std::string::npos) << last;
     EXPECT_NE(last.find("C400 at X1-X5"), std::string::npos) << last;
+}
+
+} // namespace
+} // namespace lumo::cli
+
+namespace lumo::cli {
+namespace {
+
+// The winding's temperature and conductor are kept with the rating and shown as set takes them.
+TEST_F(RatingCli, TheWindingTemperatureAndConductorAreKept) {
+    CliRun r = run({"rating", "set", kMaker, kSerial, "class=C400", "rct.X1-X5=0.3", "rcttemp=20",
+                    "conductor=al"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "class=C400\nrct.X1-X5=0.3\nrcttemp=20\nconductor=Al\n");
+    const json kept = json::parse(readBytes(library())).at("ratings").at(0);
+    EXPECT_EQ(kept.at("rctTemp"), 20);
+    EXPECT_EQ(kept.at("conductor"), "Al");
+    EXPECT_EQ(run({"rating", "show", kMaker, kSerial}).out, r.out);
+    r = run({"rating", "set", kMaker, kSerial, "rcttemp=", "conductor="});
+    EXPECT_EQ(r.out, "class=C400\nrct.X1-X5=0.3\n");
+}
+
+// The sample CT's three taps (600/5, 400/5, 300/5) as C400 with Rct measured at 20 deg C.
+TEST_F(RatingCli, AccuracyJsonGivesEveryTapsPointsAndLimits) {
+    ASSERT_EQ(run({"rating", "set", kMaker, kSerial, "class=C400", "rct.X1-X5=0.30",
+                   "rct.X2-X5=0.20", "rct.X3-X5=0.15", "rcttemp=20"})
+                  .code,
+              0);
+    test::DecimalCommaLocale comma;
+    CliRun r = run({"accuracy", "--json", kFeeder});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const json j = json::parse(r.out);
+    EXPECT_EQ(j.at("class"), "C400");
+    EXPECT_TRUE(j.at("excitingPf").is_null());
+    const json& taps = j.at("taps");
+    ASSERT_EQ(taps.size(), 3u);
+    const struct {
+        const char* tap;
+        double kn, burdenOhms, rct75;
+    } want[] = {
+        // The rated B-4 (400 V / (20 x 5 A)) scaled to each tap's turns; Rct x 309.5 / 254.5.
+        {"X1-X5", 120, 4.0, 0.30 * 309.5 / 254.5},
+        {"X2-X5", 80, 4.0 * 400 / 600, 0.20 * 309.5 / 254.5},
+        {"X3-X5", 60, 4.0 * 300 / 600, 0.15 * 309.5 / 254.5},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(want[i].tap);
+        const json& t = taps[i];
+        EXPECT_EQ(t.at("test"), i + 1);
+        EXPECT_EQ(t.at("tap"), want[i].tap);
+        EXPECT_DOUBLE_EQ(t.at("Kn").get<double>(), want[i].kn);
+        EXPECT_TRUE(t.at("turnsMeasured").get<bool>());
+        EXPECT_NEAR(t.at("burden").at("ohms").get<double>(), want[i].burdenOhms, 1e-12);
+        EXPECT_EQ(t.at("burden").at("pf"), 0.5);
+        EXPECT_EQ(t.at("burden").at("source"), "rated");
+        EXPECT_NEAR(t.at("rct").at("ohms").get<double>(), want[i].rct75, 1e-12);
+        EXPECT_EQ(t.at("rct").at("tempC"), 20);
+        const json& points = t.at("points");
+        std::vector<double> percents;
+        for (const json& p : points)
+            percents.push_back(p.at("percent").get<double>());
+        EXPECT_EQ(percents, (std::vector<double>{1, 5, 20, 100, 120, 200, 2000}));
+        const json& rated = points.at(3);
+        EXPECT_NEAR(rated.at("Ip").get<double>(), want[i].kn * 5, 1e-9);
+        const double z = std::abs(want[i].rct75 + std::polar(want[i].burdenOhms, std::acos(0.5)));
+        EXPECT_NEAR(rated.at("E").get<double>(), 5 * z, 1e-9);
+        ASSERT_EQ(rated.at("ratioError").size(), 2u);
+        EXPECT_LE(rated.at("ratioError")[0].get<double>(), rated.at("ratioError")[1].get<double>());
+        EXPECT_EQ(rated.at("limit").at("ratioError"), 10);
+        EXPECT_EQ(rated.at("result"), "PASS");
+        // The curve (525 V at most) does not reach the full winding's 20 x rated current.
+        EXPECT_EQ(points.at(0).at("limit"), nullptr);
+    }
+    const json& top = taps[0].at("points").at(6);
+    if (top.at("E").get<double>() > 525) {
+        EXPECT_TRUE(top.at("Ie").is_null());
+        EXPECT_TRUE(top.at("ratioError").is_null());
+        EXPECT_EQ(top.at("result"), "INCONCLUSIVE");
+        EXPECT_EQ(top.at("reason"), "beyond the measured curve");
+    }
+
+    // One test, one exciting pf: every figure on the curve is one value.
+    r = run({"accuracy", "--json", "--test", "2", "--exciting-pf", "0.3", "--burden", "B-1.8",
+             kFeeder});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const json one = json::parse(r.out);
+    ASSERT_EQ(one.at("taps").size(), 1u);
+    EXPECT_EQ(one.at("excitingPf"), 0.3);
+    EXPECT_EQ(one.at("taps")[0].at("burden").at("source"), "given");
+    EXPECT_EQ(one.at("taps")[0].at("burden").at("ohms"), 1.8);
+    const json& p100 = one.at("taps")[0].at("points").at(3);
+    EXPECT_EQ(p100.at("ratioError")[0], p100.at("ratioError")[1]);
+
+    // The table names Rct at both temperatures.
+    r = run({"accuracy", kFeeder, "--test", "1"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Rct 0.300 \u03a9 at 20 \u00b0C = 0.365 \u03a9 at 75 \u00b0C"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Ratio error (%)"), std::string::npos);
+}
+
+TEST_F(RatingCli, AccuracyRefusesABadBurdenATestNotThereAndAnUnratedCt) {
+    CliRun r = run({"accuracy", "--class", "C400", "--burden", "B-3", kFeeder});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("lumo-cli: burden \"B-3\": not an IEEE standard burden"),
+              std::string::npos)
+        << r.err;
+    r = run({"accuracy", "--class", "C400", "--test", "4", kFeeder});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("has 3 tests: there is no test 4"), std::string::npos) << r.err;
+    r = run({"accuracy", "--class", "C400", "--exciting-pf", "1.5", kFeeder});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "lumo-cli: --exciting-pf \"1.5\": the exciting power factor is a number from "
+                     "0 to 1\n");
+    r = run({"accuracy", kFeeder});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("No CT rating is kept"), std::string::npos) << r.err;
+    r = run({"accuracy", "--class", "C4x0", kFeeder});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("CT class \"C4x0\""), std::string::npos) << r.err;
 }
 
 } // namespace

@@ -33,6 +33,7 @@ void addExportCommand(CommandSet& commands);           // ExportCommands.cpp
 void addJobReportCommand(CommandSet& commands);        // JobReportCommand.cpp
 void addRatingCommands(CommandSet& commands);          // RatingCommands.cpp
 void addAssessCommand(CommandSet& commands);           // RatingCommands.cpp
+void addAccuracyCommand(CommandSet& commands);         // AccuracyCommand.cpp
 void addLibraryCommands(CommandSet& commands);         // LibraryCommands.cpp
 
 namespace {
@@ -65,6 +66,7 @@ void (*const kCommands[])(CommandSet&) = {
     addEditCommand,
     addRatingCommands,
     addAssessCommand,
+    addAccuracyCommand,
     addLibraryCommands,
 };
 // clang-format on

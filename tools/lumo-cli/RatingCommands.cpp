@@ -10,6 +10,7 @@
 #include "records/luTest.h"
 #include "report/AssessmentPage.h"
 #include "tools/lumo-cli/CommandSet.h"
+#include "tools/lumo-cli/RatingLookup.h"
 
 #include <nlohmann/json.hpp>
 
@@ -69,6 +70,8 @@ void writeRating(const CtRating& r, std::ostream& out) {
     if (r.ratedSecondaryAmps) out << "isn=" << numberText(*r.ratedSecondaryAmps) << "\n";
     for (const auto& [tap, ohms] : r.rctOhms)
         out << "rct." << tap << "=" << numberText(ohms) << "\n";
+    if (r.rctTempC) out << "rcttemp=" << numberText(*r.rctTempC) << "\n";
+    if (r.conductor != Conductor::Copper) out << "conductor=" << conductorText(r.conductor) << "\n";
     if (r.ratioTolerancePercent) out << "ratiotol=" << numberText(*r.ratioTolerancePercent) << "\n";
     if (r.kneeTolerancePercent) out << "kneetol=" << numberText(*r.kneeTolerancePercent) << "\n";
 }
@@ -217,34 +220,11 @@ void writeText(const Assessment& a, std::ostream& out) {
 ExitStatus runAssess(const AssessOptions& o, Io& io) {
     luTest record;
     if (!loadRecord(o.file, io, record)) return ExitStatus::BadInput;
-
     CtRating rating;
-    if (o.classOption->count() > 0) {
-        const CtClassParse cls = parseCtClass(o.classText);
-        if (!cls.ctClass) {
-            io.err << "lumo-cli: " << cls.error << "\n";
-            return ExitStatus::BadInput;
-        }
-        // The library's other settings of this CT (full tap, Rct, tolerances) still apply; a
-        // library that cannot be read is named, and the class alone is used.
-        RatingLibrary library;
-        if (!library.load())
-            io.err << "lumo-cli: " << library.error() << " The class " << cls.ctClass->text
-                   << " is used alone.\n";
-        else if (const auto kept = library.findFor(record).rating)
-            rating = *kept;
-        rating.ctClass = *cls.ctClass;
-    } else {
-        RatingLibrary library;
-        if (!loadLibrary(library, io)) return ExitStatus::Failed;
-        const RatingLookup found = library.findFor(record);
-        if (!found.rating) {
-            io.err << "lumo-cli: " << o.file << ": " << found.message
-                   << " Keep one with lumo-cli rating set, or give the class with --class.\n";
-            return ExitStatus::BadInput;
-        }
-        rating = *found.rating;
-    }
+    if (const ExitStatus s = ratingForRecord(
+            record, o.file, o.classOption->count() > 0 ? &o.classText : nullptr, io, rating);
+        s != ExitStatus::Done)
+        return s;
 
     const Assessment a = assess(record, rating);
     if (o.json)
@@ -278,6 +258,40 @@ CLI::App& addCtCommand(CommandSet& group, const std::string& name, const std::st
 
 } // namespace
 
+ExitStatus ratingForRecord(const luTest& record, const std::string& file,
+                           const std::string* classText, Io& io, CtRating& rating) {
+    if (classText) {
+        const CtClassParse cls = parseCtClass(*classText);
+        if (!cls.ctClass) {
+            io.err << "lumo-cli: " << cls.error << "\n";
+            return ExitStatus::BadInput;
+        }
+        // The library's other settings of this CT (full tap, Rct, tolerances) still apply; a
+        // library that cannot be read is named, and the class alone is used.
+        RatingLibrary library;
+        if (!library.load())
+            io.err << "lumo-cli: " << library.error() << " The class " << cls.ctClass->text
+                   << " is used alone.\n";
+        else if (const auto kept = library.findFor(record).rating)
+            rating = *kept;
+        rating.ctClass = *cls.ctClass;
+        return ExitStatus::Done;
+    }
+    RatingLibrary library;
+    if (!library.load()) {
+        io.err << "lumo-cli: " << library.error() << "\n";
+        return ExitStatus::Failed;
+    }
+    const RatingLookup found = library.findFor(record);
+    if (!found.rating) {
+        io.err << "lumo-cli: " << file << ": " << found.message
+               << " Keep one with lumo-cli rating set, or give the class with --class.\n";
+        return ExitStatus::BadInput;
+    }
+    rating = *found.rating;
+    return ExitStatus::Done;
+}
+
 void addRatingCommands(CommandSet& commands) {
     CommandSet rating =
         commands.group("rating", "the CT rating library, kept by manufacturer and serial number");
@@ -285,8 +299,10 @@ void addRatingCommands(CommandSet& commands) {
     addCtCommand(rating, "set", "keep a CT's rating, and print it", set, runSet)
         .add_option("SETTING", set.settings,
                     "class=C400 (also K400, T200, \"5P20 15VA\", \"PX Ek=400 Ie=0.05 Rct=0.6\", "
-                    "0.3B0.5), fulltap=X1-X5, isn=5, rct.X1-X5=0.30 (ohms), ratiotol=1 and "
-                    "kneetol=10 (percent); an empty value unsets one, a setting not given keeps "
+                    "0.3B0.5), fulltap=X1-X5, isn=5, rct.X1-X5=0.30 (ohms), rcttemp=20 (the "
+                    "winding's temperature when Rct was measured, deg C: Rct is then used at "
+                    "75 deg C), conductor=Cu or Al, ratiotol=1 and kneetol=10 (percent); an empty "
+                    "value unsets one, a setting not given keeps "
                     "its value")
         ->required();
     addCtCommand(rating, "show", "a CT's rating as the settings rating set takes",

@@ -1,8 +1,10 @@
 // lumo-cli pages, render and images: the report's page list, one page drawn into a picture
 // as the screen or a printer shows it, and the page images of the XML export.
 
+#include "app/settings/RatingLibrary.h"
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
+#include "records/Accuracy.h"
 #include "records/luTest.h"
 #include "report/GuiApplication.h"
 #include "report/PageImages.h"
@@ -40,12 +42,20 @@ bool parseSize(const std::string& s, int& w, int& h) {
     return side(s.substr(0, x), w) && side(s.substr(x + 1), h);
 }
 
-// The report of FILE, or of FILE overlaid with SECOND.
+// The report of FILE, with its assessment and Accuracy pages when its CT has a rating in the
+// user's library (as the window shows it), or of FILE overlaid with SECOND.
 std::unique_ptr<RecordReport> loadReport(const std::string& file, const std::string& second,
                                          Io& io) {
     luTest first;
     if (!loadRecord(file, io, first)) return nullptr;
-    if (second.empty()) return std::make_unique<RecordReport>(first);
+    if (second.empty()) {
+        RatingLibrary library;
+        if (library.load())
+            if (const auto rating = library.findFor(first).rating)
+                return std::make_unique<RecordReport>(first, assess(first, *rating),
+                                                      computeAccuracy(first, *rating, {}));
+        return std::make_unique<RecordReport>(first);
+    }
     luTest other;
     if (!loadRecord(second, io, other)) return nullptr;
     return std::make_unique<RecordReport>(first, other);

@@ -1,0 +1,110 @@
+#include "records/AccuracyText.h"
+
+#include "core/CFormat.h"
+
+namespace lumo {
+namespace {
+
+constexpr const char* kDash = "\u2014";
+
+// One figure when the range is one (an exciting pf given, Ie known), else "min to max".
+std::string rangeText(const ErrorRange& r, const char* format) {
+    const std::string low = cformat(format, r.min), high = cformat(format, r.max);
+    return low == high ? low : low + " to " + high;
+}
+
+} // namespace
+
+const AccuracyRow& accuracyHeadings() {
+    static const AccuracyRow headings = {"% rated",         "Ip (A)",      "E (V)", "Ie (A)",
+                                         "Ratio error (%)", "Phase (min)", "Limit", "Result"};
+    return headings;
+}
+
+AccuracyRow accuracyRow(const AccuracyPoint& p) {
+    AccuracyRow row;
+    row[0] = cformat("%g", p.percent);
+    row[1] = cformat("%.6g", p.ip);
+    row[2] = cformat("%.4g", p.e);
+    if (p.ie)
+        row[3] = (p.ieUpperBound ? "\u2264 " : "") + cformat("%.4g", *p.ie);
+    else
+        row[3] = kDash;
+    if (p.ratioError && p.phase) {
+        row[4] = rangeText(*p.ratioError, "%+.3f");
+        row[5] = rangeText(*p.phase, "%+.1f");
+    } else {
+        row[4] = p.beyondCurve ? "beyond the measured curve" : p.reason;
+        row[5] = kDash;
+    }
+    row[6] = p.limit.any() ? p.limit.text() : kDash;
+    switch (p.result) {
+    case CheckResult::Pass:
+    case CheckResult::Fail:
+        row[7] = checkResultText(p.result);
+        break;
+    case CheckResult::Inconclusive:
+        row[7] = std::string("INCONCLUSIVE (") + p.reason + ")";
+        break;
+    case CheckResult::NotApplicable:
+        row[7] = kDash;
+        break;
+    }
+    return row;
+}
+
+std::string accuracyTapHeading(const TapAccuracy& tap) {
+    std::string h = cformat("Test %d: ", tap.test) + (tap.tap.empty() ? "?" : tap.tap);
+    if (tap.primary > 0) h += cformat(" (%d/%g)", tap.primary, tap.secondary);
+    return h;
+}
+
+std::vector<std::string> accuracyTapLines(const TapAccuracy& tap, const CtClass&) {
+    if (!tap.problem.empty()) return {"  " + tap.problem};
+    std::vector<std::string> lines;
+    lines.push_back(cformat("  Kn %.3f, N %.3f (%s)   Isn %g A", tap.kn, tap.n,
+                            tap.turnsMeasured ? "measured" : "not measured: the nameplate's",
+                            tap.isn));
+    lines.push_back("  " + (tap.rct ? rctReferenceText(*tap.rct)
+                                    : std::string("Rct not known: the figures use 0 \u03a9")));
+    std::string burden = "  Burden " + tap.burden.text + ", " + burdenSourceText(tap.burdenSource);
+    if (tap.burdenSource == BurdenSource::Rated) {
+        burden += " (" + tap.burdenName;
+        if (tap.burdenForTurns) burden += cformat(", scaled to the tap's turns");
+        burden += ")";
+    }
+    lines.push_back(burden);
+    return lines;
+}
+
+std::vector<std::string> accuracyTapFootLines(const TapAccuracy& tap, const CtClass& cls) {
+    if (!tap.problem.empty()) return {};
+    std::vector<std::string> lines;
+    if (tap.effectiveAlf)
+        lines.push_back(
+            cformat("  Effective ALF at this burden: %.1f (rated %g)", *tap.effectiveAlf, cls.alf));
+    const ClassOvercurrent over = classOvercurrent(cls);
+    if (tap.zMax)
+        lines.push_back(
+            cformat("  Largest burden for the class: %.3f \u03a9 (E* %.4g V, where Ie = "
+                    "%g %% of %g \u00d7 %g A)",
+                    *tap.zMax, *tap.eStar, over.errorPercent, over.factor, tap.isn));
+    else
+        lines.push_back(
+            cformat("  Largest burden for the class: the curve does not reach Ie = %g %% "
+                    "of %g \u00d7 %g A",
+                    over.errorPercent, over.factor, tap.isn));
+    if (tap.cClassVolts) lines.push_back(cformat("  C-class equivalent: %.0f V", *tap.cClassVolts));
+    return lines;
+}
+
+std::string accuracyClassLine(const AccuracyReport& report) {
+    std::string line = "CT class: " + report.ctClass.text + "   Exciting power factor: ";
+    if (report.excitingPf)
+        line += cformat("%g", *report.excitingPf);
+    else
+        line += "0 to 1 (the record holds magnitudes only)";
+    return line;
+}
+
+} // namespace lumo

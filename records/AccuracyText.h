@@ -1,0 +1,34 @@
+#pragma once
+// The accuracy of each tap (records/Accuracy.h) as the words and table cells the Accuracy page
+// and lumo-cli accuracy show: UTF-8, numbers in the "C" form whatever the locale.
+
+#include "records/Accuracy.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace lumo {
+
+inline constexpr std::size_t kAccuracyColumns = 8;
+using AccuracyRow = std::array<std::string, kAccuracyColumns>;
+
+// "% rated", "Ip (A)", "E (V)", "Ie (A)", "Ratio error (%)", "Phase (min)", "Limit", "Result".
+const AccuracyRow& accuracyHeadings();
+
+// One point's cells: "100", "600", "10.2", "0.0123" (or "≤ 0.0012" below the curve, "—" beyond
+// it), "-0.412 to -0.020" ("beyond the measured curve"),
+// "+3.1 to +14.2", "±1 %, ±60 min", "PASS" / "FAIL" / "INCONCLUSIVE (depends on the core's
+// loss angle)" / "—". A range whose ends show alike is one figure.
+AccuracyRow accuracyRow(const AccuracyPoint& point);
+
+// "Test 1: X1-X5 (600/5)".
+std::string accuracyTapHeading(const TapAccuracy& tap);
+// The lines above a tap's table: turns ratio, Rct, burden; and below it: effective ALF, the
+// largest burden and the C-class equivalent. A tap with a problem has only that.
+std::vector<std::string> accuracyTapLines(const TapAccuracy& tap, const CtClass& cls);
+std::vector<std::string> accuracyTapFootLines(const TapAccuracy& tap, const CtClass& cls);
+// "CT class: 5P20 15VA   Exciting power factor: 0 to 1 (the record holds magnitudes only)".
+std::string accuracyClassLine(const AccuracyReport& report);
+
+} // namespace lumo

@@ -1,0 +1,147 @@
+#include "report/AccuracyPage.h"
+
+#include "report/Palette.h"
+
+#include <algorithm>
+
+namespace lumo {
+namespace {
+
+constexpr Colour kFailRed{255, 0, 0};
+constexpr Colour kOpenAmber{200, 120, 0};
+
+FontSpec withHeight(const FontSpec& f, int h) {
+    FontSpec out = f;
+    out.cellHeight = h;
+    return out;
+}
+
+struct Measured {
+    std::array<int, kAccuracyColumns> columns{};
+    int width = 0; // the widest text line or the table, whichever is wider
+    int tableWidth = 0;
+};
+
+Measured measure(const Canvas& dc, const FontSpec& font, const std::vector<AccuracyPageLine>& lines,
+                 int left) {
+    Measured m;
+    std::array<int, kAccuracyColumns> widths{};
+    for (const AccuracyPageLine& l : lines) {
+        if (l.kind == AccuracyPageLine::Kind::Text)
+            m.width = std::max(m.width, dc.textWidth(font, l.text));
+        else
+            for (std::size_t c = 0; c < kAccuracyColumns; ++c)
+                widths[c] = std::max(widths[c], dc.textWidth(font, l.cells[c]));
+    }
+    const int gap = 2 * std::max(1, dc.measureFont(font).avgCharWidth);
+    int x = left + gap / 2;
+    for (std::size_t c = 0; c < kAccuracyColumns; ++c) {
+        m.columns[c] = x;
+        x += widths[c] + gap;
+    }
+    m.tableWidth = x - gap / 2 - left;
+    m.width = std::max(m.width, m.tableWidth);
+    return m;
+}
+
+} // namespace
+
+std::vector<AccuracyPageLine> accuracyPageLines(const AccuracyReport& report) {
+    std::vector<AccuracyPageLine> lines;
+    const auto text = [&](std::string s) {
+        AccuracyPageLine l;
+        l.text = std::move(s);
+        lines.push_back(std::move(l));
+    };
+    text(accuracyClassLine(report));
+    for (const TapAccuracy& tap : report.taps) {
+        text("");
+        text(accuracyTapHeading(tap));
+        for (std::string& s : accuracyTapLines(tap, report.ctClass))
+            text(std::move(s));
+        if (!tap.points.empty()) {
+            AccuracyPageLine h;
+            h.kind = AccuracyPageLine::Kind::Headings;
+            h.cells = accuracyHeadings();
+            lines.push_back(std::move(h));
+            for (const AccuracyPoint& p : tap.points) {
+                AccuracyPageLine r;
+                r.kind = AccuracyPageLine::Kind::Row;
+                r.cells = accuracyRow(p);
+                r.result = p.result;
+                lines.push_back(std::move(r));
+            }
+        }
+        for (std::string& s : accuracyTapFootLines(tap, report.ctClass))
+            text(std::move(s));
+    }
+    return lines;
+}
+
+AccuracyPageLayout accuracyPageLayout(const Canvas& dc, const Rect& area, const FontSpec& pageFont,
+                                      const AccuracyReport& report) {
+    const std::vector<AccuracyPageLine> lines = accuracyPageLines(report);
+    const int count = static_cast<int>(lines.size());
+    const auto fits = [&](int h) {
+        const FontSpec f = withHeight(pageFont, h);
+        return measure(dc, f, lines, area.left).width <= area.width() &&
+               count * dc.measureFont(f).cellHeight <= area.height();
+    };
+    // The largest height from 1 to the page font's that fits; 1 when none does.
+    int lo = 1, hi = std::max(1, pageFont.cellHeight);
+    if (!fits(hi)) {
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            (fits(mid) ? lo : hi) = mid;
+        }
+        hi = lo;
+    }
+    AccuracyPageLayout L;
+    L.font = withHeight(pageFont, hi);
+    L.top = area.top;
+    L.lineStep = dc.measureFont(L.font).cellHeight;
+    const Measured m = measure(dc, L.font, lines, area.left);
+    L.columns = m.columns;
+    L.tableRight = area.left + m.tableWidth;
+    L.fits = fits(hi);
+    return L;
+}
+
+int placeAccuracyBlock(PageLayout& layout, const Canvas& measureOn, const Rect& area,
+                       const FontSpec& pageFont, const AccuracyReport& report) {
+    const AccuracyPageLayout L = accuracyPageLayout(measureOn, area, pageFont, report);
+    const Colour black = paletteColour(kBlack);
+    layout.selectFont(L.font);
+    layout.textColour(black);
+    int y = L.top;
+    int tableTop = -1;
+    const std::vector<AccuracyPageLine> lines = accuracyPageLines(report);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const AccuracyPageLine& line = lines[i];
+        if (line.kind == AccuracyPageLine::Kind::Text) {
+            if (!line.text.empty()) layout.text({area.left, y, area.right, area.bottom}, line.text);
+        } else {
+            if (line.kind == AccuracyPageLine::Kind::Headings) tableTop = y;
+            for (std::size_t c = 0; c < kAccuracyColumns; ++c) {
+                const bool resultCell = c + 1 == kAccuracyColumns;
+                if (resultCell && line.result == CheckResult::Fail) layout.textColour(kFailRed);
+                if (resultCell && line.result == CheckResult::Inconclusive)
+                    layout.textColour(kOpenAmber);
+                layout.text({L.columns[c], y, area.right, area.bottom}, line.cells[c]);
+                layout.textColour(black);
+            }
+            if (line.kind == AccuracyPageLine::Kind::Headings)
+                layout.rule(area.left, y + L.lineStep, L.tableRight, y + L.lineStep);
+            const bool last =
+                i + 1 == lines.size() || lines[i + 1].kind != AccuracyPageLine::Kind::Row;
+            if (last && tableTop >= 0) {
+                layout.box({area.left, tableTop, L.tableRight, y + L.lineStep}, false);
+                tableTop = -1;
+            }
+        }
+        y += L.lineStep;
+    }
+    return y;
+}
+
+} // namespace lumo

@@ -1,0 +1,106 @@
+// The Accuracy page on the recording canvas: its block follows the assessment page, fits a
+// narrow and a wide page (the narrow one in a smaller font), keeps the table's columns in order
+// inside the frame, and draws a FAIL result in red.
+#include "report/AccuracyPage.h"
+#include "records/Accuracy.h"
+#include "records/Assessment.h"
+#include "report/PageList.h"
+#include "report/RecordingCanvas.h"
+#include "report/ReportSource.h"
+#include "tests/report/ReportFixtures.h"
+#include "tests/report/SampleDocuments.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace lumo {
+namespace {
+
+CtRating sampleRating() {
+    CtRating rating;
+    rating.ctClass = *parseCtClass("5P20 15VA").ctClass;
+    rating.rctOhms["X1-X5"] = 0.30;
+    rating.rctTempC = 20;
+    return rating;
+}
+
+// The page follows the assessment page and is drawn by the renderer with its header.
+TEST(AccuracyPage, FollowsTheAssessmentPage) {
+    const luTest record = test::loadSample("feeder4-planned.tst-lumo");
+    const RecordReport doc(record, assess(record, sampleRating()),
+                           computeAccuracy(record, sampleRating(), {}));
+    const int page = test::pageOfKind(doc, kPageAccuracy);
+    ASSERT_GT(page, 0);
+    EXPECT_EQ(doc.pageList()[static_cast<std::size_t>(page - 1)].kind, kPageAssessment);
+    EXPECT_EQ(page + 1, static_cast<int>(doc.pageList().size()));
+    const RecordingCanvas c = test::drawPage(doc, page, {0, 0, 1400, 1000}, false);
+    EXPECT_FALSE(c.textsContaining("ACCURACY").empty());
+    EXPECT_FALSE(
+        c.textsContaining("Rct 0.300 \u03a9 at 20 \u00b0C = 0.365 \u03a9 at 75 \u00b0C").empty());
+    EXPECT_EQ(c.textsContaining("Ratio error (%)").size(), 3u);
+    // Without an accuracy report there is no such page.
+    EXPECT_EQ(test::pageOfKind(RecordReport(record, assess(record, sampleRating())), kPageAccuracy),
+              -1);
+}
+
+TEST(AccuracyPage, FitsANarrowAndAWidePageWithItsTableInOrder) {
+    const luTest record = test::loadSample("feeder4-planned.tst-lumo");
+    const AccuracyReport report = computeAccuracy(record, sampleRating(), {});
+    ASSERT_EQ(report.taps.size(), 3u);
+    const FontSpec pageFont{"Courier New", 24, 700, true};
+    RecordingCanvas canvas;
+    int wideHeight = 0;
+    for (const Rect area : {Rect{20, 100, 1380, 980}, Rect{10, 50, 690, 980}}) {
+        SCOPED_TRACE(area.width());
+        const AccuracyPageLayout L = accuracyPageLayout(canvas, area, pageFont, report);
+        EXPECT_TRUE(L.fits);
+        EXPECT_LE(L.tableRight, area.right);
+        for (std::size_t c = 1; c < kAccuracyColumns; ++c)
+            EXPECT_LT(L.columns[c - 1], L.columns[c]);
+        PageLayout layout;
+        const int bottom = placeAccuracyBlock(layout, canvas, area, pageFont, report);
+        EXPECT_LE(bottom, area.bottom);
+        int rows = 0;
+        for (const PlacedText* t : layout.texts()) {
+            EXPECT_LE(t->rect.left + canvas.textWidth(t->font, t->text), area.right) << t->text;
+            rows += t->text == "100";
+        }
+        EXPECT_EQ(rows, 3) << "the 100 % row of each tap";
+        if (area.width() > 1000)
+            wideHeight = L.font.cellHeight;
+        else
+            EXPECT_LT(L.font.cellHeight, wideHeight);
+    }
+}
+
+TEST(AccuracyPage, AFailIsRedAndTheColourIsBlackAfterwards) {
+    AccuracyReport report;
+    report.ctClass = *parseCtClass("C400").ctClass;
+    TapAccuracy tap;
+    tap.test = 1;
+    tap.tap = "X1-X5";
+    AccuracyPoint p;
+    p.percent = 100;
+    p.ie = 1;
+    p.ratioError = ErrorRange{-12, -11};
+    p.phase = ErrorRange{1, 2};
+    p.result = CheckResult::Fail;
+    tap.points = {p};
+    report.taps = {tap};
+    RecordingCanvas canvas;
+    PageLayout layout;
+    placeAccuracyBlock(layout, canvas, {0, 0, 1400, 1000}, {"Courier New", 20, 400, true}, report);
+    Colour colour{0, 0, 0};
+    bool failRed = false;
+    for (const PageItem& item : layout.items()) {
+        if (const auto* c = std::get_if<TextColourChoice>(&item)) colour = c->colour;
+        if (const auto* t = std::get_if<PlacedText>(&item); t && t->text == "FAIL")
+            failRed = colour == Colour{255, 0, 0};
+    }
+    EXPECT_TRUE(failRed);
+    EXPECT_EQ(colour, (Colour{0, 0, 0}));
+}
+
+} // namespace
+} // namespace lumo
