@@ -501,7 +501,9 @@ CheckOutcome meteringCheck(const TapInputs& in, const CtClass& cls) {
             c.reason = "the error bound is within the class";
             applyRctUnknown(c.result, c.reason, c.remedy, in.rctMissing);
         } else {
-            c.reason = "needs a current-injection test";
+            decide(c, CheckResult::Inconclusive, "needs a current-injection test",
+                   "test the ratio and phase error by current injection at rated current into "
+                   "the rated burden");
         }
     }
     return c;

@@ -389,6 +389,7 @@ TEST(MeteringClass, ABoundThatPassesOrAsksForInjectionButNeverFails) {
         a = assess(recordOf({t}), ratingOf("0.3B0.5", rct));
         EXPECT_EQ(checkOf(a, 1, kCheckClass).result, CheckResult::Inconclusive) << k.ratio;
         EXPECT_EQ(checkOf(a, 1, kCheckClass).reason, k.reason) << k.ratio;
+        EXPECT_FALSE(checkOf(a, 1, kCheckClass).remedy.empty()) << k.ratio;
     }
 }
 

@@ -60,7 +60,7 @@ void addEditCommand(CommandSet& commands) {
     edit.add_option("SETTING", o.settings,
                     "company=TEXT (station, circuit, manufacturer, model, serialnumber, "
                     "operatorname, comment), kneetype=1|2|3, frequency=60|50, "
-                    "taporder=X1-X5,X1-X4,..., testnote.N=TEXT, nameplate.N=600/5, "
+                    "taporder=X1-X5,X1-X4,..., tap.N=X1-X5, testnote.N=TEXT, nameplate.N=600/5, "
                     "voltage.N=200, override.N=POINT:AMPS:VOLTS (N counts tests from 1)")
         ->required();
 }
