@@ -10,6 +10,7 @@
 #include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 #include "library/IndexedRecord.h"
+#include "library/PlaceState.h"
 #include "records/RecordFileScan.h"
 #include "records/luTest.h"
 
@@ -212,12 +213,15 @@ void ZedOpenFileDlg::fillFromLibrary() {
 void ZedOpenFileDlg::showFound(const std::vector<FoundRecord>& found) {
     list_->DeleteAllItems();
     listed_.clear();
+    const std::string thisHost = localHostName();
     for (const FoundRecord& f : found) {
         if (static_cast<int>(listed_.size()) >= kMaxListedFiles) break;
-        const int row =
-            list_->AddItem({fileNameToUtf8(fs::path(f.path).filename().string()),
-                            spacedDate(f.dateTime), cformat("%d", f.numtests), f.company, f.station,
-                            f.circuit, f.serialnumber, f.manufacturer});
+        // A record this PC keeps in a folder that is not there now (a drive away) stays listed.
+        const bool offline = f.host == thisHost && placeState(f.path) == PlaceState::Offline;
+        const int row = list_->AddItem(
+            {fileNameToUtf8(fs::path(f.path).filename().string()) + (offline ? " (offline)" : ""),
+             spacedDate(f.dateTime), cformat("%d", f.numtests), f.company, f.station, f.circuit,
+             f.serialnumber, f.manufacturer});
         list_->SetItemValue(row, static_cast<int>(listed_.size()));
         // Library rows name their file in full: it may be in any folder.
         listed_.push_back(f.path);

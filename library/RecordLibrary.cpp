@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -396,14 +397,14 @@ std::optional<RecordLibrary::AddOutcome> RecordLibrary::putRecord(const std::str
     return AddOutcome::Updated;
 }
 
-std::optional<int>
-RecordLibrary::prune(const std::function<bool(const std::string& path)>& exists) {
+std::optional<std::vector<std::string>>
+RecordLibrary::prune(const std::function<bool(const std::string& path)>& forget) {
     const auto places = stamps();
     if (!places) return std::nullopt;
     // The files are looked at with no statement waiting: a slow share is not the server.
     std::vector<std::string> gone;
     for (const auto& [path, stamp] : *places)
-        if (!exists(path)) gone.push_back(path);
+        if (forget(path)) gone.push_back(path);
     const StatementDeadline::Scope scope(deadline());
     if (!beginBatch()) return std::nullopt;
     QSqlDatabase db = database();
@@ -427,7 +428,8 @@ RecordLibrary::prune(const std::function<bool(const std::string& path)>& exists)
         if (!q.exec(sql)) return failed(q);
     }
     if (!commitBatch()) return std::nullopt;
-    return static_cast<int>(gone.size());
+    std::sort(gone.begin(), gone.end());
+    return gone;
 }
 
 // The place a search shows for record r: this PC's first, else another's.

@@ -101,10 +101,11 @@ class RecordLibrary {
     std::optional<AddOutcome> putRecord(const std::string& path, const FileStamp& stamp,
                                         const std::string& hash, const IndexedRecord& record);
 
-    // Forgets this PC's places whose file is gone (exists says whether a path still holds a
-    // file), and the records no PC keeps any more. The number of places forgotten; nullopt
-    // on a failure (nothing is forgotten then).
-    std::optional<int> prune(const std::function<bool(const std::string& path)>& exists);
+    // Forgets this PC's places that forget says to (placeState tells which are gone), and the
+    // records no PC keeps any more. The paths forgotten, in name order; nullopt on a failure
+    // (nothing is forgotten then).
+    std::optional<std::vector<std::string>>
+    prune(const std::function<bool(const std::string& path)>& forget);
 
     std::optional<std::vector<FoundRecord>> find(const FindFilter& filter);
 

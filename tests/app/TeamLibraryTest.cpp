@@ -296,6 +296,31 @@ TEST_F(TeamLibraryTest, TheListsShowAndSearchSerialNumberAndManufacturer) {
     EXPECT_TRUE(ran);
 }
 
+// A record of this PC whose folder is away (a USB stick unplugged) stays in the library list,
+// marked offline.
+TEST_F(TeamLibraryTest, ARecordOfAFolderAwayIsListedAsOffline) {
+    fs::create_directories(dir.path() / "stick");
+    ASSERT_TRUE(test::writeRecord(dir.file("stick/c.tst-lumo"), {.serial = "TL-3"}));
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(app->OpenDocumentFile(dir.file("a.tst-lumo")));
+    ASSERT_TRUE(app->OpenDocumentFile(dir.file("stick/c.tst-lumo")));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(app->OpenDocumentFile(dir.file("a.tst-lumo")));
+    fs::remove_all(dir.path() / "stick");
+    std::vector<std::string> names;
+    dialogs.answer<ZedOpenFileDlg>([&](ZedOpenFileDlg& dlg) {
+        dlg.show();
+        dlg.scopeBox()->setCurrentIndex(1);
+        dlg.searchEdit()->setText("tl-");
+        ASSERT_TRUE(test::waitUntil([&] { return !dlg.searching(); }));
+        for (int row = 0; row < dlg.list()->GetItemCount(); ++row)
+            names.push_back(dlg.list()->GetItemText(row, 0));
+    });
+    frame().OnCommand(cmd::RecallTest);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.tst-lumo", "c.tst-lumo (offline)"}));
+}
+
 // CT History asks the library and opens when the history is in; a window that shows another
 // CT by then opens no dialog for the CT it no longer shows.
 TEST_F(TeamLibraryTest, CtHistoryComesWhenReadAndOnlyForTheCtStillShown) {

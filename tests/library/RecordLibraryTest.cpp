@@ -4,6 +4,7 @@
 #include "library/RecordLibrary.h"
 #include "library/CtHistory.h"
 #include "library/LibraryIndexer.h"
+#include "library/PlaceState.h"
 #include "tests/library/LibraryFixtures.h"
 #include "tests/library/TestLibraries.h"
 #include "tests/support/WithoutFileRights.h"
@@ -142,18 +143,34 @@ TEST_P(RecordLibraryTest, TheSameRecordAtTwoPlacesIsOneRecord) {
     EXPECT_EQ(found->front().host, library.host()); // this PC's place is shown first
 }
 
-TEST_P(RecordLibraryTest, PruneForgetsFilesThatAreGone) {
+// A prune forgets a file gone from a folder that is there, never the files of a folder that
+// is away (a USB stick unplugged), unless asked to.
+TEST_P(RecordLibraryTest, PruneForgetsFilesGoneFromTheirFolderNotThoseOfAFolderAway) {
+    fs::create_directories(records_ / "stick" / "job");
     ASSERT_TRUE(writeRecord(file("a.tst-lumo"), {.serial = "A"}));
     ASSERT_TRUE(writeRecord(file("b.tst-lumo"), {.serial = "B"}));
+    ASSERT_TRUE(writeRecord(file("stick/job/c.tst-lumo"), {.serial = "C"}));
     RecordLibrary library(lib_->location());
     add(library, {records_.string()});
     fs::remove(file("a.tst-lumo"));
-    auto exists = [](const std::string& p) { return fs::exists(p); };
-    EXPECT_EQ(library.prune(exists), 1);
-    const auto left = library.find({});
-    ASSERT_EQ(left->size(), 1u);
-    EXPECT_EQ(left->front().serialnumber, "B");
-    EXPECT_EQ(library.prune(exists), 0);
+    fs::remove_all(records_ / "stick");
+    EXPECT_EQ(placeState(file("b.tst-lumo")), PlaceState::Present);
+    EXPECT_EQ(placeState(file("a.tst-lumo")), PlaceState::Gone);
+    EXPECT_EQ(placeState(file("stick/job/c.tst-lumo")), PlaceState::Offline);
+
+    auto serials = [&library] {
+        std::string out;
+        for (const FoundRecord& f : *library.find({}))
+            out += f.serialnumber;
+        return out;
+    };
+    auto gone = [](const std::string& p) { return placeState(p) == PlaceState::Gone; };
+    EXPECT_EQ(library.prune(gone), std::vector<std::string>{file("a.tst-lumo")});
+    EXPECT_EQ(serials(), "BC");
+    EXPECT_EQ(library.prune(gone), std::vector<std::string>{});
+    auto away = [](const std::string& p) { return placeState(p) != PlaceState::Present; };
+    EXPECT_EQ(library.prune(away), std::vector<std::string>{file("stick/job/c.tst-lumo")});
+    EXPECT_EQ(serials(), "B");
 }
 
 TEST_P(RecordLibraryTest, FindFiltersMatchAnyPartInAnyCaseAndDatesInclusive) {
@@ -664,7 +681,7 @@ TEST(SqliteLibraryTest, ADamagedPageRefusesEveryWriteAndIsLeftAlone) {
               std::string::npos)
         << s.error;
     EXPECT_FALSE(library.setLimits({.voltsPercent = 20, .ratioPercent = 1}));
-    EXPECT_FALSE(library.prune([](const std::string&) { return false; }));
+    EXPECT_FALSE(library.prune([](const std::string&) { return true; }));
     EXPECT_TRUE(readWholeFile(where.sqlitePath) == before) << "the damaged file was written";
     EXPECT_EQ(library.find({.serial = "A"})->size(), 1u) << "a search still reads what it can";
 }

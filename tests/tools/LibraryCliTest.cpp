@@ -164,7 +164,9 @@ TEST_P(LibraryCliTest, AddFindAndHistory) {
                            "serial number \"NOPE\"\n");
 
     fs::remove(file("2017.tst-lumo"));
-    EXPECT_EQ(library({"prune"}).out, "forgotten 3\n");
+    EXPECT_EQ(library({"prune"}).out, "forgot " + file("2017.tst-lumo") + "\nforgot " +
+                                          file("case.tst-lumo") + "\nforgot " +
+                                          file("typo.tst-lumo") + "\nforgotten 3\n");
     EXPECT_EQ(json::parse(library({"find", "--json"}).out).size(), 1u);
 }
 
@@ -293,6 +295,33 @@ TEST_P(LibraryCliTest, CommandsThatWriteARecordUpdateTheLibrary) {
     if (GetParam() == LibraryEngine::PostgreSQL) {
         EXPECT_EQ(WaitingRecords(list, args.back()).list(), Paths{ct});
     }
+}
+
+// A CT's records on a drive that is away stay in its history, shown as offline; prune keeps
+// them and says so, and forgets them only with --missing-folders.
+TEST_P(LibraryCliTest, ARecordOfAFolderAwayIsOfflineNotForgotten) {
+    fs::create_directories(lib_->dir().path() / "records" / "stick");
+    ASSERT_TRUE(test::writeRecord(file("2017.tst-lumo"), {.year = 0x17}));
+    ASSERT_TRUE(test::writeRecord(file("stick/2021.tst-lumo"), {.year = 0x21}));
+    ASSERT_EQ(library({"add", lib_->dir().file("records")}).code, 0);
+    fs::remove_all(lib_->dir().path() / "records" / "stick");
+
+    const auto kept = library({"prune"});
+    EXPECT_EQ(kept.code, 0) << kept.err;
+    EXPECT_EQ(kept.out, "forgotten 0\nkept 1 offline: its folder is not there (a drive away?); "
+                        "--missing-folders forgets them\n");
+    const auto history = library({"history", "Voltran", "CT-1001"});
+    EXPECT_NE(history.out.find(file("stick/2021.tst-lumo") + "  (offline)\n"), std::string::npos)
+        << history.out;
+    const json h = json::parse(library({"history", "Voltran", "CT-1001", "--json"}).out);
+    ASSERT_EQ(h["records"].size(), 2u);
+    EXPECT_EQ(h["records"][0]["offline"], false);
+    EXPECT_EQ(h["records"][1]["offline"], true);
+
+    const json pruned = json::parse(library({"prune", "--missing-folders", "--json"}).out);
+    EXPECT_EQ(pruned, json::parse(R"({"forgotten": 1, "files": [")" + file("stick/2021.tst-lumo") +
+                                  R"("], "offline": 0})"));
+    EXPECT_EQ(json::parse(library({"find", "--json"}).out).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LibraryCliTest,

@@ -5,6 +5,7 @@
 #include "core/TextEncoding.h"
 #include "library/CtHistory.h"
 #include "library/LibraryIndexer.h"
+#include "library/PlaceState.h"
 #include "library/RecordLibrary.h"
 #include "library/WaitingRecords.h"
 #include "records/DerivedFigures.h"
@@ -34,6 +35,11 @@ struct AddCommandOptions {
     Common common;
     std::vector<std::string> paths;
     bool verbose = false;
+};
+
+struct PruneOptions {
+    Common common;
+    bool missingFolders = false;
 };
 
 struct FindOptions {
@@ -200,22 +206,44 @@ ExitStatus runAdd(const AddCommandOptions& o, Io& io) {
     return s.error.empty() && !s.aborted ? ExitStatus::Done : ExitStatus::Failed;
 }
 
-ExitStatus runPrune(const Common& o, Io& io) {
+ExitStatus runPrune(const PruneOptions& o, Io& io) {
     ExitStatus status = ExitStatus::Done;
-    const auto library = openLibrary(o, io, status);
+    const auto library = openLibrary(o.common, io, status);
     if (!library) return status;
-    const auto forgotten = library->prune([](const std::string& path) {
-        std::error_code ec;
-        return std::filesystem::exists(path, ec) || ec;
+    // A file whose folder is not there is offline (a drive away), not gone: kept unless asked.
+    int offline = 0;
+    const auto forgotten = library->prune([&](const std::string& path) {
+        switch (placeState(path)) {
+        case PlaceState::Present:
+            return false;
+        case PlaceState::Gone:
+            return true;
+        case PlaceState::Offline:
+            if (o.missingFolders) return true;
+            ++offline;
+            return false;
+        }
+        return false;
     });
     if (!forgotten) {
         io.err << "lumo-cli: " << library->error() << "\n";
         return ExitStatus::Failed;
     }
-    if (o.json)
-        io.out << jsonText(ordered_json{{"forgotten", *forgotten}});
-    else
-        io.out << "forgotten " << *forgotten << "\n";
+    if (o.common.json) {
+        ordered_json files = ordered_json::array();
+        for (const std::string& path : *forgotten)
+            files.push_back(path);
+        io.out << jsonText(
+            ordered_json{{"forgotten", forgotten->size()}, {"files", files}, {"offline", offline}});
+        return ExitStatus::Done;
+    }
+    for (const std::string& path : *forgotten)
+        io.out << "forgot " << shownText(path) << "\n";
+    io.out << "forgotten " << forgotten->size() << "\n";
+    if (offline)
+        io.out << "kept " << offline
+               << " offline: " << (offline == 1 ? "its folder is" : "their folders are")
+               << " not there (a drive away?); --missing-folders forgets them\n";
     return ExitStatus::Done;
 }
 
@@ -259,7 +287,12 @@ ordered_json numberOrNull(const std::optional<double>& v) {
     return v ? ordered_json(*v) : ordered_json();
 }
 
-ordered_json historyJson(const CtHistoryRead& read) {
+// A record this PC keeps in a folder that is not there now (a drive away).
+bool offlineHere(const FoundRecord& f, const std::string& thisHost) {
+    return f.host == thisHost && placeState(f.path) == PlaceState::Offline;
+}
+
+ordered_json historyJson(const CtHistoryRead& read, const std::string& thisHost) {
     const CtHistory& h = read.history;
     ordered_json records = ordered_json::array();
     for (std::size_t r = 0; r < h.records.size(); ++r) {
@@ -302,6 +335,7 @@ ordered_json historyJson(const CtHistoryRead& read) {
         records.push_back({{"path", e.found.path},
                            {"date", textOrNull(e.found.date)},
                            {"baseline", r == h.baseline},
+                           {"offline", offlineHere(e.found, thisHost)},
                            {"tests", tests}});
     }
     ordered_json same = ordered_json::array();
@@ -321,13 +355,14 @@ std::string percentText(const std::optional<double>& v) {
     return v ? cformat("%+.2f %%", *v) : std::string("n/a");
 }
 
-void writeHistory(const CtHistory& history, std::ostream& out) {
+void writeHistory(const CtHistory& history, const std::string& thisHost, std::ostream& out) {
     out << cformat("limits: volts %g %%, ratio %g %% (watch past half a limit)\n",
                    history.limits.voltsPercent, history.limits.ratioPercent);
     for (std::size_t r = 0; r < history.records.size(); ++r) {
         const HistoryEntry& e = history.records[r];
         out << (e.found.date.empty() ? "(no date)" : e.found.date) << "  "
-            << shownText(e.found.path) << (r == history.baseline ? "  (baseline)" : "") << "\n";
+            << shownText(e.found.path) << (r == history.baseline ? "  (baseline)" : "")
+            << (offlineHere(e.found, thisHost) ? "  (offline)" : "") << "\n";
         for (const HistoryTest& t : e.tests) {
             const std::string tap = tapName(t.test.tap);
             const std::string knee = t.knee.found()
@@ -382,9 +417,9 @@ ExitStatus runHistory(const HistoryOptions& o, Io& io) {
         return ExitStatus::Failed;
     }
     if (o.common.json) {
-        io.out << jsonText(historyJson(*read));
+        io.out << jsonText(historyJson(*read, library->host()));
     } else {
-        writeHistory(read->history, io.out);
+        writeHistory(read->history, library->host(), io.out);
         writePossiblySame(read->possiblySame, io.out);
     }
     return ExitStatus::Done;
@@ -460,10 +495,15 @@ void addLibraryCommands(CommandSet& commands) {
     addCommand.add_flag("--verbose", add.verbose, "name each unreadable file and why");
     addCommand.add_option("PATH", add.paths, "record files and folders")->required();
 
-    auto& prune = library.keep<Common>();
-    addCommon(library.add("prune", "forget the records of this PC whose files are gone",
-                          [&prune](Io& io) { return runPrune(prune, io); }),
-              prune, "print the count as a JSON object");
+    auto& prune = library.keep<PruneOptions>();
+    CLI::App& pruneCommand = library.add(
+        "prune",
+        "forget the records of this PC whose files are gone from their folder, naming each; a "
+        "file whose folder is not there (a drive away) is kept as offline",
+        [&prune](Io& io) { return runPrune(prune, io); });
+    addCommon(pruneCommand, prune.common, "print the count and the files as a JSON object");
+    pruneCommand.add_flag("--missing-folders", prune.missingFolders,
+                          "forget the files whose folder is not there too");
 
     auto& find = library.keep<FindOptions>();
     CLI::App& findCommand =
