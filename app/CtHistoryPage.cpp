@@ -162,10 +162,21 @@ void drawTrend(Canvas& c, const Rect& box, const CtHistoryPageData& data, int te
         c.line(plot.left, yOf(percent), plot.right, yOf(percent));
         c.textOut(box.left, yOf(percent) - m.cellHeight / 2, cformat("%+g", percent));
     }
-    c.textOut(plot.left, plot.bottom + m.cellHeight / 4, cformat("%.0f", std::floor(first)));
-    const std::string end = cformat("%.0f", std::floor(last));
-    c.textOut(plot.right - c.textWidth({"Arial", m.cellHeight, 400, false}, end),
-              plot.bottom + m.cellHeight / 4, end);
+    // Each year's label under its first day, every few years where they would crowd: the
+    // ends of the axis are no new year (a short history is widened by half a year each way).
+    const int firstYear = static_cast<int>(std::ceil(first));
+    const int lastYear = static_cast<int>(std::floor(last));
+    const int labelWidth = 6 * m.avgCharWidth;
+    const int fit = std::max(1, plot.width() / labelWidth);
+    const int step = std::max(1, (lastYear - firstYear + fit) / fit);
+    for (int year = firstYear; year <= lastYear; year += step) {
+        const std::string label = cformat("%d", year);
+        const int w = c.textWidth({"Arial", m.cellHeight, 400, false}, label);
+        const int x = std::clamp(xOf(year) - w / 2, plot.left, plot.right - w);
+        c.setPen(kBlackColour, 1);
+        c.line(xOf(year), plot.bottom, xOf(year), plot.bottom + m.cellHeight / 4);
+        c.textOut(x, plot.bottom + m.cellHeight / 4, label);
+    }
     std::vector<int> labelled; // label heights taken: a label meeting one moves down
     for (std::size_t l = 0; l < trend.size(); ++l) {
         const bool shown = static_cast<int>(l) == data.line;

@@ -410,6 +410,43 @@ TEST(CtHistoryPageTest, FiftyRecordsFitTheirPages) {
     EXPECT_LT(trend[0].back().percent, -15.0);
 }
 
+// The trend's time axis names the years at their first day: a history of a few months is
+// no span from one year to the next, and thirty-four years are labelled without crowding.
+TEST(CtHistoryPageTest, TheTrendNamesTheYearsItSpans) {
+    const auto yearLabels = [](const CtHistoryPageData& data) {
+        RecordingCanvas c;
+        drawCtHistoryPage(c, {0, 0, 3000, 2250}, data, true, 0);
+        std::vector<DrawOp> years;
+        for (const DrawOp& op : c.ofKind(DrawOp::TextOut))
+            if (op.text.size() == 4 && std::all_of(op.text.begin(), op.text.end(), ::isdigit))
+                years.push_back(op);
+        return years;
+    };
+    std::vector<HistoryRecord> records(3);
+    const char* const dates[] = {"2024-02-02", "2024-03-03", "2024-04-04"};
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].kneeType = 1;
+        records[i].found.date = dates[i];
+        records[i].tests = indexRecord(test::buildRecord({.year = 0x24})).tests;
+    }
+    CtHistoryPageData months;
+    months.history = ctHistory(records, ChangeLimits{});
+    const auto few = yearLabels(months);
+    ASSERT_EQ(few.size(), 1u);
+    EXPECT_EQ(few[0].text, "2024");
+
+    const auto many = yearLabels(fiftyRecords());
+    ASSERT_GE(many.size(), 3u);
+    EXPECT_EQ(many.front().text, "1991") << "the first record is of 1990-01-14";
+    for (std::size_t i = 1; i < many.size(); ++i) {
+        EXPECT_GT(std::stoi(many[i].text), std::stoi(many[i - 1].text));
+        EXPECT_LE(std::stoi(many[i].text), 2023);
+        EXPECT_GT(many[i].x1, many[i - 1].x1 + RecordingCanvas::modelTextWidth(many[i - 1].font,
+                                                                               many[i - 1].text))
+            << many[i].text << " meets " << many[i - 1].text;
+    }
+}
+
 // A knee the record's curve does not reach reads "none" in the table, never a knee at 0 V.
 TEST(CtHistoryPageTest, AKneeNotFoundReadsNone) {
     std::vector<HistoryRecord> records(2);
