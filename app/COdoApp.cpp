@@ -41,8 +41,9 @@ std::string lowerExtension(const std::string& name) {
 
 } // namespace
 
-COdoApp::COdoApp(SettingsStore& store, DialogRunner& dialogs)
-    : store_(store), dialogs_(dialogs), doc_(*this) {
+COdoApp::COdoApp(SettingsStore& store, DialogRunner& dialogs, UserInterface& channel)
+    : store_(store), dialogs_(dialogs), channel_(channel), doc_(*this) {
+    device_.SetChannel(channel_);
     versionQuery = [this](std::string& line) { return device_.zed().GetVersion(line); };
     returnToPanel = [this] { return device_.zed().ReturnToPanel(); };
     // The window's device failure boxes name the port and what to check.

@@ -36,7 +36,10 @@ class COdoApp : public DocumentHost {
   public:
     // The store holds the profile ("Settings", "ListCtrls", "AppInfo", the recent files);
     // dialogs shows every dialog of the window and its commands.
-    COdoApp(SettingsStore& store, DialogRunner& dialogs);
+    // channel: what the window's commands, the device and the operations the application runs
+    // speak to (the window's Qt interface; a test's scripted one). It must outlive the
+    // application.
+    COdoApp(SettingsStore& store, DialogRunner& dialogs, UserInterface& channel);
     ~COdoApp() override;
     COdoApp(const COdoApp&) = delete;
     COdoApp& operator=(const COdoApp&) = delete;
@@ -84,6 +87,7 @@ class COdoApp : public DocumentHost {
     DialogRunner& dialogs() { return dialogs_; }
     // The device link of this run: every dialog that talks to the device uses this one.
     DeviceContext& device() { return device_; }
+    UserInterface& channel() { return channel_; }
     // The main window's commands; each layer registers its own before InitInstance.
     CommandRegistry& commands() { return commands_; }
 
@@ -125,6 +129,7 @@ class COdoApp : public DocumentHost {
   private:
     SettingsStore& store_;
     DialogRunner& dialogs_;
+    UserInterface& channel_;
     DeviceContext device_;
     CommandRegistry commands_;
     std::map<std::string, FileOpener> fileOpeners_;

@@ -50,7 +50,7 @@ void BM_StartupToShownRecord(benchmark::State& state) {
     int painted = 0;
     for (auto _ : state) {
         lumo::QtDialogRunner dialogs; // no dialog opens here
-        lumo::COdoApp app(folder.store, dialogs);
+        lumo::COdoApp app(folder.store, dialogs, ui);
         app.versionQuery = [](std::string&) { return false; };
         if (!app.InitInstance({folder.dir.file("three-taps.tst-lumo")}))
             state.SkipWithError("open failed");
@@ -75,7 +75,7 @@ void BM_RepaintPage(benchmark::State& state) {
     const fs::path cwd = fs::current_path();
     Folder folder;
     lumo::QtDialogRunner dialogs;
-    lumo::COdoApp app(folder.store, dialogs);
+    lumo::COdoApp app(folder.store, dialogs, ui);
     app.versionQuery = [](std::string&) { return false; };
     app.InitInstance({folder.dir.file("three-taps.tst-lumo")});
     app.mainFrame()->showNormal();

@@ -34,6 +34,11 @@ class DeviceContext {
     // Both links' time-outs, pauses and waits run on this clock (the system's until set); it
     // must outlive the context.
     void SetClock(DeviceClock& clock);
+    // The channel the device's messages, its please-wait box and the links' waits speak to:
+    // the console's until the owner hands its own (the window, a test's scripted one). It must
+    // outlive the context. Operations on the device that tell the user something use it too.
+    void SetChannel(UserInterface& channel) { zed_.SetChannel(channel); }
+    UserInterface& channel() const { return zed_.Channel(); }
 
     const DeviceSettings& settings() const { return settings_; }
     CSerialCom& serial() { return serial_; }

@@ -72,20 +72,20 @@ bool CSerialCom::OpenPort(bool showErrors) {
             s.comPort = portNumber_;
             s.comDevice = devicePath_;
             s.portChoice = portChoice_;
-            ui().ShowWarning(openError_ + "\n\n" +
-                             portAdviceLines(s, checkFromOpenError(path, err)));
+            channel_->ShowWarning(openError_ + "\n\n" +
+                                  portAdviceLines(s, checkFromOpenError(path, err)));
         } else {
-            ui().ShowWarning(serialOpenErrorText(path, err));
+            channel_->ShowWarning(serialOpenErrorText(path, err));
         }
         return false;
     }
     case SerialOpenFailure::BadSpeed:
         openError_ = "Can't initialize com port";
-        if (showErrors) ui().ShowWarning(openError_);
+        if (showErrors) channel_->ShowWarning(openError_);
         return false;
     case SerialOpenFailure::SettingsRefused:
         openError_ = "Can't initialize com settings";
-        if (showErrors) ui().ShowWarning(openError_);
+        if (showErrors) channel_->ShowWarning(openError_);
         return false;
     }
     if (!opened.port) return false;
@@ -170,7 +170,7 @@ bool CSerialCom::ReadBytes(void* buffer, std::size_t count, int timeoutMs) {
     char* p = static_cast<char*>(buffer);
     while (count > 0) {
         if (timer.Expired()) return false;
-        ui().PumpMessages(kMessagesPerPass);
+        channel_->PumpMessages(kMessagesPerPass);
         if (abort_) return false;
         const long queued = port_->QueuedInput();
         if (queued < 0) {

@@ -4,6 +4,7 @@
 // user-interface thread; reads dispatch pending window messages while they wait, so an
 // Abort button can set the abort request in the middle of a read.
 
+#include "core/UserInterface.h"
 #include "device/DeviceClock.h"
 
 #include <cstddef>
@@ -49,9 +50,14 @@ class Transport {
     // hands it one it moves itself. The clock must outlive the link.
     void SetClock(DeviceClock& clock) { clock_ = &clock; }
     DeviceClock& Clock() const { return *clock_; }
+    // The channel the link speaks to: its open errors, and the window messages it dispatches
+    // while a read waits. The console's until its owner hands it one; it must outlive the link.
+    void SetChannel(UserInterface& channel) { channel_ = &channel; }
+    UserInterface& Channel() const { return *channel_; }
 
   protected:
     DeviceClock* clock_ = &systemDeviceClock();
+    UserInterface* channel_ = &consoleUserInterface();
     bool linkLost_ = false;
     // volatile is not needed: the flag is set from a handler that runs inside our own
     // message dispatch, on this thread.

@@ -113,7 +113,7 @@ bool CUsbCom::fetchReport(int timeoutMs) {
     for (int remaining = timeoutMs; n == 0;) {
         n = handle_->Read(input_.data(), len, kWaitStepMs);
         if (n != 0) break;
-        ui().PumpMessages(kMessagesPerPass);
+        channel_->PumpMessages(kMessagesPerPass);
         if (abort_) return false;
         remaining -= kWaitStepMs;
         if (remaining <= 0) return false;

@@ -21,8 +21,8 @@ namespace lumo {
 namespace {
 
 // Message texts are formatted into 1024 bytes.
-void showText(const std::string& text) {
-    ui().ShowMessage(text.substr(0, 1023));
+void showText(UserInterface& channel, const std::string& text) {
+    channel.ShowMessage(text.substr(0, 1023));
 }
 
 std::string lower(std::string s) {
@@ -66,7 +66,13 @@ std::size_t expectedRecordTextSize(int tests) {
 }
 
 ZedDevice::ZedDevice(Transport& serial, Transport& usb, const DeviceSettings& settings)
-    : serial_(serial), usb_(usb), settings_(settings) {}
+    : serial_(serial), usb_(usb), settings_(settings), channel_(&consoleUserInterface()) {}
+
+void ZedDevice::SetChannel(UserInterface& channel) {
+    channel_ = &channel;
+    serial_.SetChannel(channel);
+    usb_.SetChannel(channel);
+}
 
 Transport& ZedDevice::Active() {
     return settings_.usbEnable ? usb_ : serial_;
@@ -135,7 +141,7 @@ void ZedDevice::SetAbort(bool on) {
 
 void ZedDevice::show(const std::string& text) {
     lastError = text;
-    showText(text);
+    showText(*channel_, text);
 }
 
 void ZedDevice::closeLostLink() {
@@ -162,7 +168,7 @@ void ZedDevice::dropDevice() {
 void ZedDevice::noAnswer(const std::string& text, bool showMessage) {
     closeLostLink();
     lastError = text;
-    if (showMessage) showText(portAdvice ? withPortAdvice(text, settings_) : text);
+    if (showMessage) showText(*channel_, portAdvice ? withPortAdvice(text, settings_) : text);
 }
 
 void ZedDevice::readFailed(const std::string& text) {
@@ -327,8 +333,8 @@ bool ZedDevice::UploadPlan(const luTestPlan& plan, std::string_view command) {
 bool ZedDevice::TransferPlan(const luTestPlan& plan, int slot, bool* sent) {
     const std::string command = cformat("r%03d", slot);
     bool uploaded = false;
-    ui().RunWithWaitDialog("", "Transferring test plan ...\r\rPlease wait.",
-                           [&] { uploaded = UploadPlan(plan, command); });
+    channel_->RunWithWaitDialog("", "Transferring test plan ...\r\rPlease wait.",
+                                [&] { uploaded = UploadPlan(plan, command); });
     if (sent) *sent = uploaded;
     return true;
 }

@@ -21,6 +21,7 @@
 namespace lumo {
 
 class Transport;
+class UserInterface;
 class luTestPlan;
 struct DeviceSettings;
 struct RecordSettings;
@@ -56,6 +57,12 @@ struct ProtocolTimeouts {
 class ZedDevice {
   public:
     ZedDevice(Transport& serial, Transport& usb, const DeviceSettings& settings);
+
+    // The channel every message of the protocol, the please-wait box of a plan transfer and the
+    // links' waits speak to; set on both links too. The console's until the owner hands one; it
+    // must outlive the device.
+    void SetChannel(UserInterface& channel);
+    UserInterface& Channel() const { return *channel_; }
 
     // The transport the "USBEnable" setting selects right now.
     Transport& Active();
@@ -144,6 +151,7 @@ class ZedDevice {
     Transport& serial_;
     Transport& usb_;
     const DeviceSettings& settings_;
+    UserInterface* channel_;
     DeviceStatus status_;
 };
 

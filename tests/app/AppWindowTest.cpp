@@ -126,7 +126,7 @@ TEST_F(AppTest, StartsWithAnEmptyProfileShowingTheMainMenu) {
     const fs::path before = fs::current_path();
     {
         QSettingsStore profile;
-        COdoApp a(profile, dialogs);
+        COdoApp a(profile, dialogs, ui);
         a.versionQuery = [](std::string&) { return false; };
         ASSERT_TRUE(a.InitInstance({}));
         EXPECT_EQ(a.version, "5.8");

@@ -108,6 +108,7 @@ class SerialSimFixture : public ::testing::Test {
         EXPECT_TRUE(link.start(error, (dir.path() / "no-trace").string())) << error;
         serial.SetDefaultTimeout(kShortTimeoutMs);
         shortenProtocol(zed);
+        zed.SetChannel(ui);
     }
 
     TempDir dir;

@@ -82,6 +82,7 @@ TEST(DevsimProgram, ServesRecordFilesOwnRecordsAndKeepsPlansInItsFolder) {
     CUsbCom usb;
     ZedDevice zed(serial, usb, settings);
     shortenProtocol(zed);
+    zed.SetChannel(ui);
     {
         Devsim sim({"--model", "M400Q5", "--link", link, "--folder", folder, "--records", "2",
                     dir.file("given.tst-lumo")});
@@ -127,6 +128,7 @@ TEST(DevsimProgram, APowerCycledDeviceAnswersTheNextOperation) {
     CUsbCom usb;
     ZedDevice zed(serial, usb, settings);
     shortenProtocol(zed);
+    zed.SetChannel(ui);
     configureSerial(serial, link, dir.file("no-trace"));
     std::string line;
     {

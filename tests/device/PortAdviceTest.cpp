@@ -229,6 +229,7 @@ class AdvisedUsb : public ::testing::Test {
         usb.SetDefaultTimeout(kShortTimeoutMs);
         usb.SetReportPause(1);
         shortenProtocol(zed);
+        zed.SetChannel(ui);
         zed.portAdvice = true;
     }
     std::string advised(const std::string& message) {

@@ -90,6 +90,7 @@ class FakeSerial : public ::testing::Test {
     FakeSerial() {
         com.SetBackend(std::make_unique<FakeSerialBackend>(line));
         com.SetClock(clock);
+        com.SetChannel(ui);
     }
     std::uint32_t elapsedSince(std::uint32_t start) const { return clock.now - start; }
 

@@ -25,6 +25,7 @@ class SerialPort : public ::testing::Test {
     SerialPort() {
         traceFolder = (dir.path() / "trace").string();
         configureSerial(com, pty.path(), traceFolder);
+        com.SetChannel(ui);
     }
     TempDir dir;
     ScriptedUserInterface ui;

@@ -19,6 +19,7 @@ class UsbLink : public ::testing::Test {
     UsbLink() : device(std::make_shared<FakeHidDevice>(kUsbVendorId, 0x8001)) {
         com.SetBackend(std::make_unique<FakeHidBackend>(std::vector{device}));
         com.SetDefaultTimeout(kShortTimeoutMs);
+        com.SetChannel(ui);
     }
     ScriptedUserInterface ui;
     std::shared_ptr<FakeHidDevice> device;

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
+#include "device/DeviceContext.h"
 #include "device/HexText.h"
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
@@ -9,6 +10,7 @@
 #include "tools/lumo-devsim/SimRecord.h"
 
 #include <filesystem>
+#include <thread>
 
 namespace lumo::test {
 namespace {
@@ -493,6 +495,7 @@ class UsbProtocol : public ::testing::Test {
         usb.SetDefaultTimeout(kShortTimeoutMs);
         usb.SetReportPause(1);
         shortenProtocol(zed);
+        zed.SetChannel(ui);
     }
     ScriptedUserInterface ui;
     sim::DeviceEngine engine;
@@ -568,6 +571,48 @@ TEST_F(UsbProtocol, ReportsLeftFromAnAbortedReplyAreNotTheNextReply) {
     device->SetFaults({});
     EXPECT_TRUE(zed.GetVersion(line));
     EXPECT_EQ(device->OpenCount(), 2);
+}
+
+// Two device links used at once from two threads: each failure's message reaches the channel
+// its own context was handed, never the other's.
+TEST(DeviceChannel, TwoContextsOnTwoThreadsKeepTheirMessagesApart) {
+    DeviceSettings serialSettings;
+    serialSettings.usbEnable = false;
+    serialSettings.comDevice = "/nonexistent/ttyLUMO";
+    ScriptedUserInterface serialUi, usbUi;
+    DeviceContext serialLink(serialSettings);
+    DeviceContext usbLink(DeviceSettings{}, std::make_unique<sim::FakeHidBackend>());
+    serialLink.SetChannel(serialUi);
+    usbLink.SetChannel(usbUi);
+    EXPECT_EQ(&serialLink.channel(), &serialUi);
+
+    // What one failed attention tells each channel, alone.
+    ASSERT_FALSE(serialLink.zed().Attention(true));
+    ASSERT_FALSE(usbLink.zed().Attention(true));
+    const auto serialOnce = serialUi.messages;
+    const auto usbOnce = usbUi.messages;
+    ASSERT_FALSE(serialOnce.empty());
+    ASSERT_EQ(texts(usbUi), Strings{"LUMO: Device not available"});
+    ASSERT_NE(serialOnce, usbOnce);
+    serialUi.messages.clear();
+    usbUi.messages.clear();
+
+    constexpr int kRounds = 200;
+    const auto hammer = [](DeviceContext& link) {
+        for (int i = 0; i < kRounds; ++i)
+            link.zed().Attention(true);
+    };
+    std::thread a(hammer, std::ref(serialLink));
+    std::thread b(hammer, std::ref(usbLink));
+    a.join();
+    b.join();
+
+    ASSERT_EQ(serialUi.messages.size(), kRounds * serialOnce.size());
+    ASSERT_EQ(usbUi.messages.size(), kRounds * usbOnce.size());
+    for (std::size_t i = 0; i < serialUi.messages.size(); ++i)
+        ASSERT_EQ(serialUi.messages[i], serialOnce[i % serialOnce.size()]) << i;
+    for (const auto& m : usbUi.messages)
+        ASSERT_EQ(m, usbOnce.front());
 }
 
 TEST(DeviceSelection, UsbSettingIsReadAtEveryOperation) {

@@ -38,7 +38,7 @@ class AppFixture : public ::testing::Test {
 
     // The application on the store, not started yet.
     COdoApp& makeApp() {
-        app = std::make_unique<COdoApp>(store, dialogs);
+        app = std::make_unique<COdoApp>(store, dialogs, ui);
         app->versionQuery = [](std::string&) { return false; };
         return *app;
     }

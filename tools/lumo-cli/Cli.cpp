@@ -178,7 +178,11 @@ int runCli(const Args& args, Io& io) {
     }
     // Messages of the routines go to the command's error stream.
     Console console(io.err);
-    return static_cast<int>(run->second(io));
+    UserInterface* const outer = io.channel;
+    io.channel = &console;
+    const auto status = run->second(io);
+    io.channel = outer;
+    return static_cast<int>(status);
 }
 
 bool readInput(const std::string& path, Io& io, std::string& text) {

@@ -12,6 +12,7 @@
 
 namespace lumo {
 class DeviceClock;
+class UserInterface;
 class luTest;
 } // namespace lumo
 
@@ -38,6 +39,9 @@ struct Io {
     RecordSettings recordSettings{};
     // The clock the device commands' links run on; null: the system's (tests give their own).
     DeviceClock* deviceClock = nullptr;
+    // The command's channel: what the routines it runs show goes there. runCli sets its
+    // console for the command's run.
+    UserInterface* channel = nullptr;
 };
 
 // Runs the command line (argv without the program name) and gives the exit status.

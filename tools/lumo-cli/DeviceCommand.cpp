@@ -42,6 +42,7 @@ CLI::App& DeviceCommands::add(const std::string& name, const std::string& descri
         settings.portChoice = PortChoice::CommandLine;
         DeviceContext device(settings);
         if (io.deviceClock) device.SetClock(*io.deviceClock);
+        if (io.channel) device.SetChannel(*io.channel);
         // A failure names the port and what to check, as the window's boxes do.
         device.SetPortAdvice(true);
         const ExitStatus status = run(device, io);

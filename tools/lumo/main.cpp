@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     lumo::QtUserInterface userInterface;
     lumo::QSettingsStore store;
     lumo::QtDialogRunner dialogs;
-    lumo::COdoApp theApp(store, dialogs);
+    lumo::COdoApp theApp(store, dialogs, userInterface);
     // The device and plan editor commands join the main window's before it is built.
     lumo::DeviceCommands deviceCommands(theApp);
     lumo::PlanCommands planCommands(theApp);
