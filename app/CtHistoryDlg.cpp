@@ -8,6 +8,7 @@
 #include "core/AtomicFile.h"
 #include "core/TextEncoding.h"
 #include "core/UserInterface.h"
+#include "library/PlaceState.h"
 #include "library/RecordLibrary.h"
 #include "records/PlanJson.h"
 #include "records/TapNames.h"
@@ -128,10 +129,15 @@ CtHistoryDlg::CtHistoryDlg(CtHistoryPageData history, DialogRunner& dialogs,
     top->addSpacing(12);
     top->addWidget(new QLabel(QStringLiteral("Baseline:"), this));
     baselines_ = new QComboBox(this);
+    // A record this PC keeps in a folder that is not there now (a drive away) is marked.
+    const std::string thisHost = localHostName();
     for (const HistoryEntry& e : data_.history.records)
         baselines_->addItem(QString::fromStdString(
             (e.found.date.empty() ? std::string("(no date)") : e.found.date) + "  " +
-            std::filesystem::path(e.found.path).filename().string()));
+            std::filesystem::path(e.found.path).filename().string() +
+            (e.found.host == thisHost && placeState(e.found.path) == PlaceState::Offline
+                 ? " (offline)"
+                 : "")));
     baselines_->setCurrentIndex(static_cast<int>(data_.history.baseline));
     baselines_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     baselines_->setMinimumContentsLength(20);

@@ -224,6 +224,22 @@ TEST_F(CtHistoryTest, ThePageOpensOnTheTapOfTheTestInView) {
 
 // The PDF holds every tap's pages; another baseline sets every test against it; on a
 // 1024x600 screen every button of the dialog is on the screen.
+// A record this PC keeps on a drive that is away stays in the history, marked offline.
+TEST_F(CtHistoryTest, ARecordOfAFolderAwayIsMarkedOffline) {
+    CtHistoryPageData data = fiftyRecords();
+    data.history.records[0].found.host = localHostName();
+    data.history.records[0].found.path = dir.file("2017.tst-lumo");
+    data.history.records[1].found.host = localHostName();
+    data.history.records[1].found.path = dir.file("unplugged/ct-01.tst-lumo");
+    CtHistoryDlg dlg(data, dialogs, app->printerSettings());
+    ASSERT_EQ(dlg.baselineBox()->count(), 50);
+    EXPECT_TRUE(dlg.baselineBox()->itemText(0).endsWith("  2017.tst-lumo"));
+    EXPECT_TRUE(dlg.baselineBox()->itemText(1).endsWith("  ct-01.tst-lumo (offline)"))
+        << dlg.baselineBox()->itemText(1).toStdString();
+    EXPECT_TRUE(dlg.baselineBox()->itemText(2).endsWith("  ct-02.tst-lumo"))
+        << "another PC's record is not looked for here";
+}
+
 TEST_F(CtHistoryTest, FiftyRecordsInOnePdfAnotherBaselineAndASmallScreen) {
     CtHistoryDlg dlg(fiftyRecords(), dialogs, app->printerSettings());
     ASSERT_EQ(dlg.tapBox()->count(), 2);
