@@ -1,26 +1,27 @@
 #pragma once
-// Page images are uncompressed BMP files of 1024 x 1024 pixels. A workbook carries them far
-// smaller and is made much faster when they travel as PNG, encoded here with a filter and a
+// A workbook carries its pictures far smaller, and is made much faster, as PNG: a page image
+// is encoded straight from the picture drawn, or from its BMP file, with a filter and a
 // deflate strategy that suit large white areas with thin lines.
+
+#include "core/Picture.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace lumo {
 
-// Converts one picture after another with the same working memory: a megapixel image needs
-// several megabytes of it, and fresh memory for each picture costs more than the encoding.
+// PNG of a picture: 8-bit indexed with its palette when it has one, 8-bit RGB otherwise.
+std::string encodePng(const Picture& picture);
+
+// Converts BMP files to PNG, one after another.
 class BmpToPng {
   public:
-    // PNG (8-bit RGB) of an uncompressed 24- or 32-bit BMP; a 32-bit image's fourth byte is
-    // ignored, as spreadsheet programs do. Nothing for any other kind of BMP, a damaged one
-    // or one larger than 64 million pixels: the caller then takes the BMP as it is.
+    // PNG of a BMP that decodeBmp reads (uncompressed 8-, 24- or 32-bit, run-length encoded
+    // 8-bit), with a palette when it has 256 colours or fewer. Nothing for any other kind of
+    // BMP, a damaged one or one larger than 64 million pixels: the caller then takes the BMP
+    // as it is.
     std::optional<std::string> convert(std::string_view bmp);
-
-  private:
-    std::vector<unsigned char> rows_, packed_;
 };
 
 inline std::optional<std::string> bmpToPng(std::string_view bmp) {

@@ -3,12 +3,11 @@
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
 #include "core/PathJoin.h"
+#include "core/Picture.h"
 #include "records/luTest.h"
 #include "report/CDisplayTest.h"
 #include "report/PainterCanvas.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
 #include <QPainter>
 
@@ -20,16 +19,12 @@ namespace {
 
 constexpr int kImageSide = 1024;
 
-// Encoded in memory, then written beside the target and renamed over it. Page images are
+// Encoded in memory (a page holds a few hundred colours at most: 8 bits a pixel, mostly
+// run-length encoded), then written beside the target and renamed over it. Page images are
 // drawn again from the record at every export, so they skip the wait for the disk that a
 // record file gets.
-bool saveBmp(const QImage& image, const std::string& path) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP")) return false;
-    return writeFileAtomic(
-        path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-        /*durable=*/false);
+bool saveBmp(const Picture& picture, const std::string& path) {
+    return writeFileAtomic(path, encodeBmp(picture), /*durable=*/false);
 }
 
 } // namespace
@@ -61,7 +56,8 @@ bool ExportPageImages(luTest& record, int printing, const ReportSettings& settin
 }
 
 bool ExportPageImagesTo(luTest& record, const std::string& base, int printing,
-                        const ReportSettings& settings, std::string& failure) {
+                        const ReportSettings& settings, std::string& failure,
+                        std::vector<DrawnPageImage>* drawn) {
     failure.clear();
     if (base.empty()) {
         failure = "the record has no file name";
@@ -94,13 +90,17 @@ bool ExportPageImagesTo(luTest& record, const std::string& base, int printing,
             record.imagefile = path;
         else
             record.tests[static_cast<std::size_t>(k - 1)].szTestImageFile = path;
+        Picture picture =
+            pictureFromPixels(image.constBits(), static_cast<std::size_t>(image.bytesPerLine()),
+                              kImageSide, kImageSide);
         errno = 0;
-        if (!saveBmp(image, path)) {
+        if (!saveBmp(picture, path)) {
             failure =
                 path + ": " +
                 (errno != 0 ? systemErrorText(errno) : std::string("cannot encode the picture"));
             return false;
         }
+        if (drawn) drawn->push_back({path, std::move(picture)});
     }
     return true;
 }

@@ -14,6 +14,7 @@ LUMO_DEPS=(
   zlib1g-dev
   fonts-liberation
   poppler-utils
+  imagemagick
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev clang-format
   locales

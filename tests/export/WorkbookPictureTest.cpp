@@ -42,8 +42,8 @@ TEST(WorkbookPicture, OtherOrDamagedBmpsAreLeftAlone) {
         const char* what;
         std::string bmp;
     } cases[] = {
-        {"8 bits a pixel", patched(28, {8, 0})},
-        {"run-length compressed", patched(30, {1, 0, 0, 0})},
+        {"8 bits a pixel without room for its palette", patched(28, {8, 0})},
+        {"run-length compressed 24 bits a pixel", patched(30, {1, 0, 0, 0})},
         {"odd bit fields", patched(30, {3, 0, 0, 0})},
         {"no width", patched(18, {0, 0, 0, 0})},
         {"negative width", patched(18, {0xF8, 0xFF, 0xFF, 0xFF})},

@@ -311,7 +311,8 @@ std::optional<Rgb8Image> decodePng(const std::string& png) {
         return v;
     };
     Rgb8Image img;
-    std::string idat;
+    std::string idat, plte;
+    int colourType = 2;
     for (std::size_t at = 8; at + 12 <= png.size();) {
         const std::uint32_t len = be(at);
         const std::string type = png.substr(at + 4, 4);
@@ -322,13 +323,19 @@ std::optional<Rgb8Image> decodePng(const std::string& png) {
         if (type == "IHDR") {
             img.width = static_cast<int>(be(at + 8));
             img.height = static_cast<int>(be(at + 12));
-            if (png[at + 16] != 8 || png[at + 17] != 2 || png[at + 20] != 0) return std::nullopt;
+            colourType = png[at + 17];
+            if (png[at + 16] != 8 || (colourType != 2 && colourType != 3) || png[at + 20] != 0)
+                return std::nullopt;
+        } else if (type == "PLTE") {
+            plte = png.substr(at + 8, len);
         } else if (type == "IDAT") {
             idat += png.substr(at + 8, len);
         }
         at += 12 + len;
     }
-    const std::size_t rowBytes = static_cast<std::size_t>(img.width) * 3;
+    const std::size_t channels = colourType == 3 ? 1 : 3;
+    if (colourType == 3 && plte.empty()) return std::nullopt;
+    const std::size_t rowBytes = static_cast<std::size_t>(img.width) * channels;
     std::string raw((rowBytes + 1) * static_cast<std::size_t>(img.height), '\0');
     uLongf rawSize = static_cast<uLongf>(raw.size());
     if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize,
@@ -342,7 +349,8 @@ std::optional<Rgb8Image> decodePng(const std::string& png) {
                            static_cast<std::size_t>(y) * (rowBytes + 1);
         const int filter = line[0];
         for (std::size_t i = 0; i < rowBytes; ++i) {
-            const int a = i >= 3 ? cur[i - 3] : 0, b = prev[i], c = i >= 3 ? prev[i - 3] : 0;
+            const int a = i >= channels ? cur[i - channels] : 0, b = prev[i],
+                      c = i >= channels ? prev[i - channels] : 0;
             int pred = 0;
             switch (filter) {
             case 0:
@@ -368,7 +376,14 @@ std::optional<Rgb8Image> decodePng(const std::string& png) {
             }
             cur[i] = static_cast<unsigned char>(line[1 + i] + pred);
         }
-        img.rgb.append(reinterpret_cast<const char*>(cur.data()), rowBytes);
+        if (colourType == 2) {
+            img.rgb.append(reinterpret_cast<const char*>(cur.data()), rowBytes);
+        } else {
+            for (const unsigned char index : cur) {
+                if (3u * index + 3 > plte.size()) return std::nullopt;
+                img.rgb.append(plte, 3u * index, 3);
+            }
+        }
         cur.swap(prev);
     }
     return img;

@@ -68,7 +68,8 @@ inline std::string tinyBmp(int w, int h, int seed) {
     return patternBmp(w, h, seed);
 }
 
-// Decodes an 8-bit RGB, non-interlaced PNG (every filter type); nothing for anything else.
+// Decodes an 8-bit RGB or palette, non-interlaced PNG (every filter type) into RGB; nothing
+// for anything else.
 std::optional<Rgb8Image> decodePng(const std::string& png);
 
 } // namespace lumo::test
