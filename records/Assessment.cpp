@@ -1,6 +1,7 @@
 #include "records/Assessment.h"
 
 #include "core/CFormat.h"
+#include "records/Burden.h"
 #include "records/DerivedFigures.h"
 #include "records/TapNames.h"
 
@@ -24,11 +25,6 @@ constexpr double kRatioLimitPx = 0.25;
 constexpr double kLimitAllowance = 1e-9;
 
 constexpr const char* kRctNotKnown = "Rct not known";
-
-// IEC 61869-2: the rated burden of a protective class is at power factor 0.8 lagging, or 1.0
-// (resistive) below 5 VA.
-constexpr double kBurdenPowerFactor = 0.8;
-constexpr double kResistiveBurdenBelowVa = 5.0;
 
 // How to give what an open check misses: in the window and from lumo-cli, FILE the record.
 constexpr const char* kGiveRatio = "run the ratio test on this tap";
@@ -371,14 +367,13 @@ CheckOutcome protectiveCheck(const TapInputs& in, const FullWinding& full, const
     const double ratioLimit = cls.compositePercent == 5 ? kRatioLimit5P : kRatioLimit10P;
     // The rated burden at its power factor, and E by the vector sum of the winding's resistance
     // and that burden (IEC 61869-2, the secondary limiting e.m.f.): E = ALF x Isn x |Rct + Zb|.
-    const double pf = cls.va < kResistiveBurdenBelowVa ? 1.0 : kBurdenPowerFactor;
+    const double pf = ratedBurdenPowerFactor(cls.va);
     std::optional<double> zb, e;
     // The rated burden belongs to the full winding; a tap with fewer turns drives
     // proportionally less burden voltage at the same secondary current.
     if (turns && in.isn) {
         zb = cls.va / (*in.isn * *in.isn) * *turns;
-        const double r = in.rct.value_or(0) + *zb * pf, x = *zb * std::sqrt(1 - pf * pf);
-        e = cls.alf * *in.isn * std::hypot(r, x);
+        e = vectorEmf(cls.alf * *in.isn, in.rct.value_or(0), *zb, pf);
     }
     c.figures = {figure("ALF", cls.alf),
                  figure("VA", cls.va),
@@ -626,10 +621,14 @@ Assessment assess(const luTest& record, const CtRating& rating,
         const TestResult& t = record.tests[static_cast<std::size_t>(i)];
         TapInputs in{t, kneesOf(i), tapName(t.nTapConnection), positiveRatio(t), {}, {}, {}, false};
         in.error = signedRatioError(t);
+        TapAssessment tap;
         if (const auto it = rating.rctOhms.find(in.tap); it != rating.rctOhms.end())
-            in.rct = it->second;
+            tap.rct = rctAtReference(it->second, rating);
         else if (showsWindingResistance(t) && t.fWindingRes > 0)
-            in.rct = t.fWindingRes / 1000; // the record keeps milliohms
+            tap.rct = rctAtReference(t.fWindingRes / 1000, rating); // the record keeps milliohms
+        // Every e.m.f. and the rated-Rct check use the winding's resistance at 75 deg C.
+        if (tap.rct)
+            in.rct = tap.rct->ohms;
         else
             in.rctMissing = rctMissing(i + 1, in.tap, rating);
         if (rating.ratedSecondaryAmps)
@@ -638,7 +637,6 @@ Assessment assess(const luTest& record, const CtRating& rating,
             in.isn = t.fNamePlateDen;
         in.isFullTap = full.k && !in.tap.empty() && in.tap == full.tap;
 
-        TapAssessment tap;
         tap.test = i + 1;
         tap.tap = in.tap;
         tap.primary = t.nNamePlateNum;

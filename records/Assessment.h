@@ -8,6 +8,7 @@
 // limits of errors in percent.
 
 #include "records/CtRating.h"
+#include "records/RctReference.h"
 #include "records/StandardKnees.h"
 #include "records/TestResult.h"
 #include "records/luTest.h"
@@ -114,6 +115,8 @@ struct TapAssessment {
     int primary = 0; // the tap's nameplate ratio, primary and secondary amps
     double secondary = 0;
     std::vector<CheckOutcome> checks;
+    // The winding resistance as measured and at 75 deg C (the checks' Rct); unset: not known.
+    std::optional<RctAtReference> rct;
 };
 
 struct Assessment {

@@ -108,11 +108,14 @@ std::string compare(double value, double limit) {
     return atMost(value, limit) ? " <= " : " > ";
 }
 
-// "(600/5, Rct 0.30 ohm)".
+// "(600/5, Rct 0.30 ohm as measured)", or with the winding's temperature "(600/5, Rct 0.300 Ω
+// at 20 °C = 0.365 Ω at 75 °C)": the checks use the value at 75 °C.
 std::string nameplateAndRct(const TapAssessment& tap, const CheckOutcome& c) {
     const auto rct = c.value("Rct");
-    return cformat(" (%d/%s, ", tap.primary, num(tap.secondary).c_str()) +
-           (rct ? "Rct " + two(*rct) + " ohm)" : std::string("Rct not known)"));
+    std::string s = cformat(" (%d/%s, ", tap.primary, num(tap.secondary).c_str());
+    if (!rct) return s + "Rct not known)";
+    if (tap.rct && tap.rct->corrected()) return s + rctReferenceText(*tap.rct) + ")";
+    return s + "Rct " + two(*rct) + " ohm as measured)";
 }
 
 bool isFullWinding(const CheckOutcome& c) {

@@ -119,8 +119,9 @@ TEST(RelayingClass, FullWindingPassesWithTheExampleLine) {
     EXPECT_DOUBLE_EQ(*c.value("E"), 430.0);
     EXPECT_EQ(c.value("Ie"), 0.2);
     EXPECT_EQ(c.value("limit"), 10.0);
-    EXPECT_EQ(lineOf(a, 1, kCheckClass), "C400 at X1-X5 (600/5, Rct 0.30 ohm): E = 400 + 100 x "
-                                         "0.30 = 430 V; Ie(430 V) = 0.2 A <= 10 A: PASS");
+    EXPECT_EQ(lineOf(a, 1, kCheckClass),
+              "C400 at X1-X5 (600/5, Rct 0.30 ohm as measured): E = 400 + 100 x "
+              "0.30 = 430 V; Ie(430 V) = 0.2 A <= 10 A: PASS");
 }
 
 TEST(RelayingClass, LowerTapScalesTheVoltageByItsTurns) {
@@ -134,9 +135,9 @@ TEST(RelayingClass, LowerTapScalesTheVoltageByItsTurns) {
     EXPECT_EQ(c.result, CheckResult::Pass);
     EXPECT_DOUBLE_EQ(*c.value("V"), 200.0);
     EXPECT_DOUBLE_EQ(*c.value("E"), 215.0);
-    EXPECT_EQ(lineOf(a, 1, kCheckClass),
-              "C400 at X1-X3 (300/5, Rct 0.15 ohm): V = 400 x 300/600 = 200 V; E = 200 + 100 x "
-              "0.15 = 215 V; Ie(215 V) = 0.4 A <= 10 A: PASS");
+    EXPECT_EQ(lineOf(a, 1, kCheckClass), "C400 at X1-X3 (300/5, Rct 0.15 ohm as measured): V = 400 "
+                                         "x 300/600 = 200 V; E = 200 + 100 x "
+                                         "0.15 = 215 V; Ie(215 V) = 0.4 A <= 10 A: PASS");
 }
 
 TEST(RelayingClass, FailsAboveTenAmpsAndStaysOpenWhereTheCurveEnds) {
@@ -144,8 +145,9 @@ TEST(RelayingClass, FailsAboveTenAmpsAndStaysOpenWhereTheCurveEnds) {
     // C500: E = 500 + 100 x 0.30 = 530 V; Ie(530) = 12 A > 10 A.
     Assessment a = assess(rec, ratingOf("C500", {{"X1-X5", 0.30}}));
     EXPECT_EQ(checkOf(a, 1, kCheckClass).result, CheckResult::Fail);
-    EXPECT_EQ(lineOf(a, 1, kCheckClass), "C500 at X1-X5 (600/5, Rct 0.30 ohm): E = 500 + 100 x "
-                                         "0.30 = 530 V; Ie(530 V) = 12 A > 10 A: FAIL");
+    EXPECT_EQ(lineOf(a, 1, kCheckClass),
+              "C500 at X1-X5 (600/5, Rct 0.30 ohm as measured): E = 500 + 100 x "
+              "0.30 = 530 V; Ie(530 V) = 12 A > 10 A: FAIL");
     EXPECT_EQ(a.overall, Verdict::NotOk);
     // C600: E = 630 V, above the highest point (600 V): no value.
     a = assess(rec, ratingOf("C600", {{"X1-X5", 0.30}}));
@@ -155,7 +157,8 @@ TEST(RelayingClass, FailsAboveTenAmpsAndStaysOpenWhereTheCurveEnds) {
     ASSERT_TRUE(c.figure("Ie"));
     EXPECT_FALSE(c.figure("Ie")->value);
     EXPECT_EQ(lineOf(a, 1, kCheckClass),
-              "C600 at X1-X5 (600/5, Rct 0.30 ohm): E = 600 + 100 x 0.30 = 630 V; Ie(630 V) = no "
+              "C600 at X1-X5 (600/5, Rct 0.30 ohm as measured): E = 600 + 100 x 0.30 = 630 V; "
+              "Ie(630 V) = no "
               "value, limit 10 A: INCONCLUSIVE (the curve does not reach E)");
 }
 
@@ -250,7 +253,8 @@ TEST(ProtectiveClass, CompositeErrorAndRatioAtTheAccuracyLimit) {
     EXPECT_NEAR(*c.value("E"), 100 * std::sqrt(0.78 * 0.78 + 0.36 * 0.36), 1e-9);
     EXPECT_NEAR(*c.value("composite"), 1.598, 0.001);
     EXPECT_EQ(lineOf(a, 1, kCheckClass),
-              "5P20 15VA at X1-X5 (600/5, Rct 0.30 ohm): Zb = 15 / 5^2 = 0.6 ohm at pf 0.8; E = "
+              "5P20 15VA at X1-X5 (600/5, Rct 0.30 ohm as measured): Zb = 15 / 5^2 = 0.6 ohm at pf "
+              "0.8; E = "
               "20 x 5 x |0.30 + 0.48 + j0.36| = 85.9 V; Ie(85.9 V) = 1.6 A; composite = 1.6 / 100 "
               "= 1.6 % <= 5 %; ratio +0.2000 % within 1 %: PASS");
 
@@ -298,10 +302,11 @@ TEST(PxClass, KneeExcitingCurrentRctAndRatio) {
     Assessment a =
         assess(recordOf({t}), ratingOf(cls, {{"X1-X5", 0.55}}), std::vector{kneesAt(0, 420)});
     EXPECT_EQ(checkOf(a, 1, kCheckClass).result, CheckResult::Pass);
-    EXPECT_EQ(lineOf(a, 1, kCheckClass),
-              "PX Ek=400 Ie=0.05 Rct=0.6 at X1-X5 (600/5, Rct 0.55 ohm): knee by IEC 61869-2 "
-              "10/50: 420 V; 420 V >= Ek 400 V; Ie(400 V) = 0.04 A <= 0.05 A; Rct 0.55 <= 0.60 "
-              "ohm; ratio +0.1000 % within 0.25 %: PASS");
+    EXPECT_EQ(
+        lineOf(a, 1, kCheckClass),
+        "PX Ek=400 Ie=0.05 Rct=0.6 at X1-X5 (600/5, Rct 0.55 ohm as measured): knee by IEC 61869-2 "
+        "10/50: 420 V; 420 V >= Ek 400 V; Ie(400 V) = 0.04 A <= 0.05 A; Rct 0.55 <= 0.60 "
+        "ohm; ratio +0.1000 % within 0.25 %: PASS");
     // The ratio check of a PX class defaults to 0.25 %.
     EXPECT_EQ(checkOf(a, 1, kCheckRatio).value("tolerance"), 0.25);
 
@@ -369,7 +374,8 @@ TEST(MeteringClass, ABoundThatPassesOrAsksForInjectionButNeverFails) {
     EXPECT_EQ(checkOf(a, 1, kCheckClass).result, CheckResult::Pass);
     EXPECT_NEAR(*checkOf(a, 1, kCheckClass).value("bound"), 0.2, 1e-9);
     EXPECT_EQ(lineOf(a, 1, kCheckClass),
-              "0.3B0.5 at X1-X5 (600/5, Rct 0.50 ohm): E = 5 x (0.5 + 0.50) = 5 V; Ie(5 V) <= "
+              "0.3B0.5 at X1-X5 (600/5, Rct 0.50 ohm as measured): E = 5 x (0.5 + 0.50) = 5 V; "
+              "Ie(5 V) <= "
               "0.005 A (below the curve); bound = 0.10 + 0.005 / 5 x 100 = 0.2 % <= 0.3 %: PASS");
 
     const struct {
@@ -658,10 +664,12 @@ TEST(AssessmentText, AFigureNearItsLimitShowsTheDigitsThatPartThem) {
         const char* expected;
     } cases[] = {
         {line("C400", 0.72001, 120, kCheckClass, kTenAmpsAt472V),
-         "C400 at X1-X5 (600/5, Rct 0.72 ohm): E = 400 + 100 x 0.72 = 472 V; Ie(472 V) = 10.0002 "
+         "C400 at X1-X5 (600/5, Rct 0.72 ohm as measured): E = 400 + 100 x 0.72 = 472 V; Ie(472 V) "
+         "= 10.0002 "
          "A > 10 A: FAIL"},
         {line("C400", 0.72, 120, kCheckClass, kTenAmpsAt472V),
-         "C400 at X1-X5 (600/5, Rct 0.72 ohm): E = 400 + 100 x 0.72 = 472 V; Ie(472 V) = 10 A "
+         "C400 at X1-X5 (600/5, Rct 0.72 ohm as measured): E = 400 + 100 x 0.72 = 472 V; Ie(472 V) "
+         "= 10 A "
          "<= 10 A: PASS"},
         {line("C400", 0.3, 120.14424, kCheckRatio, kFull),
          "Ratio X1-X5: 120.1442 against 120.0000 (+0.1202 %) beyond 0.12 %: FAIL"},
@@ -671,20 +679,24 @@ TEST(AssessmentText, AFigureNearItsLimitShowsTheDigitsThatPartThem) {
          "K266 knee at X1-X5: knee by IEEE C57.13 45° tangent: 186 V; 185.8 V < 0.7 x 266 V = "
          "186.2 V: FAIL"},
         {line("PX Ek=371 Ie=20 Rct=0.6", 0.6004, 120, kCheckClass, kFull, kneesAt(0, 370.69)),
-         "PX Ek=371 Ie=20 Rct=0.6 at X1-X5 (600/5, Rct 0.60 ohm): knee by IEC 61869-2 10/50: 371 "
+         "PX Ek=371 Ie=20 Rct=0.6 at X1-X5 (600/5, Rct 0.60 ohm as measured): knee by IEC 61869-2 "
+         "10/50: 371 "
          "V; 370.7 V < Ek 371 V; Ie(371 V) = 0.128 A <= 20 A; Rct 0.6004 > 0.6000 ohm; ratio "
          "0.0000 % within 0.25 %: FAIL"},
         {line("5P20 15VA", 0.3, 121.2012, kCheckClass, kProtective),
-         "5P20 15VA at X1-X5 (600/5, Rct 0.30 ohm): Zb = 15 / 5^2 = 0.6 ohm at pf 0.8; E = 20 x "
+         "5P20 15VA at X1-X5 (600/5, Rct 0.30 ohm as measured): Zb = 15 / 5^2 = 0.6 ohm at pf 0.8; "
+         "E = 20 x "
          "5 x |0.30 + 0.48 + j0.36| = 85.9 V; Ie(85.9 V) = 1.6 A; composite = 1.6 / 100 = 1.6 % "
          "<= 5 %; ratio +1.0010 % beyond 1 %: FAIL"},
         // E = 100 x |0.0001 + 0.96 + j0.72| = 120.008 V, just past the 120 V of 5 A.
         {line("5P20 30VA", 0.0001, 120, kCheckClass, {{30, 0.01}, {120, 5}, {200, 50}}),
-         "5P20 30VA at X1-X5 (600/5, Rct 0.00 ohm): Zb = 30 / 5^2 = 1.2 ohm at pf 0.8; E = 20 x "
+         "5P20 30VA at X1-X5 (600/5, Rct 0.00 ohm as measured): Zb = 30 / 5^2 = 1.2 ohm at pf 0.8; "
+         "E = 20 x "
          "5 x |0.00 + 0.96 + j0.72| = 120 V; Ie(120 V) = 5.002 A; composite = 5.002 / 100 = "
          "5.002 % > 5 %; ratio 0.0000 % within 1 %: FAIL"},
         {line("0.3B0.5", 0.5, 120.12048, kCheckClass, kMeteringAt5V),
-         "0.3B0.5 at X1-X5 (600/5, Rct 0.50 ohm): E = 5 x (0.5 + 0.50) = 5 V; Ie(5 V) = 0.01 A; "
+         "0.3B0.5 at X1-X5 (600/5, Rct 0.50 ohm as measured): E = 5 x (0.5 + 0.50) = 5 V; Ie(5 V) "
+         "= 0.01 A; "
          "bound = 0.1004 + 0.01 / 5 x 100 = 0.3004 % > 0.3 %: INCONCLUSIVE (needs a "
          "current-injection test)"},
     };
@@ -852,9 +864,50 @@ TEST(AssessmentText, NumbersKeepTheirPointUnderADecimalCommaLocale) {
     const Assessment a = assess(recordOf({tapTest("X1-X5", 600, kFull), t}),
                                 ratingOf("C400", {{"X1-X5", 0.30}, {"X1-X3", 0.15}}));
     EXPECT_EQ(lineOf(a, 2, kCheckRatio), "Ratio X1-X3: 60.12 against 60.00 (+0.2000 %): PASS");
-    EXPECT_EQ(lineOf(a, 2, kCheckClass),
-              "C400 at X1-X3 (300/5, Rct 0.15 ohm): V = 400 x 300/600 = 200 V; E = 200 + 100 x "
-              "0.15 = 215 V; Ie(215 V) = 0.4 A <= 10 A: PASS");
+    EXPECT_EQ(lineOf(a, 2, kCheckClass), "C400 at X1-X3 (300/5, Rct 0.15 ohm as measured): V = 400 "
+                                         "x 300/600 = 200 V; E = 200 + 100 x "
+                                         "0.15 = 215 V; Ie(215 V) = 0.4 A <= 10 A: PASS");
+}
+
+} // namespace
+} // namespace lumo
+
+namespace lumo {
+namespace {
+
+// With the winding's temperature in the rating every e.m.f. and the rated-Rct check use Rct at
+// 75 deg C, and the line names both: 0.30 ohm at 20 deg C is 0.30 x 309.5 / 254.5 = 0.3648 ohm.
+TEST(RctAt75, EveryEmfAndTheRatedRctUseIt) {
+    CtRating c400 = ratingOf("C400", {{"X1-X5", 0.30}});
+    c400.rctTempC = 20;
+    const Assessment a = assess(recordOf({tapTest("X1-X5", 600, kFull)}), c400);
+    const double r75 = 0.30 * 309.5 / 254.5;
+    EXPECT_DOUBLE_EQ(*checkOf(a, 1, kCheckClass).value("Rct"), r75);
+    EXPECT_DOUBLE_EQ(*checkOf(a, 1, kCheckClass).value("E"), 400 + 100 * r75);
+    EXPECT_EQ(lineOf(a, 1, kCheckClass)
+                  .rfind("C400 at X1-X5 (600/5, Rct 0.300 \u03a9 at 20 \u00b0C = "
+                         "0.365 \u03a9 at 75 \u00b0C): E = 400 + 100 x 0.36",
+                         0),
+              0u)
+        << lineOf(a, 1, kCheckClass);
+
+    // 5P20 15VA: E = 20 x 5 x |R75 + 0.48 + j0.36|.
+    CtRating p = ratingOf("5P20 15VA", {{"X1-X5", 0.30}});
+    p.rctTempC = 20;
+    const Assessment ap = assess(recordOf({tapTest("X1-X5", 600, kFull)}), p);
+    EXPECT_NEAR(*checkOf(ap, 1, kCheckClass).value("E"), 100 * std::hypot(r75 + 0.48, 0.36), 1e-9);
+
+    // PX rated Rct 0.35: 0.30 measured at 20 deg C is 0.365 at 75 deg C, above it.
+    TestResult t = tapTest("X1-X5", 600, kPxFull);
+    t.fTestRatio = 120.12;
+    CtRating px = ratingOf("PX Ek=400 Ie=0.05 Rct=0.35", {{"X1-X5", 0.30}});
+    const auto knees = std::vector{kneesAt(0, 420)};
+    EXPECT_EQ(checkOf(assess(recordOf({t}), px, knees), 1, kCheckClass).result, CheckResult::Pass);
+    px.rctTempC = 20;
+    const Assessment hotAssessment = assess(recordOf({t}), px, knees);
+    const CheckOutcome& hot = checkOf(hotAssessment, 1, kCheckClass);
+    EXPECT_EQ(hot.result, CheckResult::Fail);
+    EXPECT_EQ(hot.reason, "Rct above the rated Rct");
 }
 
 } // namespace
