@@ -74,6 +74,25 @@ const std::vector<Step>& upgradeSteps() {
              "CREATE INDEX records_ct_key ON records (manufacturer_key, serial_key)",
          },
          fillCtKeys},
+        // 4: what a team knows about its CTs and what was changed in its records: each CT's
+        // rating by its keys, with when and by whom it was last set; every version a record
+        // had at a place, with its time, user and what an editor changed; a record replaced
+        // by a newer version is kept, marked, and left out of searches and histories.
+        {{
+            "CREATE TABLE ct_ratings ("
+            " manufacturer_key TEXT NOT NULL, serial_key TEXT NOT NULL,"
+            " manufacturer TEXT NOT NULL, serialnumber TEXT NOT NULL,"
+            " rating TEXT NOT NULL, changed_at TEXT NOT NULL, changed_by TEXT NOT NULL,"
+            " PRIMARY KEY (manufacturer_key, serial_key))",
+            "CREATE TABLE record_versions ("
+            " id {id},"
+            " host TEXT NOT NULL, path TEXT NOT NULL,"
+            " record_id BIGINT NOT NULL REFERENCES records (id),"
+            " hash TEXT NOT NULL, changed_at TEXT NOT NULL, changed_by TEXT NOT NULL,"
+            " changes TEXT NOT NULL)",
+            "CREATE INDEX record_versions_place ON record_versions (host, path)",
+            "ALTER TABLE records ADD COLUMN superseded INTEGER NOT NULL DEFAULT 0",
+        }},
     };
     return kSteps;
 }

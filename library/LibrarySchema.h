@@ -14,7 +14,7 @@ class QSqlDatabase;
 
 namespace lumo {
 
-inline constexpr int kLibrarySchemaVersion = 3;
+inline constexpr int kLibrarySchemaVersion = 4;
 
 // What the library keeps beside a record's header texts (UTF-8, as typed) for finding it:
 // the CT's keys and the searched texts with their case folded.

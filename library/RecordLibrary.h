@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -127,6 +128,9 @@ class RecordLibrary {
     bool setLimits(const ChangeLimits& limits);
 
   private:
+    // The CT ratings and the record versions are kept in tables of their own, on this
+    // connection.
+    friend class RatingStore;
     QSqlDatabase database() const;
     // Every failure goes through here: past the statement deadline the message is the
     // server's not answering, whatever the statement was.
@@ -161,5 +165,8 @@ std::string localHostName();
 
 // Blanks around a header text removed, as a CT's key compares.
 std::string trimmedText(const std::string& s);
+
+// A moment as the library keeps it: "YYYY-MM-DD HH:MM:SS UTC".
+std::string utcTimeText(std::time_t t);
 
 } // namespace lumo

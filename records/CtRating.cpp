@@ -303,4 +303,40 @@ std::string setRatingField(CtRating& rating, std::string_view keyValue) {
     return {};
 }
 
+std::string ratingNumberText(double v) {
+    for (int digits = 6; digits < 17; ++digits) {
+        std::string s = cformat("%.*g", digits, v);
+        if (parseRatingNumber(s) == v) return s;
+    }
+    return cformat("%.17g", v);
+}
+
+std::vector<std::string> ratingWords(const CtRating& r) {
+    std::vector<std::string> words{"class=" + r.ctClass.text};
+    if (!r.fullTap.empty()) words.push_back("fulltap=" + r.fullTap);
+    if (r.ratedSecondaryAmps) words.push_back("isn=" + ratingNumberText(*r.ratedSecondaryAmps));
+    for (const auto& [tap, ohms] : r.rctOhms)
+        words.push_back("rct." + tap + "=" + ratingNumberText(ohms));
+    if (r.rctTempC) words.push_back("rcttemp=" + ratingNumberText(*r.rctTempC));
+    if (r.conductor != Conductor::Copper)
+        words.push_back(std::string("conductor=") + conductorText(r.conductor));
+    if (r.ratioTolerancePercent)
+        words.push_back("ratiotol=" + ratingNumberText(*r.ratioTolerancePercent));
+    if (r.kneeTolerancePercent)
+        words.push_back("kneetol=" + ratingNumberText(*r.kneeTolerancePercent));
+    return words;
+}
+
+std::optional<CtRating> ratingFromWords(const std::vector<std::string>& words, std::string& error) {
+    CtRating rating;
+    for (const std::string& word : words) {
+        if (error = setRatingField(rating, word); !error.empty()) return std::nullopt;
+    }
+    if (rating.ctClass.text.empty()) {
+        error = "the rating has no class";
+        return std::nullopt;
+    }
+    return rating;
+}
+
 } // namespace lumo

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumo {
 
@@ -98,6 +99,16 @@ std::string ratingProblem(const CtRating& rating);
 // rcttemp=; conductor= is copper). Returns an empty string when done, else
 // a message naming the word; the rating is unchanged then.
 std::string setRatingField(CtRating& rating, std::string_view keyValue);
+
+// The rating as the key=value words setRatingField reads, one a field that is set, in the
+// order rating set takes them: a rating kept as words reads back the same. A field added to
+// setRatingField is added here too.
+std::vector<std::string> ratingWords(const CtRating& rating);
+// A rating read from its words; nullopt with a message naming the word (or a missing class).
+std::optional<CtRating> ratingFromWords(const std::vector<std::string>& words, std::string& error);
+
+// The shortest "C" text of a number that reads back to the same number.
+std::string ratingNumberText(double v);
 
 // A number written in the "C" form ("0.30", "1e3"), nothing around it but blanks; nullopt
 // when the text is anything else or not finite.

@@ -4,6 +4,7 @@
 #include "library/RecordLibrary.h"
 #include "library/CtHistory.h"
 #include "library/LibraryIndexer.h"
+#include "library/LibrarySchema.h"
 #include "library/PlaceState.h"
 #include "tests/library/LibraryFixtures.h"
 #include "tests/library/TestLibraries.h"
@@ -469,7 +470,7 @@ TEST(SqliteLibraryTest, UpgradesAStoredOlderLibraryFileInPlace) {
     {
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec("SELECT version FROM lumo_library") && q.next());
-        EXPECT_EQ(q.value(0).toInt(), 3);
+        EXPECT_EQ(q.value(0).toInt(), kLibrarySchemaVersion);
     }
     db.close();
     db = QSqlDatabase();
@@ -487,7 +488,7 @@ TEST_P(RecordLibraryTest, RefusesALibraryFromANewerProgramOrNotALibrary) {
     EXPECT_FALSE(newer.open());
     EXPECT_NE(newer.error().find(lib_->location().name()), std::string::npos) << newer.error();
     EXPECT_NE(newer.error().find("made by a newer LUMO (library version 99; this one knows up "
-                                 "to 3). It is left as it is"),
+                                 "to 4). It is left as it is"),
               std::string::npos)
         << newer.error();
 }

@@ -9,6 +9,8 @@
 #include "core/AtomicFile.h"
 #include "core/FileLock.h"
 #include "core/TextEncoding.h"
+#include "library/RatingStore.h"
+#include "library/RecordLibrary.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TestSupport.h"
 
@@ -198,14 +200,15 @@ TEST(HostileInput, ANumberBeyondADoubleIsRefusedByItsKey) {
 
 class RatingLibraryFixture : public ::testing::Test {
   protected:
+    // This PC's ratings file of before; the record library keeps the ratings.
     fs::path library() const { return dir.path() / "lumo" / "ct-ratings.json"; }
+    fs::path recordLibrary() const { return dir.path() / "lumo" / "library.sqlite"; }
     test::TempDir dir;
     test::EnvGuard data{"XDG_DATA_HOME", dir.path().c_str()};
 };
 
 TEST_F(RatingLibraryFixture, ATextThatIsNotUtf8IsRefusedWithoutAnAbort) {
     ASSERT_EQ(run({"rating", "set", "Acme", "SN1", "class=C400"}).code, 0);
-    const std::string before = readWholeFile(library().string()).value();
     const std::pair<std::string, std::string> cases[] = {
         {"M\xfcller", "SN2"},
         {"Acme", "S\xe9N3"},
@@ -215,8 +218,8 @@ TEST_F(RatingLibraryFixture, ATextThatIsNotUtf8IsRefusedWithoutAnAbort) {
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find("is not UTF-8 text"), std::string::npos) << r.err;
         EXPECT_TRUE(isUtf8(r.err)) << "the bytes given are shown as text";
-        EXPECT_EQ(readWholeFile(library().string()).value_or(""), before);
     }
+    EXPECT_EQ(run({"rating", "show", "Acme", "SN1"}).out, "class=C400\n");
 }
 
 TEST_F(RatingLibraryFixture, ReadsAndWritesThatFailSayWhy) {
@@ -224,19 +227,24 @@ TEST_F(RatingLibraryFixture, ReadsAndWritesThatFailSayWhy) {
     ASSERT_TRUE(writeFileAtomic(dir.file("lumo"), "a file where the folder belongs"));
     CliRun r = run({"rating", "set", "Acme", "SN1", "class=C400"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find(" could not be written: "), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find(" could not be written: ."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(recordLibrary().string() + " cannot be created: "), std::string::npos)
+        << r.err;
     fs::remove(dir.file("lumo"));
 
-    // The library is a folder: it cannot be read, and says so.
+    // The ratings file of before is a folder: it cannot be read, and says so; the library
+    // still keeps the rating.
     fs::create_directories(library());
-    r = run({"rating", "show", "Acme", "SN1"});
-    EXPECT_EQ(r.code, 1);
+    r = run({"rating", "set", "Acme", "SN1", "class=C400"});
+    EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("cannot be read: not a regular file"), std::string::npos) << r.err;
 }
 
 TEST_F(RatingLibraryFixture, TheLockIsWaitedForAndAHolderThatStaysIsNamed) {
-    ASSERT_EQ(run({"rating", "set", "Acme", "SN1", "class=C400"}).code, 0);
+    CtRating c400;
+    ASSERT_TRUE(setRatingField(c400, "class=C400").empty());
+    RatingLibrary file(library().string());
+    ASSERT_TRUE(file.update([&](RatingLibrary& l) { return l.set("Acme", "SN1", c400); }))
+        << file.error();
     const std::string lockPath = library().string() + ".lock";
     FileLock held;
     ASSERT_TRUE(held.acquire(lockPath, 0));
@@ -246,9 +254,9 @@ TEST_F(RatingLibraryFixture, TheLockIsWaitedForAndAHolderThatStaysIsNamed) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         held.release();
     });
-    const CliRun r = run({"rating", "set", "Acme", "SN2", "class=C800"});
+    const bool kept = file.update([&](RatingLibrary& l) { return l.set("Acme", "SN2", c400); });
     letGo.join();
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(kept) << file.error();
 
     // A holder that stays: nothing is written, and the message says why.
     ASSERT_TRUE(held.acquire(lockPath, 0));
@@ -286,9 +294,13 @@ TEST_F(RatingLibraryFixture, TwoProgramsSettingRatingsAtOnceKeepEveryOne) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    RatingLibrary lib(library().string());
-    ASSERT_TRUE(lib.load()) << lib.error();
-    EXPECT_EQ(lib.entries().size(), static_cast<std::size_t>(2 * kEach));
+    LibraryLocation where;
+    where.sqlitePath = recordLibrary().string();
+    RecordLibrary lib(where);
+    ASSERT_TRUE(lib.open()) << lib.error();
+    const auto all = RatingStore(lib).all();
+    ASSERT_TRUE(all) << lib.error();
+    EXPECT_EQ(all->size(), static_cast<std::size_t>(2 * kEach));
 }
 
 TEST(HostileInput, AnEditThroughALinkKeepsTheLink) {

@@ -1,10 +1,13 @@
-// lumo-cli rating set|show|clear and assess, with the rating library in a temporary data
-// folder. The sample records are one CT (Acme Transformer, SN 48213-7) measured on three taps,
-// 600/5, 400/5 and 300/5; its excitation curve reaches 525 V, and on the full winding the
-// tangent at 45 deg lies at 186 V (the record's own IEEE 45 Deg rule gives 183 V).
+// lumo-cli rating set|show|clear and assess, with the record library that keeps the ratings
+// (and this PC's older ratings file) in a temporary data folder. The sample records are one CT
+// (Acme Transformer, SN 48213-7) measured on three taps, 600/5, 400/5 and 300/5; its excitation
+// curve reaches 525 V, and on the full winding the tangent at 45 deg lies at 186 V (the record's
+// own IEEE 45 Deg rule gives 183 V).
 #include "tests/support/CliRun.h"
 #include "tools/lumo-cli/Cli.h"
 
+#include "tests/library/TestLibraries.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TestSupport.h"
 
 #include <nlohmann/json.hpp>
@@ -48,7 +51,9 @@ class RatingCli : public ::testing::Test {
         else
             unsetenv("XDG_DATA_HOME");
     }
-    fs::path library() const { return dir.path() / "lumo" / "ct-ratings.json"; }
+    // This PC's ratings file of before, taken into the library once.
+    fs::path ratingsFile() const { return dir.path() / "lumo" / "ct-ratings.json"; }
+    fs::path library() const { return dir.path() / "lumo" / "library.sqlite"; }
 
     // Keeps the sample CT's winding resistance per tap (ohms) with the class given.
     void keepSampleRating(const std::string& cls) {
@@ -62,8 +67,8 @@ class RatingCli : public ::testing::Test {
 };
 
 // The key is the record's text, kept in the device's code page: given in UTF-8 on the command
-// line, written in UTF-8 to the library, it finds the record that holds its bytes. A key no
-// record can hold is refused and leaves the library as it was.
+// line, kept in UTF-8 in the library, it finds the record that holds its bytes. A key no
+// record can hold is refused.
 TEST_F(RatingCli, AKeyWithAccentsFindsItsRecord) {
     const fs::path record = dir.path() / "accents.tst-lumo";
     fs::copy_file(kFeeder, record);
@@ -72,8 +77,12 @@ TEST_F(RatingCli, AKeyWithAccentsFindsItsRecord) {
     ASSERT_EQ(r.code, 0) << r.err;
     r = run({"rating", "set", maker, kSerial, "class=C400"});
     ASSERT_EQ(r.code, 0) << r.err;
-    const std::string kept = readBytes(library());
-    EXPECT_EQ(json::parse(kept).at("ratings").at(0).at("manufacturer"), maker);
+    r = run({"rating", "show", maker, kSerial});
+    EXPECT_EQ(r.out, "class=C400\n");
+    EXPECT_NE(r.err.find("the rating of manufacturer \"" + maker + "\", serial number \"" +
+                         kSerial + "\" was set "),
+              std::string::npos)
+        << r.err;
     r = run({"assess", record.string()});
     EXPECT_NE(r.out.find("CT class: C400"), std::string::npos) << r.out << r.err;
 
@@ -81,7 +90,6 @@ TEST_F(RatingCli, AKeyWithAccentsFindsItsRecord) {
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, "lumo-cli: the manufacturer \"Maker \xE2\x9C\x93\" has a character the device "
                      "cannot store: \"\xE2\x9C\x93\"\n");
-    EXPECT_EQ(readBytes(library()), kept);
 }
 
 TEST_F(RatingCli, SetShowAndClearKeepTheRatingByManufacturerAndSerial) {
@@ -91,6 +99,7 @@ TEST_F(RatingCli, SetShowAndClearKeepTheRatingByManufacturerAndSerial) {
     const std::string shown = "class=5P20 15VA\nfulltap=X1-X5\nrct.X1-X5=0.123456789\nkneetol=12\n";
     EXPECT_EQ(r.out, shown);
     EXPECT_TRUE(fs::exists(library()));
+    EXPECT_FALSE(fs::exists(ratingsFile()));
     {
         // The device pads its header fields: the padded names find the same CT. Numbers are
         // written whole and in the "C" form whatever the locale.
@@ -120,7 +129,6 @@ TEST_F(RatingCli, SetShowAndClearKeepTheRatingByManufacturerAndSerial) {
 
 TEST_F(RatingCli, ABadSettingExitsTwoNamingItAndLeavesTheLibraryByteForByte) {
     ASSERT_EQ(run({"rating", "set", "M", "S1", "class=C400", "rct.X1-X5=0.3"}).code, 0);
-    const std::string before = readBytes(library());
     const struct {
         Args args;
         std::string says;
@@ -142,29 +150,92 @@ TEST_F(RatingCli, ABadSettingExitsTwoNamingItAndLeavesTheLibraryByteForByte) {
         EXPECT_EQ(r.code, 2) << c.args.back();
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
-        EXPECT_TRUE(readBytes(library()) == before) << c.args.back();
     }
     EXPECT_EQ(run({"rating", "show", "M", "S1"}).out, "class=C400\nrct.X1-X5=0.3\n");
 }
 
-TEST_F(RatingCli, ADamagedLibraryIsNamedAndNeverWrittenOver) {
-    fs::create_directories(library().parent_path());
+// The ratings this PC kept in its own file go into the library at its first use, and the
+// file stays as it was: a rating cleared in the library later does not come back from it.
+TEST_F(RatingCli, ThePcsRatingsFileIsTakenInOnceAndLeftInPlace) {
+    fs::create_directories(ratingsFile().parent_path());
+    const std::string file = R"({"version": 1, "ratings": [
+        {"manufacturer": "Acme Transformer", "serial": "SN 48213-7", "class": "C400",
+         "rct": {"X1-X5": 0.3, "X2-X5": 0.2, "X3-X5": 0.15}},
+        {"manufacturer": "Acme", "serial": "A2", "class": "T200"}]})";
+    std::ofstream(ratingsFile(), std::ios::binary) << file;
+    CliRun r = run({"assess", kFeeder});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("CT class: C400"), std::string::npos) << r.out;
+    EXPECT_EQ(run({"rating", "show", "ACME", "a-2"}).out, "class=T200\n");
+    ASSERT_EQ(run({"rating", "clear", "Acme", "A2"}).code, 0);
+    EXPECT_EQ(run({"rating", "show", "Acme", "A2"}).code, 1);
+    EXPECT_EQ(readBytes(ratingsFile()), file);
+}
+
+// A damaged ratings file is named at every command and never written; the library's ratings
+// still serve.
+TEST_F(RatingCli, ADamagedRatingsFileIsNamedAndNeverWrittenOver) {
+    fs::create_directories(ratingsFile().parent_path());
     const std::string damaged = "{\"version\": 1, \"ratings\": [";
-    std::ofstream(library(), std::ios::binary) << damaged;
+    std::ofstream(ratingsFile(), std::ios::binary) << damaged;
+    for (const Args& args :
+         {Args{"rating", "set", kMaker, kSerial, "class=C400"},
+          Args{"rating", "show", kMaker, kSerial}, Args{"rating", "clear", kMaker, kSerial}}) {
+        const CliRun r = run(args);
+        EXPECT_EQ(r.code, 0) << args[1] << ": " << r.err;
+        EXPECT_NE(r.err.find(ratingsFile().string() + " is damaged"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Its ratings were not taken into the record library."),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(readBytes(ratingsFile()), damaged);
+}
+
+// A library that cannot be used fails the command naming it; a class given for the run is
+// used alone.
+TEST_F(RatingCli, ALibraryThatCannotBeUsedIsNamed) {
+    fs::create_directories(library());
     for (const Args& args : {Args{"rating", "set", kMaker, kSerial, "class=C400"},
-                             Args{"rating", "clear", kMaker, kSerial},
-                             Args{"rating", "show", kMaker, kSerial}, Args{"assess", kFeeder}}) {
+                             Args{"rating", "show", kMaker, kSerial},
+                             Args{"rating", "clear", kMaker, kSerial}, Args{"assess", kFeeder}}) {
         const CliRun r = run(args);
         EXPECT_EQ(r.code, 1) << args[1];
-        EXPECT_NE(r.err.find(library().string() + " is damaged"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(library().string() + " cannot be used"), std::string::npos) << r.err;
     }
-    EXPECT_EQ(readBytes(library()), damaged);
-
-    // A class given for the run does not need the library; the note says it was not read.
     const CliRun r = run({"assess", kFeeder, "--class", "C400"});
     EXPECT_EQ(r.code, 6) << r.err; // no Rct without the library
     EXPECT_NE(r.err.find("The class C400 is used alone"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("Overall Assessment: INCOMPLETE"), std::string::npos) << r.out;
+    EXPECT_EQ(
+        run({"rating", "set", kMaker, kSerial, "--library", "mysql://x/y", "class=C400"}).code, 2);
+}
+
+// Two PCs on one server: a rating set on one assesses the record on the other, and the
+// other's change is the one that counts from then on.
+TEST(RatingCliServer, ARatingSetOnOnePcAssessesTheRecordOnAnother) {
+    test::TestLibrary server(LibraryEngine::PostgreSQL);
+    if (!server.ready()) {
+        if (std::getenv("LUMO_TEST_PG_URL")) FAIL() << server.skipReason();
+        GTEST_SKIP() << server.skipReason();
+    }
+    test::TempDir one, two;
+    const std::string url = server.url();
+    {
+        test::EnvGuard data("XDG_DATA_HOME", one.path().c_str());
+        const CliRun r = run({"rating", "set", "--library", url, "ACME transformer", "SN-48213 7",
+                              "class=C400", "rct.X1-X5=0.30", "rct.X2-X5=0.20", "rct.X3-X5=0.15"});
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    test::EnvGuard data("XDG_DATA_HOME", two.path().c_str());
+    CliRun r = run({"assess", "--library", url, kFeeder});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("CT class: C400"), std::string::npos) << r.out;
+    ASSERT_EQ(run({"rating", "set", "--library", url, kMaker, kSerial, "class=C800"}).code, 0);
+    r = run({"rating", "show", "--library", url, kMaker, kSerial});
+    EXPECT_EQ(r.out, "class=C800\nrct.X1-X5=0.3\nrct.X2-X5=0.2\nrct.X3-X5=0.15\n");
+    EXPECT_NE(r.err.find("\"ACME transformer\", serial number \"SN-48213 7\" was set "),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(RatingCli, TwoRecordsOfTheSameCtFindTheSameRating) {
@@ -290,7 +361,7 @@ TEST_F(RatingCli, AssessRefusesWhatItCannotReadWithAMessage) {
         {{"assess", kFeeder, "--class", ""}, 2, "no class given"},
         {{"assess", kFeeder, "--class", "5P20"}, 2, "CT class \"5P20\""},
         {{"assess", (dir.path() / "none.tst-lumo").string()}, 2, "none.tst-lumo"},
-        {{"assess", library().string()}, 2, "ct-ratings.json"},
+        {{"assess", library().string()}, 2, "library.sqlite"},
     };
     for (const auto& c : cases) {
         const CliRun r = run(c.args);

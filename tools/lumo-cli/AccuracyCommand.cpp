@@ -8,6 +8,7 @@
 #include "records/AccuracyText.h"
 #include "records/luTest.h"
 #include "tools/lumo-cli/CommandSet.h"
+#include "tools/lumo-cli/LibraryUpdate.h"
 #include "tools/lumo-cli/RatingLookup.h"
 
 #include <nlohmann/json.hpp>
@@ -22,7 +23,8 @@ using ordered_json = nlohmann::ordered_json;
 
 struct AccuracyOptionsCli {
     std::string file;
-    int test = 0; // from 1; 0: every test
+    std::string library; // whose CT ratings apply
+    int test = 0;        // from 1; 0: every test
     std::string burden;
     std::string excitingPf; // read in the "C" form, whatever the locale
     bool json = false;
@@ -179,8 +181,9 @@ ExitStatus runAccuracy(const AccuracyOptionsCli& o, Io& io) {
         return ExitStatus::BadInput;
     }
     CtRating rating;
-    if (const ExitStatus s = ratingForRecord(
-            record, o.file, o.classOption->count() > 0 ? &o.classText : nullptr, io, rating);
+    if (const ExitStatus s =
+            ratingForRecord(record, o.file, o.classOption->count() > 0 ? &o.classText : nullptr,
+                            o.library, io, rating);
         s != ExitStatus::Done)
         return s;
 
@@ -227,6 +230,7 @@ void addAccuracyCommand(CommandSet& commands) {
     accuracy.add_flag("--json", o.json,
                       "write the figures as JSON (ranges as [min, max], null where the curve "
                       "does not reach)");
+    addLibraryOption(accuracy, o.library, "the record library whose CT ratings apply");
     addFileArgument(accuracy, "FILE", o.file, "the record file");
 }
 

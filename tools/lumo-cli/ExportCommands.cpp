@@ -1,7 +1,7 @@
 // lumo-cli export-xml and export: the page images, the XML report data and the automatic
 // export (XML, PDF, workbook) of record files, without a window.
 
-#include "app/settings/RatingLibrary.h"
+#include "app/settings/LibraryRatings.h"
 #include "core/ProgramFolder.h"
 #include "export/AutoExport.h"
 #include "export/WorkbookExport.h"
@@ -11,6 +11,7 @@
 #include "report/PageImages.h"
 #include "tools/lumo-cli/CommandSet.h"
 #include "tools/lumo-cli/ExportMany.h"
+#include "tools/lumo-cli/LibraryUpdate.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -21,6 +22,7 @@ namespace {
 
 struct ExportXmlOptions {
     std::string file, out;
+    std::string library;
 };
 
 // The record's path made absolute, as the window's records have it: the XML names the page
@@ -47,7 +49,7 @@ ExitStatus runExportXml(const ExportXmlOptions& o, Io& io) {
     // The report template, schema and logo sit beside this program, as installed.
     errno = 0;
     XmlReportOptions options{programFolder(), 0, std::nullopt};
-    if (const auto assessment = assessFromLibrary(record))
+    if (const auto assessment = libraryAssessor(o.library)(record))
         options.assessment = xmlReportAssessment(*assessment);
     if (!WriteXmlReport(record, out, options)) {
         reportWriteFailure(io, out, errno);
@@ -68,6 +70,7 @@ void addExportXmlCommand(CommandSet& commands) {
                                      [&o](Io& io) { return runExportXml(o, io); });
     addFileArgument(command, "FILE", o.file, "the record file");
     addOutput(command, o.out, "the XML file (default: Xml/NAME.xml beside the record)");
+    addLibraryOption(command, o.library, "the record library whose CT ratings assess the record");
 }
 
 void addExportCommand(CommandSet& commands) {
@@ -83,6 +86,7 @@ void addExportCommand(CommandSet& commands) {
             command.add_flag(row.option, o.outputs[static_cast<std::size_t>(row.id)],
                              row.optionHelp);
     command.add_flag("--force", o.force, "make the outputs again even when newer than the record");
+    addLibraryOption(command, o.library, "the record library whose CT ratings assess the records");
     command
         .add_option("--install-dir", o.installDir,
                     "where the report generator, template, schema and swatches are (default: "

@@ -1,6 +1,6 @@
 #include "tools/lumo-cli/ExportMany.h"
 
-#include "app/settings/RatingLibrary.h"
+#include "app/settings/LibraryRatings.h"
 #include "core/ProgramFolder.h"
 #include "core/UserInterface.h"
 #include "export/AutoExport.h"
@@ -10,6 +10,7 @@
 #include "records/luTest.h"
 #include "report/GuiApplication.h"
 #include "tools/lumo-cli/BatchConsole.h"
+#include "tools/lumo-cli/LibraryUpdate.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -57,7 +58,7 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
         return ExportWorkbookReport(r, path, dir, channel);
     };
     // A CT with a rating in the user's library gets its assessment at the end of the report.
-    settings.assessRecord = assessFromLibrary;
+    settings.assessRecord = libraryAssessor(o.library);
     request.force = o.force;
     request.generators =
         o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

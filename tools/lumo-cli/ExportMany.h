@@ -15,6 +15,7 @@ namespace lumo::cli {
 struct ExportOptions {
     std::vector<std::string> files;
     std::string installDir;
+    std::string library;                      // whose CT ratings assess the records
     std::array<bool, kOutputKinds> outputs{}; // by output id, from the options of the table
     bool force = false;
     int jobs = 0; // report generators at once; 0 = one per processor core

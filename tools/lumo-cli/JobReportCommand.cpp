@@ -3,7 +3,7 @@
 // out is named. A CT the record library knows gets its history's flag in the table.
 
 #include "app/HistoryFlag.h"
-#include "app/settings/RatingLibrary.h"
+#include "app/settings/LibraryRatings.h"
 #include "core/ProgramFolder.h"
 #include "export/JobReport.h"
 #include "library/LibraryLocation.h"
@@ -57,9 +57,9 @@ ExitStatus runJobReport(const JobReportCliOptions& o, Io& io) {
     JobReportOptions options;
     options.title = o.title;
     options.installDir = o.installDir.empty() ? programFolder() : o.installDir;
-    // A CT with a rating in the user's library gets its verdict in the table and its
+    // A CT with a rating in the record library gets its verdict in the table and its
     // assessment after its report.
-    options.assessRecord = assessFromLibrary;
+    options.assessRecord = libraryAssessor(o.library);
     const std::unique_ptr<RecordLibrary> library = historyLibrary(o.library, io);
     if (library)
         options.historyFlag = [&library](const luTest& record, const std::string& file) {
@@ -114,9 +114,11 @@ void addJobReportCommand(CommandSet& commands) {
     command.add_option("--title", o.title, "the title on the cover (default: the template's)")
         ->type_name("TEXT");
     command
-        .add_option("--library", o.library,
-                    "the record library whose CT histories flag the records: a PostgreSQL URL "
-                    "as for lumo-cli library; default: LUMO_LIBRARY, else the file on this PC")
+        .add_option(
+            "--library", o.library,
+            "the record library whose CT ratings and histories assess and flag the records: "
+            "a PostgreSQL URL "
+            "as for lumo-cli library; default: LUMO_LIBRARY, else the file on this PC")
         ->type_name("URL")
         ->envname("LUMO_LIBRARY");
     command

@@ -11,12 +11,11 @@
 
 namespace lumo::cli {
 
-void addLibraryOption(CLI::App& command, std::string& url) {
+void addLibraryOption(CLI::App& command, std::string& url, const std::string& what) {
     command
         .add_option("--library", url,
-                    "the record library the written record goes to: "
-                    "postgresql://user@host[:port]/database for a shared server; default: "
-                    "LUMO_LIBRARY, else the file on this PC")
+                    what + ": postgresql://user@host[:port]/database for a shared server; default: "
+                           "LUMO_LIBRARY, else the file on this PC")
         ->envname("LUMO_LIBRARY");
 }
 

@@ -15,7 +15,9 @@ namespace lumo::cli {
 
 // --library URL (default LUMO_LIBRARY, else the file on this PC), as the library commands
 // take it.
-void addLibraryOption(CLI::App& command, std::string& url);
+// what says what the library is used for.
+void addLibraryOption(CLI::App& command, std::string& url,
+                      const std::string& what = "the record library the written record goes to");
 
 // Adds the record file at path to the library url names. command names the command in the
 // message ("edit", "device retrieve").

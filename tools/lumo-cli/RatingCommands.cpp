@@ -2,18 +2,22 @@
 // against its CT's rating (kept in the library, or a class given for one run), as the
 // assessment page shows it or as JSON. The exit status carries the verdict.
 
+#include "app/settings/LibraryRatings.h"
 #include "app/settings/RatingLibrary.h"
 #include "core/CFormat.h"
+#include "core/LoginName.h"
 #include "core/TextEncoding.h"
 #include "records/Assessment.h"
 #include "records/CtRating.h"
 #include "records/luTest.h"
 #include "report/AssessmentPage.h"
 #include "tools/lumo-cli/CommandSet.h"
+#include "tools/lumo-cli/LibraryUpdate.h"
 #include "tools/lumo-cli/RatingLookup.h"
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <tuple>
@@ -24,11 +28,13 @@ namespace {
 using ordered_json = nlohmann::ordered_json;
 
 struct CtOptions {
+    std::string url; // the record library, which keeps the ratings
     std::string manufacturer, serial;
     std::vector<std::string> settings;
 };
 
 struct AssessOptions {
+    std::string url;
     std::string file;
     bool json = false;
     std::string classText; // --class: overrides the library's class for this run
@@ -46,34 +52,38 @@ std::string ctName(const CtOptions& o) {
            trimmed(o.serial) + "\"";
 }
 
-// Reads the library; false with its message when it cannot be read or is damaged (it is then
-// left as it is).
-bool loadLibrary(RatingLibrary& library, Io& io) {
-    if (library.load()) return true;
-    io.err << "lumo-cli: " << library.error() << "\n";
-    return false;
+// The record library url names, opened, with this PC's ratings file taken in the first time;
+// nullptr with its message on err and the status in status.
+std::unique_ptr<RecordLibrary> openRatings(const std::string& url, Io& io, ExitStatus& status) {
+    const LibraryLocationParse where = parseLibraryUrl(url);
+    if (!where.location) {
+        io.err << "lumo-cli: " << where.error << "\n";
+        status = ExitStatus::BadInput;
+        return nullptr;
+    }
+    auto library = std::make_unique<RecordLibrary>(*where.location);
+    if (!library->open()) {
+        io.err << "lumo-cli: " << library->error() << "\n";
+        status = ExitStatus::Failed;
+        return nullptr;
+    }
+    // A file that cannot be taken in is named; the library's ratings still serve.
+    if (const std::string why = importRatingsFile(*library, RatingLibrary::defaultPath());
+        !why.empty())
+        io.err << "lumo-cli: " << why << "\n";
+    return library;
 }
 
-// The shortest "C" text that reads back to the same number, so show | set keeps the rating.
-std::string numberText(double v) {
-    for (int digits = 6; digits < 17; ++digits) {
-        std::string s = cformat("%.*g", digits, v);
-        if (parseRatingNumber(s) == v) return s;
-    }
-    return cformat("%.17g", v);
+void writeChange(const KeptRating& kept, Io& io) {
+    io.err << "lumo-cli: the rating of "
+           << "manufacturer \"" << kept.manufacturer << "\", serial number \"" << kept.serial
+           << "\" was " << ratingChangeText(kept) << "\n";
 }
 
 // The rating as the key=value words rating set takes, one a line.
 void writeRating(const CtRating& r, std::ostream& out) {
-    out << "class=" << r.ctClass.text << "\n";
-    if (!r.fullTap.empty()) out << "fulltap=" << r.fullTap << "\n";
-    if (r.ratedSecondaryAmps) out << "isn=" << numberText(*r.ratedSecondaryAmps) << "\n";
-    for (const auto& [tap, ohms] : r.rctOhms)
-        out << "rct." << tap << "=" << numberText(ohms) << "\n";
-    if (r.rctTempC) out << "rcttemp=" << numberText(*r.rctTempC) << "\n";
-    if (r.conductor != Conductor::Copper) out << "conductor=" << conductorText(r.conductor) << "\n";
-    if (r.ratioTolerancePercent) out << "ratiotol=" << numberText(*r.ratioTolerancePercent) << "\n";
-    if (r.kneeTolerancePercent) out << "kneetol=" << numberText(*r.kneeTolerancePercent) << "\n";
+    for (const std::string& word : ratingWords(r))
+        out << word << "\n";
 }
 
 bool blankSerial(const CtOptions& o, Io& io) {
@@ -83,8 +93,8 @@ bool blankSerial(const CtOptions& o, Io& io) {
     return true;
 }
 
-// The CT's key as the records hold it (code-page bytes); false, with a message, for a blank
-// serial number or a character no record can hold.
+// The CT's key as the library keeps it (UTF-8, trimmed); false, with a message, for a blank
+// serial number or a character no record can hold (no record could find its rating).
 bool recordKey(const CtOptions& o, Io& io, std::string& manufacturer, std::string& serial) {
     if (blankSerial(o, io)) return false;
     for (const auto& [text, what, out] :
@@ -96,14 +106,13 @@ bool recordKey(const CtOptions& o, Io& io, std::string& manufacturer, std::strin
                    << "\" is not UTF-8 text\n";
             return false;
         }
-        std::optional<std::string> bytes = utf8ToCodePage(*text);
-        if (!bytes) {
+        if (!utf8ToCodePage(*text)) {
             io.err << "lumo-cli: the " << what << " \"" << *text
                    << "\" has a character the device cannot store: \""
                    << firstUnstorableCharacter(*text) << "\"\n";
             return false;
         }
-        *out = std::move(*bytes);
+        *out = trimmed(*text);
     }
     return true;
 }
@@ -111,36 +120,31 @@ bool recordKey(const CtOptions& o, Io& io, std::string& manufacturer, std::strin
 ExitStatus runSet(const CtOptions& o, Io& io) {
     std::string manufacturer, serial;
     if (!recordKey(o, io, manufacturer, serial)) return ExitStatus::BadInput;
-    RatingLibrary library;
-    CtRating rating;
-    bool refused = false; // bad input, not a library that failed
-    // Read, changed and written under the library's lock: another program's change between
-    // the read and the write would otherwise be lost.
-    const bool saved = library.update([&](RatingLibrary& lib) {
-        // Settings not given keep what the library holds; a new CT needs its class. Every
-        // setting is checked before anything is written.
-        rating = lib.find(manufacturer, serial).value_or(CtRating{});
-        for (const std::string& word : o.settings) {
-            if (const std::string problem = setRatingField(rating, word); !problem.empty()) {
-                io.err << "lumo-cli: " << problem << "\n";
-                refused = true;
-                return false;
-            }
+    ExitStatus status = ExitStatus::Done;
+    const auto library = openRatings(o.url, io, status);
+    if (!library) return status;
+    RatingStore store(*library);
+    const auto kept = store.find(manufacturer, serial);
+    if (!kept) {
+        io.err << "lumo-cli: " << library->error() << "\n";
+        return ExitStatus::Failed;
+    }
+    // Settings not given keep what the library holds; a new CT needs its class. Every setting
+    // is checked before anything is written.
+    CtRating rating = *kept ? (*kept)->rating : CtRating{};
+    for (const std::string& word : o.settings) {
+        if (const std::string problem = setRatingField(rating, word); !problem.empty()) {
+            io.err << "lumo-cli: " << problem << "\n";
+            return ExitStatus::BadInput;
         }
-        if (rating.ctClass.text.empty()) {
-            io.err << "lumo-cli: no CT rating is kept for " << ctName(o)
-                   << ": a new one needs its class (class=C400)\n";
-            refused = true;
-            return false;
-        }
-        if (lib.set(manufacturer, serial, rating)) return true;
-        io.err << "lumo-cli: " << lib.error() << "\n";
-        refused = true;
-        return false;
-    });
-    if (refused) return ExitStatus::BadInput;
-    if (!saved) {
-        io.err << "lumo-cli: " << library.error() << "\n";
+    }
+    if (rating.ctClass.text.empty()) {
+        io.err << "lumo-cli: no CT rating is kept for " << ctName(o)
+               << ": a new one needs its class (class=C400)\n";
+        return ExitStatus::BadInput;
+    }
+    if (!store.set(manufacturer, serial, rating, loginName())) {
+        io.err << "lumo-cli: " << library->error() << "\n";
         return ExitStatus::Failed;
     }
     writeRating(rating, io.out);
@@ -150,23 +154,36 @@ ExitStatus runSet(const CtOptions& o, Io& io) {
 ExitStatus runShow(const CtOptions& o, Io& io) {
     std::string manufacturer, serial;
     if (!recordKey(o, io, manufacturer, serial)) return ExitStatus::BadInput;
-    RatingLibrary library;
-    if (!loadLibrary(library, io)) return ExitStatus::Failed;
-    const auto rating = library.find(manufacturer, serial);
-    if (!rating) {
+    ExitStatus status = ExitStatus::Done;
+    const auto library = openRatings(o.url, io, status);
+    if (!library) return status;
+    const auto kept = RatingStore(*library).find(manufacturer, serial);
+    if (!kept) {
+        io.err << "lumo-cli: " << library->error() << "\n";
+        return ExitStatus::Failed;
+    }
+    if (!*kept) {
         io.err << "lumo-cli: no CT rating is kept for " << ctName(o) << "\n";
         return ExitStatus::Failed;
     }
-    writeRating(*rating, io.out);
+    writeRating((*kept)->rating, io.out);
+    writeChange(**kept, io);
     return ExitStatus::Done;
 }
 
 ExitStatus runClear(const CtOptions& o, Io& io) {
     std::string manufacturer, serial;
     if (!recordKey(o, io, manufacturer, serial)) return ExitStatus::BadInput;
-    RatingLibrary library;
-    if (!library.update([&](RatingLibrary& lib) { return lib.clear(manufacturer, serial); })) {
-        io.err << "lumo-cli: " << library.error() << "\n";
+    ExitStatus status = ExitStatus::Done;
+    const auto library = openRatings(o.url, io, status);
+    if (!library) return status;
+    const auto cleared = RatingStore(*library).clear(manufacturer, serial);
+    if (!cleared) {
+        io.err << "lumo-cli: " << library->error() << "\n";
+        return ExitStatus::Failed;
+    }
+    if (!*cleared) {
+        io.err << "lumo-cli: No CT rating is kept for " << ctName(o) << ".\n";
         return ExitStatus::Failed;
     }
     return ExitStatus::Done;
@@ -222,7 +239,7 @@ ExitStatus runAssess(const AssessOptions& o, Io& io) {
     if (!loadRecord(o.file, io, record)) return ExitStatus::BadInput;
     CtRating rating;
     if (const ExitStatus s = ratingForRecord(
-            record, o.file, o.classOption->count() > 0 ? &o.classText : nullptr, io, rating);
+            record, o.file, o.classOption->count() > 0 ? &o.classText : nullptr, o.url, io, rating);
         s != ExitStatus::Done)
         return s;
 
@@ -246,6 +263,7 @@ ExitStatus runAssess(const AssessOptions& o, Io& io) {
 CLI::App& addCtCommand(CommandSet& group, const std::string& name, const std::string& description,
                        CtOptions& o, ExitStatus (*run)(const CtOptions&, Io&)) {
     CLI::App& command = group.add(name, description, [&o, run](Io& io) { return run(o, io); });
+    addLibraryOption(command, o.url);
     command
         .add_option("MANUFACTURER", o.manufacturer,
                     "the CT's manufacturer as the record header carries it (may be \"\")")
@@ -259,7 +277,9 @@ CLI::App& addCtCommand(CommandSet& group, const std::string& name, const std::st
 } // namespace
 
 ExitStatus ratingForRecord(const luTest& record, const std::string& file,
-                           const std::string* classText, Io& io, CtRating& rating) {
+                           const std::string* classText, const std::string& url, Io& io,
+                           CtRating& rating) {
+    ExitStatus status = ExitStatus::Done;
     if (classText) {
         const CtClassParse cls = parseCtClass(*classText);
         if (!cls.ctClass) {
@@ -267,22 +287,19 @@ ExitStatus ratingForRecord(const luTest& record, const std::string& file,
             return ExitStatus::BadInput;
         }
         // The library's other settings of this CT (full tap, Rct, tolerances) still apply; a
-        // library that cannot be read is named, and the class alone is used.
-        RatingLibrary library;
-        if (!library.load())
-            io.err << "lumo-cli: " << library.error() << " The class " << cls.ctClass->text
-                   << " is used alone.\n";
-        else if (const auto kept = library.findFor(record).rating)
-            rating = *kept;
+        // library that cannot be used is named, and the class alone is used.
+        if (const auto library = openRatings(url, io, status)) {
+            const RatingLookup found = libraryRatingFor(*library, record);
+            if (found.rating) rating = *found.rating;
+        } else {
+            io.err << "lumo-cli: The class " << cls.ctClass->text << " is used alone.\n";
+        }
         rating.ctClass = *cls.ctClass;
         return ExitStatus::Done;
     }
-    RatingLibrary library;
-    if (!library.load()) {
-        io.err << "lumo-cli: " << library.error() << "\n";
-        return ExitStatus::Failed;
-    }
-    const RatingLookup found = library.findFor(record);
+    const auto library = openRatings(url, io, status);
+    if (!library) return status;
+    const RatingLookup found = libraryRatingFor(*library, record);
     if (!found.rating) {
         io.err << "lumo-cli: " << file << ": " << found.message
                << " Keep one with lumo-cli rating set, or give the class with --class.\n";
@@ -293,8 +310,8 @@ ExitStatus ratingForRecord(const luTest& record, const std::string& file,
 }
 
 void addRatingCommands(CommandSet& commands) {
-    CommandSet rating =
-        commands.group("rating", "the CT rating library, kept by manufacturer and serial number");
+    CommandSet rating = commands.group(
+        "rating", "the CT ratings the record library keeps, by manufacturer and serial number");
     auto& set = rating.keep<CtOptions>();
     addCtCommand(rating, "set", "keep a CT's rating, and print it", set, runSet)
         .add_option("SETTING", set.settings,
@@ -324,6 +341,7 @@ void addAssessCommand(CommandSet& commands) {
         assess.add_option("--class", o.classText,
                           "the CT's class for this run instead of the library's; quote a class of "
                           "several words (\"5P20 15VA\")");
+    addLibraryOption(assess, o.url);
     addFileArgument(assess, "FILE", o.file, "the record file");
 }
 

@@ -1,0 +1,61 @@
+#include "app/settings/LibraryRatings.h"
+
+#include "app/settings/RatingLibrary.h"
+#include "core/LoginName.h"
+#include "core/TextEncoding.h"
+
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+namespace lumo {
+
+std::string importRatingsFile(RecordLibrary& library, const std::string& path) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(path, ec)) return {};
+    RatingLibrary file(path);
+    if (!file.load()) return file.error() + " Its ratings were not taken into the record library.";
+    std::vector<KeptRating> ratings;
+    const std::string when =
+        utcTimeText(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+    for (const RatingLibrary::Entry& e : file.entries()) {
+        // A key no record can hold matches no record: it stays in the file only.
+        if (e.keptAsWritten) continue;
+        ratings.push_back({codePageToUtf8(e.manufacturer), codePageToUtf8(e.serial), e.rating, when,
+                           loginName()});
+    }
+    RatingStore store(library);
+    if (!store.importOnce(library.host() + ":" + path, ratings)) return library.error();
+    return {};
+}
+
+RatingLookup libraryRatingFor(RecordLibrary& library, const luTest& record) {
+    if (trimmedText(record.serialnumber).empty()) return {std::nullopt, kNoSerialMessage};
+    RatingStore store(library);
+    const std::string manufacturer = codePageToUtf8(trimmedText(record.manufacturer));
+    const std::string serial = codePageToUtf8(trimmedText(record.serialnumber));
+    const auto found = store.find(manufacturer, serial);
+    if (!found) return {std::nullopt, library.error()};
+    if (*found) return {(*found)->rating, {}};
+    return {std::nullopt, "No CT rating is kept for manufacturer \"" + manufacturer +
+                              "\", serial number \"" + serial + "\"."};
+}
+
+std::optional<Assessment> assessFromLibrary(const LibraryLocation& where, const luTest& record) {
+    RecordLibrary library(where);
+    if (!library.open()) return std::nullopt;
+    importRatingsFile(library, RatingLibrary::defaultPath());
+    const RatingLookup found = libraryRatingFor(library, record);
+    if (!found.rating) return std::nullopt;
+    return assess(record, *found.rating);
+}
+
+std::function<std::optional<Assessment>(const luTest&)> libraryAssessor(const std::string& url) {
+    const LibraryLocationParse where = parseLibraryUrl(url);
+    if (!where.location) return [](const luTest&) { return std::optional<Assessment>(); };
+    return [where = *where.location](const luTest& record) {
+        return assessFromLibrary(where, record);
+    };
+}
+
+} // namespace lumo

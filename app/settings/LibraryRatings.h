@@ -1,0 +1,37 @@
+#pragma once
+// The CT ratings of the record library in use, as the window and the command line read them:
+// the ratings this PC kept in its own file (ct-ratings.json) go into the library the first
+// time it is used, and the file is left in place; from then on the library's ratings count.
+
+#include "library/RatingStore.h"
+#include "library/RecordLibrary.h"
+#include "records/Assessment.h"
+#include "records/luTest.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace lumo {
+
+struct RatingLookup;
+
+// Takes the ratings of the file at path into the library, once for this PC and file. Empty
+// when done (or nothing was to do), else a message: a damaged file is named and left as it
+// is, and the library keeps what it had.
+std::string importRatingsFile(RecordLibrary& library, const std::string& path);
+
+// The rating the library keeps for the record's CT, or the reason there is none (no serial
+// number, none kept, the library failed). Record texts are the code page's.
+RatingLookup libraryRatingFor(RecordLibrary& library, const luTest& record);
+
+// The record read against its CT's rating from the library where names it (the ratings file
+// of this PC imported first); nothing when there is none or the library cannot be used.
+std::optional<Assessment> assessFromLibrary(const LibraryLocation& where, const luTest& record);
+
+// The same for the library a lumo-cli --library URL names (empty: the file on this PC); a URL
+// that does not read assesses nothing. Each call has a connection of its own, so the
+// exports may call it from any thread.
+std::function<std::optional<Assessment>(const luTest&)> libraryAssessor(const std::string& url);
+
+} // namespace lumo
