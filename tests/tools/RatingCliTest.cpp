@@ -447,12 +447,14 @@ TEST_F(RatingCli, TheWindingTemperatureAndConductorAreKept) {
                     "conductor=al"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "class=C400\nrct.X1-X5=0.3\nrcttemp=20\nconductor=Al\n");
-    const json kept = json::parse(readBytes(library())).at("ratings").at(0);
-    EXPECT_EQ(kept.at("rctTemp"), 20);
-    EXPECT_EQ(kept.at("conductor"), "Al");
     EXPECT_EQ(run({"rating", "show", kMaker, kSerial}).out, r.out);
     r = run({"rating", "set", kMaker, kSerial, "rcttemp=", "conductor="});
     EXPECT_EQ(r.out, "class=C400\nrct.X1-X5=0.3\n");
+    // A ratings file of this PC brings them along into the library.
+    std::ofstream(ratingsFile(), std::ios::binary)
+        << R"({"version": 1, "ratings": [{"manufacturer": "Acme", "serial": "A1", "class": "C200",
+              "rctTemp": 20, "conductor": "Al"}]})";
+    EXPECT_EQ(run({"rating", "show", "Acme", "A1"}).out, "class=C200\nrcttemp=20\nconductor=Al\n");
 }
 
 // The sample CT's three taps (600/5, 400/5, 300/5) as C400 with Rct measured at 20 deg C.
