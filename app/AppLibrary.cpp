@@ -35,9 +35,10 @@ AppLibrary::~AppLibrary() {
     mailbox_->target = nullptr;
 }
 
-void AppLibrary::setUrl(const std::string& url) {
+void AppLibrary::setUrl(const std::string& url, std::chrono::milliseconds timeout) {
     const LibraryLocationParse parsed = parseLibraryUrl(url);
     where_ = parsed.location;
+    if (where_) where_->statementTimeout = timeout;
     urlError_ = parsed.error;
     if (where_) {
         const bool team = where_->engine == LibraryEngine::PostgreSQL;

@@ -12,6 +12,7 @@
 #include "library/LibraryLocation.h"
 #include "library/RecordLibrary.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,7 +39,9 @@ class AppLibrary {
 
     // url: the Application Setup setting; empty for the file on this PC. A URL that does not
     // read leaves the library unset (every add and question then fails with its message).
-    void setUrl(const std::string& url);
+    // timeout: how long one statement may wait for a server's answer.
+    void setUrl(const std::string& url,
+                std::chrono::milliseconds timeout = kDefaultStatementTimeout);
     // Sends the records that wait for the team library (start-up, a new setting).
     void sendWaiting(const RecordSettings& settings);
 

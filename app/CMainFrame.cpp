@@ -454,7 +454,8 @@ void CMainFrame::OnAppSetup() {
     };
     if (!app_.dialogs().run(dlg)) return;
     app_.workFolder = app_.appInfo.filePath;
-    app_.library().setUrl(app_.appInfo.libraryUrl);
+    app_.library().setUrl(app_.appInfo.libraryUrl,
+                          std::chrono::seconds(app_.appInfo.libraryTimeout));
     app_.library().sendWaiting(app_.appInfo.recordSettings());
     offerToFillLibrary();
     // The logo and the colours of the report come from the settings just changed.

@@ -92,7 +92,7 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     library_.waitingNote = [this](const std::string& text) {
         if (frame_) frame_->setLibraryNote(text);
     };
-    library_.setUrl(appInfo.libraryUrl);
+    library_.setUrl(appInfo.libraryUrl, std::chrono::seconds(appInfo.libraryTimeout));
     library_.sendWaiting(appInfo.recordSettings());
     // Landscape printing when the settings ask for it; otherwise the printer's own default.
     if (appInfo.orientation == 0) printer_.setOrientation(1);

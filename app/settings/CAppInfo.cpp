@@ -34,6 +34,8 @@ void CAppInfo::load(const SettingsStore& store, bool changeFolder) {
     tapOrder = store.getString(kSection, "TapOrder");
     logoFile = store.getString(kSection, "LogoFile");
     libraryUrl = store.getString(kSection, "LibraryUrl");
+    libraryTimeout = store.getInt(kSection, "LibraryTimeout", 30);
+    if (libraryTimeout < 1 || libraryTimeout > 86400) libraryTimeout = 30;
 
     std::error_code ec;
     const std::string current = std::filesystem::current_path(ec).string();
@@ -61,6 +63,7 @@ void CAppInfo::save(SettingsStore& store) const {
     store.writeString(kSection, "TapOrder", tapOrder);
     store.writeString(kSection, "LogoFile", logoFile);
     store.writeString(kSection, "LibraryUrl", libraryUrl);
+    store.writeInt(kSection, "LibraryTimeout", libraryTimeout);
 }
 
 } // namespace lumo

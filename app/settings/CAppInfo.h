@@ -48,6 +48,9 @@ class CAppInfo {
     // The record library: empty for the file on this PC, else a shared server's
     // "postgresql://user@host[:port]/database" (never a password).
     std::string libraryUrl;
+    // How long, in seconds, one statement may wait for the library server's answer before the
+    // server is told as not answering (1 to 86400).
+    int libraryTimeout = 30;
 
     Rgb record1Colour{255, 0, 0}; // overlay: first record red
     Rgb record2Colour{0, 0, 255}; // overlay: second record blue

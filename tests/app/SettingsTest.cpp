@@ -46,6 +46,22 @@ TEST(CAppInfo, EmptyProfileGivesTheDefaults) {
     EXPECT_EQ(info.tapOrder, "X1-X2,X1-X3,X1-X4,X1-X5,X2-X3,X2-X4,X2-X5,X3-X4,X3-X5,X4-X5");
     EXPECT_EQ(info.record1Colour, (Rgb{255, 0, 0}));
     EXPECT_EQ(info.record2Colour, (Rgb{0, 0, 255}));
+    EXPECT_EQ(info.libraryTimeout, 30);
+}
+
+// The library server's statement deadline: kept in seconds, a value outside 1 s to a day the
+// default.
+TEST(CAppInfo, LibraryTimeoutIsKeptWithinItsRange) {
+    for (const auto& [stored, read] : {std::pair{5, 5}, std::pair{0, 30}, std::pair{-4, 30},
+                                       std::pair{86401, 30}, std::pair{86400, 86400}}) {
+        MemorySettingsStore store;
+        store.writeInt("Settings", "LibraryTimeout", stored);
+        CAppInfo info;
+        info.load(store, false);
+        EXPECT_EQ(info.libraryTimeout, read) << stored;
+        info.save(store);
+        EXPECT_EQ(store.readInt("Settings", "LibraryTimeout"), read);
+    }
 }
 
 TEST(CAppInfo, StoredSpeedIsIgnoredAtStartButWrittenOnSave) {
