@@ -152,12 +152,12 @@ AutoExportResult COdoApp::autoExport(luTest& record, bool forced) {
     return AutoExport(record, forced, autoExportSettings());
 }
 
-AutoExportSettings COdoApp::autoExportSettings() const {
+AutoExportSettings COdoApp::autoExportSettings(UserInterface* channel) const {
     AutoExportSettings s;
     s.outputs = settings.autoExport;
     s.installDir = settings.installDir;
-    // The window's messages, or a holder a download has put in place for its records.
-    s.channel = &ui();
+    // The window's messages, or the holder a download gives for each record.
+    s.channel = channel ? channel : &channel_;
     s.writeWorkbookReport = [dir = settings.installDir](const luTest& r, const std::string& p,
                                                         UserInterface& channel) {
         return ExportWorkbookReport(r, p, dir, channel);
@@ -168,10 +168,12 @@ AutoExportSettings COdoApp::autoExportSettings() const {
 
 AutoExportCallback COdoApp::autoExportAfterSave() {
     // The record library takes the record too; it never holds up the save.
-    return [this](luTest& record) {
-        autoExport(record, false);
-        library_.add(record.filePath, record.settings());
-    };
+    return [this](luTest& record) { exportAfterSave(record, channel_); };
+}
+
+void COdoApp::exportAfterSave(luTest& record, UserInterface& channel) {
+    AutoExport(record, false, autoExportSettings(&channel));
+    library_.add(record.filePath, record.settings());
 }
 
 ReportSettings COdoApp::reportSettings() const {

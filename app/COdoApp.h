@@ -74,11 +74,14 @@ class COdoApp : public DocumentHost {
     // The automatic export of a record with the switches of the settings (forced: whatever
     // the age of its outputs).
     AutoExportResult autoExport(luTest& record, bool forced);
-    // The switches, installation folder and workbook writer the automatic export runs with.
-    AutoExportSettings autoExportSettings() const;
+    // The switches, installation folder and workbook writer the automatic export runs with,
+    // speaking to channel (null: the application's).
+    AutoExportSettings autoExportSettings(UserInterface* channel = nullptr) const;
     // What runs after a record was saved or opened (the document, a download, Run Test):
-    // the automatic export, not forced, and the record library's add.
+    // the automatic export, not forced, and the record library's add. The export speaks to
+    // the application's channel; exportAfterSave to the one given (a download's holder).
     AutoExportCallback autoExportAfterSave();
+    void exportAfterSave(luTest& record, UserInterface& channel);
     // Applies the device link settings of the settings record to the device context.
     void applyDeviceSettings();
 

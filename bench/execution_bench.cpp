@@ -55,7 +55,7 @@ void BM_OpenPlanEditorTenRows(benchmark::State& state) {
     for (auto _ : state) {
         lumo::luTestPlan plan;
         if (!plan.load(file.path)) state.SkipWithError("plan not read");
-        lumo::dlgTestPlan dlg(plan, file.dir.path().string());
+        lumo::dlgTestPlan dlg(plan, file.dir.path().string(), ui);
         dlg.show();
         QApplication::processEvents();
         if (paint) {

@@ -120,7 +120,7 @@ void CTestDlg::OnDownload() {
     for (const int row : list_->selectedRows())
         rows.push_back(list_->GetItemValue(row));
     if (rows.empty()) {
-        ui().ShowMessage("Please select test first");
+        zed_.Channel().ShowMessage("Please select test first");
         return;
     }
     const std::string prefix = prefix_->text().toStdString();

@@ -83,11 +83,11 @@ bool CXferDlg::Transfer() {
     std::error_code ec;
     const std::string start =
         startFolder.empty() ? std::filesystem::current_path(ec).string() : startFolder;
-    const auto folder = ui().BrowseForFolder("Select Folder to store files", start);
+    const auto folder = zed_.Channel().BrowseForFolder("Select Folder to store files", start);
     if (!folder) return true;
     std::filesystem::current_path(*folder, ec);
     if (ec) {
-        ui().ShowMessage("Can't use folder " + fileNameToUtf8(*folder));
+        zed_.Channel().ShowMessage("Can't use folder " + fileNameToUtf8(*folder));
         return false;
     }
 
@@ -122,7 +122,8 @@ bool CXferDlg::Transfer() {
         // A folder of that name is no file to overwrite: the save that follows fails and says so.
         if (!overwriteAll && FileExists(joinPath(savedFolder, name))) {
             overwriteAll = true;
-            const Answer a = ui().AskYesNoCancel("LUMO", "Overwrite file " + fileNameToUtf8(name));
+            const Answer a =
+                zed_.Channel().AskYesNoCancel("LUMO", "Overwrite file " + fileNameToUtf8(name));
             if (a == Answer::Cancel) break;
             if (a == Answer::No) {
                 overwriteAll = false;

@@ -48,10 +48,9 @@ void DeviceCommands::OnRetrieveTest() {
     // progress: no please-wait box a record, and what an export has to say comes once at the
     // end, beside its record's name, instead of a box that stops the download at every one.
     std::vector<std::string> exportTrouble;
-    dlg.autoExport = [&exportTrouble, exportRecord = app_.autoExportAfterSave()](luTest& record) {
-        HeldMessages held(ui());
-        ScopedUserInterface holding(held);
-        exportRecord(record);
+    dlg.autoExport = [&exportTrouble, &app = app_](luTest& record) {
+        HeldMessages held(app.channel());
+        app.exportAfterSave(record, held);
         for (const HeldMessages::Message& m : held.take())
             exportTrouble.push_back(fileNamePart(record.filePath) + ": " + m.text);
     };
@@ -64,7 +63,7 @@ void DeviceCommands::OnRetrieveTest() {
         std::string text = "The automatic export after the download:";
         for (const std::string& line : exportTrouble)
             text += "\n" + line;
-        ui().ShowMessage(text);
+        app_.channel().ShowMessage(text);
     }
     if (!ok) return;
     // A transfer that saved nothing (folder browser cancelled) leaves no file to open.
@@ -78,7 +77,7 @@ void DeviceCommands::OnTransferPlan() {
     if (!file) return;
     luTestPlan plan;
     if (!plan.load(*file)) {
-        ui().ShowMessage("Unable to load test plan file");
+        app_.channel().ShowMessage("Unable to load test plan file");
         return;
     }
     dlgPlanDir dlg(zed, true, app_.dialogs(), app_.mainFrame());

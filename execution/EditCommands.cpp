@@ -75,7 +75,7 @@ void EditCommands::OnEditRecord() {
     if (!singleRecordShown()) return;
     luTest& record = app_.document().records[0];
     const std::string notepad = record.testnote;
-    dlgEditTest dlg(record, &app_.device().zed(), app_.dialogs(), app_.mainFrame());
+    dlgEditTest dlg(record, &app_.device().zed(), app_.dialogs(), app_.channel(), app_.mainFrame());
     dlg.runRepeat = runRepeat;
     if (app_.dialogs().run(dlg)) {
         // What the report does after OK: the knee method, and the header and nameplates
@@ -97,15 +97,16 @@ void EditCommands::OnOverrideData() {
     // The override rewrites the device block and decodes it again; a record read from legacy
     // text has no block, and the decode would leave it empty.
     if (record.isLegacyText) {
-        ui().ShowMessage("A record read from a legacy text file has no device data to override");
+        app_.channel().ShowMessage(
+            "A record read from a legacy text file has no device data to override");
         return;
     }
     const int tests = std::clamp(record.numtests, 0, kMaxTests);
     if (tests == 0) {
-        ui().ShowMessage("The record has no tests");
+        app_.channel().ShowMessage("The record has no tests");
         return;
     }
-    dlgTestOverride dlg(app_.mainFrame());
+    dlgTestOverride dlg(app_.channel(), app_.mainFrame());
     int test = -1;
     if (doc.currentPage >= 0 && doc.currentPage < doc.pageCount()) {
         const PageEntry& page = doc.pages[static_cast<std::size_t>(doc.currentPage)];
@@ -145,7 +146,7 @@ void EditCommands::OnOverrideData() {
     if (!app_.dialogs().run(dlg)) return;
     EditForm form;
     if (auto refused = applyEditSetting(record, form, overrideSetting(chosen(dlg), dlg))) {
-        ui().ShowMessage(withoutSettingName(*refused));
+        app_.channel().ShowMessage(withoutSettingName(*refused));
         return;
     }
     recordChanged();

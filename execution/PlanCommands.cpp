@@ -45,7 +45,7 @@ void PlanCommands::OnModifyPlan() {
     if (!file) return;
     luTestPlan plan;
     if (!plan.load(*file)) {
-        ui().ShowMessage("Unable to load test plan");
+        app_.channel().ShowMessage("Unable to load test plan");
         return;
     }
     // Save starts in the plan folder, as for a new plan; the title names the file.
@@ -55,7 +55,7 @@ void PlanCommands::OnModifyPlan() {
 bool PlanCommands::OpenPlanFile(const std::string& path) {
     luTestPlan plan;
     if (!plan.load(path)) {
-        ui().ShowMessage("Unable to load test plan");
+        app_.channel().ShowMessage("Unable to load test plan");
         return false;
     }
     editPlan(plan, path);
@@ -63,7 +63,7 @@ bool PlanCommands::OpenPlanFile(const std::string& path) {
 }
 
 void PlanCommands::editPlan(luTestPlan& plan, const std::string& file, bool offerOnSave) {
-    dlgTestPlan dlg(plan, app_.appInfo.planPath, app_.mainFrame());
+    dlgTestPlan dlg(plan, app_.appInfo.planPath, app_.channel(), app_.mainFrame());
     dlg.setPlanFile(file, offerOnSave);
     // Saving happens inside the dialog; its result changes nothing here.
     app_.dialogs().run(dlg);

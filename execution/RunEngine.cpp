@@ -212,9 +212,10 @@ void RunEngine::loseDevice() {
     aborted_ = true;
     deviceLost_ = true;
     const std::string port = lines_ ? lines_->LinkName() : std::string();
-    ui().ShowMessage("The device's link" + (port.empty() ? "" : " (" + port + ")") +
-                     " was lost during the test: the run stops, and the completed tests are "
-                     "kept");
+    observer_.Channel().ShowMessage(
+        "The device's link" + (port.empty() ? "" : " (" + port + ")") +
+        " was lost during the test: the run stops, and the completed tests are "
+        "kept");
 }
 
 int RunEngine::rowNumber() const {
@@ -252,7 +253,7 @@ RunOutcome RunEngine::Finish(const std::string& savePath) {
             out.saveFailed = true;
             std::string message = cformat("Unable to save test file %s", savePath.c_str());
             if (errno != 0) message += ": " + systemErrorText(errno);
-            ui().ShowMessage(message);
+            observer_.Channel().ShowMessage(message);
             return out;
         }
         if (autoExport_) autoExport_(record_);

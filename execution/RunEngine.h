@@ -24,6 +24,8 @@
 
 namespace lumo {
 
+class UserInterface;
+
 // The record a run writes in the current folder unless told otherwise.
 inline constexpr const char* kRunTestFile = "RunTest.tst-lumo";
 
@@ -66,6 +68,9 @@ class RunObserver {
     // No test is under way: wait for the operator (Start Test, Abort Test, Exit) for up to
     // maxMs without spinning. The default sleeps.
     virtual void WaitForOperator(int maxMs);
+    // The channel the run tells the user through (a lost link, a record it could not save):
+    // the dialog's, or the command line's console.
+    virtual UserInterface& Channel() = 0;
 };
 
 // The bytes the buttons send. The dialog and the command line pass them to ZedDevice

@@ -46,7 +46,7 @@ RunTestCommand::RunTestCommand(COdoApp& app) : app_(app) {
         return askPlanFile(app_.mainFrame(), folder);
     };
     askRunHeader = [this](const RunHeaderTexts& proposed) -> std::optional<RunHeaderTexts> {
-        dlgRunHeader dlg(proposed, app_.mainFrame());
+        dlgRunHeader dlg(proposed, app_.channel(), app_.mainFrame());
         if (!app_.dialogs().run(dlg)) return std::nullopt;
         return dlg.texts();
     };
@@ -62,12 +62,12 @@ void RunTestCommand::OnRunTest() {
     if (!file) return;
     luTestPlan plan;
     if (!plan.load(*file)) {
-        ui().ShowMessage("Unable to load test plan file");
+        app_.channel().ShowMessage("Unable to load test plan file");
         return;
     }
     const std::string name = std::filesystem::path(*file).filename().string();
-    if (ui().AskYesNo("LUMO", cformat("Run Test Plan %s ?", fileNameToUtf8(name).c_str())) !=
-        Answer::Yes)
+    if (app_.channel().AskYesNo(
+            "LUMO", cformat("Run Test Plan %s ?", fileNameToUtf8(name).c_str())) != Answer::Yes)
         return;
 
     // The run writes its record over the last run's: a record shown now that would be lost

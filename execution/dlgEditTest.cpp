@@ -55,8 +55,9 @@ constexpr int kTapOrderListId = 1040;
 
 } // namespace
 
-dlgEditTest::dlgEditTest(luTest& record, ZedDevice* zed, DialogRunner& dialogs, QWidget* parent)
-    : QDialog(parent), record_(record), dialogs_(dialogs) {
+dlgEditTest::dlgEditTest(luTest& record, ZedDevice* zed, DialogRunner& dialogs,
+                         UserInterface& channel, QWidget* parent)
+    : QDialog(parent), channel_(channel), record_(record), dialogs_(dialogs) {
     setWindowTitle(QStringLiteral("Edit Test"));
 
     // Everything above the buttons scrolls when the screen is too small for it (1024x600).
@@ -322,7 +323,7 @@ void dlgEditTest::OnTapStep(int step) {
 }
 
 void dlgEditTest::OnNotepad() {
-    dlgTestNote dlg(this);
+    dlgTestNote dlg(channel_, this);
     dlg.setRecord(record_);
     dlg.setText(record_.testnote);
     if (dialogs_.run(dlg)) record_.testnote = dlg.text();
@@ -333,7 +334,7 @@ void dlgEditTest::OnNotepad() {
 bool dlgEditTest::refusesTypedText() {
     auto refused = form_.checkNumbers();
     if (!refused) refused = form_.unstorableText();
-    if (refused) ui().ShowMessage(*refused);
+    if (refused) channel_.ShowMessage(*refused);
     return refused.has_value();
 }
 
@@ -349,7 +350,7 @@ void dlgEditTest::OnRepeatTests() {
     if (refusesTypedText()) return;
     const auto request = form_.repeatRequest(record_);
     if (!request) {
-        ui().ShowMessage(std::string(kNoTestsSelectedMessage));
+        channel_.ShowMessage(std::string(kNoTestsSelectedMessage));
         return;
     }
     if (!runRepeat) return;

@@ -23,6 +23,8 @@ class QToolButton;
 
 namespace lumo {
 
+class UserInterface;
+
 class CSortListCtrl;
 class ZedDevice;
 class DialogRunner;
@@ -68,7 +70,9 @@ class dlgEditTest : public QDialog {
     // Edits record (owned by the caller, alive while the dialog lives). Opening asks zed
     // (none: no device) for attention without messages; only a device that answers lets
     // tests be repeated. The note pad is shown by `dialogs`.
-    dlgEditTest(luTest& record, ZedDevice* zed, DialogRunner& dialogs, QWidget* parent = nullptr);
+    // channel: what the dialog and the dialogs it opens tell the user.
+    dlgEditTest(luTest& record, ZedDevice* zed, DialogRunner& dialogs, UserInterface& channel,
+                QWidget* parent = nullptr);
 
     // OK: the form into the record, then the dialog closes; a text with a character the
     // record's code page cannot hold is refused with a message naming its box instead.
@@ -104,6 +108,7 @@ class dlgEditTest : public QDialog {
     void fitToScreen(const QRect& room);
 
   private:
+    UserInterface& channel_;
     // Form to controls and back; the controls hold nothing the form does not.
     void showForm();
     void showTapOrder();

@@ -141,7 +141,7 @@ void dlgPlanDir::OnOK() {
         if (list_->topLevelItem(i)->isSelected())
             chosen.push_back(list_->topLevelItem(i)->data(0, Qt::UserRole).toInt());
     if (chosen.empty()) {
-        ui().ShowMessage("Please select a test plan first");
+        zed_.Channel().ShowMessage("Please select a test plan first");
         return;
     }
     if (slotSelection_) {

@@ -14,7 +14,8 @@
 
 namespace lumo {
 
-dlgRunHeader::dlgRunHeader(const RunHeaderTexts& proposed, QWidget* parent) : QDialog(parent) {
+dlgRunHeader::dlgRunHeader(const RunHeaderTexts& proposed, UserInterface& channel, QWidget* parent)
+    : QDialog(parent), channel_(channel) {
     setWindowTitle(QStringLiteral("Run Test"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -37,7 +38,7 @@ dlgRunHeader::dlgRunHeader(const RunHeaderTexts& proposed, QWidget* parent) : QD
         auto refused = unstorableText("CT Serial Number", typed.serialnumber);
         if (!refused) refused = unstorableText("Operator", typed.operatorname);
         if (refused) {
-            ui().ShowMessage(*refused);
+            channel_.ShowMessage(*refused);
             return;
         }
         accept();

@@ -13,6 +13,8 @@ class QPushButton;
 
 namespace lumo {
 
+class UserInterface;
+
 struct RunHeaderTexts {
     std::string serialnumber;
     std::string operatorname;
@@ -20,7 +22,7 @@ struct RunHeaderTexts {
 
 class dlgRunHeader : public QDialog {
   public:
-    explicit dlgRunHeader(const RunHeaderTexts& proposed, QWidget* parent = nullptr);
+    dlgRunHeader(const RunHeaderTexts& proposed, UserInterface& channel, QWidget* parent = nullptr);
 
     // The boxes' texts.
     RunHeaderTexts texts() const;
@@ -30,6 +32,7 @@ class dlgRunHeader : public QDialog {
     QPushButton* okButton() const { return ok_; }
 
   private:
+    UserInterface& channel_;
     QLineEdit* serial_;
     QLineEdit* operator_;
     QPushButton* ok_;

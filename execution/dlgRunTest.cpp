@@ -2,6 +2,7 @@
 
 #include "app/ui/DisplayText.h"
 #include "core/UserInterface.h"
+#include "device/ZedDevice.h"
 #include "execution/DeviceRunLink.h"
 
 #include <QCloseEvent>
@@ -144,14 +145,16 @@ dlgRunTest::dlgRunTest(const luTestPlan& plan, QWidget* parent) : QDialog(parent
 
 dlgRunTest::dlgRunTest(const luTestPlan& plan, ZedDevice& zed, QWidget* parent)
     : dlgRunTest(plan, parent) {
+    channel_ = &zed.Channel();
     ownedLink_ = std::make_unique<DeviceRunLink>(zed);
     lines_ = ownedLink_.get();
     build(*ownedLink_, nullptr);
 }
 
 dlgRunTest::dlgRunTest(const luTestPlan& plan, RunSender& sender, RunLineSource& lines,
-                       QWidget* parent, RunClock* clock)
+                       UserInterface& channel, QWidget* parent, RunClock* clock)
     : dlgRunTest(plan, parent) {
+    channel_ = &channel;
     lines_ = &lines;
     build(sender, clock);
 }
@@ -272,7 +275,7 @@ void dlgRunTest::showReadings() {
 }
 
 void dlgRunTest::Pump() {
-    ui().PumpMessages(kMessagesPerPump);
+    channel_->PumpMessages(kMessagesPerPump);
 }
 
 void dlgRunTest::WaitForOperator(int maxMs) {

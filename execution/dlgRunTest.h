@@ -33,9 +33,10 @@ class dlgRunTest : public QDialog, private RunObserver {
   public:
     // Runs plan (owned by the caller, must outlive the dialog) on the device.
     dlgRunTest(const luTestPlan& plan, ZedDevice& zed, QWidget* parent = nullptr);
-    // Runs plan over any sender and line source (not owned); clock defaults to the system's.
+    // Runs plan over any sender and line source (not owned), telling channel; clock defaults
+    // to the system's. The device's form speaks to the device's channel.
     dlgRunTest(const luTestPlan& plan, RunSender& sender, RunLineSource& lines,
-               QWidget* parent = nullptr, RunClock* clock = nullptr);
+               UserInterface& channel, QWidget* parent = nullptr, RunClock* clock = nullptr);
     ~dlgRunTest() override;
 
     // Repeat mode, before the dialog is shown: items[r] is the index of the record test that
@@ -95,6 +96,8 @@ class dlgRunTest : public QDialog, private RunObserver {
     void Show(const RunDisplay& display, unsigned changed) override;
     void Pump() override;
     void WaitForOperator(int maxMs) override;
+    UserInterface& Channel() override { return *channel_; }
+    UserInterface* channel_ = nullptr;
 
     const luTestPlan& plan_;
     std::unique_ptr<DeviceRunLink> ownedLink_;

@@ -39,7 +39,8 @@ std::string testNoteSubject(const luTest& record) {
     return subject + details;
 }
 
-dlgTestNote::dlgTestNote(QWidget* parent) : QDialog(parent) {
+dlgTestNote::dlgTestNote(UserInterface& channel, QWidget* parent)
+    : QDialog(parent), channel_(channel) {
     setWindowTitle(QStringLiteral("Test Note"));
     auto* layout = new QVBoxLayout(this);
     subject_ = new QLabel;
@@ -59,7 +60,7 @@ dlgTestNote::dlgTestNote(QWidget* parent) : QDialog(parent) {
     connect(ok_, &QPushButton::clicked, this, [this] {
         // A character the record's code page cannot hold keeps the dialog open.
         if (const auto refused = unstorableText("Test Note", typed())) {
-            ui().ShowMessage(*refused);
+            channel_.ShowMessage(*refused);
             return;
         }
         accept();

@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace lumo {
 
+class UserInterface;
+
 class luTest;
 
 // Which test record a note belongs to, in UTF-8: the name of the file it was read from, then
@@ -23,7 +25,7 @@ std::string testNoteSubject(const luTest& record);
 
 class dlgTestNote : public QDialog {
   public:
-    explicit dlgTestNote(QWidget* parent = nullptr);
+    explicit dlgTestNote(UserInterface& channel, QWidget* parent = nullptr);
 
     // Names the record the note belongs to, in the title and above the note.
     void setRecord(const luTest& record);
@@ -38,6 +40,7 @@ class dlgTestNote : public QDialog {
     QPushButton* cancelButton() const { return cancel_; }
 
   private:
+    UserInterface& channel_;
     std::string typed() const; // UTF-8, CR LF line ends
 
     QLabel* subject_;

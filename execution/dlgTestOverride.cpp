@@ -13,7 +13,8 @@
 
 namespace lumo {
 
-dlgTestOverride::dlgTestOverride(QWidget* parent) : QDialog(parent) {
+dlgTestOverride::dlgTestOverride(UserInterface& channel, QWidget* parent)
+    : QDialog(parent), channel_(channel) {
     setWindowTitle(QStringLiteral("Override Test Data"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -95,7 +96,7 @@ void dlgTestOverride::showPresentValues() {
 void dlgTestOverride::OnOK() {
     if (check) {
         if (const auto message = check(*this)) {
-            ui().ShowMessage(*message);
+            channel_.ShowMessage(*message);
             return;
         }
     }

@@ -18,9 +18,11 @@ class QPushButton;
 
 namespace lumo {
 
+class UserInterface;
+
 class dlgTestOverride : public QDialog {
   public:
-    explicit dlgTestOverride(QWidget* parent = nullptr);
+    explicit dlgTestOverride(UserInterface& channel, QWidget* parent = nullptr);
 
     // Shows the "Test:" list with these entries, the given one selected.
     void offerTests(const std::vector<std::string>& names, int selected);
@@ -56,6 +58,7 @@ class dlgTestOverride : public QDialog {
     QPushButton* cancelButton() const { return cancel_; }
 
   private:
+    UserInterface& channel_;
     void OnOK();
 
     QLabel* testLabel_;

@@ -84,8 +84,9 @@ std::optional<std::string> askSaveFile(QWidget* parent, const std::string& start
 
 } // namespace
 
-dlgTestPlan::dlgTestPlan(luTestPlan& plan, std::string planFolder, QWidget* parent)
-    : QDialog(parent), plan_(plan), planFolder_(std::move(planFolder)) {
+dlgTestPlan::dlgTestPlan(luTestPlan& plan, std::string planFolder, UserInterface& channel,
+                         QWidget* parent)
+    : QDialog(parent), channel_(channel), plan_(plan), planFolder_(std::move(planFolder)) {
     setWindowTitle(QStringLiteral("Test Plan"));
     chooseSaveFile = [this](const std::string& start) { return askSaveFile(this, start); };
 
@@ -283,7 +284,7 @@ void dlgTestPlan::OnSave() {
     auto refused = form_.checkNumbers();
     if (!refused) refused = form_.unstorableText();
     if (refused) {
-        ui().ShowMessage(*refused);
+        channel_.ShowMessage(*refused);
         return;
     }
     // The caller's plan takes the edits only once they are on disk.
@@ -297,7 +298,7 @@ void dlgTestPlan::OnSave() {
         if (!chosen) return;
         target = *chosen;
         if (!FileExists(target)) break;
-        const Answer a = ui().AskYesNoCancel("LUMO", "Do you want to overwrite file");
+        const Answer a = channel_.AskYesNoCancel("LUMO", "Do you want to overwrite file");
         if (a == Answer::Cancel) return;
         if (a == Answer::Yes) break;
     }
@@ -312,7 +313,7 @@ bool dlgTestPlan::writePlan(luTestPlan& collected, const std::string& path) {
     if (collected.save(path)) return true;
     const std::string reason = writeFailureReason(path, errno);
     // The edits stay in the dialog; the previous file, if any, is untouched (atomic write).
-    ui().ShowMessage(
+    channel_.ShowMessage(
         cformat("Unable to save test plan %s: %s", fileNameToUtf8(path).c_str(), reason.c_str()));
     return false;
 }

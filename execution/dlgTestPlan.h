@@ -19,6 +19,8 @@ class QPushButton;
 
 namespace lumo {
 
+class UserInterface;
+
 class luTestPlan;
 
 // The header boxes, in the order they stand: the left column, then the right one.
@@ -57,7 +59,8 @@ class dlgTestPlan : public QDialog {
 
     // Edits plan (owned by the caller, who keeps it alive while the dialog lives); the save
     // file dialog starts in planFolder. The plan changes only when Save has written it.
-    dlgTestPlan(luTestPlan& plan, std::string planFolder, QWidget* parent = nullptr);
+    dlgTestPlan(luTestPlan& plan, std::string planFolder, UserInterface& channel,
+                QWidget* parent = nullptr);
 
     // Save: collects the form, asks for the file (with the overwrite question for an existing
     // one) and writes it. The dialog closes only once the file is written; a cancelled file
@@ -86,6 +89,7 @@ class dlgTestPlan : public QDialog {
     QPushButton* cancelButton() const { return cancel_; }
 
   private:
+    UserInterface& channel_;
     // Form to controls and back; the controls hold nothing the form does not.
     void showForm();
     void readControls();

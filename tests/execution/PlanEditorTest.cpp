@@ -83,7 +83,7 @@ class PlanDialog : public ::testing::Test {
 
     // A dialog on plan whose file dialog gives the planned answers in turn.
     std::unique_ptr<dlgTestPlan> open(luTestPlan& plan) {
-        auto dlg = std::make_unique<dlgTestPlan>(plan, dir.path().string());
+        auto dlg = std::make_unique<dlgTestPlan>(plan, dir.path().string(), ui);
         dlg->chooseSaveFile = [this](const std::string& start) {
             starts.push_back(start);
             std::optional<std::string> a;

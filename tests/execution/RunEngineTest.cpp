@@ -37,6 +37,8 @@ class RecordingSender : public RunSender {
 // Every display notification; a hook plays the operator while the run loop waits.
 class RecordingObserver : public RunObserver {
   public:
+    explicit RecordingObserver(UserInterface& channel) : channel_(channel) {}
+    UserInterface& Channel() override { return channel_; }
     void Show(const RunDisplay& d, unsigned changed) override {
         shown.push_back(d);
         changes.push_back(changed);
@@ -52,6 +54,9 @@ class RecordingObserver : public RunObserver {
     std::vector<unsigned> changes;
     std::function<void()> onPump, onWait;
     int waits = 0;
+
+  private:
+    UserInterface& channel_;
 };
 
 class ManualClock : public RunClock {
@@ -132,7 +137,7 @@ class Engine : public ::testing::Test {
     ScriptedUserInterface ui;
     luTestPlan plan;
     RecordingSender sender;
-    RecordingObserver observer;
+    RecordingObserver observer{ui};
     ManualClock clock;
     RunEngine engine;
 };
@@ -270,7 +275,7 @@ TEST_F(Engine, LineTable) {
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingSender s;
-        RecordingObserver o;
+        RecordingObserver o(ui);
         ManualClock clk;
         RunEngine e(ratioOnly, s, o, &clk);
         e.Begin();
@@ -487,7 +492,7 @@ TEST_F(Engine, AbortOrExitBeforeAnyRowCompletesSavesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingSender s;
-        RecordingObserver o;
+        RecordingObserver o(ui);
         RunEngine e(plan, s, o, &clock);
         ScriptedLines lines;
         o.onWait = [&] { c.press(e); };
@@ -661,7 +666,7 @@ TEST_F(RunOnSimulator, TwoRowPlanBuildsTheSimulatorsEntries) {
     engine.SetPcTestOptions(options);
     const luTestPlan plan = twoRowPlan();
     DeviceRunLink link(zed);
-    RecordingObserver observer;
+    RecordingObserver observer(ui);
     RunEngine run(plan, link, observer);
     observer.onWait = [&] { run.StartTest(); };
     observer.onPump = [&] {
@@ -722,7 +727,7 @@ TEST_F(RunOnSimulator, TwoRowPlanBuildsTheSimulatorsEntries) {
 TEST_F(RunOnSimulator, ALostDeviceClosesItsPort) {
     const luTestPlan plan = twoRowPlan();
     DeviceRunLink link(zed);
-    RecordingObserver observer;
+    RecordingObserver observer(ui);
     RunEngine run(plan, link, observer);
     bool started = false;
     observer.onWait = [&] {

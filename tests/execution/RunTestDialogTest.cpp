@@ -362,7 +362,7 @@ TEST_F(RunTestCommandTest, TheCtPromptIsUtf8AndTheRecordKeepsTheCodePage) {
     EXPECT_EQ(record.operatorname, "J. M\xFCller");
 
     const std::size_t before = ui.messages.size();
-    dlgRunHeader prompt(lastRunHeader(store));
+    dlgRunHeader prompt(lastRunHeader(store), ui);
     EXPECT_EQ(prompt.serialBox()->text().toStdString(), "CT-\xC3\x84"
                                                         "2");
     EXPECT_EQ(prompt.operatorBox()->text().toStdString(), "J. M\xC3\xBCller");

@@ -185,6 +185,10 @@ int runCli(const Args& args, Io& io) {
     return static_cast<int>(status);
 }
 
+UserInterface& channelOf(Io& io) {
+    return io.channel ? *io.channel : consoleUserInterface();
+}
+
 bool readInput(const std::string& path, Io& io, std::string& text) {
     if (path == "-") {
         // The limit of a file holds here too: /dev/zero on standard input must not grow the

@@ -44,6 +44,9 @@ struct Io {
     UserInterface* channel = nullptr;
 };
 
+// The command's channel (the console runCli made; the process's console outside a run).
+UserInterface& channelOf(Io& io);
+
 // Runs the command line (argv without the program name) and gives the exit status.
 int runCli(const Args& args, Io& io);
 

@@ -42,7 +42,7 @@ CLI::App& DeviceCommands::add(const std::string& name, const std::string& descri
         settings.portChoice = PortChoice::CommandLine;
         DeviceContext device(settings);
         if (io.deviceClock) device.SetClock(*io.deviceClock);
-        if (io.channel) device.SetChannel(*io.channel);
+        device.SetChannel(channelOf(io));
         // A failure names the port and what to check, as the window's boxes do.
         device.SetPortAdvice(true);
         const ExitStatus status = run(device, io);
@@ -152,7 +152,7 @@ void addSendPlanCommand(DeviceCommands& device) {
                    [&o](DeviceContext& d, Io&) {
                        luTestPlan plan;
                        if (!plan.load(o.file)) {
-                           ui().ShowMessage("Unable to load test plan file");
+                           d.channel().ShowMessage("Unable to load test plan file");
                            return ExitStatus::BadInput;
                        }
                        return result(d.zed().UploadPlan(plan, cformat("r%03d", o.slot)));
@@ -167,7 +167,7 @@ void addSendPlanCommand(DeviceCommands& device) {
 void addPanelCommand(DeviceCommands& device) {
     device.add("panel", "send the device back to its front panel", [](DeviceContext& d, Io&) {
         const bool ok = d.zed().ReturnToPanel();
-        if (!ok) ui().ShowMessage("Can't send data to device");
+        if (!ok) d.channel().ShowMessage("Can't send data to device");
         return result(ok);
     });
 }

@@ -50,6 +50,7 @@ class TerminalOperator : public RunObserver {
   public:
     TerminalOperator(Io& io, bool yes) : io_(io), yes_(yes) {}
     void attach(RunEngine& engine) { engine_ = &engine; }
+    UserInterface& Channel() override { return channelOf(io_); }
     bool deviceFailed() const { return deviceFailed_; }
     bool inputEnded() const { return inputEnded_; }
 
@@ -188,7 +189,7 @@ void addRunTestCommand(DeviceCommands& device) {
             if (refuseOwnInput(io, o.plan, o.out)) return ExitStatus::BadInput;
             luTestPlan plan;
             if (!plan.load(o.plan)) {
-                ui().ShowMessage("Unable to load test plan file");
+                d.channel().ShowMessage("Unable to load test plan file");
                 return ExitStatus::BadInput;
             }
             // The record's header takes these in place of the plan's (a plan made in the
