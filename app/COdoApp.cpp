@@ -159,8 +159,9 @@ AutoExportSettings COdoApp::autoExportSettings(UserInterface* channel) const {
     // The window's messages, or the holder a download gives for each record.
     s.channel = channel ? channel : &channel_;
     s.writeWorkbookReport = [dir = settings.installDir](const luTest& r, const std::string& p,
-                                                        UserInterface& channel) {
-        return ExportWorkbookReport(r, p, dir, channel);
+                                                        UserInterface& channel,
+                                                        const std::vector<DrawnPicture>& drawn) {
+        return ExportWorkbookReport(r, p, dir, channel, drawn);
     };
     s.assessRecord = assessFromLibrary;
     return s;

@@ -169,6 +169,12 @@ bool Picture::samePixels(const Picture& other) const {
     return true;
 }
 
+const Picture* findDrawn(const std::vector<DrawnPicture>& drawn, const std::string& path) {
+    for (const DrawnPicture& d : drawn)
+        if (d.path == path) return &d.picture;
+    return nullptr;
+}
+
 Picture pictureFromPixels(const unsigned char* first, std::size_t stride, int width, int height) {
     Picture picture;
     picture.width = width;

@@ -26,6 +26,16 @@ struct Picture {
     bool samePixels(const Picture& other) const;
 };
 
+// A picture as it was drawn and saved under path, for an export that carries it on (the
+// workbook takes the page images so, instead of reading their files back).
+struct DrawnPicture {
+    std::string path;
+    Picture picture;
+};
+
+// The picture of path in drawn; nothing when it is not there.
+const Picture* findDrawn(const std::vector<DrawnPicture>& drawn, const std::string& path);
+
 // The picture of rows of 32-bit pixels (0x??RRGGBB in native order, the top row first, the
 // next row stride bytes on), with a palette when it has 256 colours or fewer.
 Picture pictureFromPixels(const unsigned char* first, std::size_t stride, int width, int height);

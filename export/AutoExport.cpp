@@ -83,7 +83,7 @@ bool ensurePageImages(OutputRun& run) {
         return true;
     }
     std::string failure;
-    const bool made = ExportPageImagesTo(record, base, 0, {}, failure);
+    const bool made = ExportPageImagesTo(record, base, 0, {}, failure, &run.drawn);
     run.result.add(ExportOutput::Kind::Images, fs::path(base).parent_path().string(), made);
     if (!made) exportChannel(run.settings).ShowWarning("Unable to export images");
     return made;
@@ -92,7 +92,8 @@ bool ensurePageImages(OutputRun& run) {
 void writePageImages(OutputRun& run) {
     const std::string base = pageImageBase(run.stem);
     std::string failure;
-    const bool made = !base.empty() && ExportPageImagesTo(run.record, base, 0, {}, failure);
+    const bool made =
+        !base.empty() && ExportPageImagesTo(run.record, base, 0, {}, failure, &run.drawn);
     if (base.empty()) failure = "the record has no file name";
     run.result.add(OutputKind::Images, fs::path(base).parent_path().string(), made);
     if (!made) exportChannel(run.settings).ShowWarning(pageImagesFailureText(failure));
@@ -145,8 +146,9 @@ void writeWorkbook(OutputRun& run) {
     if (!run.result.find(OutputKind::Images)) ensurePageImages(run);
     const std::string path = run.path(OutputKind::Workbook);
     removeLeftTemporaries(path, kLeftTemporaryAge);
-    run.result.add(OutputKind::Workbook, path,
-                   run.settings.writeWorkbookReport(run.record, path, exportChannel(run.settings)));
+    run.result.add(
+        OutputKind::Workbook, path,
+        run.settings.writeWorkbookReport(run.record, path, exportChannel(run.settings), run.drawn));
 }
 
 // By output id, as the table lists them.

@@ -4,6 +4,7 @@
 // report workbook, each as the settings ask, into the Xml, pdf and Excel sub-folders beside
 // the record file. Outputs newer than the record are not made again unless forced.
 
+#include "core/Picture.h"
 #include "export/OutputKinds.h"
 #include "export/ReportGenerator.h"
 #include "records/Assessment.h"
@@ -31,9 +32,11 @@ struct AutoExportSettings {
     // while it waits: the window, lumo-cli's console, a batch's channel for the record. Not
     // owned; nothing: standard error (consoleUserInterface).
     UserInterface* channel = nullptr;
-    // Writes the report workbook, telling the channel what failed; empty when this build or
-    // program has none.
-    std::function<bool(const luTest& record, const std::string& path, UserInterface& channel)>
+    // Writes the report workbook, telling the channel what failed, with the page images this
+    // run drew (nothing when they were on disk already); empty when this build or program has
+    // none.
+    std::function<bool(const luTest& record, const std::string& path, UserInterface& channel,
+                       const std::vector<DrawnPicture>& drawn)>
         writeWorkbookReport;
     // Generator time-out in milliseconds; 0 waits as long as it runs.
     int generatorTimeoutMs = 0;
@@ -89,6 +92,8 @@ struct OutputRun {
     AutoExportResult& result;
     // The path the outputs are named from: the record's own, or its name in the destination.
     std::string stem;
+    // The page images as this run drew them, for the workbook.
+    std::vector<DrawnPicture> drawn;
     // The file of an output: stem D/N.E gives D/SUB/N.EXT (D/SUB is created).
     std::string path(OutputKind kind) const;
 };

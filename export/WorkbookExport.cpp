@@ -282,8 +282,15 @@ bool ExportWorkbook(const luTest& record, const std::string& path, UserInterface
 }
 
 bool ExportWorkbookReport(const luTest& record, const std::string& path,
-                          const std::string& installDir, UserInterface& channel) {
+                          const std::string& installDir, UserInterface& channel,
+                          const std::vector<DrawnPicture>& drawn) {
     CXLEzAutomation xl(channel, false);
+    const auto placePageImage = [&](const std::string& file, int row, int column) {
+        if (const Picture* picture = findDrawn(drawn, file))
+            xl.PlacePicture(file, *picture, row, column, kPictureScale);
+        else
+            xl.PlacePicture(file, row, column, kPictureScale);
+    };
     ReportSink s(xl);
     writeHeader(s, record);
     const std::vector<int> order = reportOrder(record);
@@ -292,7 +299,7 @@ bool ExportWorkbookReport(const luTest& record, const std::string& path,
         const int R = next + 1;
         next = writeTestBlock(s, record, order[p], order[p] + 1, R, Kind::Report);
         const std::string& image = record.tests[static_cast<std::size_t>(order[p])].szTestImageFile;
-        if (!image.empty()) xl.PlacePicture(image, R + 1, F, kPictureScale);
+        if (!image.empty()) placePageImage(image, R + 1, F);
     }
     const int N = next;
     s.cell(N, A, "NOTE PAD:");
@@ -325,7 +332,7 @@ bool ExportWorkbookReport(const luTest& record, const std::string& path,
         s.cell(row, K, t.szTestNote);
     }
     // One row left empty below the table.
-    if (!record.imagefile.empty()) xl.PlacePicture(record.imagefile, row + 2, B, kPictureScale);
+    if (!record.imagefile.empty()) placePageImage(record.imagefile, row + 2, B);
 
     const bool saved = xl.SaveFile(path);
     xl.QuitExcel();

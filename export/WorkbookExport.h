@@ -3,8 +3,11 @@
 // report workbook of the automatic export. Both fill the one worksheet of a new workbook and
 // change nothing in the record.
 
+#include "core/Picture.h"
+
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumo {
 
@@ -25,10 +28,12 @@ bool ExportWorkbook(const luTest& record, const std::string& path, UserInterface
 // "Winding Res" row and its curve image (the test's szTestImageFile) at column F, then the
 // summary table with the colour swatches "TestColor<position>.bmp" of installDir and the
 // summary image (imagefile).
-// Pictures that cannot be read are reported and left out; the cells are written anyway.
-// False (with a message) when the workbook cannot be saved.
+// A page image found in drawn (as this run drew and saved it) is taken from there instead
+// of read back from its file. Pictures that cannot be read are reported and left out; the
+// cells are written anyway. False (with a message) when the workbook cannot be saved.
 bool ExportWorkbookReport(const luTest& record, const std::string& path,
-                          const std::string& installDir, UserInterface& channel);
+                          const std::string& installDir, UserInterface& channel,
+                          const std::vector<DrawnPicture>& drawn = {});
 
 // The manual export's cell writer: the value (UTF-8) as text, no number format. An empty text
 // writes nothing.

@@ -200,6 +200,13 @@ bool CXLAutomation::PlacePicture(const std::string& file, int row, int column, d
     return true;
 }
 
+bool CXLAutomation::PlacePicture(const std::string& file, const lumo::Picture& drawn, int row,
+                                 int column, double scale) {
+    if (!sheet_ || file.empty() || !onSheet(row, column) || !(scale >= 0)) return false;
+    sheet_->pictures.push_back({file, row, column, scale, &drawn});
+    return true;
+}
+
 bool CXLAutomation::writeFile(const std::string& path, bool readOnlyRecommended, std::string& why) {
     const CNumericLocale numbers;
     lxw_workbook* wb = workbook_new(path.c_str());
@@ -232,14 +239,19 @@ bool CXLAutomation::writeFile(const std::string& path, bool readOnlyRecommended,
     pngs.reserve(sheet_->pictures.size());
     BmpToPng converter;
     std::string file;
-    for (const Picture& p : sheet_->pictures) {
+    for (const PlacedPicture& p : sheet_->pictures) {
         lxw_image_options options{};
         options.x_scale = options.y_scale = p.scale == 0 ? 1.0 : p.scale;
         const auto r = static_cast<lxw_row_t>(p.row - 1);
         const auto c = static_cast<lxw_col_t>(p.column - 1);
-        // BMP pictures travel as PNG; a BMP of a kind the converter leaves alone goes in as it is.
+        // Pictures drawn in this run and BMP files travel as PNG; a BMP of a kind the converter
+        // leaves alone goes in as it is.
         std::optional<std::string> png;
-        if (readInto(p.file, file) && file.rfind("BM", 0) == 0) png = converter.convert(file);
+        if (p.drawn) {
+            if (std::string drawn = encodePng(*p.drawn); !drawn.empty()) png = std::move(drawn);
+        } else if (readInto(p.file, file) && file.rfind("BM", 0) == 0) {
+            png = converter.convert(file);
+        }
         lxw_error placed;
         if (png) {
             pngs.push_back(std::move(*png));

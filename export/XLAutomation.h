@@ -19,6 +19,7 @@
 namespace lumo {
 
 class UserInterface;
+struct Picture;
 
 class CXLAutomation {
   public:
@@ -53,6 +54,10 @@ class CXLAutomation {
     // a row or column outside the sheet, a negative scale or a released workbook: false without a
     // message. A file that cannot be read or is no such picture: a message and false.
     bool PlacePicture(const std::string& file, int row, int column, double scale);
+    // The same for a picture of file as it was drawn (not owned: it must outlive the save),
+    // carried as PNG without reading the file back.
+    bool PlacePicture(const std::string& file, const lumo::Picture& drawn, int row, int column,
+                      double scale);
 
     // Saves the workbook under file, atomically: it is made completely in a temporary file
     // first and then put in place, so a failed save leaves an older file whole.
@@ -77,14 +82,15 @@ class CXLAutomation {
         double number = 0;
         bool hasNumber = false;
     };
-    struct Picture {
+    struct PlacedPicture {
         std::string file;
         int row, column;
         double scale;
+        const lumo::Picture* drawn = nullptr;
     };
     struct Sheet {
         std::map<std::pair<int, int>, Cell> cells; // by (row, column): written in order
-        std::vector<Picture> pictures;
+        std::vector<PlacedPicture> pictures;
     };
 
     bool writeFile(const std::string& path, bool readOnlyRecommended, std::string& why);

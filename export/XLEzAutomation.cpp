@@ -16,6 +16,11 @@ bool CXLEzAutomation::PlacePicture(const std::string& file, int row, int column,
     return xl_->PlacePicture(file, row, column, scale);
 }
 
+bool CXLEzAutomation::PlacePicture(const std::string& file, const Picture& drawn, int row,
+                                   int column, double scale) {
+    return xl_->PlacePicture(file, drawn, row, column, scale);
+}
+
 bool CXLEzAutomation::SaveFile(const std::string& path) {
     return xl_->SaveWorkbook(path, {}, {}, false, false);
 }

@@ -23,6 +23,8 @@ class CXLEzAutomation {
     // formatted and empty; the result is that of the value.
     bool WriteCell(int row, int column, std::string_view text);
     bool PlacePicture(const std::string& file, int row, int column, double scale);
+    bool PlacePicture(const std::string& file, const Picture& drawn, int row, int column,
+                      double scale);
     // Saves with no password, no read-only recommendation and no backup.
     bool SaveFile(const std::string& path);
     // Drops the workbook; later operations do nothing.

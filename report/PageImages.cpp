@@ -57,7 +57,7 @@ bool ExportPageImages(luTest& record, int printing, const ReportSettings& settin
 
 bool ExportPageImagesTo(luTest& record, const std::string& base, int printing,
                         const ReportSettings& settings, std::string& failure,
-                        std::vector<DrawnPageImage>* drawn) {
+                        std::vector<DrawnPicture>* drawn) {
     failure.clear();
     if (base.empty()) {
         failure = "the record has no file name";

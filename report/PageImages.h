@@ -18,12 +18,6 @@ class luTest;
 // file name.
 std::string pageImageBase(const std::string& recordPath);
 
-// A page image as it was drawn and saved, for an export that carries it on (the workbook).
-struct DrawnPageImage {
-    std::string path;
-    Picture picture;
-};
-
 // Draws and saves "<base> - Test Summary.bmp" and "<base> - Test<k>.bmp" for k = 1 to
 // numtests, storing each name in the record (imagefile, then each test's szTestImageFile)
 // before writing it. Every file is written whole or not at all (temporary file, then rename).
@@ -38,7 +32,7 @@ bool ExportPageImages(luTest& record, int printing, const ReportSettings& settin
 // go elsewhere than beside the record. Each image saved is added to drawn when it is given.
 bool ExportPageImagesTo(luTest& record, const std::string& base, int printing,
                         const ReportSettings& settings, std::string& failure,
-                        std::vector<DrawnPageImage>* drawn = nullptr);
+                        std::vector<DrawnPicture>* drawn = nullptr);
 
 // "Unable to export images", with what failed after a colon when it is known.
 std::string pageImagesFailureText(const std::string& failure);

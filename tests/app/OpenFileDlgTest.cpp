@@ -413,10 +413,9 @@ TEST_F(OpenFileDlgTest, ExportSelectedNamesTheFoldersItWroteAndGoesWhereTheUserC
         ExportSelectedContext context{store, dialogs, {}, {}, 1};
         context.settings.outputs = c.outputs;
         context.settings.installDir = LUMO_BIN_DIR;
-        context.settings.writeWorkbookReport = [](const luTest&, const std::string& path,
-                                                  UserInterface&) {
-            return writeFileAtomic(path, "xlsx");
-        };
+        context.settings.writeWorkbookReport =
+            [](const luTest&, const std::string& path, UserInterface&,
+               const std::vector<DrawnPicture>&) { return writeFileAtomic(path, "xlsx"); };
         const ExportSelectedSummary s = ExportSelected(context, info, nullptr);
         EXPECT_EQ(s.exported, 1);
         const fs::path where = c.chooseFolder ? elsewhere.path() : dir.path();

@@ -37,8 +37,12 @@ class AutoExportTest : public ::testing::Test {
         settings.installDir = install;
         settings.channel = &ui;
         settings.writeWorkbookReport = [this](const luTest&, const std::string& path,
-                                              UserInterface&) {
+                                              UserInterface&,
+                                              const std::vector<DrawnPicture>& drawn) {
             workbooks.push_back(path);
+            handedImages.clear();
+            for (const DrawnPicture& d : drawn)
+                handedImages.push_back(d.path);
             return writeFileAtomic(path, "xlsx");
         };
     }
@@ -64,6 +68,7 @@ class AutoExportTest : public ::testing::Test {
     luTest record;
     AutoExportSettings settings;
     std::vector<std::string> workbooks;
+    std::vector<std::string> handedImages; // the page images the last workbook was handed
 };
 
 TEST_F(AutoExportTest, EverythingOnWritesEveryOutputIntoItsSubFolder) {
@@ -90,6 +95,10 @@ TEST_F(AutoExportTest, EverythingOnWritesEveryOutputIntoItsSubFolder) {
               install + "/lumoreport.mrt\n" + install + "/lumotest.xsd\n" +
                   dir.file("data/Xml/T7.xml") + "\n" + dir.file("data/pdf/T7.pdf") + "\n");
     EXPECT_EQ(record.imagefile, dir.file("data/Xml/T7 - Test Summary.bmp"));
+    // The workbook takes the page images as they were drawn, not from their files.
+    EXPECT_EQ(handedImages,
+              (std::vector<std::string>{record.imagefile, record.tests[0].szTestImageFile,
+                                        record.tests[1].szTestImageFile}));
 }
 
 TEST_F(AutoExportTest, OnlyPdfStillMakesImagesAndXmlButNoWorkbook) {

@@ -48,7 +48,8 @@ class BatchExportTest : public ::testing::Test {
     // A workbook writer that fails for the file named, saying so on the record's channel.
     void failWorkbookOf(const std::string& name) {
         request.settings.writeWorkbookReport = [name](const luTest&, const std::string& path,
-                                                      UserInterface& channel) {
+                                                      UserInterface& channel,
+                                                      const std::vector<DrawnPicture>&) {
             if (fs::path(path).stem() != name) return writeFileAtomic(path, "xlsx");
             channel.ShowCaptioned("Failed", "Cannot save the workbook " + path + ".");
             return false;
@@ -109,7 +110,8 @@ TEST_F(BatchExportTest, AStopBetweenRecordsLeavesTheRestNotStartedAndAnUnreadabl
 TEST_F(BatchExportTest, TwoRecordsExportedAtOnceKeepTheirMessagesApart) {
     std::latch bothWriting(2);
     request.settings.writeWorkbookReport = [&](const luTest&, const std::string& path,
-                                               UserInterface& channel) {
+                                               UserInterface& channel,
+                                               const std::vector<DrawnPicture>&) {
         bothWriting.arrive_and_wait();
         channel.ShowCaptioned("Failed", "workbook " + fs::path(path).stem().string());
         channel.ShowCaptioned("Failed", "again " + fs::path(path).stem().string());

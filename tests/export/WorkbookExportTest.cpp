@@ -3,6 +3,7 @@
 #include "export/WorkbookExport.h"
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
+#include "export/BmpToPng.h"
 #include "records/luTest.h"
 #include "tests/export/WorkbookReader.h"
 #include "tests/support/FileSizeLimit.h"
@@ -476,6 +477,43 @@ TEST_F(WorkbookExport, ReportPlacesTestImagesSwatchesAndTheSummaryImage) {
     EXPECT_EQ(ui.messages[0].text,
               "Cannot place the picture " + dir.file("TestColor2.bmp") +
                   ": the file cannot be read or is not a PNG, JPEG, GIF or BMP image.");
+}
+
+// The page images this run drew go into the workbook from memory, as the same PNG their
+// files would give; the files are not read again.
+TEST_F(WorkbookExport, DrawnPageImagesAreTakenFromMemory) {
+    luTest r = record(1);
+    r.tests[0].szTestImageFile = dir.file("T7 - Test1.bmp");
+    r.imagefile = dir.file("T7 - Test Summary.bmp");
+    const auto picture = [](int colours) {
+        Picture p;
+        p.width = 50;
+        p.height = 30;
+        for (int i = 0; i < colours; ++i)
+            p.palette.push_back(static_cast<std::uint32_t>(0xFFFFFF - i * 0x030507));
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                p.indices.push_back(static_cast<std::uint8_t>((x / 3 + y) % colours));
+        return p;
+    };
+    const std::vector<DrawnPicture> drawn = {{r.tests[0].szTestImageFile, picture(40)},
+                                             {r.imagefile, picture(7)}};
+    for (const DrawnPicture& d : drawn) {
+        ASSERT_TRUE(writeFileAtomic(d.path, encodeBmp(d.picture)));
+        EXPECT_EQ(bmpToPng(*readWholeFile(d.path)), encodePng(d.picture)) << d.path;
+    }
+    // What is on disk now is not what was drawn: the workbook must show the drawn pictures.
+    ASSERT_TRUE(writeFileAtomic(r.tests[0].szTestImageFile, test::tinyBmp(40, 40, 11)));
+    ASSERT_TRUE(std::filesystem::remove(r.imagefile));
+    swatch(1);
+    const std::string path = dir.file("drawn.xlsx");
+    ASSERT_TRUE(ExportWorkbookReport(r, path, dir.path().string(), lumo::ui(), drawn));
+    const WorkbookReader wb(path);
+    ASSERT_TRUE(wb.ok()) << wb.error();
+    ASSERT_EQ(wb.pictures().size(), 3u); // test image, swatch, summary image
+    EXPECT_EQ(wb.pictures()[0].media, encodePng(drawn[0].picture));
+    EXPECT_EQ(wb.pictures()[2].media, encodePng(drawn[1].picture));
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(WorkbookExport, Version2RecordsHave64PointRows) {

@@ -176,14 +176,14 @@ TEST(PageBmp, PageImagesAreSmallAndReadBackAsDrawn) {
     test::TempDir dir;
     luTest r = test::makeRecord(3);
     r.filePath = dir.file("R.test");
-    std::vector<DrawnPageImage> drawn;
+    std::vector<DrawnPicture> drawn;
     std::string failure;
     ASSERT_TRUE(ExportPageImagesTo(r, pageImageBase(r.filePath), 0, {}, failure, &drawn))
         << failure;
     ASSERT_EQ(drawn.size(), 4u);
     EXPECT_EQ(drawn[0].path, r.imagefile);
     EXPECT_EQ(drawn[3].path, r.tests[2].szTestImageFile);
-    for (const DrawnPageImage& image : drawn) {
+    for (const DrawnPicture& image : drawn) {
         SCOPED_TRACE(image.path);
         const std::string bmp = readAll(image.path);
         EXPECT_LT(bmp.size(), 3145782u / 10);

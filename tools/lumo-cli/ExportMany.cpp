@@ -52,11 +52,12 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
     AutoExportSettings& settings = request.settings;
     settings.outputs = outputs;
     settings.installDir = o.installDir.empty() ? programFolder() : o.installDir;
-    settings.writeWorkbookReport = [dir = settings.installDir](const luTest& r,
-                                                               const std::string& path,
-                                                               UserInterface& channel) {
-        return ExportWorkbookReport(r, path, dir, channel);
-    };
+    settings.writeWorkbookReport =
+        [dir = settings.installDir](const luTest& r, const std::string& path,
+                                    UserInterface& channel,
+                                    const std::vector<DrawnPicture>& drawn) {
+            return ExportWorkbookReport(r, path, dir, channel, drawn);
+        };
     // A CT with a rating in the user's library gets its assessment at the end of the report.
     settings.assessRecord = libraryAssessor(o.library);
     request.force = o.force;
