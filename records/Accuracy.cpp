@@ -104,6 +104,7 @@ std::optional<BurdenRequest> ratedBurden(const CtClass& cls, double isn) {
         if (auto b = ieeeStandardBurden(cls.burden)) return b;
         return BurdenRequest{BurdenRequest::Unit::Ohms, cls.burdenOhms, 1.0, cls.burden};
     case CtClassKind::PX:
+    case CtClassKind::X:
         break;
     }
     return std::nullopt;

@@ -60,6 +60,7 @@ std::vector<double> accuracyPercents(const CtClass& cls) {
         p.push_back(kMeteringLowPercent);
         break;
     case CtClassKind::PX:
+    case CtClassKind::X:
         break;
     }
     std::sort(p.begin(), p.end());
@@ -90,6 +91,7 @@ PointLimit pointLimit(const CtClass& cls, double percent) {
             L.ieeeMetering = 2 * cls.accuracyPercent;
         break;
     case CtClassKind::PX:
+    case CtClassKind::X:
         break;
     }
     return L;

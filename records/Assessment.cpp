@@ -421,32 +421,39 @@ CheckOutcome pxCheck(const TapInputs& in, const FullWinding& full, const CtClass
         ek = cls.ek * *turns;
         ieLimit = cls.ie / *turns;
     }
-    const auto vk = kneeVolts(in.knees.iec1050);
+    // IEEE's class X reads its knee by the 45 deg tangent, IEC's PX by 10/50; PX alone limits
+    // the turns ratio.
+    const bool ieee = cls.kind == CtClassKind::X;
+    const auto vk = kneeVolts(ieee ? in.knees.ieee45 : in.knees.iec1050);
+    const std::string_view kneeName = ieee ? kIeee45KneeName : kIec1050KneeName;
+    const std::string rated = ieee ? "Vk" : "Ek";
     // The rated Rct is the full winding's.
     const std::optional<double> rctLimit = in.isFullTap ? cls.ratedRct : std::nullopt;
     c.figures = {figure("Ktap", in.kn),
                  figure("Kfull", full.k),
                  figure("Ek", ek),
                  figure("Vk", vk),
-                 figure("recordVk", recordKnee(in.t.fKneeVtg10)),
+                 figure("recordVk", recordKnee(ieee ? in.t.fKneeVtg45 : in.t.fKneeVtg10)),
                  figure("Ie", std::nullopt),
                  figure("IeLimit", ieLimit),
                  figure("Rct", in.rct),
-                 figure("RctLimit", rctLimit),
-                 figure("error", in.error),
-                 figure("ratioLimit", kRatioLimitPx)};
+                 figure("RctLimit", rctLimit)};
+    if (!ieee) {
+        c.figures.push_back(figure("error", in.error));
+        c.figures.push_back(figure("ratioLimit", kRatioLimitPx));
+    }
     Parts parts;
     if (!turns) {
         parts.add(CheckResult::Inconclusive, why, remedy);
     } else {
         if (!vk)
-            parts.add(CheckResult::Inconclusive, noKneeReason(kIec1050KneeName), kGiveKnee);
+            parts.add(CheckResult::Inconclusive, noKneeReason(kneeName), kGiveKnee);
         else if (atLeast(*vk, *ek))
-            parts.add(CheckResult::Pass, "knee at or above Ek");
+            parts.add(CheckResult::Pass, "knee at or above " + rated);
         else
-            parts.add(CheckResult::Fail, "knee below Ek");
+            parts.add(CheckResult::Fail, "knee below " + rated);
         IePart ie = judgeIe(in.t, *ek, *ieLimit);
-        if (ie.result == CheckResult::Fail) ie.reason = "Ie(Ek) above the rated Ie";
+        if (ie.result == CheckResult::Fail) ie.reason = "Ie(" + rated + ") above the rated Ie";
         c.figures[5] = ie.ie;
         parts.add(ie.result, ie.reason, ie.remedy);
     }
@@ -458,7 +465,7 @@ CheckOutcome pxCheck(const TapInputs& in, const FullWinding& full, const CtClass
         else
             parts.add(CheckResult::Fail, "Rct above the rated Rct");
     }
-    ratioPart(parts, in.error, kRatioLimitPx);
+    if (!ieee) ratioPart(parts, in.error, kRatioLimitPx);
     parts.into(c);
     return c;
 }
@@ -660,6 +667,7 @@ Assessment assess(const luTest& record, const CtRating& rating,
             tap.checks.push_back(protectiveCheck(in, full, cls));
             break;
         case CtClassKind::PX:
+        case CtClassKind::X:
             tap.checks.push_back(pxCheck(in, full, cls));
             break;
         case CtClassKind::Metering:

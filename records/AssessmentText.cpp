@@ -317,18 +317,23 @@ std::string pxLine(const Assessment& a, const TapAssessment& tap, const CheckOut
     const auto ek = c.value("Ek"), ieLimit = c.value("IeLimit");
     if (!ek || !ieLimit) return head + ending(c);
     std::string s = head + nameplateAndRct(tap, c) + ": ";
+    // IEEE's class X: its knee by the 45 deg tangent, named Vk, and no ratio part.
+    const bool ieee = a.ctClass.kind == CtClassKind::X;
+    const std::string rated = ieee ? "Vk" : "Ek";
+    const std::string_view kneeName = ieee ? kIeee45KneeName : kIec1050KneeName;
+    const char* recordName = ieee ? "IEEE 45 Deg" : "IEC 10/50";
     if (!isFullWinding(c))
-        s += "Ek = " + num(a.ctClass.ek) + " x " + turnsText(a, tap, c) + " = " + num(*ek) +
+        s += rated + " = " + num(a.ctClass.ek) + " x " + turnsText(a, tap, c) + " = " + num(*ek) +
              " V; Ie limit = " + num(a.ctClass.ie) + " x " + turnsText(a, tap, c, true) + " = " +
              num(*ieLimit) + " A; ";
     const auto vk = c.value("Vk"), record = c.value("recordVk");
     if (vk) {
         const Shown shown = shownBeside(*vk, *ek);
-        s += kneeText(kIec1050KneeName, *vk, "IEC 10/50", record) + "; " + shown(*vk) + " V" +
-             (atLeast(*vk, *ek) ? " >= " : " < ") + "Ek " + shown(*ek) + " V";
+        s += kneeText(kneeName, *vk, recordName, record) + "; " + shown(*vk) + " V" +
+             (atLeast(*vk, *ek) ? " >= " : " < ") + rated + " " + shown(*ek) + " V";
     } else {
-        s += "no knee by " + std::string(kIec1050KneeName) + " on the curve" +
-             recordKneeAlone("IEC 10/50", record);
+        s += "no knee by " + std::string(kneeName) + " on the curve" +
+             recordKneeAlone(recordName, record);
     }
     s += "; " + ieText(*ek, c.figure("Ie"), *ieLimit);
     if (const auto rctLimit = c.value("RctLimit")) {
@@ -340,6 +345,7 @@ std::string pxLine(const Assessment& a, const TapAssessment& tap, const CheckOut
             s += "; Rct not known (rated " + two(*rctLimit) + " ohm)";
         }
     }
+    if (ieee) return s + ending(c);
     return s + "; " + ratioPartText(c) + ending(c);
 }
 
@@ -385,6 +391,7 @@ std::string formatCheckLine(const Assessment& assessment, const TapAssessment& t
     case CtClassKind::P:
         return protectiveLine(assessment, tap, check);
     case CtClassKind::PX:
+    case CtClassKind::X:
         return pxLine(assessment, tap, check);
     case CtClassKind::Metering:
         return meteringLine(assessment, tap, check);

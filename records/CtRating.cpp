@@ -57,7 +57,8 @@ bool isTapName(std::string_view name) {
 }
 
 constexpr const char* kClassForms =
-    "C400, K400, T200, 5P20 15VA, 10P10 30VA, PX Ek=400 Ie=0.05 Rct=0.6 or 0.3B0.5";
+    "C400, K400, T200, 5P20 15VA, 10P10 30VA, PX Ek=400 Ie=0.05 Rct=0.6, X Vk=400 Ie=0.05 "
+    "Rct=0.6 or 0.3B0.5";
 
 // The IEEE metering classes, in percent; "0.15S" is 0.15 over an extended range.
 constexpr std::array<std::string_view, 5> kMeteringClasses = {"0.15", "0.15S", "0.3", "0.6", "1.2"};
@@ -71,7 +72,8 @@ class ClassReader {
             return refuse("no class given; write one such as " + std::string(kClassForms));
         const auto w = words(text_);
         const std::string first = upper(w.front());
-        if (first == "PX") return readPx(w);
+        if (first == "PX") return readPx(w, "EK", CtClassKind::PX);
+        if (first == "X") return readPx(w, "VK", CtClassKind::X);
         if (w.size() == 1 && (first[0] == 'C' || first[0] == 'K' || first[0] == 'T') &&
             first.size() > 1 && first.find_first_of("0123456789.-") == 1)
             return readRelaying(first);
@@ -124,26 +126,34 @@ class ClassReader {
         return accept(c);
     }
 
-    CtClassParse readPx(const std::vector<std::string_view>& w) const {
+    // PX and X: the rated knee (Ek= or Vk=), the exciting current limit there, the rated Rct.
+    CtClassParse readPx(const std::vector<std::string_view>& w, const std::string& kneeKey,
+                        CtClassKind kind) const {
+        const std::string knee = kneeKey == "EK" ? "Ek" : "Vk";
         std::optional<double> ek, ie, rct;
         for (std::size_t i = 1; i < w.size(); ++i) {
             const auto eq = w[i].find('=');
             const std::string key = upper(w[i].substr(0, eq));
-            std::optional<double>* slot = key == "EK"    ? &ek
+            std::optional<double>* slot = key == kneeKey ? &ek
                                           : key == "IE"  ? &ie
                                           : key == "RCT" ? &rct
                                                          : nullptr;
             if (eq == std::string_view::npos || !slot)
-                return refuse("\"" + std::string(w[i]) + "\" is not one of Ek=, Ie=, Rct=");
+                return refuse("\"" + std::string(w[i]) + "\" is not one of " + knee +
+                              "=, Ie=, Rct=");
             if (*slot) return refuse(std::string(w[i].substr(0, eq)) + "= is given twice");
             *slot = positiveNumber(w[i].substr(eq + 1));
             if (!*slot)
                 return refuse(std::string(w[i].substr(0, eq)) + "= must be a positive number");
         }
-        if (!ek) return refuse("Ek= (the rated knee-point e.m.f. in volts) is missing");
-        if (!ie) return refuse("Ie= (the exciting current limit at Ek in amps) is missing");
+        if (!ek)
+            return refuse(knee + (kind == CtClassKind::PX
+                                      ? "= (the rated knee-point e.m.f. in volts) is missing"
+                                      : "= (the rated knee-point voltage in volts) is missing"));
+        if (!ie)
+            return refuse("Ie= (the exciting current limit at " + knee + " in amps) is missing");
         CtClass c;
-        c.kind = CtClassKind::PX;
+        c.kind = kind;
         c.ek = *ek;
         c.ie = *ie;
         c.ratedRct = rct;

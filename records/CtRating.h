@@ -20,6 +20,7 @@ enum class CtClassKind {
     T,       // IEEE relaying class, performance by test only: "T200"
     P,       // IEC protective class: "5P20 15VA", "10P10 30VA"
     PX,      // IEC class PX: "PX Ek=400 Ie=0.05 Rct=0.6"
+    X,       // IEEE class X: "X Vk=400 Ie=0.05 Rct=0.6", as PX with the 45 deg knee
     Metering // IEEE metering class with its standard burden: "0.3B0.5"
 };
 
@@ -34,9 +35,9 @@ struct CtClass {
     double alf = 0;           // P: accuracy limit factor
     double va = 0;            // P: rated burden, volt-amperes
 
-    double ek = 0;                  // PX: rated knee-point e.m.f.
-    double ie = 0;                  // PX: highest exciting current at Ek
-    std::optional<double> ratedRct; // PX: rated secondary winding resistance, when given
+    double ek = 0;                  // PX: rated knee-point e.m.f.; X: rated knee voltage Vk
+    double ie = 0;                  // PX, X: highest exciting current at Ek (Vk)
+    std::optional<double> ratedRct; // PX, X: rated secondary winding resistance, when given
 
     double accuracyPercent = 0; // Metering: 0.15, 0.3, 0.6 or 1.2
     std::string burden;         // Metering: the burden's name as written, "B0.5"
@@ -52,8 +53,9 @@ struct CtClassParse {
 // Reads a class text. Letters may be in either case and the text is trimmed; forms:
 // "C400" "K400" "T200" (a positive voltage), "5P20 15VA" "10P10 30VA" (5 or 10, a positive
 // ALF, a positive VA, "VA" may stand apart), "PX Ek=400 Ie=0.05 [Rct=0.6]" (keys in any
-// order), "0.3B0.5" (class 0.15, 0.15S, 0.3, 0.6 or 1.2; burden B or E with its impedance in
-// ohms, "0.3 B-0.5" also reads). Anything else is refused.
+// order), "X Vk=400 Ie=0.05 [Rct=0.6]" (the same, IEEE's), "0.3B0.5" (class 0.15, 0.15S, 0.3, 0.6
+// or 1.2; burden B or E with its impedance in ohms, "0.3 B-0.5" also reads). Anything else is
+// refused.
 CtClassParse parseCtClass(std::string_view text);
 
 // Defaults of the thresholds that are our own choice.

@@ -912,3 +912,31 @@ TEST(RctAt75, EveryEmfAndTheRatedRctUseIt) {
 
 } // namespace
 } // namespace lumo
+
+namespace lumo {
+namespace {
+
+// IEEE's class X is PX's check with the knee by the 45 deg tangent and no ratio part: knee 420 V
+// >= Vk 400 V; Ie(400 V) = 0.04 A <= 0.05 A; Rct 0.55 <= 0.6.
+TEST(XClass, KneeExcitingCurrentAndRctWithoutARatioPart) {
+    TestResult t = tapTest("X1-X5", 600, kPxFull);
+    t.fTestRatio = 125; // 4 % off: PX would fail it, X has no ratio limit
+    const auto knees = std::vector{kneesAt(420, 0)};
+    const Assessment a =
+        assess(recordOf({t}), ratingOf("X Vk=400 Ie=0.05 Rct=0.6", {{"X1-X5", 0.55}}), knees);
+    const CheckOutcome& c = checkOf(a, 1, kCheckClass);
+    EXPECT_EQ(c.result, CheckResult::Pass) << c.reason;
+    EXPECT_EQ(c.value("Vk"), 420.0);
+    EXPECT_FALSE(c.figure("ratioLimit"));
+    const std::string line = lineOf(a, 1, kCheckClass);
+    EXPECT_NE(line.find("420 V >= Vk 400 V"), std::string::npos) << line;
+    EXPECT_EQ(line.find("ratio"), std::string::npos) << line;
+
+    const Assessment low =
+        assess(recordOf({t}), ratingOf("X Vk=450 Ie=0.05", {{"X1-X5", 0.55}}), knees);
+    EXPECT_EQ(checkOf(low, 1, kCheckClass).result, CheckResult::Fail);
+    EXPECT_NE(checkOf(low, 1, kCheckClass).reason.find("knee below Vk"), std::string::npos);
+}
+
+} // namespace
+} // namespace lumo

@@ -20,6 +20,8 @@ TEST(ParseCtClass, ReadsEveryForm) {
         {"5p20 15 va", CtClassKind::P, 5, 20, 15},
         {"PX Ek=400 Ie=0.05 Rct=0.6", CtClassKind::PX, 400, 0.05, 0.6},
         {"px rct=0.6 IE=0.05 ek=400", CtClassKind::PX, 400, 0.05, 0.6},
+        {"X Vk=400 Ie=0.05 Rct=0.6", CtClassKind::X, 400, 0.05, 0.6},
+        {"x ie=0.1 vk=250", CtClassKind::X, 250, 0.1, 0},
         {"0.3B0.5", CtClassKind::Metering, 0.3, 0.5, 0},
         {"0.3 B-0.5", CtClassKind::Metering, 0.3, 0.5, 0},
         {"0.15SB0.2", CtClassKind::Metering, 0.15, 0.2, 0},
@@ -42,9 +44,10 @@ TEST(ParseCtClass, ReadsEveryForm) {
             EXPECT_EQ(k.va, c.c) << c.text;
             break;
         case CtClassKind::PX:
+        case CtClassKind::X:
             EXPECT_EQ(k.ek, c.a) << c.text;
             EXPECT_EQ(k.ie, c.b) << c.text;
-            EXPECT_EQ(k.ratedRct, c.c) << c.text;
+            EXPECT_EQ(k.ratedRct.value_or(0), c.c) << c.text;
             break;
         case CtClassKind::Metering:
             EXPECT_EQ(k.accuracyPercent, c.a) << c.text;
@@ -82,6 +85,9 @@ TEST(ParseCtClass, RefusesAnythingElseNamingTheText) {
         {"PX Ek=400 Ie=0.05 Vk=3", "\"Vk=3\" is not one of Ek=, Ie=, Rct="},
         {"PX Ek=400 Ek=300 Ie=0.05", "Ek= is given twice"},
         {"PX Ek=-400 Ie=0.05", "Ek= must be a positive number"},
+        {"X Ek=400 Ie=0.05", "\"Ek=400\" is not one of Vk=, Ie=, Rct="},
+        {"X Vk=400", "Ie= (the exciting current limit at Vk in amps) is missing"},
+        {"X Ie=0.05", "Vk= (the rated knee-point voltage in volts) is missing"},
         {"0.5B0.5", "0.15, 0.15S, 0.3, 0.6 or 1.2"},
         {"0.3", "names its burden"},
         {"0.3B", "positive impedance"},

@@ -316,6 +316,7 @@ void addRatingCommands(CommandSet& commands) {
     addCtCommand(rating, "set", "keep a CT's rating, and print it", set, runSet)
         .add_option("SETTING", set.settings,
                     "class=C400 (also K400, T200, \"5P20 15VA\", \"PX Ek=400 Ie=0.05 Rct=0.6\", "
+                    "\"X Vk=400 Ie=0.05\", "
                     "0.3B0.5), fulltap=X1-X5, isn=5, rct.X1-X5=0.30 (ohms), rcttemp=20 (the "
                     "winding's temperature when Rct was measured, deg C: Rct is then used at "
                     "75 deg C), conductor=Cu or Al, ratiotol=1 and kneetol=10 (percent); an empty "
