@@ -1,6 +1,7 @@
 // Cost per curve of the knee points: by the standards' definitions on the monotone log-log
 // curve, and by the record's own rules for comparison, at 15, 30 and 64 measured points; and
-// the standards' knees of sixty curves as the device records them.
+// the standards' knees of curves as the device records them, of two or three powers and of
+// other cores.
 
 #include "records/ExcitationAnalysis.h"
 #include "records/StandardKnees.h"
@@ -31,10 +32,12 @@ void BM_StandardKnees(benchmark::State& state) {
 BENCHMARK(BM_StandardKnees)->Arg(15)->Arg(30)->Arg(64);
 
 // Device curves (counts and scatter), where the knees are also placed on a fitted curve.
+// Arg 0: the sixty curves of two or three powers; arg 1: the sixty of other cores.
 void BM_StandardKneesDeviceCurves(benchmark::State& state) {
     std::vector<test::Measurement> curves;
     unsigned seed = 0;
-    for (const test::DeviceCurve& c : test::deviceCurves())
+    for (const test::DeviceCurve& c :
+         state.range(0) == 0 ? test::deviceCurves() : test::otherDeviceCurves())
         curves.push_back(test::deviceMeasure(c, seed++));
     for (auto _ : state)
         for (const test::Measurement& m : curves) {
@@ -44,7 +47,7 @@ void BM_StandardKneesDeviceCurves(benchmark::State& state) {
     state.counters["curves"] = benchmark::Counter(
         static_cast<double>(state.iterations() * curves.size()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_StandardKneesDeviceCurves);
+BENCHMARK(BM_StandardKneesDeviceCurves)->Arg(0)->Arg(1);
 
 void BM_RecordKnees(benchmark::State& state) {
     const TestResult measured = measuredTest(static_cast<int>(state.range(0)));

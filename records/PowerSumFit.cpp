@@ -1,5 +1,7 @@
 #include "records/PowerSumFit.h"
 
+#include "records/PowerSeriesFit.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -69,16 +71,6 @@ Trial solve(const std::vector<double>& lnV, std::span<const double> amps,
         t.cost += miss * miss;
     }
     return t;
-}
-
-// The root of a rising f between lo and hi, or nullopt when it has none there.
-template <class F> std::optional<double> risingRoot(F f, double lo, double hi) {
-    if (!(lo < hi) || f(lo) > 0 || f(hi) < 0) return std::nullopt;
-    for (int i = 0; i < 100 && hi - lo > 1e-12 * hi; ++i) {
-        const double mid = (lo + hi) / 2;
-        (f(mid) < 0 ? lo : hi) = mid;
-    }
-    return (lo + hi) / 2;
 }
 
 } // namespace

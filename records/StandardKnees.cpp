@@ -1,11 +1,13 @@
 #include "records/StandardKnees.h"
 
 #include "records/LogLogCurve.h"
+#include "records/PowerSeriesFit.h"
 #include "records/PowerSumFit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 namespace lumo {
@@ -224,10 +226,14 @@ Resolution resolutionOf(std::span<const double> amps, std::span<const double> vo
 
 // On a device's points the curve through them still carries the scatter of each point near
 // the knee, where the tangent turns fastest and a few tenths of a percent move it by a step.
-// Where two powers of the voltage (records/PowerSumFit.h) pass within every point's resolution
-// around a knee, from well below it to a little above, the knee is placed on that fit instead,
-// which averages the scatter of all those points. The curve still decides whether there is a
-// knee at all; a fitted knee must lie within the measured voltages and near the curve's own.
+// Where a sum of powers of the voltage with positive weights (records/PowerSeriesFit.h) passes
+// within every point's resolution, from well below the knees to a little above, the knees are
+// placed on that fit instead, which averages the scatter of all those points without holding
+// the curve to one shape; failing that, on the fit of two or three powers
+// (records/PowerSumFit.h). The curve still decides whether there is a knee at all; a fitted
+// knee must lie within the measured voltages and within a factor of three of the curve's own
+// (on an ankle whose slope the counts make jitter, the curve's tangent knee can land far
+// below the bend).
 void placeByFit(const LogLogCurve& curve, const Resolution& r, double ieee30, StandardKnees& k) {
     const std::vector<double>&xs = curve.pointsX(), &ys = curve.pointsY();
     const double low = std::exp(curve.lowY()), high = std::exp(curve.highY());
@@ -242,23 +248,30 @@ void placeByFit(const LogLogCurve& curve, const Resolution& r, double ieee30, St
             if (j > 0) rise = std::max(rise, 1 / chordSlope(xs, ys, j - 1, j));
             if (j + 1 < xs.size()) rise = std::max(rise, 1 / chordSlope(xs, ys, j, j + 1));
             rise = std::isfinite(rise) ? std::clamp(rise, 0.0, 100.0) : 100.0;
-            volts.push_back(v);
-            amps.push_back(i);
+            // The device cuts its counts off, so a stored count stands on average for half a
+            // count more.
+            volts.push_back(v + r.volts / 2);
+            amps.push_back(i + r.amps / 2);
             tolerance.push_back(r.amps / i + r.relative + rise * r.volts / v);
         }
-        return fitPowerSum(volts, amps, tolerance);
+        return std::tuple(volts, amps, tolerance);
     };
     if (!k.ieee45 && !k.ieee30 && !k.iec1050) return;
-    const std::optional<PowerSumFit> fit =
+    const auto [volts, amps, tolerance] =
         fitBetween(0, k.iec1050 ? 1.25 * k.iec1050->volts : HUGE_VAL);
-    if (!fit) return;
-    const auto place = [&](std::optional<KneePoint>& knee, std::optional<double> v) {
-        if (!knee || !v || std::fabs(std::log(*v / knee->volts)) > std::log(1.2)) return;
-        knee = KneePoint{*v, fit->amps(*v)};
+    const auto placeAll = [&](const auto& fit) {
+        const auto place = [&](std::optional<KneePoint>& knee, std::optional<double> v) {
+            if (!knee || !v || std::fabs(std::log(*v / knee->volts)) > std::log(3.0)) return;
+            knee = KneePoint{*v, fit.amps(*v)};
+        };
+        place(k.ieee45, fit.tangentVolts(1.0, low, high));
+        place(k.ieee30, fit.tangentVolts(ieee30, low, high));
+        place(k.iec1050, fit.iecVolts(low, high));
     };
-    place(k.ieee45, fit->tangentVolts(1.0, low, high));
-    place(k.ieee30, fit->tangentVolts(ieee30, low, high));
-    place(k.iec1050, fit->iecVolts(low, high));
+    if (const std::optional<PowerSeriesFit> series = fitPowerSeries(volts, amps, tolerance))
+        placeAll(*series);
+    else if (const std::optional<PowerSumFit> sum = fitPowerSum(volts, amps, tolerance))
+        placeAll(*sum);
 }
 
 } // namespace

@@ -23,9 +23,11 @@
 //   it: the tangent at the lowest point is only an estimate from the points above it;
 // - the IEC knee is where the curve, walked up from its lowest current, first needs 50 % more
 //   current for 10 % more voltage (by more than the 1 % its digits tell);
-// - on a device's points the knees found so are then placed on a fit of powers of the voltage
-//   (records/PowerSumFit.h) where one passes within every point's resolution, which averages
-//   the scatter of all the points instead of following the few nearest the knee.
+// - on a device's points the knees found so are then placed on a fit of a sum of powers of the
+//   voltage with positive weights (records/PowerSeriesFit.h: exponential, flux-limited and
+//   power-law saturation alike) where one passes within every point's resolution, which
+//   averages the scatter of all the points instead of following the few nearest the knee; the
+//   counts are taken as cut off, standing on average for half a count more.
 
 #include "records/ExcitationAnalysis.h"
 #include "records/TestResult.h"

@@ -1,9 +1,11 @@
 #include "records/StandardKnees.h"
 #include "records/LogLogCurve.h"
+#include "records/PowerSeriesFit.h"
 #include "tests/support/ExcitationModels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -246,6 +248,79 @@ TEST(StandardKnees, OnDeviceCurvesAreOnTheBendTowardsSaturation) {
                 EXPECT_NEAR(knee->amps / curve.amps(knee->volts), 1, 0.05) << where;
             }
     }
+}
+
+TEST(StandardKnees, OnDeviceCurvesOfOtherCoresToo) {
+    // Sixty device curves whose saturation is no sum of two or three powers: exponential, a
+    // flux limit, one power of 8, rational and arctan B(H), a soft knee below a sharp one.
+    // Each knee within 5 % of its model's, except where the points cannot tell it that well:
+    // a 45 deg knee on a slope that rises by only about 0.1 per e-fold of voltage there (a flux
+    // limit of power 1, a soft knee) at a few milliamps, where a count is 3 % of the current,
+    // and an arctan core read up to just below its flux limit.
+    const struct {
+        const char* family;
+        double maxAnkle;
+        bool ieee45, ieee30, iec1050;
+        double goal;
+    } looser[] = {
+        {"hard limit q 1", 1.2, true, false, false, 12},
+        {"soft knee", 1.1, true, false, false, 15},
+        {"soft knee", 1.5, true, true, true, 6},
+        {"arctan", 1.5, true, true, true, 6},
+    };
+    unsigned seed = 0;
+    for (const test::DeviceCurve& curve : test::otherDeviceCurves()) {
+        const test::ModelKnees exact = curve.knees();
+        const Measurement m = test::deviceMeasure(curve, seed++);
+        const StandardKnees k = kneesOf(m);
+        const double ankle = 1 / curve.model.p;
+        double goals[3] = {5, 5, 5};
+        for (const auto& l : looser) {
+            if (curve.model.name.find(l.family) == std::string::npos || ankle > l.maxAnkle + 1e-9)
+                continue;
+            const bool which[3] = {l.ieee45, l.ieee30, l.iec1050};
+            for (int d = 0; d < 3; ++d)
+                if (which[d]) goals[d] = std::max(goals[d], l.goal);
+        }
+        const std::string where = curve.model.name + " x" + std::to_string(curve.voltScale) + ", " +
+                                  std::to_string(m.amps.size()) + " points";
+        EXPECT_LE(std::fabs(percentOff(k.ieee45, exact.ieee45)), goals[0]) << where;
+        EXPECT_LE(std::fabs(percentOff(k.ieee30, exact.ieee30)), goals[1]) << where;
+        EXPECT_LE(std::fabs(percentOff(k.iec1050, exact.iec1050)), goals[2]) << where;
+        for (const auto& knee : {k.ieee45, k.ieee30, k.iec1050})
+            if (knee) {
+                EXPECT_NEAR(knee->amps / curve.amps(knee->volts), 1, 0.05) << where;
+            }
+    }
+}
+
+TEST(PowerSeriesFit, FollowsSaturationOfEveryKindAndRefusesACurveThatFlattensAgain) {
+    // Exact points of cores that saturate exponentially, against a flux limit and by a rational
+    // B(H): the fit passes within 0.5 % of each and its knees are the models' within 2 %.
+    int fitted = 0;
+    for (const test::DeviceCurve& c : test::otherDeviceCurves()) {
+        const bool family = c.model.name.find("exponential") != std::string::npos ||
+                            c.model.name.find("hard limit") != std::string::npos ||
+                            c.model.name.find("rational") != std::string::npos;
+        if (!family || c.model.p < 0.8 || c.voltScale != 2) continue;
+        const test::ModelKnees exact = test::modelKnees(c.model);
+        const Measurement m = test::measure(c.model, 30);
+        const std::vector<double> tolerance(m.amps.size(), 0.005);
+        const std::optional<PowerSeriesFit> fit = fitPowerSeries(m.volts, m.amps, tolerance);
+        ASSERT_TRUE(fit) << c.model.name;
+        const double low = m.volts.front(), high = m.volts.back();
+        EXPECT_NEAR(fit->tangentVolts(1.0, low, high).value_or(0) / exact.ieee45, 1, 0.02)
+            << c.model.name;
+        EXPECT_NEAR(fit->iecVolts(low, high).value_or(0) / exact.iec1050, 1, 0.02) << c.model.name;
+    }
+    // Steep, then flatter again (a range change): no sum of positive powers bends that way.
+    std::vector<double> volts, amps;
+    for (double v = 10; v < 400; v *= 1.15) {
+        volts.push_back(v);
+        amps.push_back(v < 100 ? 1e-4 * v * v : 1 * std::sqrt(v / 100));
+    }
+    EXPECT_FALSE(fitPowerSeries(volts, amps, std::vector<double>(volts.size(), 0.005)));
+    EXPECT_FALSE(fitPowerSeries({volts.data(), 5}, {amps.data(), 5}, {amps.data(), 5}));
 }
 
 TEST(StandardKnees, AnAnkleThatDipsUnder45DegreesIsNoKnee) {

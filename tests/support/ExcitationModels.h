@@ -4,6 +4,7 @@
 // I(V) in amps of V in volts; each rises steeper than V below its knee (d ln I / d ln V = p < 1)
 // and saturates above it.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -17,6 +18,13 @@ struct ExcitationModel {
         PowerSum,    // I = 0.01 ((V/100)^p + (V/100)^q), plus (V/100)^s when s is not 0
         HardLimit,   // I = 0.01 (V/100)^p / (1 - V/s)^q: the flux cannot pass V = s
         Exponential, // I = 0.01 (V/100)^p exp((V/s)^2)
+        // Anhysteretic magnetisation B(H) of a core for a sinusoidal flux, the peak current
+        // read at the peak flux (V = s at saturation), above an ankle 0.01 (V/100)^p:
+        Rational, // B = H / (1 + |H|): I = ankle + 0.01 q (V/s) / (1 - V/s)
+        Arctan,   // B = (2/pi) atan(H): I = ankle + 0.01 q tan(pi V / 2 s)
+        // A soft knee (a third power) below a sharp one: I = 0.01 (V/100)^p (1 + (V/q)^3)
+        // exp((V/s)^2).
+        SoftAndSharp,
     };
     std::string name;
     Kind kind;
@@ -29,6 +37,12 @@ struct ExcitationModel {
             return base + 0.01 * std::pow(v / 100, q) + (s != 0 ? 0.01 * std::pow(v / 100, s) : 0);
         case Kind::HardLimit:
             return base / std::pow(1 - v / s, q);
+        case Kind::Rational:
+            return base + 0.01 * q * (v / s) / (1 - v / s);
+        case Kind::Arctan:
+            return base + 0.01 * q * std::tan(std::numbers::pi / 2 * v / s);
+        case Kind::SoftAndSharp:
+            return base * (1 + std::pow(v / q, 3)) * std::exp((v / s) * (v / s));
         case Kind::Exponential:
             break;
         }
@@ -44,13 +58,31 @@ struct ExcitationModel {
         }
         case Kind::HardLimit:
             return p + q * (v / s) / (1 - v / s);
+        case Kind::Rational: {
+            const double a = 0.01 * std::pow(v / 100, p), u = v / s;
+            const double b = 0.01 * q * u / (1 - u);
+            return (p * a + b / (1 - u)) / (a + b);
+        }
+        case Kind::Arctan: {
+            const double a = 0.01 * std::pow(v / 100, p), x = std::numbers::pi / 2 * v / s;
+            const double b = 0.01 * q * std::tan(x);
+            return (p * a + b * x / (std::sin(x) * std::cos(x))) / (a + b);
+        }
+        case Kind::SoftAndSharp: {
+            const double c = std::pow(v / q, 3);
+            return p + 3 * c / (1 + c) + 2 * (v / s) * (v / s);
+        }
         case Kind::Exponential:
             break;
         }
         return p + 2 * (v / s) * (v / s);
     }
     // Highest voltage the formula holds for.
-    double top() const { return kind == Kind::HardLimit ? s * (1 - 1e-9) : 5000; }
+    double top() const {
+        const bool limited =
+            kind == Kind::HardLimit || kind == Kind::Rational || kind == Kind::Arctan;
+        return limited ? s * (1 - 1e-9) : 5000;
+    }
 };
 
 // The root of a rising f on [lo, hi] by bisection.
@@ -141,11 +173,14 @@ inline Measurement deviceMeasure(const DeviceCurve& c, unsigned seed) {
     const double topAmps = 8 * c.amps(k.iec1050);
     Measurement out;
     double v = 2 + 3 * (uniform() + 1) / 2;
-    for (int i = 0; i < 64 && v < c.model.top() * c.voltScale; ++i) {
+    // A core whose flux cannot pass a limit is read up to just below it.
+    const double top = c.model.top() * c.voltScale * 0.995;
+    for (int i = 0; i < 64; ++i) {
+        v = std::min(v, top);
         const double amps = c.amps(v) * (1 + 0.005 * uniform());
         out.amps.push_back(std::floor(amps * 10000) / 10000);
         out.volts.push_back(std::floor(v * 10) / 10);
-        if (amps > topAmps) break;
+        if (amps > topAmps || v == top) break;
         v *= 1.15 * (1 + 0.02 * uniform());
     }
     return out;
@@ -170,6 +205,32 @@ inline std::vector<DeviceCurve> deviceCurves() {
         for (const ExcitationModel& shape : shapes)
             for (int j = 0; j < 4; ++j, ++n)
                 out.push_back({shape, volts[j], amps[(n + n / 4) % 3]});
+    }
+    return out;
+}
+
+// Sixty device curves of other cores, each family's knees from its own formula: saturation
+// that is exponential, a hard limit, one power of 8, the anhysteretic B(H) of a rational or an
+// arctan law, and a soft knee below a sharp one; ankles from 1.1 to 1.5, each family at two
+// knee voltages and currents.
+inline std::vector<DeviceCurve> otherDeviceCurves() {
+    using K = ExcitationModel::Kind;
+    std::vector<DeviceCurve> out;
+    const std::pair<double, double> scales[] = {{0.4, 3}, {2, 1}, {5, 20}};
+    int n = 0;
+    for (const double ankle : {1.1, 1.2, 1.3, 1.4, 1.5}) {
+        const std::string name = "ankle " + std::to_string(ankle).substr(0, 3);
+        const double p = 1 / ankle;
+        const ExcitationModel shapes[] = {
+            {name + ", exponential at 300 V", K::Exponential, p, 0, 300},
+            {name + ", hard limit q 1 at 300 V", K::HardLimit, p, 1, 300},
+            {name + ", one power q 8", K::PowerSum, p, 8, 0},
+            {name + ", rational B(H) at 300 V", K::Rational, p, 0.1, 300},
+            {name + ", arctan B(H) at 300 V", K::Arctan, p, 0.1, 300},
+            {name + ", soft knee at 60 V, sharp at 400 V", K::SoftAndSharp, p, 60, 400}};
+        for (const ExcitationModel& shape : shapes)
+            for (int j = 0; j < 2; ++j, ++n)
+                out.push_back({shape, scales[(n + j) % 3].first, scales[(n + j) % 3].second});
     }
     return out;
 }

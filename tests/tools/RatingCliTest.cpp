@@ -328,7 +328,7 @@ TEST_F(RatingCli, AssessGivesTheVerdictAsExitStatusAndEveryNumberAsJson) {
     const json k400 = json::parse(run({"assess", "--json", "--class", "K400", kFeeder}).out);
     const json& knee = classCheck(k400, 0, "knee-class");
     EXPECT_EQ(knee["result"], "FAIL");
-    EXPECT_NEAR(knee["Vk45"].get<double>(), 185.8, 0.05);
+    EXPECT_NEAR(knee["Vk45"].get<double>(), 187.5, 0.05);
     EXPECT_NEAR(knee["recordVk45"].get<double>(), 183.1, 0.05);
     EXPECT_DOUBLE_EQ(knee["limit"].get<double>(), 280);
 
@@ -412,10 +412,11 @@ TEST_F(RatingCli, NamedTapsLetTheRatingApplyAndTheExportsCarryTheAssessment) {
         ++checks;
         std::string escaped;
         for (char c : line.substr(line.find_first_not_of(' ')))
-            escaped += c == '<'   ? "&lt;"
-                       : c == '>' ? "&gt;"
-                       : c == '&' ? "&amp;"
-                                  : std::string(1, c);
+            escaped += c == '<'    ? "&lt;"
+                       : c == '>'  ? "&gt;"
+                       : c == '&'  ? "&amp;"
+                       : c == '\'' ? "&apos;"
+                                   : std::string(1, c);
         EXPECT_NE(xml.find(escaped + "</text>"), std::string::npos) << escaped;
     }
     EXPECT_GT(checks, 3);
