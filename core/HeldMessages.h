@@ -4,8 +4,7 @@
 // please-wait box, since the batch has its own progress. The caller names the held messages
 // in its one summary. Questions, the folder browser, the caption and the pumping of window
 // messages go on to the interface it forwards to, so the window stays alive and Abort works.
-// It is handed to the operation as its channel; code that still speaks to the process's
-// interface gets it installed for a while with ScopedUserInterface.
+// It is handed to the operation as its channel, never installed for the process.
 
 #include "core/UserInterface.h"
 

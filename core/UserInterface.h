@@ -56,24 +56,11 @@ class UserInterface {
 // window hands to the operations it runs.
 UserInterface& consoleUserInterface();
 
-// The process's user interface. Until one is installed, a console one is used: messages go
-// to standard error with their caption, questions get their default (No / Cancel), the
-// folder browser is cancelled and pumping does nothing.
+// The window's own interface, for the window's code in app/ only (its dialogs and File
+// Utilities); every other operation is handed its channel by its owner. Until one is
+// installed, the console one. Not for new code.
 UserInterface& ui();
 // Installs an interface (not owned; nullptr restores the console one). Returns the previous.
 UserInterface* setUserInterface(UserInterface* next);
-
-// Installs an interface for its lifetime, for code that still speaks to the process's one.
-class ScopedUserInterface {
-  public:
-    explicit ScopedUserInterface(UserInterface& installed)
-        : previous_(setUserInterface(&installed)) {}
-    ~ScopedUserInterface() { setUserInterface(previous_); }
-    ScopedUserInterface(const ScopedUserInterface&) = delete;
-    ScopedUserInterface& operator=(const ScopedUserInterface&) = delete;
-
-  private:
-    UserInterface* previous_;
-};
 
 } // namespace lumo

@@ -707,20 +707,20 @@ TEST(QtUserInterface, CaptionIsTheMainWindowsTitleAndTheWaitBoxRunsItsWork) {
     window.setWindowTitle("LUMO");
     QtUserInterface qtUi;
     qtUi.setMainWindow(&window);
-    EXPECT_EQ(ui().MainCaption(), "LUMO");
-    ui().SetMainCaption("LUMO        [Connected Device:  LUMO-Q5]");
+    EXPECT_EQ(qtUi.MainCaption(), "LUMO");
+    qtUi.SetMainCaption("LUMO        [Connected Device:  LUMO-Q5]");
     EXPECT_EQ(window.windowTitle(), "LUMO        [Connected Device:  LUMO-Q5]");
 
     int runs = 0;
     QString shownTitle;
-    ui().RunWithWaitDialog("Please Wait ...", "Performing Auto Export, please wait.", [&] {
+    qtUi.RunWithWaitDialog("Please Wait ...", "Performing Auto Export, please wait.", [&] {
         ++runs;
         if (QWidget* w = QApplication::activeModalWidget()) shownTitle = w->windowTitle();
     });
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(shownTitle, "Please Wait ...");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    ui().PumpMessages(12); // returns at once with nothing pending
+    qtUi.PumpMessages(12); // returns at once with nothing pending
 }
 
 TEST(QtUserInterface, CarriageReturnsBreakLinesInWhatTheWindowShows) {
@@ -729,7 +729,7 @@ TEST(QtUserInterface, CarriageReturnsBreakLinesInWhatTheWindowShows) {
     EXPECT_EQ(displayText("a\r\nb\nc\r"), "a\nb\nc\n");
     QtUserInterface qtUi;
     QString label;
-    ui().RunWithWaitDialog("Please Wait ...", "Transferring plan\r\rPlease wait.", [&] {
+    qtUi.RunWithWaitDialog("Please Wait ...", "Transferring plan\r\rPlease wait.", [&] {
         if (QWidget* w = QApplication::activeModalWidget())
             if (auto* l = w->findChild<QLabel*>()) label = l->text();
     });

@@ -77,12 +77,12 @@ class WorkbookExport : public ::testing::Test {
   protected:
     WorkbookReader manual(const luTest& r) {
         const std::string path = dir.file("manual.xlsx");
-        EXPECT_TRUE(ExportWorkbook(r, path, lumo::ui()));
+        EXPECT_TRUE(ExportWorkbook(r, path, ui));
         return WorkbookReader(path);
     }
     WorkbookReader report(const luTest& r) {
         const std::string path = dir.file("report.xlsx");
-        EXPECT_TRUE(ExportWorkbookReport(r, path, dir.path().string(), lumo::ui()));
+        EXPECT_TRUE(ExportWorkbookReport(r, path, dir.path().string(), ui));
         return WorkbookReader(path);
     }
     // What a spreadsheet program shows in a cell: a number with the decimals its format has.
@@ -557,9 +557,9 @@ TEST_F(WorkbookExport, NumbersKeepTheirPointUnderADecimalCommaLocale) {
 
 TEST_F(WorkbookExport, AWorkbookThatCannotBeSavedIsReportedAndNothingIsWritten) {
     const std::string target = dir.file("missing-folder/out.xls");
-    EXPECT_FALSE(ExportWorkbook(record(1), target, lumo::ui()));
+    EXPECT_FALSE(ExportWorkbook(record(1), target, ui));
     EXPECT_FALSE(ExportWorkbookReport(record(1), dir.file("missing-folder/out.xlsx"),
-                                      dir.path().string(), lumo::ui()));
+                                      dir.path().string(), ui));
     ASSERT_EQ(ui.messages.size(), 3u); // the report also misses its swatch TestColor1.bmp
     EXPECT_EQ(ui.messages[0].text, "Cannot save the workbook " + target +
                                        ": the file cannot be written: No such file or directory.");
@@ -571,7 +571,7 @@ TEST_F(WorkbookExport, AWorkbookThatCannotBeSavedIsReportedAndNothingIsWritten) 
     ASSERT_TRUE(writeFileAtomic(kept, "older workbook"));
     {
         test::FileSizeLimit limit(1000);
-        EXPECT_FALSE(ExportWorkbook(record(1), kept, lumo::ui()));
+        EXPECT_FALSE(ExportWorkbook(record(1), kept, ui));
     }
     EXPECT_EQ(readWholeFile(kept).value_or(""), "older workbook");
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -588,7 +588,7 @@ TEST_F(WorkbookExport, TwentyTestsHaveTwentySwatches) {
     luTest r = record(20);
     for (TestResult& t : r.tests)
         t.nTapConnection = 0;
-    ASSERT_TRUE(ExportWorkbookReport(r, path, LUMO_RESOURCES_DIR, lumo::ui()));
+    ASSERT_TRUE(ExportWorkbookReport(r, path, LUMO_RESOURCES_DIR, ui));
     const WorkbookReader wb(path);
     ASSERT_TRUE(wb.ok()) << wb.error();
     std::size_t swatches = 0;

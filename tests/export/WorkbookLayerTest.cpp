@@ -31,7 +31,7 @@ class WorkbookLayer : public ::testing::Test {
 };
 
 TEST_F(WorkbookLayer, CellsKeepTheirTextAndTheirFormat) {
-    CXLEzAutomation xl(lumo::ui());
+    CXLEzAutomation xl(ui);
     EXPECT_TRUE(xl.WriteCell(1, 1, "12.500")); // looks like a number, stays text
     EXPECT_FALSE(xl.WriteCell(2, 2, ""));      // formatted, no value
     EXPECT_TRUE(xl.WriteCell(3, 11, "120.00\xC2\xB0 Out of Phase"));
@@ -60,7 +60,7 @@ TEST_F(WorkbookLayer, CellsKeepTheirTextAndTheirFormat) {
 }
 
 TEST_F(WorkbookLayer, QuietCellWritesThatDoNothing) {
-    CXLAutomation xl(lumo::ui());
+    CXLAutomation xl(ui);
     EXPECT_FALSE(xl.PutCellText(1, 1, "")); // no value, no format: no cell at all
     EXPECT_FALSE(xl.PutCellText(0, 1, "x"));
     EXPECT_FALSE(xl.PutCellText(1, 0, "x"));
@@ -75,7 +75,7 @@ TEST_F(WorkbookLayer, QuietCellWritesThatDoNothing) {
 }
 
 TEST_F(WorkbookLayer, TooLongATextIsRefusedWithAMessageAndTheRestGoesOn) {
-    CXLEzAutomation xl(lumo::ui());
+    CXLEzAutomation xl(ui);
     EXPECT_TRUE(xl.WriteCell(1, 1, std::string(CXLAutomation::kMaxCellChars, 'x')));
     EXPECT_FALSE(xl.WriteCell(2, 3, std::string(CXLAutomation::kMaxCellChars + 1, 'x')));
     EXPECT_TRUE(xl.WriteCell(3, 1, "next"));
@@ -97,7 +97,7 @@ TEST_F(WorkbookLayer, PicturesAreAnchoredAtTheirCellAndScaled) {
     std::string eightBit = test::tinyBmp(4, 4, 3);
     eightBit[28] = 8;
     ASSERT_TRUE(writeFileAtomic(dir.file("palette.bmp"), eightBit));
-    CXLEzAutomation xl(lumo::ui());
+    CXLEzAutomation xl(ui);
     EXPECT_TRUE(xl.PlacePicture(big, 17, 6, 0.65));
     EXPECT_TRUE(xl.PlacePicture(small, 3, 2, 0)); // 0: its own size
     EXPECT_TRUE(xl.PlacePicture(dir.file("palette.bmp"), 5, 1, 1));
@@ -125,7 +125,7 @@ TEST_F(WorkbookLayer, PicturesAreAnchoredAtTheirCellAndScaled) {
 TEST_F(WorkbookLayer, PicturesThatCannotBePlaced) {
     const std::string good = bmp("good.bmp", 4, 4);
     ASSERT_TRUE(writeFileAtomic(dir.file("notes.bmp"), "this is no picture"));
-    CXLEzAutomation xl(lumo::ui());
+    CXLEzAutomation xl(ui);
     // Quiet refusals: nothing to place, or no cell to place it at.
     EXPECT_FALSE(xl.PlacePicture("", 2, 2, 0.65));
     EXPECT_FALSE(xl.PlacePicture(good, 0, 2, 0.65));
@@ -152,7 +152,7 @@ TEST_F(WorkbookLayer, AFailedSaveKeepsTheOlderWorkbookAndSaysSo) {
     const std::string target = dir.file("keep.xlsx");
     ASSERT_TRUE(writeFileAtomic(target, "older workbook"));
     {
-        CXLAutomation xl(lumo::ui());
+        CXLAutomation xl(ui);
         xl.PutCellText(1, 1, "new");
         EXPECT_FALSE(xl.SaveWorkbook(target, "secret")); // cannot protect: refused
         EXPECT_FALSE(xl.SaveWorkbook(dir.file("no-folder/x.xlsx")));
@@ -178,7 +178,7 @@ TEST_F(WorkbookLayer, AFailedSaveKeepsTheOlderWorkbookAndSaysSo) {
 TEST_F(WorkbookLayer, SaveReplacesKeepsABackupWhenAskedAndCanRepeat) {
     const std::string target = dir.file("book.xlsx");
     ASSERT_TRUE(writeFileAtomic(target, "older workbook"));
-    CXLAutomation xl(lumo::ui());
+    CXLAutomation xl(ui);
     xl.PutCellText(1, 1, "first");
     ASSERT_TRUE(xl.SaveWorkbook(target, {}, {}, true, true));
     EXPECT_EQ(*readWholeFile(target + ".bak"), "older workbook");
@@ -198,7 +198,7 @@ TEST_F(WorkbookLayer, SaveReplacesKeepsABackupWhenAskedAndCanRepeat) {
 
 TEST_F(WorkbookLayer, AfterQuitEveryOperationDoesNothing) {
     const std::string pic = bmp("p.bmp", 2, 2);
-    CXLEzAutomation xl(lumo::ui());
+    CXLEzAutomation xl(ui);
     xl.QuitExcel();
     EXPECT_FALSE(xl.WriteCell(1, 1, "x"));
     EXPECT_FALSE(xl.PlacePicture(pic, 1, 1, 1));

@@ -282,18 +282,20 @@ TEST(Cli, TheCommandTableAboveCoversEveryCommand) {
             << "no help and usage-error case for lumo-cli " << name;
 }
 
-TEST(CliConsole, ShowsMessagesWithTheirCaptionCountsThemAndStepsAsideAfterwards) {
+TEST(CliConsole, ShowsMessagesWithTheirCaptionAndCountsThem) {
     std::ostringstream err;
-    UserInterface* before = &ui();
+    Io io{std::cout, err, std::cin};
+    EXPECT_EQ(&channelOf(io), &consoleUserInterface()); // outside a command's run
     {
         Console console(err);
-        ui().ShowWarning("Unable to export images");
-        ui().ShowCaptioned("Failed", "Cannot save the workbook");
-        EXPECT_EQ(ui().AskYesNoCancel("LUMO", "Overwrite?"), Answer::Cancel);
-        EXPECT_FALSE(ui().BrowseForFolder("Folder", "/tmp"));
+        io.channel = &console;
+        UserInterface& channel = channelOf(io);
+        channel.ShowWarning("Unable to export images");
+        channel.ShowCaptioned("Failed", "Cannot save the workbook");
+        EXPECT_EQ(channel.AskYesNoCancel("LUMO", "Overwrite?"), Answer::Cancel);
+        EXPECT_FALSE(channel.BrowseForFolder("Folder", "/tmp"));
         EXPECT_EQ(console.shown(), 2); // the question is no failure
     }
-    EXPECT_EQ(&ui(), before);
     EXPECT_EQ(err.str(), "Warning: Unable to export images\nFailed: Cannot save the workbook\n"
                          "LUMO: Overwrite? [answered Cancel]\n");
 }

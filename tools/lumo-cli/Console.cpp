@@ -4,11 +4,7 @@
 
 namespace lumo::cli {
 
-Console::Console(std::ostream& err) : err_(err), previous_(setUserInterface(this)) {}
-
-Console::~Console() {
-    setUserInterface(previous_);
-}
+Console::Console(std::ostream& err) : err_(err) {}
 
 void Console::ShowCaptioned(const std::string& caption, const std::string& text) {
     err_ << caption << ": " << text << "\n";

@@ -12,9 +12,8 @@ namespace lumo::cli {
 
 class Console : public UserInterface {
   public:
-    // Installs itself as the process's user interface until destroyed.
+    // The command's channel (Io::channel), handed to what the command runs.
     explicit Console(std::ostream& err);
-    ~Console() override;
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
@@ -34,7 +33,6 @@ class Console : public UserInterface {
 
   private:
     std::ostream& err_;
-    UserInterface* previous_;
     std::string caption_ = "LUMO";
     int shown_ = 0;
 };

@@ -73,7 +73,7 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
     // What failed is told through this program's console. One record: on standard error as
     // it happens. Many: held, and each message named with its record, without the please-wait
     // line a record at a time; the progress line is the batch's.
-    UserInterface& console = ui();
+    UserInterface& console = channelOf(io);
     request.owner = &console;
     request.holdMessages = many;
 

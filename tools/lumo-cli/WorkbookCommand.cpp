@@ -34,14 +34,14 @@ ExitStatus runExportXlsx(const ExportXlsxOptions& o, Io& io) {
     std::vector<HeldMessages::Message> messages;
     bool saved = false;
     {
-        HeldMessages held(ui());
+        HeldMessages held(channelOf(io));
         saved = o.report ? ExportWorkbookReport(record, out, installDir, held)
                          : ExportWorkbook(record, out, held);
         messages = held.take();
     }
     const std::size_t shown = !saved && !messages.empty() ? messages.size() - 1 : messages.size();
     for (std::size_t i = 0; i < shown; ++i)
-        ui().ShowCaptioned(messages[i].caption, messages[i].text);
+        channelOf(io).ShowCaptioned(messages[i].caption, messages[i].text);
     if (!saved) {
         if (messages.empty())
             io.err << "lumo-cli: cannot write " << out << "\n";

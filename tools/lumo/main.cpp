@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
     if (!store.problem().empty()) {
         // Said once the window is up; on the terminal too, for a start from a script.
         std::fprintf(stderr, "lumo: %s\n", store.problem().c_str());
-        QTimer::singleShot(0, &application,
-                           [problem = store.problem()] { lumo::ui().ShowWarning(problem); });
+        QTimer::singleShot(0, &application, [&userInterface, problem = store.problem()] {
+            userInterface.ShowWarning(problem);
+        });
     }
     lumo::SingleInstance singleInstance;
     singleInstance.listen([&theApp](const std::string& path) { openHandedFile(theApp, path); });
