@@ -89,6 +89,11 @@ void LibraryAddDlg::onDone(const AddSummary& s) {
     counts_->setText(QString::fromStdString(text));
     button_->setText(QStringLiteral("Close"));
     button_->setEnabled(true);
+    // A server's message runs to several lines: the dialog grows to show all of it (the
+    // layout does not follow a wrapped label's height by itself).
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height()) resize(width(), needed);
 }
 
 std::string LibraryAddDlg::statusText() const {

@@ -420,6 +420,39 @@ TEST_F(TeamLibraryTest, AbortStopsAddFolderAndSaysWhatWasNotAdded) {
               "added 0, updated 0, unchanged 0, unreadable 0\nStopped\n1 file was not added");
 }
 
+// A server that refuses the connection: the dialog ends with the counts and the server's
+// whole message, none of its lines cut off at the bottom.
+TEST_F(TeamLibraryTest, AddFolderToARefusingServerShowsItsWholeMessage) {
+    int port = 0;
+    {
+        SilentServer closed;
+        port = closed.port();
+    } // nothing listens there now
+    ASSERT_NE(port, 0);
+    const std::string url = "postgresql://lumo@127.0.0.1:" + std::to_string(port) + "/lumo";
+    store.writeString("Settings", "LibraryUrl", url);
+    fs::create_directories(dir.path() / "tree");
+    ASSERT_TRUE(test::writeRecord(dir.file("tree/x.tst-lumo"), {.serial = "TR-1"}));
+    ASSERT_TRUE(startApp());
+    std::string counts;
+    int shown = 0, needed = 0;
+    dialogs.answer<LibraryAddDlg>([&](LibraryAddDlg& dlg) {
+        dlg.show();
+        EXPECT_TRUE(test::waitUntil([&] { return dlg.finished(); }));
+        QCoreApplication::processEvents();
+        const QLabel* label = dlg.countsLabel();
+        counts = label->text().toStdString();
+        shown = label->height();
+        needed = label->heightForWidth(label->width());
+        dlg.button()->click();
+    });
+    ui.folders = {dir.file("tree")};
+    frame().OnCommand(cmd::AddFolderToLibrary);
+    EXPECT_NE(counts.find(url), std::string::npos) << counts;
+    EXPECT_GE(std::count(counts.begin(), counts.end(), '\n'), 2) << counts;
+    EXPECT_GE(shown, needed) << counts;
+}
+
 // A team library that holds no records offers, once, to bring a folder in.
 TEST_F(TeamServerTest, AnEmptyTeamLibraryOffersAddFolderOnce) {
     store.writeString("Settings", "LibraryUrl", lib.url());
