@@ -111,6 +111,14 @@ JobReportResult MakeJobReport(const std::vector<std::string>& files, const std::
             "Cannot write " + pdfPath + ": the folder " + folder.string() + " does not exist";
         return result;
     }
+    // A folder that cannot take the PDF (read-only, or not ours) is said before the records
+    // are laid out, not after.
+    if (::access((folder.empty() ? fs::path(".") : folder).c_str(), W_OK) != 0) {
+        result.message = "Cannot write " + pdfPath + ": the folder " +
+                         (folder.empty() ? std::string(".") : folder.string()) +
+                         " cannot be written (" + systemErrorText(errno) + ")";
+        return result;
+    }
     TemporaryFolder temp;
     if (temp.path().empty()) {
         result.message =
@@ -239,6 +247,8 @@ JobReportResult MakeJobReport(const std::vector<std::string>& files, const std::
         result.included = 0;
         if (result.aborted)
             result.message = "Aborted; no job report was written";
+        else if (lastMessage.find(pdfPath) != std::string::npos) // it names the PDF itself
+            result.message = "The report generator failed: " + lastMessage;
         else if (!lastMessage.empty())
             result.message = "The report generator could not make " + pdfPath + ": " + lastMessage;
         else

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <unistd.h>
 
 namespace lumo::cli {
 namespace {
@@ -386,16 +387,17 @@ TEST_F(JobReport, ARecordThatCannotBeReadIsNamedAndLeftOut) {
 }
 
 // An output that would overwrite a record (bad input, by any name), or that lies in a missing
-// folder, is refused before any work, and the record stays as it was.
+// folder or one it cannot write, is refused before any work, and the record stays as it was.
 TEST_F(JobReport, AnOutputItCannotWriteIsRefusedUpFront) {
     fs::copy_file(kPlanned, dir.file("a.tst-lumo"));
     fs::create_symlink(dir.file("a.tst-lumo"), dir.file("link.pdf"));
     const std::string before = *readWholeFile(dir.file("a.tst-lumo"));
-    const struct {
+    struct Case {
         std::string out;
         int code;
         std::string message;
-    } cases[] = {
+    };
+    const Case cases[] = {
         {dir.file("a.tst-lumo"), 2,
          "The job report " + dir.file("a.tst-lumo") + " would overwrite the record " +
              dir.file("a.tst-lumo")},
@@ -406,7 +408,15 @@ TEST_F(JobReport, AnOutputItCannotWriteIsRefusedUpFront) {
          "Cannot write " + dir.file("gone/job.pdf") + ": the folder " + dir.file("gone") +
              " does not exist"},
     };
-    for (const auto& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // A folder without write permission (no such thing for the superuser).
+    fs::create_directories(dir.file("locked"));
+    fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() != 0)
+        all.push_back({dir.file("locked/job.pdf"), 1,
+                       "Cannot write " + dir.file("locked/job.pdf") + ": the folder " +
+                           dir.file("locked") + " cannot be written (Permission denied)"});
+    for (const auto& c : all) {
         const CliRun r =
             run({"report", dir.file("a.tst-lumo"), "-o", c.out, "--install-dir", LUMO_BIN_DIR});
         EXPECT_EQ(r.code, c.code) << c.out;
@@ -416,6 +426,8 @@ TEST_F(JobReport, AnOutputItCannotWriteIsRefusedUpFront) {
     EXPECT_EQ(readWholeFile(dir.file("a.tst-lumo")), before);
     EXPECT_TRUE(fs::is_symlink(dir.file("link.pdf")));
     EXPECT_FALSE(fs::exists(dir.file("gone")));
+    EXPECT_FALSE(fs::exists(dir.file("locked/job.pdf")));
+    fs::permissions(dir.file("locked"), fs::perms::owner_all);
 }
 
 // Abort once the generator is laying out: no PDF is written, the previous one stays as it
