@@ -408,8 +408,8 @@ void CMainFrame::registerCommands() {
             settings.installDir,
             settings.assessRecord,
             [this](const std::vector<std::string>& files, const RecordSettings& recordSettings,
-                   const std::function<bool()>& aborted) {
-                return jobHistoryFlags(files, recordSettings, aborted);
+                   const std::function<bool()>& aborted, std::string& error) {
+                return jobHistoryFlags(files, recordSettings, aborted, error);
             }};
         RunJobReport(context, app_.appInfo, this);
     });
@@ -492,12 +492,13 @@ void CMainFrame::offerToFillLibrary() {
 
 std::map<std::string, std::string>
 CMainFrame::jobHistoryFlags(const std::vector<std::string>& files, const RecordSettings& settings,
-                            const std::function<bool()>& aborted) {
+                            const std::function<bool()>& aborted, std::string& error) {
     // Asked on the library's thread; the answer may come after the wait is given up (Abort,
     // a library not answering), so it lands in a state both sides keep.
     struct Answer {
         bool in = false;
         std::map<std::string, std::string> flags;
+        std::string error;
     };
     auto answer = std::make_shared<Answer>();
     using Flags = std::map<std::string, std::string>;
@@ -505,14 +506,21 @@ CMainFrame::jobHistoryFlags(const std::vector<std::string>& files, const RecordS
         [files, settings](RecordLibrary& library) {
             return std::optional<Flags>(historyFlags(library, files, settings));
         },
-        [answer](std::optional<Flags> flags, const std::string&) {
-            if (flags) answer->flags = std::move(*flags);
+        [answer](std::optional<Flags> flags, const std::string& why) {
+            if (flags)
+                answer->flags = std::move(*flags);
+            else
+                answer->error = why.empty() ? "the record library did not answer" : why;
             answer->in = true;
         });
     QElapsedTimer waited;
     waited.start();
     while (!answer->in && !aborted() && waited.elapsed() < AppLibrary::kNotAnsweringMs * 3)
         QThread::msleep(20);
+    if (!answer->in && !aborted())
+        error = "the record library " + app_.library().name() + " is not answering";
+    else
+        error = answer->error;
     return answer->flags;
 }
 

@@ -92,10 +92,11 @@ class CMainFrame : public QMainWindow {
     librarySearch();
     // The job report's history flags of the files, by file, from the record library's
     // thread; waited for while aborted() (which keeps the window alive) says no, and no
-    // longer than a library that does not answer is given.
+    // longer than a library that does not answer is given. error: why there are none.
     std::map<std::string, std::string> jobHistoryFlags(const std::vector<std::string>& files,
                                                        const RecordSettings& settings,
-                                                       const std::function<bool()>& aborted);
+                                                       const std::function<bool()>& aborted,
+                                                       std::string& error);
     // The commands the window carries out itself.
     void registerCommands();
     void addItems(QWidget* menu, const std::vector<MenuItem>& items);

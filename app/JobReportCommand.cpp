@@ -74,9 +74,10 @@ JobReportSummary RunJobReport(JobReportContext& context, CAppInfo& appInfo, QWid
         return progress.wasCanceled();
     };
     std::map<std::string, std::string> flags;
+    std::string flagsError;
     if (context.historyFlags) {
         progress.setLabelText(QStringLiteral("Reading the CTs' histories…"));
-        flags = context.historyFlags(files, options.recordSettings, control.aborted);
+        flags = context.historyFlags(files, options.recordSettings, control.aborted, flagsError);
         options.historyFlag = [&flags](const luTest&, const std::string& file) {
             const auto it = flags.find(file);
             return it == flags.end() ? std::string() : it->second;
@@ -112,6 +113,8 @@ JobReportSummary RunJobReport(JobReportContext& context, CAppInfo& appInfo, QWid
                (r.included == 1 ? " record" : " records") + " was written to " + *pdf + ".";
     else
         text = r.message + ".";
+    // An empty History column is no clean bill when the library was not asked.
+    if (r.written && !flagsError.empty()) text += "\nNo history flags: " + flagsError;
     if (!r.failures.empty()) {
         text += "\nLeft out:";
         for (const JobRecordFailure& f : r.failures)

@@ -37,10 +37,10 @@ struct JobReportContext {
     std::function<std::optional<Assessment>(const luTest& record)> assessRecord;
     // The history flags of the files ("investigate", "watch"; app/HistoryFlag.h) by file,
     // from the record library; asked before the report is made, while aborted() is polled.
-    // Unset: no flags.
-    std::function<std::map<std::string, std::string>(const std::vector<std::string>& files,
-                                                     const RecordSettings& settings,
-                                                     const std::function<bool()>& aborted)>
+    // When the library could not give them, error says why. Unset: no flags.
+    std::function<std::map<std::string, std::string>(
+        const std::vector<std::string>& files, const RecordSettings& settings,
+        const std::function<bool()>& aborted, std::string& error)>
         historyFlags;
 };
 

@@ -453,7 +453,7 @@ TEST_F(OpenFileDlgTest, JobReportWritesOnePdfAndNamesTheRecordsLeftOut) {
     // The history flags are asked for every chosen file before the report is made.
     std::vector<std::string> asked;
     context.historyFlags = [&](const std::vector<std::string>& files, const RecordSettings&,
-                               const std::function<bool()>&) {
+                               const std::function<bool()>&, std::string&) {
         asked = files;
         return std::map<std::string, std::string>{{dir.file("T2.tst-lumo"), "investigate"}};
     };
@@ -477,6 +477,33 @@ TEST_F(OpenFileDlgTest, JobReportWritesOnePdfAndNamesTheRecordsLeftOut) {
     EXPECT_EQ(ui.messages.back().text,
               "The job report of 1 record was written to " + dir.file("job.pdf") +
                   ".\nLeft out:\nT1.tst-lumo: cannot be read: No such file or directory");
+}
+
+// A library that cannot give the history flags leaves the column empty, and the closing
+// message says so and why: an empty column is no clean bill.
+TEST_F(OpenFileDlgTest, JobReportSaysWhenTheLibraryGaveNoHistoryFlags) {
+    ASSERT_TRUE(test::writeRecord(dir.file("T1.tst-lumo"), 0x01, 0x01, 0x26, 0, 0, 0));
+    chooseEveryRecord("Job Report");
+    JobReportContext context{
+        store,
+        dialogs,
+        {},
+        [] { return std::optional<std::string>(""); },
+        [&](const std::string&) { return std::optional<std::string>(dir.file("job.pdf")); },
+        LUMO_BIN_DIR,
+        {}};
+    context.historyFlags = [](const std::vector<std::string>&, const RecordSettings&,
+                              const std::function<bool()>&, std::string& error) {
+        error = "the record library postgresql://lumo@dbserver/lumo cannot be reached";
+        return std::map<std::string, std::string>{};
+    };
+    const JobReportSummary s = RunJobReport(context, info, nullptr);
+    EXPECT_TRUE(s.written);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text,
+              "The job report of 1 record was written to " + dir.file("job.pdf") +
+                  ".\nNo history flags: the record library postgresql://lumo@dbserver/lumo "
+                  "cannot be reached");
 }
 
 TEST_F(OpenFileDlgTest, ExportTestsWritesOneFilePerSelectedRecord) {
