@@ -24,11 +24,20 @@ std::string trimmed(const std::string& s) {
     return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// Each text once, in the order met; empty ones left out.
+// Each text once, as first spelled, in the order met; empty ones left out. Texts that
+// differ only in the case of their letters ("Substation 12", "SUBSTATION 12") are one.
 std::string eachOnce(std::vector<std::string> texts, bool natural) {
+    const auto sameText = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
     std::vector<std::string> seen;
     for (std::string& t : texts)
-        if (!t.empty() && std::find(seen.begin(), seen.end(), t) == seen.end())
+        if (!t.empty() && std::none_of(seen.begin(), seen.end(),
+                                       [&](const std::string& s) { return sameText(s, t); }))
             seen.push_back(std::move(t));
     if (natural)
         std::stable_sort(seen.begin(), seen.end(), [](const std::string& a, const std::string& b) {

@@ -180,7 +180,9 @@ TEST(JobReportCover, DatesOperatorsStationsAndTestSetFromEveryRecord) {
     luTest b = record(0x12, 0x30, 0x25, "M. Lindqvist", "Substation 2");
     luTest c = record(0x01, 0x01, 0x26, "J. Ortega ", "Substation 12");
     c.hasPlan = 1, c.plan.nPlanType = 2;
-    const JobCover cover = jobReportCover({&a, &b, &c});
+    // The same station and operator typed in capitals: named once, as first met.
+    luTest d = record(0x01, 0x01, 0x26, "J. ORTEGA", "SUBSTATION 12");
+    const JobCover cover = jobReportCover({&a, &b, &c, &d});
     EXPECT_EQ(cover.testDates, "12/30/25 \x96 01/02/26");
     EXPECT_EQ(cover.operators, "J. Ortega, M. Lindqvist");
     EXPECT_EQ(cover.stations, "Substation 2, Substation 12");
@@ -193,7 +195,7 @@ TEST(JobReportCompany, EachCompanyOnceInTheOrderMet) {
     luTest a, b, c, blank;
     a.company = "Northfield Utility  ";
     b.company = "Eastgate Power";
-    c.company = "Northfield Utility";
+    c.company = "NORTHFIELD UTILITY";
     EXPECT_EQ(jobReportCompany({&a, &blank, &b, &c}), "Northfield Utility, Eastgate Power");
     EXPECT_EQ(jobReportCompany({&blank}), "");
 }
