@@ -98,6 +98,7 @@ std::optional<BurdenRequest> ratedBurden(const CtClass& cls, double isn) {
                              kRelayingBurdenPf,
                              cformat("%g V / (20 \u00d7 %g A)", cls.voltage, isn)};
     case CtClassKind::P:
+    case CtClassKind::Measuring:
         return BurdenRequest{BurdenRequest::Unit::VoltAmperes, cls.va,
                              ratedBurdenPowerFactor(cls.va), cformat("%g VA", cls.va)};
     case CtClassKind::Metering:

@@ -3,6 +3,7 @@
 #include "core/CFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace lumo {
@@ -15,6 +16,30 @@ constexpr double kRelayingTopPercent = 2000;
 constexpr double kMeteringLowPercent = 10;
 // IEC 61869-2 Table 205: at rated current, 5P holds 1 % and 60 minutes, 10P 3 %.
 constexpr double kRatio5P = 1, kPhase5P = 60, kRatio10P = 3;
+
+// IEC 61869-2 Tables 201 (0.1 ... 1 at 5, 20, 100 and 120 %), 202 (0.2S, 0.5S at 1, 5, 20, 100
+// and 120 %) and 203 (3 and 5 at 50 and 120 %): ratio error in percent, phase in minutes.
+struct MeasuringRow {
+    double cls;
+    bool s;
+    std::array<double, 5> percents, ratio, phase; // 0 ends a row's currents
+};
+constexpr std::array<MeasuringRow, 8> kMeasuringTable = {{
+    {0.1, false, {5, 20, 100, 120, 0}, {0.4, 0.2, 0.1, 0.1, 0}, {15, 8, 5, 5, 0}},
+    {0.2, false, {5, 20, 100, 120, 0}, {0.75, 0.35, 0.2, 0.2, 0}, {30, 15, 10, 10, 0}},
+    {0.5, false, {5, 20, 100, 120, 0}, {1.5, 0.75, 0.5, 0.5, 0}, {90, 45, 30, 30, 0}},
+    {1, false, {5, 20, 100, 120, 0}, {3, 1.5, 1, 1, 0}, {180, 90, 60, 60, 0}},
+    {0.2, true, {1, 5, 20, 100, 120}, {0.75, 0.35, 0.2, 0.2, 0.2}, {30, 15, 10, 10, 10}},
+    {0.5, true, {1, 5, 20, 100, 120}, {1.5, 0.75, 0.5, 0.5, 0.5}, {90, 45, 30, 30, 30}},
+    {3, false, {50, 100, 120, 0, 0}, {3, 3, 3, 0, 0}, {0, 0, 0, 0, 0}},
+    {5, false, {50, 100, 120, 0, 0}, {5, 5, 5, 0, 0}, {0, 0, 0, 0, 0}},
+}};
+
+const MeasuringRow* measuringRow(const CtClass& cls) {
+    for (const MeasuringRow& r : kMeasuringTable)
+        if (std::fabs(r.cls - cls.accuracyPercent) < 1e-9 && r.s == cls.extendedRange) return &r;
+    return nullptr;
+}
 
 bool near(double a, double b) {
     return std::fabs(a - b) < 1e-9 * std::max(1.0, std::fabs(b));
@@ -59,6 +84,11 @@ std::vector<double> accuracyPercents(const CtClass& cls) {
     case CtClassKind::Metering:
         p.push_back(kMeteringLowPercent);
         break;
+    case CtClassKind::Measuring:
+        if (const MeasuringRow* r = measuringRow(cls))
+            for (const double pc : r->percents)
+                if (pc > 0) p.push_back(pc);
+        break;
     case CtClassKind::PX:
     case CtClassKind::X:
         break;
@@ -89,6 +119,14 @@ PointLimit pointLimit(const CtClass& cls, double percent) {
             L.ieeeMetering = cls.accuracyPercent;
         else if (near(percent, kMeteringLowPercent))
             L.ieeeMetering = 2 * cls.accuracyPercent;
+        break;
+    case CtClassKind::Measuring:
+        if (const MeasuringRow* r = measuringRow(cls))
+            for (std::size_t i = 0; i < r->percents.size(); ++i)
+                if (r->percents[i] > 0 && near(percent, r->percents[i])) {
+                    L.ratioPercent = r->ratio[i];
+                    if (r->phase[i] > 0) L.phaseMinutes = r->phase[i];
+                }
         break;
     case CtClassKind::PX:
     case CtClassKind::X:

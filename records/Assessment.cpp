@@ -1,6 +1,7 @@
 #include "records/Assessment.h"
 
 #include "core/CFormat.h"
+#include "records/Accuracy.h"
 #include "records/Burden.h"
 #include "records/DerivedFigures.h"
 #include "records/TapNames.h"
@@ -511,6 +512,35 @@ CheckOutcome meteringCheck(const TapInputs& in, const CtClass& cls) {
     return c;
 }
 
+// An IEC measuring class is judged on its errors at the rated burden (records/Accuracy.h): every
+// current with a limit PASS, one FAIL fails it, and a range that straddles a limit leaves it
+// open.
+CheckOutcome measuringCheck(const TapInputs& in, const TapAccuracy* acc) {
+    CheckOutcome c{std::string(kCheckClass), CheckResult::Inconclusive, {}, {}};
+    c.figures = {figure("Zb", acc ? std::optional(acc->burden.ohms) : std::nullopt),
+                 figure("pf", acc ? std::optional(acc->burden.pf) : std::nullopt),
+                 figure("Rct", in.rct)};
+    if (!acc || !acc->problem.empty()) {
+        c.reason = acc ? acc->problem : "no accuracy figures";
+        return c;
+    }
+    Parts parts;
+    for (const AccuracyPoint& p : acc->points) {
+        const std::string at = cformat("at %g %%", p.percent);
+        if (p.result == CheckResult::Fail)
+            parts.add(CheckResult::Fail, "outside the class " + at);
+        else if (p.result == CheckResult::Inconclusive)
+            parts.add(CheckResult::Inconclusive, p.reason + " " + at,
+                      p.beyondCurve ? cformat("run the excitation test up to %.4g V or above", p.e)
+                                    : "measure the errors by current injection");
+        else if (p.result == CheckResult::Pass)
+            parts.add(CheckResult::Pass, "within the class " + at);
+    }
+    parts.into(c);
+    applyRctUnknown(c.result, c.reason, c.remedy, in.rctMissing);
+    return c;
+}
+
 std::string tapLabel(const TapAssessment& tap) {
     return tap.tap.empty() ? cformat("test %d", tap.test) : tap.tap;
 }
@@ -606,6 +636,10 @@ Assessment assess(const luTest& record, const CtRating& rating,
                                                           : noKnees;
     };
     const FullWinding full = findFullWinding(record, count, rating);
+    // A measuring class is judged on the errors at its rated burden.
+    const AccuracyReport accuracy = rating.ctClass.kind == CtClassKind::Measuring
+                                        ? computeAccuracy(record, rating, {})
+                                        : AccuracyReport{};
     if (full.k) {
         a.fullTap = full.tap;
         a.fullPrimary = full.primary;
@@ -672,6 +706,12 @@ Assessment assess(const luTest& record, const CtRating& rating,
             break;
         case CtClassKind::Metering:
             tap.checks.push_back(meteringCheck(in, cls));
+            break;
+        case CtClassKind::Measuring:
+            tap.checks.push_back(
+                measuringCheck(in, static_cast<std::size_t>(i) < accuracy.taps.size()
+                                       ? &accuracy.taps[static_cast<std::size_t>(i)]
+                                       : nullptr));
             break;
         }
         a.taps.push_back(std::move(tap));

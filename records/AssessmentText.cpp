@@ -395,6 +395,15 @@ std::string formatCheckLine(const Assessment& assessment, const TapAssessment& t
         return pxLine(assessment, tap, check);
     case CtClassKind::Metering:
         return meteringLine(assessment, tap, check);
+    case CtClassKind::Measuring: {
+        const auto zb = check.value("Zb"), pf = check.value("pf");
+        if (!zb || !pf) break;
+        return assessment.ctClass.text + " at " + tapLabel(tap) + nameplateAndRct(tap, check) +
+               ": errors at Zb = " + num(*zb) + " ohm, pf " + num(*pf) +
+               " over the core's loss angle, each current against its limit (the Accuracy "
+               "page)" +
+               ending(check);
+    }
     }
     return assessment.ctClass.text + " at " + tapLabel(tap) + ending(check);
 }

@@ -58,10 +58,13 @@ bool isTapName(std::string_view name) {
 
 constexpr const char* kClassForms =
     "C400, K400, T200, 5P20 15VA, 10P10 30VA, PX Ek=400 Ie=0.05 Rct=0.6, X Vk=400 Ie=0.05 "
-    "Rct=0.6 or 0.3B0.5";
+    "Rct=0.6, 0.2S 15VA or 0.3B0.5";
 
 // The IEEE metering classes, in percent; "0.15S" is 0.15 over an extended range.
 constexpr std::array<std::string_view, 5> kMeteringClasses = {"0.15", "0.15S", "0.3", "0.6", "1.2"};
+// The IEC measuring classes; an S class keeps its limits down to 1 % of rated current.
+constexpr std::array<std::string_view, 8> kMeasuringClasses = {"0.1",  "0.2", "0.2S", "0.5",
+                                                               "0.5S", "1",   "3",    "5"};
 
 class ClassReader {
   public:
@@ -80,7 +83,10 @@ class ClassReader {
         if (const auto p = first.find('P');
             p != std::string::npos && p > 0 && first.find_first_not_of("0123456789") == p)
             return readProtective(w, first, p);
-        if (first[0] >= '0' && first[0] <= '9') return readMetering();
+        if (first[0] >= '0' && first[0] <= '9') {
+            if (up_.find_first_of("BE") == std::string::npos) return readMeasuring(w, first);
+            return readMetering();
+        }
         return refuse("not a class this assessment knows; write one such as " +
                       std::string(kClassForms));
     }
@@ -157,6 +163,30 @@ class ClassReader {
         c.ek = *ek;
         c.ie = *ie;
         c.ratedRct = rct;
+        return accept(c);
+    }
+
+    CtClassParse readMeasuring(const std::vector<std::string_view>& w,
+                               const std::string& first) const {
+        bool known = false;
+        for (const auto k : kMeasuringClasses)
+            known = known || k == first;
+        if (!known)
+            return refuse("an IEC measuring class is 0.1, 0.2, 0.2S, 0.5, 0.5S, 1, 3 or 5 with its "
+                          "rated burden (as in 0.2S 15VA); an IEEE metering class names its burden "
+                          "(as in 0.3B0.5)");
+        std::string burden;
+        for (std::size_t i = 1; i < w.size(); ++i)
+            burden += upper(w[i]);
+        if (burden.size() < 3 || burden.compare(burden.size() - 2, 2, "VA") != 0)
+            return refuse("the rated burden in VA is missing (as in 0.2S 15VA)");
+        const auto va = positiveNumber(std::string_view(burden).substr(0, burden.size() - 2));
+        if (!va || w.size() > 3) return refuse("the rated burden must be a positive number of VA");
+        CtClass c;
+        c.kind = CtClassKind::Measuring;
+        c.accuracyPercent = *parseRatingNumber(std::string_view(first).substr(0, first.find('S')));
+        c.extendedRange = first.back() == 'S';
+        c.va = *va;
         return accept(c);
     }
 

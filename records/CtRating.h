@@ -15,13 +15,14 @@
 namespace lumo {
 
 enum class CtClassKind {
-    C,       // IEEE relaying class, performance calculated: "C400"
-    K,       // as C, with a knee-point requirement: "K400"
-    T,       // IEEE relaying class, performance by test only: "T200"
-    P,       // IEC protective class: "5P20 15VA", "10P10 30VA"
-    PX,      // IEC class PX: "PX Ek=400 Ie=0.05 Rct=0.6"
-    X,       // IEEE class X: "X Vk=400 Ie=0.05 Rct=0.6", as PX with the 45 deg knee
-    Metering // IEEE metering class with its standard burden: "0.3B0.5"
+    C,        // IEEE relaying class, performance calculated: "C400"
+    K,        // as C, with a knee-point requirement: "K400"
+    T,        // IEEE relaying class, performance by test only: "T200"
+    P,        // IEC protective class: "5P20 15VA", "10P10 30VA"
+    PX,       // IEC class PX: "PX Ek=400 Ie=0.05 Rct=0.6"
+    X,        // IEEE class X: "X Vk=400 Ie=0.05 Rct=0.6", as PX with the 45 deg knee
+    Metering, // IEEE metering class with its standard burden: "0.3B0.5"
+    Measuring // IEC measuring class with its rated burden: "0.2S 15VA", "0.5 10VA", "3 5VA"
 };
 
 // An accuracy class read from its text. Only the fields of its kind are set.
@@ -33,13 +34,14 @@ struct CtClass {
 
     int compositePercent = 0; // P: 5 or 10, the composite error limit at ALF x Isn
     double alf = 0;           // P: accuracy limit factor
-    double va = 0;            // P: rated burden, volt-amperes
+    double va = 0;            // P, Measuring: rated burden, volt-amperes
 
     double ek = 0;                  // PX: rated knee-point e.m.f.; X: rated knee voltage Vk
     double ie = 0;                  // PX, X: highest exciting current at Ek (Vk)
     std::optional<double> ratedRct; // PX, X: rated secondary winding resistance, when given
 
-    double accuracyPercent = 0; // Metering: 0.15, 0.3, 0.6 or 1.2
+    double accuracyPercent = 0; // Metering: 0.15, 0.3, 0.6 or 1.2; Measuring: 0.1 ... 5
+    bool extendedRange = false; // Measuring: an S class (0.2S, 0.5S), limits down to 1 %
     std::string burden;         // Metering: the burden's name as written, "B0.5"
     double burdenOhms = 0;      // Metering: the burden's impedance Zb
 };
@@ -53,8 +55,9 @@ struct CtClassParse {
 // Reads a class text. Letters may be in either case and the text is trimmed; forms:
 // "C400" "K400" "T200" (a positive voltage), "5P20 15VA" "10P10 30VA" (5 or 10, a positive
 // ALF, a positive VA, "VA" may stand apart), "PX Ek=400 Ie=0.05 [Rct=0.6]" (keys in any
-// order), "X Vk=400 Ie=0.05 [Rct=0.6]" (the same, IEEE's), "0.3B0.5" (class 0.15, 0.15S, 0.3, 0.6
-// or 1.2; burden B or E with its impedance in ohms, "0.3 B-0.5" also reads). Anything else is
+// order), "X Vk=400 Ie=0.05 [Rct=0.6]" (the same, IEEE's), "0.2S 15VA" (IEC measuring class
+// 0.1, 0.2, 0.2S, 0.5, 0.5S, 1, 3 or 5 with its rated burden), "0.3B0.5" (class 0.15, 0.15S, 0.3,
+// 0.6 or 1.2; burden B or E with its impedance in ohms, "0.3 B-0.5" also reads). Anything else is
 // refused.
 CtClassParse parseCtClass(std::string_view text);
 

@@ -940,3 +940,29 @@ TEST(XClass, KneeExcitingCurrentAndRctWithoutARatioPart) {
 
 } // namespace
 } // namespace lumo
+
+namespace lumo {
+namespace {
+
+// An IEC measuring class is judged on the accuracy table at its rated burden: 0.5 10VA on 500/5
+// (0.4 ohm at pf 0.8), Rct 0: a core with Ie / Is = 0.05 % passes at every current with a
+// limit; one with 5 % fails.
+TEST(MeasuringClass, JudgedOnTheErrorsAtItsRatedBurden) {
+    for (const auto& [c, want] :
+         {std::pair{0.0025, CheckResult::Pass}, std::pair{0.25, CheckResult::Fail}}) {
+        SCOPED_TRACE(c);
+        TestResult t =
+            tapTest("X1-X5", 500, {{0.01, 0.01 * c}, {0.1, 0.1 * c}, {1, c}, {10, 10 * c}});
+        t.fTestRatio = 100;
+        const Assessment a = assess(recordOf({t}), ratingOf("0.5 10VA", {{"X1-X5", 0}}));
+        const CheckOutcome& check = checkOf(a, 1, kCheckClass);
+        EXPECT_EQ(check.result, want) << check.reason;
+        EXPECT_DOUBLE_EQ(*check.value("Zb"), 0.4);
+        EXPECT_NE(lineOf(a, 1, kCheckClass).find("errors at Zb = 0.4 ohm, pf 0.8"),
+                  std::string::npos)
+            << lineOf(a, 1, kCheckClass);
+    }
+}
+
+} // namespace
+} // namespace lumo

@@ -23,6 +23,9 @@ TEST(ParseCtClass, ReadsEveryForm) {
         {"X Vk=400 Ie=0.05 Rct=0.6", CtClassKind::X, 400, 0.05, 0.6},
         {"x ie=0.1 vk=250", CtClassKind::X, 250, 0.1, 0},
         {"0.3B0.5", CtClassKind::Metering, 0.3, 0.5, 0},
+        {"0.2S 15VA", CtClassKind::Measuring, 0.2, 1, 15},
+        {"0.5 10 va", CtClassKind::Measuring, 0.5, 0, 10},
+        {"5 2.5VA", CtClassKind::Measuring, 5, 0, 2.5},
         {"0.3 B-0.5", CtClassKind::Metering, 0.3, 0.5, 0},
         {"0.15SB0.2", CtClassKind::Metering, 0.15, 0.2, 0},
         {"1.2E0.04", CtClassKind::Metering, 1.2, 0.04, 0},
@@ -52,6 +55,11 @@ TEST(ParseCtClass, ReadsEveryForm) {
         case CtClassKind::Metering:
             EXPECT_EQ(k.accuracyPercent, c.a) << c.text;
             EXPECT_EQ(k.burdenOhms, c.b) << c.text;
+            break;
+        case CtClassKind::Measuring:
+            EXPECT_EQ(k.accuracyPercent, c.a) << c.text;
+            EXPECT_EQ(k.extendedRange, c.b == 1) << c.text;
+            EXPECT_EQ(k.va, c.c) << c.text;
             break;
         }
     }
@@ -88,6 +96,8 @@ TEST(ParseCtClass, RefusesAnythingElseNamingTheText) {
         {"X Ek=400 Ie=0.05", "\"Ek=400\" is not one of Vk=, Ie=, Rct="},
         {"X Vk=400", "Ie= (the exciting current limit at Vk in amps) is missing"},
         {"X Ie=0.05", "Vk= (the rated knee-point voltage in volts) is missing"},
+        {"0.4 10VA", "an IEC measuring class is 0.1, 0.2, 0.2S, 0.5, 0.5S, 1, 3 or 5"},
+        {"0.2S", "the rated burden in VA is missing (as in 0.2S 15VA)"},
         {"0.5B0.5", "0.15, 0.15S, 0.3, 0.6 or 1.2"},
         {"0.3", "names its burden"},
         {"0.3B", "positive impedance"},
