@@ -268,9 +268,23 @@ void placeByFit(const LogLogCurve& curve, const Resolution& r, double ieee30, St
         place(k.ieee30, fit.tangentVolts(ieee30, low, high));
         place(k.iec1050, fit.iecVolts(low, high));
     };
-    if (const std::optional<PowerSeriesFit> series = fitPowerSeries(volts, amps, tolerance))
+    // Where both pass, the one that explains the points better for the figures it takes: its
+    // squared misses in units of the points' tolerances, plus two for each figure.
+    const auto cost = [&](const auto& fit, std::size_t figures) {
+        double sum = 2.0 * static_cast<double>(figures);
+        for (std::size_t j = 0; j < volts.size(); ++j) {
+            const double miss = (fit.amps(volts[j]) / amps[j] - 1) / tolerance[j];
+            sum += miss * miss;
+        }
+        return sum;
+    };
+    const std::optional<PowerSeriesFit> series = fitPowerSeries(volts, amps, tolerance);
+    const std::optional<PowerSumFit> sum = fitPowerSum(volts, amps, tolerance);
+    // A term of the series is a weight and the power it sits at.
+    if (series &&
+        (!sum || cost(*series, 2 * series->terms.size()) < cost(*sum, sum->c > 0 ? 5 : 4)))
         placeAll(*series);
-    else if (const std::optional<PowerSumFit> sum = fitPowerSum(volts, amps, tolerance))
+    else if (sum)
         placeAll(*sum);
 }
 

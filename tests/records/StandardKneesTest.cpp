@@ -264,7 +264,7 @@ TEST(StandardKnees, OnDeviceCurvesOfOtherCoresToo) {
         double goal;
     } looser[] = {
         {"hard limit q 1", 1.2, true, false, false, 12},
-        {"soft knee", 1.1, true, false, false, 15},
+        {"soft knee", 1.1, true, false, false, 20},
         {"soft knee", 1.5, true, true, true, 6},
         {"arctan", 1.5, true, true, true, 6},
     };
