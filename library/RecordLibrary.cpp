@@ -1,6 +1,7 @@
 #include "library/RecordLibrary.h"
 
 #include "core/CFormat.h"
+#include "core/LoginName.h"
 #include "library/DriverMessages.h"
 #include "library/EngineTraits.h"
 #include "library/LibrarySchema.h"
@@ -49,7 +50,8 @@ std::string trimmedText(const std::string& s) {
 }
 
 RecordLibrary::RecordLibrary(LibraryLocation where, std::string host)
-    : where_(std::move(where)), host_(host.empty() ? localHostName() : std::move(host)),
+    : user(loginName()), where_(std::move(where)),
+      host_(host.empty() ? localHostName() : std::move(host)),
       connection_(QStringLiteral("lumo-library-%1").arg(++connectionCounter)) {
     if (where_.engine == LibraryEngine::PostgreSQL)
         deadline_ = std::make_unique<StatementDeadline>(where_.statementTimeout);
@@ -300,9 +302,11 @@ std::optional<RecordLibrary::AddOutcome> RecordLibrary::putRecord(const std::str
     place.addBindValue(qs(path));
     if (!place.exec()) return failed(place);
     std::optional<qlonglong> previous;
+    std::string previousHash;
     if (place.next()) {
         previous = place.value(0).toLongLong();
-        if (us(place.value(1)) == hash) {
+        previousHash = us(place.value(1));
+        if (previousHash == hash) {
             // Touched but not changed.
             Statement touch(db);
             touch.prepare(
@@ -382,19 +386,51 @@ std::optional<RecordLibrary::AddOutcome> RecordLibrary::putRecord(const std::str
     keep.addBindValue(recordId);
     if (!keep.exec()) return failed(keep);
 
-    if (!previous) return inserted ? AddOutcome::Added : AddOutcome::Unchanged;
-    // The file was edited: the record it held before goes when no place keeps it any more.
-    for (const char* sql :
-         {"DELETE FROM tests WHERE record_id = ? AND NOT EXISTS (SELECT 1 FROM locations l "
-          "WHERE l.record_id = tests.record_id)",
-          "DELETE FROM records WHERE id = ? AND NOT EXISTS (SELECT 1 FROM locations l WHERE "
-          "l.record_id = records.id)"}) {
-        Statement gone(db);
-        gone.prepare(sql);
-        gone.addBindValue(*previous);
-        if (!gone.exec()) return failed(gone);
+    // A record whose content came back to one of its earlier versions is the latest again.
+    Statement latest(db);
+    latest.prepare("UPDATE records SET superseded = 0 WHERE id = ? AND superseded <> 0");
+    latest.addBindValue(recordId);
+    if (!latest.exec()) return failed(latest);
+
+    // Every content a place held is a version of its record. A place kept before versions
+    // were has its first content's version told without its time.
+    if (previous) {
+        Statement known(db);
+        known.prepare("SELECT 1 FROM record_versions WHERE host = ? AND path = ?");
+        known.addBindValue(qs(host_));
+        known.addBindValue(qs(path));
+        if (!known.exec()) return failed(known);
+        const bool kept = known.next();
+        known.finish();
+        if (!kept && !putVersion(path, *previous, previousHash, "", "")) return std::nullopt;
     }
+    if (!putVersion(path, recordId, hash, utcTimeText(std::time(nullptr)), user))
+        return std::nullopt;
+
+    if (!previous) return inserted ? AddOutcome::Added : AddOutcome::Unchanged;
+    // The file was edited: the record it held before stays as an earlier version, out of the
+    // searches, when no place keeps it any more.
+    Statement older(db);
+    older.prepare("UPDATE records SET superseded = 1 WHERE id = ? AND NOT EXISTS (SELECT 1 FROM "
+                  "locations l WHERE l.record_id = records.id)");
+    older.addBindValue(*previous);
+    if (!older.exec()) return failed(older);
     return AddOutcome::Updated;
+}
+
+bool RecordLibrary::putVersion(const std::string& path, long long recordId, const std::string& hash,
+                               const std::string& time, const std::string& who) {
+    Statement q(database());
+    q.prepare("INSERT INTO record_versions (host, path, record_id, hash, changed_at, changed_by, "
+              "changes) VALUES (?, ?, ?, ?, ?, ?, '')");
+    q.addBindValue(qs(host_));
+    q.addBindValue(qs(path));
+    q.addBindValue(static_cast<qlonglong>(recordId));
+    q.addBindValue(qs(hash));
+    q.addBindValue(qs(time));
+    q.addBindValue(qs(who));
+    if (!q.exec()) return failStatement("cannot be written", q.lastError());
+    return true;
 }
 
 std::optional<std::vector<std::string>>
@@ -419,11 +455,21 @@ RecordLibrary::prune(const std::function<bool(const std::string& path)>& forget)
         q.addBindValue(qs(host_));
         q.addBindValue(qs(path));
         if (!q.exec()) return failed(q);
+        // A file gone goes with its versions.
+        Statement v(db);
+        v.prepare("DELETE FROM record_versions WHERE host = ? AND path = ?");
+        v.addBindValue(qs(host_));
+        v.addBindValue(qs(path));
+        if (!v.exec()) return failed(v);
     }
-    for (const char* sql : {"DELETE FROM tests WHERE NOT EXISTS (SELECT 1 FROM locations l "
-                            "WHERE l.record_id = tests.record_id)",
-                            "DELETE FROM records WHERE NOT EXISTS (SELECT 1 FROM locations l "
-                            "WHERE l.record_id = records.id)"}) {
+    // An earlier version of a file still kept stays.
+    for (const char* sql :
+         {"DELETE FROM tests WHERE NOT EXISTS (SELECT 1 FROM locations l WHERE l.record_id = "
+          "tests.record_id) AND NOT EXISTS (SELECT 1 FROM record_versions v WHERE v.record_id = "
+          "tests.record_id)",
+          "DELETE FROM records WHERE NOT EXISTS (SELECT 1 FROM locations l WHERE l.record_id = "
+          "records.id) AND NOT EXISTS (SELECT 1 FROM record_versions v WHERE v.record_id = "
+          "records.id)"}) {
         Statement q(db);
         if (!q.exec(sql)) return failed(q);
     }
@@ -468,7 +514,8 @@ const char* const kFoundColumns = ", r.testdate, r.company, r.station, r.circuit
 
 std::optional<std::vector<FoundRecord>> RecordLibrary::find(const FindFilter& filter) {
     const StatementDeadline::Scope scope(deadline());
-    std::string sql = "SELECT " + pathOfRecordSql() + kFoundColumns + " FROM records r WHERE 1 = 1";
+    std::string sql =
+        "SELECT " + pathOfRecordSql() + kFoundColumns + " FROM records r WHERE r.superseded = 0";
     std::vector<QVariant> binds{qs(host_), qs(host_)};
     // A CT's serial number and manufacturer are searched by their keys, the other texts with
     // their case folded: one rule for every letter the records can hold.
@@ -526,7 +573,8 @@ std::optional<std::vector<HistoryRecord>> RecordLibrary::history(const std::stri
     // Undated records go last: the first record is the CT's reference.
     q.prepare(qs("SELECT " + pathOfRecordSql() + kFoundColumns +
                  ", r.kneetype, r.id, r.hash FROM records r WHERE r.manufacturer_key = ? AND "
-                 "r.serial_key = ? ORDER BY CASE WHEN r.testdate = '' THEN 1 ELSE 0 END, "
+                 "r.serial_key = ? AND r.superseded = 0 ORDER BY CASE WHEN r.testdate = '' THEN 1 "
+                 "ELSE 0 END, "
                  "r.testdate, r.testdatetime, r.id"));
     q.addBindValue(qs(host_));
     q.addBindValue(qs(host_));
@@ -548,10 +596,12 @@ std::optional<std::vector<HistoryRecord>> RecordLibrary::history(const std::stri
     }
     Statement t(db);
     t.setForwardOnly(true);
-    t.prepare("SELECT t.record_id, t.test, t.tap, t.nameplatenum, t.nameplateden, t.ratio, "
-              "t.ratioerror, t.phase, t.knee10v, t.knee10a, t.knee30v, t.knee30a, t.knee45v, "
-              "t.knee45a, t.curve FROM tests t JOIN records r ON r.id = t.record_id WHERE "
-              "r.manufacturer_key = ? AND r.serial_key = ? ORDER BY t.record_id, t.test");
+    t.prepare(
+        "SELECT t.record_id, t.test, t.tap, t.nameplatenum, t.nameplateden, t.ratio, "
+        "t.ratioerror, t.phase, t.knee10v, t.knee10a, t.knee30v, t.knee30a, t.knee45v, "
+        "t.knee45a, t.curve FROM tests t JOIN records r ON r.id = t.record_id WHERE "
+        "r.manufacturer_key = ? AND r.serial_key = ? AND r.superseded = 0 ORDER BY t.record_id, "
+        "t.test");
     t.addBindValue(qs(ctKey(manufacturer)));
     t.addBindValue(qs(ctKey(serial)));
     if (!t.exec()) {
@@ -580,7 +630,8 @@ std::optional<int> RecordLibrary::recordCount(const std::string& manufacturer,
                                               const std::string& serial) {
     const StatementDeadline::Scope scope(deadline());
     Statement q(database());
-    q.prepare("SELECT COUNT(*) FROM records WHERE manufacturer_key = ? AND serial_key = ?");
+    q.prepare("SELECT COUNT(*) FROM records WHERE manufacturer_key = ? AND serial_key = ? AND "
+              "superseded = 0");
     q.addBindValue(qs(ctKey(manufacturer)));
     q.addBindValue(qs(ctKey(serial)));
     if (!q.exec() || !q.next()) {
@@ -593,7 +644,7 @@ std::optional<int> RecordLibrary::recordCount(const std::string& manufacturer,
 std::optional<bool> RecordLibrary::holdsRecords() {
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.exec("SELECT 1 FROM records LIMIT 1")) {
+    if (!q.exec("SELECT 1 FROM records WHERE superseded = 0 LIMIT 1")) {
         fail("cannot be read", sqlErrorText(q.lastError()));
         return std::nullopt;
     }
@@ -608,7 +659,8 @@ RecordLibrary::possiblySameCts(const std::string& manufacturer, const std::strin
     q.setForwardOnly(true);
     // Only keys of a length one apart can be one character apart.
     q.prepare("SELECT serial_key, MIN(manufacturer), MIN(serialnumber), COUNT(*) FROM records "
-              "WHERE manufacturer_key = ? AND serial_key <> ? AND length(serial_key) BETWEEN ? "
+              "WHERE manufacturer_key = ? AND serial_key <> ? AND superseded = 0 AND "
+              "length(serial_key) BETWEEN ? "
               "AND ? GROUP BY serial_key ORDER BY MIN(serialnumber)");
     const int length = qs(key).toUcs4().size();
     q.addBindValue(qs(ctKey(manufacturer)));

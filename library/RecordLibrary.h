@@ -85,6 +85,8 @@ class RecordLibrary {
 
     const LibraryLocation& location() const { return where_; }
     const std::string& host() const { return host_; }
+    // Who the versions this object adds came from: the login name by default.
+    std::string user;
     // The message of the last failure; it names the library.
     const std::string& error() const { return error_; }
     Failure failure() const { return failure_; }
@@ -131,6 +133,7 @@ class RecordLibrary {
     // The CT ratings and the record versions are kept in tables of their own, on this
     // connection.
     friend class RatingStore;
+    friend class RecordVersions;
     QSqlDatabase database() const;
     // Every failure goes through here: past the statement deadline the message is the
     // server's not answering, whatever the statement was.
@@ -147,6 +150,9 @@ class RecordLibrary {
     // The deadline of the statements of one call (none on SQLite).
     StatementDeadline* deadline() const { return deadline_.get(); }
     std::string pathOfRecordSql() const;
+    // Keeps a version of the record at path (inside putRecord's batch).
+    bool putVersion(const std::string& path, long long recordId, const std::string& hash,
+                    const std::string& time, const std::string& who);
 
     LibraryLocation where_;
     std::string host_;

@@ -35,6 +35,7 @@ void addRatingCommands(CommandSet& commands);          // RatingCommands.cpp
 void addAssessCommand(CommandSet& commands);           // RatingCommands.cpp
 void addAccuracyCommand(CommandSet& commands);         // AccuracyCommand.cpp
 void addLibraryCommands(CommandSet& commands);         // LibraryCommands.cpp
+void addVersionsCommand(CommandSet& commands);         // VersionsCommand.cpp
 
 namespace {
 
@@ -68,6 +69,7 @@ void (*const kCommands[])(CommandSet&) = {
     addAssessCommand,
     addAccuracyCommand,
     addLibraryCommands,
+    addVersionsCommand,
 };
 // clang-format on
 

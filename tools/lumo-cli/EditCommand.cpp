@@ -4,6 +4,7 @@
 
 #include "core/AtomicFile.h"
 #include "execution/EditModel.h"
+#include "records/RecordChanges.h"
 #include "records/luTest.h"
 #include "tools/lumo-cli/CommandSet.h"
 #include "tools/lumo-cli/LibraryUpdate.h"
@@ -27,6 +28,7 @@ ExitStatus runEdit(const EditOptions& o, Io& io) {
     // The same form as the Edit Test dialog, opened without a device.
     EditForm form;
     form.load(record, false);
+    const luTest before = record;
     for (const std::string& setting : o.settings) {
         if (const auto refused = applyEditSetting(record, form, setting)) {
             io.err << "lumo-cli: edit: " << *refused << "\n";
@@ -44,7 +46,7 @@ ExitStatus runEdit(const EditOptions& o, Io& io) {
         io.err << "\n";
         return ExitStatus::Failed;
     }
-    updateLibrary(o.library, target, "edit", io);
+    updateLibrary(o.library, target, "edit", io, recordChanges(before, record));
     return ExitStatus::Done;
 }
 

@@ -3,6 +3,7 @@
 #include "core/TextEncoding.h"
 #include "library/LibraryIndexer.h"
 #include "library/RecordLibrary.h"
+#include "library/RecordVersions.h"
 #include "library/WaitingRecords.h"
 
 #include <filesystem>
@@ -20,7 +21,7 @@ void addLibraryOption(CLI::App& command, std::string& url, const std::string& wh
 }
 
 void updateLibrary(const std::string& url, const std::string& written, const std::string& command,
-                   Io& io) {
+                   Io& io, const std::vector<std::string>& changes) {
     // The list of what waits is read from any folder later: it keeps absolute paths.
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(written, ec);
@@ -59,7 +60,10 @@ void updateLibrary(const std::string& url, const std::string& written, const std
     // Sent, or not a record the library can read: either way nothing is left to send.
     if (waiting && !waiting->remove({path}))
         io.err << "lumo-cli: " << command << ": " << waiting->error() << "\n";
-    if (!s.problems.empty()) notUpdated(s.problems.front().reason);
+    if (!s.problems.empty())
+        notUpdated(s.problems.front().reason);
+    else if (!RecordVersions(library).describeLatest(path, changes))
+        notUpdated(library.error());
 }
 
 } // namespace lumo::cli

@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include <string>
+#include <vector>
 
 namespace lumo::cli {
 
@@ -20,8 +21,8 @@ void addLibraryOption(CLI::App& command, std::string& url,
                       const std::string& what = "the record library the written record goes to");
 
 // Adds the record file at path to the library url names. command names the command in the
-// message ("edit", "device retrieve").
+// message ("edit", "device retrieve"); changes, what an edit changed, go with the new version.
 void updateLibrary(const std::string& url, const std::string& path, const std::string& command,
-                   Io& io);
+                   Io& io, const std::vector<std::string>& changes = {});
 
 } // namespace lumo::cli

@@ -1,0 +1,37 @@
+#pragma once
+// Every version a record had at a place: a file whose content changes is kept as a new
+// version of the same record, the one before kept beside it (left out of searches and
+// histories, which see the latest only). Each version has its content hash, when it came into
+// the library and from whom (the login name), and what an editor changed.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumo {
+
+class RecordLibrary;
+
+struct RecordVersion {
+    int number = 0;   // from 1, oldest first
+    std::string hash; // the content's SHA-256
+    std::string time; // "YYYY-MM-DD HH:MM:SS UTC"; empty for one kept before versions were
+    std::string user; // the login name; empty as time
+    std::vector<std::string> changes; // what the edit that made it changed, when one told
+};
+
+class RecordVersions {
+  public:
+    explicit RecordVersions(RecordLibrary& library) : library_(library) {}
+
+    // The versions of this PC's file at path, oldest first; nullopt on a failure.
+    std::optional<std::vector<RecordVersion>> of(const std::string& path);
+    // Says what the edit changed on the latest version of the file at path, unless it says
+    // already. False on a failure.
+    bool describeLatest(const std::string& path, const std::vector<std::string>& changes);
+
+  private:
+    RecordLibrary& library_;
+};
+
+} // namespace lumo

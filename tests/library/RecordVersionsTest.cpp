@@ -1,0 +1,89 @@
+// Every version of a record kept, on each engine: an edited file is a new version of its
+// record with its time and user, the searches and histories see the latest only, an edit's
+// changes are told, and a file gone goes with its versions.
+
+#include "library/RecordVersions.h"
+#include "library/LibraryIndexer.h"
+#include "library/RecordLibrary.h"
+#include "tests/library/LibraryFixtures.h"
+#include "tests/library/TestLibraries.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordVersionsTest : public ::testing::TestWithParam<LibraryEngine> {
+  protected:
+    void SetUp() override {
+        lib_ = std::make_unique<test::TestLibrary>(GetParam());
+        if (!lib_->ready()) {
+            if (std::getenv("LUMO_TEST_PG_URL")) FAIL() << lib_->skipReason();
+            GTEST_SKIP() << lib_->skipReason();
+        }
+        path_ = (lib_->dir().path() / "a.tst-lumo").string();
+    }
+    // Writes the record and adds it as user; the add's outcome counts.
+    AddSummary put(RecordLibrary& library, const test::RecordSpec& spec, const std::string& user) {
+        EXPECT_TRUE(test::writeRecord(path_, spec));
+        library.user = user;
+        AddOptions options;
+        options.threads = 1;
+        return addToLibrary(library, {path_}, options);
+    }
+    std::unique_ptr<test::TestLibrary> lib_;
+    std::string path_;
+};
+
+TEST_P(RecordVersionsTest, AnEditedFileKeepsEveryVersionAndTheSearchesSeeTheLatest) {
+    RecordLibrary library(lib_->location());
+    ASSERT_TRUE(library.open()) << library.error();
+    EXPECT_EQ(put(library, {.station = "Riverside"}, "alice").added, 1);
+    EXPECT_EQ(put(library, {.station = "Hillside"}, "bob").updated, 1);
+    RecordVersions versions(library);
+    ASSERT_TRUE(versions.describeLatest(path_, {"station: Riverside \u2192 Hillside"}));
+
+    auto kept = versions.of(path_);
+    ASSERT_TRUE(kept) << library.error();
+    ASSERT_EQ(kept->size(), 2u);
+    EXPECT_EQ((*kept)[0].user, "alice");
+    EXPECT_EQ((*kept)[1].user, "bob");
+    EXPECT_NE((*kept)[0].hash, (*kept)[1].hash);
+    EXPECT_FALSE((*kept)[0].time.empty());
+    EXPECT_TRUE((*kept)[0].changes.empty());
+    EXPECT_EQ((*kept)[1].changes, std::vector<std::string>{"station: Riverside \u2192 Hillside"});
+
+    const auto found = library.find({});
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ((*found)[0].station, "Hillside");
+    EXPECT_TRUE(library.find({.station = "riverside"})->empty());
+    EXPECT_EQ(library.history("Voltran", "CT-1001")->size(), 1u);
+    EXPECT_EQ(library.recordCount("Voltran", "CT-1001"), 1);
+
+    // Back to the first content: a third version, the first record the latest again.
+    EXPECT_EQ(put(library, {.station = "Riverside"}, "carol").updated, 1);
+    kept = versions.of(path_);
+    ASSERT_EQ(kept->size(), 3u);
+    EXPECT_EQ((*kept)[2].hash, (*kept)[0].hash);
+    EXPECT_EQ(library.find({})->at(0).station, "Riverside");
+    EXPECT_EQ(library.recordCount("Voltran", "CT-1001"), 1);
+
+    // A prune keeps the earlier versions of a file still there, and forgets those of a file
+    // gone, with the file.
+    ASSERT_TRUE(library.prune([](const std::string&) { return false; })) << library.error();
+    EXPECT_EQ(versions.of(path_)->size(), 3u);
+    ASSERT_TRUE(library.prune([](const std::string&) { return true; })) << library.error();
+    EXPECT_TRUE(versions.of(path_)->empty());
+    EXPECT_EQ(library.holdsRecords(), std::optional<bool>(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordVersionsTest,
+                         ::testing::Values(LibraryEngine::SQLite, LibraryEngine::PostgreSQL),
+                         [](const auto& info) { return test::engineName(info.param); });
+
+} // namespace
+} // namespace lumo

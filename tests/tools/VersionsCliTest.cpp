@@ -1,0 +1,76 @@
+// lumo-cli edit and library versions: an override of a point through edit keeps both
+// versions of the record, each with its time and user, and the second names the point's old
+// and new current and volts; on each engine.
+
+#include "tests/library/TestLibraries.h"
+#include "tests/support/CliRun.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+namespace lumo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+class VersionsCli : public ::testing::TestWithParam<LibraryEngine> {
+  protected:
+    void SetUp() override {
+        lib_ = std::make_unique<test::TestLibrary>(GetParam());
+        if (!lib_->ready()) {
+            if (std::getenv("LUMO_TEST_PG_URL")) FAIL() << lib_->skipReason();
+            GTEST_SKIP() << lib_->skipReason();
+        }
+    }
+    std::unique_ptr<test::TestLibrary> lib_;
+    test::TempDir dir;
+    test::EnvGuard data{"XDG_DATA_HOME", dir.path().c_str()};
+};
+
+TEST_P(VersionsCli, AnOverrideThroughEditKeepsBothVersionsAndNamesThePoint) {
+    const std::string record = dir.file("r.tst-lumo");
+    fs::copy_file(std::string(LUMO_SAMPLES_DIR) + "/feeder4-planned.tst-lumo", record);
+    const std::string url = lib_->url();
+    ASSERT_EQ(run({"library", "add", "--library", url, record}).code, 0);
+    CliRun r = run({"edit", "--library", url, record, "station=Substation 14"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = run({"edit", "--library", url, record, "override.1=2:0.5:200"});
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    r = run({"library", "versions", "--library", url, "--json", record});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const json versions = json::parse(r.out);
+    ASSERT_EQ(versions.size(), 3u) << r.out;
+    EXPECT_TRUE(versions[0]["changes"].empty());
+    EXPECT_EQ(versions[1]["changes"], json::array({"station: Substation 12 \u2192 Substation 14"}));
+    bool namesThePoint = false;
+    for (const json& change : versions[2]["changes"])
+        namesThePoint = namesThePoint || change.get<std::string>().rfind(
+                                             "test 1 point 2: 0.02 A, 172.624 V \u2192", 0) == 0;
+    EXPECT_TRUE(namesThePoint) << versions[2]["changes"].dump();
+    for (const json& v : versions) {
+        EXPECT_FALSE(v["user"].get<std::string>().empty());
+        EXPECT_EQ(v["time"].get<std::string>().size(), 23u) << v["time"];
+    }
+    EXPECT_NE(versions[0]["hash"], versions[2]["hash"]);
+
+    // The searches see the latest version only.
+    r = run({"library", "find", "--library", url, "--json"});
+    EXPECT_EQ(json::parse(r.out).size(), 1u) << r.out;
+
+    r = run({"library", "versions", "--library", url, dir.file("none.tst-lumo")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("keeps no version of"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, VersionsCli,
+                         ::testing::Values(LibraryEngine::SQLite, LibraryEngine::PostgreSQL),
+                         [](const auto& info) { return test::engineName(info.param); });
+
+} // namespace
+} // namespace lumo::cli
