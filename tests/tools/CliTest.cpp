@@ -209,7 +209,9 @@ const std::vector<CommandCase>& commandCases() {
         {{"accuracy"},
          {"--test", "--burden", "--exciting-pf", "--class", "--json", "FILE"},
          {"accuracy", "f", "--test", "0"}},
-        {{"library"}, {"add", "prune", "find", "history", "limits"}, {"library", "list"}},
+        {{"library"},
+         {"add", "prune", "find", "history", "limits", "versions"},
+         {"library", "list"}},
         {{"library", "add"}, {"PATH", "--verbose", "--library", "--json"}, {"library", "add"}},
         {{"library", "prune"}, {"--library", "--json"}, {"library", "prune", "x"}},
         {{"library", "find"},
@@ -219,6 +221,7 @@ const std::vector<CommandCase>& commandCases() {
          {"MANUFACTURER", "SERIAL", "--json"},
          {"library", "history", "Voltran"}},
         {{"library", "limits"}, {"--volts", "--ratio"}, {"library", "limits", "--ratio", "-1"}},
+        {{"library", "versions"}, {"FILE", "--library", "--json"}, {"library", "versions"}},
     };
     return cases;
 }
