@@ -5,7 +5,13 @@
 #include "records/luTest.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 namespace lumo {
 
@@ -67,12 +73,7 @@ BatchExportResult RunBatchExport(const BatchExportRequest& request,
     std::size_t done = 0;
     std::vector<ReportJob> jobs;
     std::vector<std::size_t> jobRecord; // the record of each PDF
-    for (std::size_t i = 0; i < total; ++i) {
-        if (aborted()) {
-            out.aborted = true;
-            break;
-        }
-        out.records[i] = ExportBatchRecord(request, i);
+    const auto recordDone = [&](std::size_t i) {
         if (const auto& pdf = out.records[i].pdf) {
             jobs.push_back(*pdf);
             jobRecord.push_back(i);
@@ -80,6 +81,59 @@ BatchExportResult RunBatchExport(const BatchExportRequest& request,
             ++done;
         }
         tell(BatchExportEvent::Stage::Record, i, done);
+    };
+    const std::size_t workers =
+        std::min(total, static_cast<std::size_t>(std::max(1, request.workers)));
+    if (workers <= 1) {
+        for (std::size_t i = 0; i < total; ++i) {
+            if (aborted()) {
+                out.aborted = true;
+                break;
+            }
+            out.records[i] = ExportBatchRecord(request, i);
+            recordDone(i);
+        }
+    } else {
+        // Each worker takes the next record until none is left or the batch is stopped; the
+        // calling thread hears of each finished record, and polls the abort, meanwhile.
+        std::mutex m;
+        std::condition_variable changed;
+        std::deque<std::size_t> finished;
+        std::size_t running = workers;
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> pool;
+        for (std::size_t w = 0; w < workers; ++w)
+            pool.emplace_back([&] {
+                for (std::size_t i; !stop && (i = next++) < total;) {
+                    BatchRecordResult r = ExportBatchRecord(request, i);
+                    const std::lock_guard lock(m);
+                    out.records[i] = std::move(r);
+                    finished.push_back(i);
+                    changed.notify_one();
+                }
+                const std::lock_guard lock(m);
+                --running;
+                changed.notify_one();
+            });
+        std::unique_lock lock(m);
+        while (running > 0 || !finished.empty()) {
+            if (finished.empty()) changed.wait_for(lock, std::chrono::milliseconds(50));
+            while (!finished.empty()) {
+                const std::size_t i = finished.front();
+                finished.pop_front();
+                lock.unlock();
+                recordDone(i);
+                lock.lock();
+            }
+            if (!stop && aborted()) {
+                stop = true;
+                out.aborted = true;
+            }
+        }
+        lock.unlock();
+        for (std::thread& t : pool)
+            t.join();
     }
 
     // A record waiting for its PDF is done when the PDF is; one whose PDF the batch never

@@ -33,6 +33,10 @@ struct BatchExportRequest {
     // false: outputs newer than their record are left as they are (lumo-cli without --force).
     bool force = true;
     int generators = 1; // report generators at once
+    // Records exported at once, one a thread (at most one a record). The callback, the
+    // abort poll and the PDFs stay on the calling thread; with more than one, each record's
+    // export must speak only to its own channel (holdMessages).
+    int workers = 1;
     // Reads a record file; false with the message that names the file when it cannot.
     std::function<bool(const std::string& file, luTest& record, std::string& why)> load;
     // Where questions, the folder browser and the window's message pump go (the window, the
@@ -75,8 +79,9 @@ struct BatchExportResult {
     std::size_t count(BatchRecordResult::State state) const;
 };
 
-// Runs the whole batch on the calling thread; `event` (optional) hears of each record after
-// its own part and again after its PDF.
+// Runs the whole batch: the records' own parts on `workers` threads, the rest on the calling
+// thread; `event` (optional, on the calling thread) hears of each record after its own part,
+// in the order they finish, and again after its PDF.
 BatchExportResult RunBatchExport(const BatchExportRequest& request,
                                  const std::function<void(const BatchExportEvent&)>& event = {});
 

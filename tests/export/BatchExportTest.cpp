@@ -6,6 +6,7 @@
 #include "export/BatchExport.h"
 
 #include "core/AtomicFile.h"
+#include "core/Picture.h"
 #include "core/UserInterface.h"
 #include "records/luTest.h"
 #include "report/GuiApplication.h"
@@ -131,6 +132,75 @@ TEST_F(BatchExportTest, TwoRecordsExportedAtOnceKeepTheirMessagesApart) {
     // The page images the workbook places were drawn on both threads, each whole.
     for (const char* name : {"R1", "R2"})
         EXPECT_TRUE(fs::exists(dir.file(std::string("Xml/") + name + " - Test Summary.bmp")));
+    EXPECT_TRUE(owner.messages.empty());
+}
+
+// Forty records on eight threads, one of them failing: every other record's outputs are whole,
+// each record's messages are its own, and each record is told of once.
+TEST_F(BatchExportTest, FortyRecordsOnEightThreadsKeepTheirOutputsAndMessages) {
+    for (int i = 4; i <= 40; ++i) {
+        luTest record;
+        record.numtests = 1 + i % 3;
+        record.tests[0].dpAmps[0] = 0.01;
+        record.tests[0].dpVolts[0] = 10;
+        const std::string file = dir.file("R" + std::to_string(i) + ".tst-lumo");
+        ASSERT_TRUE(record.save(file));
+        request.files.push_back(file);
+    }
+    request.settings.outputs = {OutputKind::Xml, OutputKind::Workbook};
+    // Every record says something of its own; R17's workbook fails.
+    request.settings.writeWorkbookReport = [](const luTest& r, const std::string& path,
+                                              UserInterface& channel,
+                                              const std::vector<DrawnPicture>& drawn) {
+        const std::string name = fs::path(path).stem().string();
+        channel.ShowCaptioned("Note", name + " drew " + std::to_string(drawn.size()));
+        if (name == "R17") {
+            channel.ShowCaptioned("Failed", "Cannot save the workbook " + path + ".");
+            return false;
+        }
+        return writeFileAtomic(path, name + " " + std::to_string(r.numtests));
+    };
+    request.workers = 8;
+    std::vector<int> told(40, 0);
+    const std::thread::id caller = std::this_thread::get_id();
+    const BatchExportResult batch = RunBatchExport(request, [&](const BatchExportEvent& e) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        ++told[e.record];
+    });
+    ASSERT_EQ(batch.records.size(), 40u);
+    EXPECT_EQ(told, std::vector<int>(40, 1));
+    EXPECT_EQ(batch.count(State::Exported), 39u);
+    for (std::size_t i = 0; i < 40; ++i) {
+        const std::string name = "R" + std::to_string(i + 1);
+        SCOPED_TRACE(name);
+        const BatchRecordResult& r = batch.records[i];
+        luTest record;
+        ASSERT_TRUE(record.load(request.files[i], RecordSettings{}));
+        const std::string images = std::to_string(record.numtests + 1);
+        std::vector<HeldMessages::Message> said = {{"Note", name + " drew " + images}};
+        if (name == "R17") {
+            EXPECT_EQ(r.state, State::Failed);
+            said.push_back(
+                {"Failed", "Cannot save the workbook " + dir.file("Excel/R17.xlsx") + "."});
+            EXPECT_FALSE(fs::exists(dir.file("Excel/R17.xlsx")));
+        } else {
+            EXPECT_EQ(r.state, State::Exported);
+            EXPECT_EQ(readWholeFile(dir.file("Excel/" + name + ".xlsx")),
+                      name + " " + std::to_string(record.numtests));
+        }
+        EXPECT_EQ(r.held, said);
+        // Its XML and page images are its own, whole: the XML names them, and they read.
+        ASSERT_EQ(r.images.size(), static_cast<std::size_t>(record.numtests + 1));
+        const std::optional<std::string> xml = readWholeFile(dir.file("Xml/" + name + ".xml"));
+        ASSERT_TRUE(xml.has_value());
+        EXPECT_NE(xml->find("</"), std::string::npos);
+        for (const std::string& image : r.images) {
+            EXPECT_NE(xml->find(fs::path(image).filename().string()), std::string::npos) << image;
+            const std::optional<std::string> bmp = readWholeFile(image);
+            ASSERT_TRUE(bmp.has_value()) << image;
+            EXPECT_TRUE(decodeBmp(*bmp).has_value()) << image;
+        }
+    }
     EXPECT_TRUE(owner.messages.empty());
 }
 

@@ -94,7 +94,8 @@ void addExportCommand(CommandSet& commands) {
         ->type_name("DIR");
     command
         .add_option("--jobs", o.jobs,
-                    "report generators at once (default: one for each processor core)")
+                    "records exported and report generators at once (default: one for each "
+                    "processor core)")
         ->type_name("N")
         ->check(CLI::Range(1, 256));
 }

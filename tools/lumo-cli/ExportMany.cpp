@@ -76,6 +76,9 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
     UserInterface& console = channelOf(io);
     request.owner = &console;
     request.holdMessages = many;
+    // Many records are exported as many at once as there are generators: each speaks only to
+    // the channel that holds its messages.
+    request.workers = many ? request.generators : 1;
 
     InterruptGuard interrupt;
     request.aborted = [] { return InterruptGuard::interrupted(); };

@@ -18,7 +18,7 @@ struct ExportOptions {
     std::string library;                      // whose CT ratings assess the records
     std::array<bool, kOutputKinds> outputs{}; // by output id, from the options of the table
     bool force = false;
-    int jobs = 0; // report generators at once; 0 = one per processor core
+    int jobs = 0; // records exported and report generators at once; 0 = one per processor core
 };
 
 // The record files named: files as given, folders searched (with their sub-folders) for
