@@ -63,12 +63,12 @@ void collectActions(const QList<QAction*>& actions, int id, std::vector<QAction*
 // A record the Open Test list offered may be gone since (a library record whose stick is
 // unplugged, a file deleted meanwhile): say so and keep the record shown, where an open that
 // fails would leave an empty window.
-bool recordIsThere(const std::string& path) {
+bool recordIsThere(const std::string& path, UserInterface& channel) {
     std::error_code ec;
     // A file that is there but cannot be read is the open's to report.
     if (std::filesystem::exists(path, ec) || ec) return true;
     const std::filesystem::path p(path);
-    ui().ShowMessage(
+    channel.ShowMessage(
         "The record " + fileNameToUtf8(p.filename().string()) +
         " is not there any more (its folder: " + fileNameToUtf8(p.parent_path().string()) + ")");
     return false;
@@ -463,7 +463,7 @@ void CMainFrame::OnAppSetup() {
 }
 
 void CMainFrame::OnAddFolderToLibrary() {
-    const auto folder = ui().BrowseForFolder("Add Folder to Library", app_.workFolder);
+    const auto folder = app_.channel().BrowseForFolder("Add Folder to Library", app_.workFolder);
     if (!folder) return;
     LibraryAddDlg dlg(app_.library(), *folder, app_.appInfo.recordSettings(), this);
     app_.dialogs().run(dlg);
@@ -483,9 +483,10 @@ void CMainFrame::offerToFillLibrary() {
             if (!holds || app_.appInfo.libraryUrl != url) return;
             app_.store().writeString(CAppInfo::kSection, kFillOfferedKey, url);
             if (*holds) return;
-            if (ui().AskYesNo(kApplicationTitle, "The team library " + app_.library().name() +
-                                                     " holds no records yet. Add a folder of "
-                                                     "records to it now?") == Answer::Yes)
+            if (app_.channel().AskYesNo(kApplicationTitle,
+                                        "The team library " + app_.library().name() +
+                                            " holds no records yet. Add a folder of "
+                                            "records to it now?") == Answer::Yes)
                 OnAddFolderToLibrary();
         });
 }
@@ -552,7 +553,7 @@ void CMainFrame::OnCtHistory() {
                 trimmedText(codePageToUtf8(doc.records[0].serialnumber)) != request.serial)
                 return;
             if (!history) {
-                ui().ShowWarning(error);
+                app_.channel().ShowWarning(error);
                 return;
             }
             showCtHistory(request, std::move(*history), app_.dialogs(), app_.printerSettings(),
@@ -582,7 +583,7 @@ void CMainFrame::OnRecallTest() {
     keepListedFolder(dlg);
     if (!ok) return;
     const std::string path = dlg.pathOf(dlg.result());
-    if (!recordIsThere(path)) return;
+    if (!recordIsThere(path, app_.channel())) return;
     app_.OpenDocumentFile(path);
 }
 
@@ -596,12 +597,12 @@ void CMainFrame::OnOverlayTest() {
     keepListedFolder(dlg);
     if (!ok) return;
     if (dlg.selectedNames().size() != 2) {
-        ui().ShowMessage("Select only 2 files to overlay");
+        app_.channel().ShowMessage("Select only 2 files to overlay");
         return;
     }
     const std::string first = dlg.pathOf(dlg.selectedNames()[0]);
     const std::string second = dlg.pathOf(dlg.selectedNames()[1]);
-    if (!recordIsThere(first) || !recordIsThere(second)) return;
+    if (!recordIsThere(first, app_.channel()) || !recordIsThere(second, app_.channel())) return;
     app_.overlay = {true, 2, {first, second}};
     app_.OpenDocumentFile(app_.overlay.files[0]);
     app_.overlay.on = false;
@@ -624,7 +625,7 @@ void CMainFrame::OnSaveAs() {
 }
 
 void CMainFrame::reportSaveFailure(const std::string& path) {
-    ui().ShowMessage(app_.document().saveFailureText(path));
+    app_.channel().ShowMessage(app_.document().saveFailureText(path));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -638,7 +639,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     // once, as the window goes. The last save may still be on its way.
     app_.library().feeder().waitIdle(std::chrono::seconds(1));
     if (const std::size_t waiting = app_.library().waitingCount())
-        ui().ShowMessage(waitingRecordsText(waiting));
+        app_.channel().ShowMessage(waitingRecordsText(waiting));
     event->accept();
 }
 

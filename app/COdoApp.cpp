@@ -74,7 +74,7 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     version = kProgramVersion;
     recentFiles.Read(store_);
     frame_ = std::make_unique<CMainFrame>(*this);
-    if (auto* qtUi = dynamic_cast<QtUserInterface*>(&ui())) {
+    if (auto* qtUi = dynamic_cast<QtUserInterface*>(&channel_)) {
         qtUi->setMainWindow(frame_.get());
         qtUi->setInstallDir(settings.installDir);
     }
@@ -108,7 +108,8 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     }
     if (!file.empty() && !opener) {
         if (!OpenDocumentFile(file)) {
-            ui().ShowMessage(cformat("Unable to open test file %s", fileNameToUtf8(file).c_str()));
+            channel_.ShowMessage(
+                cformat("Unable to open test file %s", fileNameToUtf8(file).c_str()));
             return false;
         }
     } else {
@@ -213,7 +214,7 @@ void COdoApp::OnOpenRecentFile(int index) {
     if (!OpenDocumentFile(path)) {
         recentFiles.Remove(index);
         if (frame_) frame_->ShowMenu(kMenuMain);
-        ui().ShowMessage(cformat("Unable to open test file %s", fileNameToUtf8(path).c_str()));
+        channel_.ShowMessage(cformat("Unable to open test file %s", fileNameToUtf8(path).c_str()));
     }
 }
 

@@ -43,7 +43,8 @@ std::vector<std::string> foldersWritten(const BatchExportResult& batch) {
 ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& appInfo,
                                      QWidget* parent) {
     ExportSelectedSummary summary;
-    UserInterface& channel = ui();
+    // The window's channel, as its export settings carry it.
+    UserInterface& channel = context.settings.channel ? *context.settings.channel : ui();
     ZedOpenFileDlg dlg(context.store, appInfo, parent);
     dlg.setMultipleMode(true);
     dlg.setTitle("Export Selected");

@@ -68,7 +68,8 @@ void openHandedFile(COdoApp& app, const std::string& path) {
     if (!app.document().SaveModified()) return;
     app.document().OnCloseDocument(); // a temporary record asks for a name first
     if (!app.OpenDocumentFile(path))
-        ui().ShowMessage(cformat("Unable to open test file %s", fileNameToUtf8(path).c_str()));
+        app.channel().ShowMessage(
+            cformat("Unable to open test file %s", fileNameToUtf8(path).c_str()));
 }
 
 QString SingleInstance::socketPath() {
