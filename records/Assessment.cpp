@@ -145,6 +145,20 @@ struct Parts {
     }
 };
 
+// IEC 61869-2: a low-remanence class (PR, PXR) keeps its remanence factor Kr at 10 % at most.
+constexpr double kRemanenceLimit = 10.0;
+
+void remanencePart(Parts& parts, const CtClass& cls) {
+    if (!cls.lowRemanence) return;
+    if (!cls.kr)
+        parts.add(CheckResult::Inconclusive, "remanence not measured",
+                  "measure the remanence factor and give it in the class (Kr=5)");
+    else if (atMost(*cls.kr, kRemanenceLimit))
+        parts.add(CheckResult::Pass, "Kr within 10 %");
+    else
+        parts.add(CheckResult::Fail, "Kr above 10 %");
+}
+
 void ratioPart(Parts& parts, std::optional<double> error, double limit) {
     if (!error)
         parts.add(CheckResult::Inconclusive, "ratio not measured", kGiveRatio);
@@ -407,6 +421,7 @@ CheckOutcome protectiveCheck(const TapInputs& in, const FullWinding& full, const
         parts.add(ie.result, ie.reason, ie.remedy);
     }
     ratioPart(parts, in.error, ratioLimit);
+    remanencePart(parts, cls);
     parts.into(c);
     return c;
 }
@@ -467,6 +482,7 @@ CheckOutcome pxCheck(const TapInputs& in, const FullWinding& full, const CtClass
             parts.add(CheckResult::Fail, "Rct above the rated Rct");
     }
     if (!ieee) ratioPart(parts, in.error, kRatioLimitPx);
+    remanencePart(parts, cls);
     parts.into(c);
     return c;
 }

@@ -75,7 +75,7 @@ class ClassReader {
             return refuse("no class given; write one such as " + std::string(kClassForms));
         const auto w = words(text_);
         const std::string first = upper(w.front());
-        if (first == "PX") return readPx(w, "EK", CtClassKind::PX);
+        if (first == "PX" || first == "PXR") return readPx(w, "EK", CtClassKind::PX);
         if (first == "X") return readPx(w, "VK", CtClassKind::X);
         if (w.size() == 1 && (first[0] == 'C' || first[0] == 'K' || first[0] == 'T') &&
             first.size() > 1 && first.find_first_of("0123456789.-") == 1)
@@ -114,18 +114,34 @@ class ClassReader {
         const std::string_view accuracy = std::string_view(first).substr(0, p);
         if (accuracy != "5" && accuracy != "10")
             return refuse("a protective class is 5P or 10P (PX is written \"PX Ek=... Ie=...\")");
-        const auto alf = positiveNumber(std::string_view(first).substr(p + 1));
+        // 5PR, 10PR: low remanence.
+        const bool pr = first.size() > p + 1 && first[p + 1] == 'R';
+        const auto alf = positiveNumber(std::string_view(first).substr(p + (pr ? 2 : 1)));
         if (!alf) return refuse("the accuracy limit factor after P must be a positive number");
-        // The burden: "15VA" or "15 VA".
+        // The burden: "15VA" or "15 VA"; a PR class may give its remanence factor, "Kr=5".
         std::string burden;
-        for (std::size_t i = 1; i < w.size(); ++i)
-            burden += upper(w[i]);
+        std::optional<double> kr;
+        std::size_t burdenWords = 0;
+        for (std::size_t i = 1; i < w.size(); ++i) {
+            const std::string word = upper(w[i]);
+            if (word.rfind("KR=", 0) == 0) {
+                if (!pr) return refuse("Kr= belongs to a low-remanence class (5PR, 10PR, PXR)");
+                kr = parseRatingNumber(std::string_view(word).substr(3));
+                if (!kr || *kr < 0) return refuse("Kr= must be a percentage, 0 or more");
+                continue;
+            }
+            burden += word;
+            ++burdenWords;
+        }
         if (burden.size() < 3 || burden.compare(burden.size() - 2, 2, "VA") != 0)
             return refuse("the rated burden in VA is missing (as in 5P20 15VA)");
         const auto va = positiveNumber(std::string_view(burden).substr(0, burden.size() - 2));
-        if (!va || w.size() > 3) return refuse("the rated burden must be a positive number of VA");
+        if (!va || burdenWords > 2)
+            return refuse("the rated burden must be a positive number of VA");
         CtClass c;
         c.kind = CtClassKind::P;
+        c.lowRemanence = pr;
+        c.kr = kr;
         c.compositePercent = accuracy == "5" ? 5 : 10;
         c.alf = *alf;
         c.va = *va;
@@ -136,14 +152,16 @@ class ClassReader {
     CtClassParse readPx(const std::vector<std::string_view>& w, const std::string& kneeKey,
                         CtClassKind kind) const {
         const std::string knee = kneeKey == "EK" ? "Ek" : "Vk";
-        std::optional<double> ek, ie, rct;
+        const bool pxr = upper(w.front()) == "PXR";
+        std::optional<double> ek, ie, rct, kr;
         for (std::size_t i = 1; i < w.size(); ++i) {
             const auto eq = w[i].find('=');
             const std::string key = upper(w[i].substr(0, eq));
-            std::optional<double>* slot = key == kneeKey ? &ek
-                                          : key == "IE"  ? &ie
-                                          : key == "RCT" ? &rct
-                                                         : nullptr;
+            std::optional<double>* slot = key == kneeKey         ? &ek
+                                          : key == "IE"          ? &ie
+                                          : key == "RCT"         ? &rct
+                                          : (pxr && key == "KR") ? &kr
+                                                                 : nullptr;
             if (eq == std::string_view::npos || !slot)
                 return refuse("\"" + std::string(w[i]) + "\" is not one of " + knee +
                               "=, Ie=, Rct=");
@@ -163,6 +181,8 @@ class ClassReader {
         c.ek = *ek;
         c.ie = *ie;
         c.ratedRct = rct;
+        c.lowRemanence = pxr;
+        c.kr = kr;
         return accept(c);
     }
 

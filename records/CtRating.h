@@ -40,6 +40,11 @@ struct CtClass {
     double ie = 0;                  // PX, X: highest exciting current at Ek (Vk)
     std::optional<double> ratedRct; // PX, X: rated secondary winding resistance, when given
 
+    // 5PR, 10PR, PXR: low remanence, Kr at most 10 %; kr the remanence factor in percent when
+    // given ("Kr=5"), else not measured.
+    bool lowRemanence = false;
+    std::optional<double> kr;
+
     double accuracyPercent = 0; // Metering: 0.15, 0.3, 0.6 or 1.2; Measuring: 0.1 ... 5
     bool extendedRange = false; // Measuring: an S class (0.2S, 0.5S), limits down to 1 %
     std::string burden;         // Metering: the burden's name as written, "B0.5"
@@ -54,11 +59,11 @@ struct CtClassParse {
 
 // Reads a class text. Letters may be in either case and the text is trimmed; forms:
 // "C400" "K400" "T200" (a positive voltage), "5P20 15VA" "10P10 30VA" (5 or 10, a positive
-// ALF, a positive VA, "VA" may stand apart), "PX Ek=400 Ie=0.05 [Rct=0.6]" (keys in any
-// order), "X Vk=400 Ie=0.05 [Rct=0.6]" (the same, IEEE's), "0.2S 15VA" (IEC measuring class
-// 0.1, 0.2, 0.2S, 0.5, 0.5S, 1, 3 or 5 with its rated burden), "0.3B0.5" (class 0.15, 0.15S, 0.3,
-// 0.6 or 1.2; burden B or E with its impedance in ohms, "0.3 B-0.5" also reads). Anything else is
-// refused.
+// ALF, a positive VA, "VA" may stand apart; 5PR/10PR low remanence, with "Kr=5" when measured), "PX
+// Ek=400 Ie=0.05 [Rct=0.6]" (keys in any order), "X Vk=400 Ie=0.05 [Rct=0.6]" (the same, IEEE's),
+// "0.2S 15VA" (IEC measuring class 0.1, 0.2, 0.2S, 0.5, 0.5S, 1, 3 or 5 with its rated burden),
+// "0.3B0.5" (class 0.15, 0.15S, 0.3, 0.6 or 1.2; burden B or E with its impedance in ohms, "0.3
+// B-0.5" also reads). Anything else is refused.
 CtClassParse parseCtClass(std::string_view text);
 
 // Defaults of the thresholds that are our own choice.

@@ -966,3 +966,30 @@ TEST(MeasuringClass, JudgedOnTheErrorsAtItsRatedBurden) {
 
 } // namespace
 } // namespace lumo
+
+namespace lumo {
+namespace {
+
+// A low-remanence class adds Kr <= 10 %: open while the remanence is not measured.
+TEST(LowRemanence, KrIsRequiredAndJudged) {
+    const struct {
+        const char* cls;
+        CheckResult want;
+        const char* reason;
+    } cases[] = {
+        {"5PR20 15VA", CheckResult::Inconclusive, "remanence not measured"},
+        {"5PR20 15VA Kr=12", CheckResult::Fail, "Kr above 10 %"},
+        {"5PR20 15VA Kr=8", CheckResult::Pass, "every condition holds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cls);
+        const Assessment a =
+            assess(recordOf({tapTest("X1-X5", 600, kFull)}), ratingOf(c.cls, {{"X1-X5", 0.30}}));
+        const CheckOutcome& check = checkOf(a, 1, kCheckClass);
+        EXPECT_EQ(check.result, c.want);
+        EXPECT_NE(check.reason.find(c.reason), std::string::npos) << check.reason;
+    }
+}
+
+} // namespace
+} // namespace lumo

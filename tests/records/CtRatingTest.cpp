@@ -86,7 +86,7 @@ TEST(ParseCtClass, RefusesAnythingElseNamingTheText) {
         {"15P20 15VA", "5P or 10P"},
         {"5P20", "rated burden in VA is missing"},
         {"5P0 15VA", "accuracy limit factor"},
-        {"5PR20 15VA", "accuracy limit factor"},
+        {"5PQ20 15VA", "accuracy limit factor"},
         {"5P20 xVA", "positive number of VA"},
         {"PX Ek=400", "Ie= (the exciting current limit at Ek in amps) is missing"},
         {"PX Ie=0.05", "Ek= (the rated knee-point e.m.f. in volts) is missing"},
@@ -97,6 +97,9 @@ TEST(ParseCtClass, RefusesAnythingElseNamingTheText) {
         {"X Vk=400", "Ie= (the exciting current limit at Vk in amps) is missing"},
         {"X Ie=0.05", "Vk= (the rated knee-point voltage in volts) is missing"},
         {"0.4 10VA", "an IEC measuring class is 0.1, 0.2, 0.2S, 0.5, 0.5S, 1, 3 or 5"},
+        {"5P20 15VA Kr=5", "Kr= belongs to a low-remanence class (5PR, 10PR, PXR)"},
+        {"5PR20 15VA Kr=x", "Kr= must be a percentage, 0 or more"},
+        {"PX Ek=400 Ie=0.05 Kr=5", "\"Kr=5\" is not one of Ek=, Ie=, Rct="},
         {"0.2S", "the rated burden in VA is missing (as in 0.2S 15VA)"},
         {"0.5B0.5", "0.15, 0.15S, 0.3, 0.6 or 1.2"},
         {"0.3", "names its burden"},
@@ -189,6 +192,34 @@ TEST(ParseRatingNumber, OnlyWholeCNumbers) {
     EXPECT_FALSE(parseRatingNumber("30V"));
     EXPECT_FALSE(parseRatingNumber("inf"));
     EXPECT_FALSE(parseRatingNumber(""));
+}
+
+} // namespace
+} // namespace lumo
+
+namespace lumo {
+namespace {
+
+TEST(ParseCtClass, LowRemanenceClassesKeepTheirKr) {
+    const struct {
+        const char* text;
+        CtClassKind kind;
+        std::optional<double> kr;
+        double alfOrEk;
+    } cases[] = {
+        {"5PR20 15VA", CtClassKind::P, std::nullopt, 20},
+        {"10PR10 30 VA kr=5", CtClassKind::P, 5.0, 10},
+        {"PXR Ek=400 Ie=0.05 Kr=8", CtClassKind::PX, 8.0, 400},
+    };
+    for (const auto& c : cases) {
+        const CtClassParse p = parseCtClass(c.text);
+        ASSERT_TRUE(p.ctClass) << c.text << ": " << p.error;
+        EXPECT_EQ(p.ctClass->kind, c.kind) << c.text;
+        EXPECT_TRUE(p.ctClass->lowRemanence) << c.text;
+        EXPECT_EQ(p.ctClass->kr, c.kr) << c.text;
+        EXPECT_EQ(c.kind == CtClassKind::P ? p.ctClass->alf : p.ctClass->ek, c.alfOrEk) << c.text;
+    }
+    EXPECT_FALSE(parseCtClass("5P20 15VA").ctClass->lowRemanence);
 }
 
 } // namespace
