@@ -171,6 +171,26 @@ void BM_HistoryOfACtWith50RecordsIn100000(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryOfACtWith50RecordsIn100000)->Unit(benchmark::kMillisecond);
 
+// lumo-cli library find by serial number in a library of 100,000 records, in date order.
+void BM_FindBySerialIn100000(benchmark::State& state) {
+    static const HundredThousandRecords large; // made before the timing
+    RecordLibrary library(large.where());
+    if (!library.open()) state.SkipWithError(library.error().c_str());
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const auto rows = library.find({.serial = "sn-hist-50"});
+        if (!rows || rows->size() != HundredThousandRecords::kOfTheCt) {
+            state.SkipWithError(rows ? ("found " + std::to_string(rows->size())).c_str()
+                                     : "the search failed");
+            break;
+        }
+        found = rows->size();
+    }
+    state.counters["libraryRecords"] = HundredThousandRecords::kRecords;
+    state.counters["records"] = static_cast<double>(found);
+}
+BENCHMARK(BM_FindBySerialIn100000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace lumo
 

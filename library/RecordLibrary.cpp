@@ -548,7 +548,10 @@ std::optional<std::vector<FoundRecord>> RecordLibrary::find(const FindFilter& fi
         sql += " AND r.testdate <= ?";
         binds.emplace_back(qs(filter.to));
     }
-    sql += " ORDER BY r.testdate, r.id";
+    // Sorted as an expression, not by the date index: walking that index would look up every
+    // record of the library one by one to test the filter, where a scan and a sort of the few
+    // found is several times faster.
+    sql += " ORDER BY r.testdate || '', r.id";
     Statement q(database());
     q.setForwardOnly(true);
     q.prepare(qs(sql));
