@@ -507,7 +507,7 @@ TEST_F(WorkbookExport, DrawnPageImagesAreTakenFromMemory) {
     ASSERT_TRUE(std::filesystem::remove(r.imagefile));
     swatch(1);
     const std::string path = dir.file("drawn.xlsx");
-    ASSERT_TRUE(ExportWorkbookReport(r, path, dir.path().string(), lumo::ui(), drawn));
+    ASSERT_TRUE(ExportWorkbookReport(r, path, dir.path().string(), ui, drawn));
     const WorkbookReader wb(path);
     ASSERT_TRUE(wb.ok()) << wb.error();
     ASSERT_EQ(wb.pictures().size(), 3u); // test image, swatch, summary image

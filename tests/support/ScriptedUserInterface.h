@@ -1,6 +1,7 @@
 #pragma once
 // A user interface for tests: records every message with its caption, answers questions and
-// folder browsers from a script, counts pumps. Installed for its lifetime.
+// folder browsers from a script, counts pumps. Hand it to what is tested as its channel; it is
+// also installed for its lifetime, for the window's own code in app/ that still reaches ui().
 
 #include "core/UserInterface.h"
 
