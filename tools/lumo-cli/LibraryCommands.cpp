@@ -12,6 +12,7 @@
 #include "records/TapNames.h"
 #include "tools/lumo-cli/BatchConsole.h"
 #include "tools/lumo-cli/CommandSet.h"
+#include "tools/lumo-cli/CsvText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -44,6 +45,7 @@ struct PruneOptions {
 
 struct FindOptions {
     Common common;
+    bool csv = false;
     FindFilter filter;
 };
 
@@ -273,6 +275,14 @@ ExitStatus runFind(const FindOptions& o, Io& io) {
                             {"serialnumber", f.serialnumber},
                             {"numtests", f.numtests}});
         io.out << jsonText(list);
+        return ExitStatus::Done;
+    }
+    if (o.csv) {
+        io.out << csvLine({"path", "date", "company", "station", "circuit", "manufacturer", "model",
+                           "serialnumber", "numtests"});
+        for (const FoundRecord& f : *found)
+            io.out << csvLine({f.path, f.date, f.company, f.station, f.circuit, f.manufacturer,
+                               f.model, f.serialnumber, std::to_string(f.numtests)});
         return ExitStatus::Done;
     }
     // One line a record, whatever its texts hold.
@@ -510,6 +520,10 @@ void addLibraryCommands(CommandSet& commands) {
         library.add("find", "the records whose header matches every filter given, oldest first",
                     [&find](Io& io) { return runFind(find, io); });
     addCommon(findCommand, find.common, "print the records as a JSON list");
+    findCommand
+        .add_flag("--csv", find.csv,
+                  "print the records as CSV (RFC 4180, UTF-8, one header line) for a spreadsheet")
+        ->excludes("--json");
     for (const auto& [name, text, help] :
          {std::tuple{"--serial", &find.filter.serial, "a part of the serial number, any case"},
           std::tuple{"--manufacturer", &find.filter.manufacturer, "a part of the manufacturer"},
