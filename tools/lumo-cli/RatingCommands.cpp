@@ -263,7 +263,7 @@ ExitStatus runAssess(const AssessOptions& o, Io& io) {
 CLI::App& addCtCommand(CommandSet& group, const std::string& name, const std::string& description,
                        CtOptions& o, ExitStatus (*run)(const CtOptions&, Io&)) {
     CLI::App& command = group.add(name, description, [&o, run](Io& io) { return run(o, io); });
-    addLibraryOption(command, o.url);
+    addLibraryOption(command, o.url, "the record library that keeps the CT ratings");
     command
         .add_option("MANUFACTURER", o.manufacturer,
                     "the CT's manufacturer as the record header carries it (may be \"\")")
@@ -342,7 +342,7 @@ void addAssessCommand(CommandSet& commands) {
         assess.add_option("--class", o.classText,
                           "the CT's class for this run instead of the library's; quote a class of "
                           "several words (\"5P20 15VA\")");
-    addLibraryOption(assess, o.url);
+    addLibraryOption(assess, o.url, "the record library whose CT ratings apply");
     addFileArgument(assess, "FILE", o.file, "the record file");
 }
 
