@@ -45,16 +45,18 @@ ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& a
     ExportSelectedSummary summary;
     // The window's channel, as its export settings carry it.
     UserInterface& channel = context.settings.channel ? *context.settings.channel : ui();
+    // Said before the records are chosen, not after.
+    if (context.settings.outputs.none()) {
+        channel.ShowMessage("Application Setup asks for no export (" +
+                            choosableOutputNames(" or ") +
+                            "): tick them under Automatic export in File > Application Setup.");
+        return summary;
+    }
     ZedOpenFileDlg dlg(context.store, appInfo, parent);
     dlg.setMultipleMode(true);
     dlg.setTitle("Export Selected");
     dlg.searchLibrary = context.searchLibrary;
     if (!context.dialogs.run(dlg) || dlg.selectedNames().empty()) return summary;
-    if (context.settings.outputs.none()) {
-        channel.ShowMessage("Application Setup asks for no export (" +
-                            choosableOutputNames(" or ") + ").");
-        return summary;
-    }
     const std::vector<std::string>& names = dlg.selectedNames();
 
     // Beside each record, as the automatic export writes them, unless the user points

@@ -355,6 +355,23 @@ TEST_F(OpenFileDlgTest, ListingStopsAtFiveHundredFilesAndSaysHowManyItLeavesOut)
         << dlg.noteLabel()->text().toStdString();
 }
 
+// Export Selected with no export ticked in the settings says so before any record is chosen.
+TEST_F(OpenFileDlgTest, ExportSelectedWithNoExportAskedSaysSoFirst) {
+    bool listed = false;
+    dialogs.answer<ZedOpenFileDlg>([&](ZedOpenFileDlg&) {
+        listed = true;
+        return false;
+    });
+    ExportSelectedContext context{store, dialogs, {}, {}, 2};
+    const ExportSelectedSummary s = ExportSelected(context, info, nullptr);
+    EXPECT_FALSE(listed);
+    EXPECT_EQ(s.records, 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages.back().text,
+              "Application Setup asks for no export (XML, PDF or workbook): tick them under "
+              "Automatic export in File > Application Setup.");
+}
+
 // Export Selected: every chosen record gets the outputs the settings ask for beside it; one
 // that cannot be read or written is named in the closing message, with what went wrong, and
 // the others are still made. No box stops the batch at a failed record.
