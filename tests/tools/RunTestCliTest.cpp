@@ -209,48 +209,60 @@ bool waitForLog(const sim::DeviceEngine& engine, const std::string& log) {
 
 // Ctrl+C, a kill and a closed terminal during the second row all stop the device's test and
 // keep the first row; the simulator stopping mid-row (the device gone) keeps it too.
-TEST_F(RunTestCli, AStopDuringTheSecondRowKeepsTheFirstTest) {
-    struct Case {
-        const char* what;
-        int signal; // 0: the simulator goes away instead
-        const char* log;
-    };
-    const Case cases[] = {
-        {"Ctrl+C", SIGINT, "BTBtS"},
-        {"a kill", SIGTERM, "BTBtS"},
-        {"a closed terminal", SIGHUP, "BTBtS"},
-        {"the device gone", 0, "BTBt"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove(outFile);
-        // A device of its own for each case.
-        SimulatorPty simulated(sim::simulatedModel("M400X"));
-        sim::DeviceEngine& device = simulated.engine;
-        std::string error;
-        ASSERT_TRUE(simulated.start(error)) << error;
-        // The second row's test never says a word: it is under way until it is stopped.
-        device.SetReplyOverride('t', "");
-        CliChild child(LUMO_CLI_PATH, {"device", "--serial", simulated.path(), "run-test", planFile,
-                                       "-o", outFile, "--yes"});
-        ASSERT_TRUE(child.waitFor("Test #: 2 X1-X4", 10000)) << child.output;
-        // The row is started (attention and "t") before the run reads the device.
-        ASSERT_TRUE(waitForLog(device, "BTBt")) << device.CommandLog();
-        if (c.signal)
-            child.signal(c.signal);
-        else
-            simulated.unplug();
-        EXPECT_EQ(child.exitStatus(10000), 4) << child.output;
-        EXPECT_EQ(device.CommandLog(), c.log);
-        // What the child wrote last may still be in the pipe after it ended.
-        EXPECT_TRUE(child.waitFor("Record with 1 test written to " + outFile, 5000))
-            << child.output;
-        luTest record;
-        ASSERT_TRUE(record.load(outFile, RecordSettings{}));
-        ASSERT_EQ(record.numtests, 1);
-        EXPECT_EQ(entryOf(record, 0), expectedEntry(device, 0));
-    }
+// A stop in the middle of the second row, by each way a run can be ended. The cases run as
+// separate tests, so each waits out its own device and they run side by side.
+struct SecondRowStop {
+    const char* name;
+    const char* what;
+    int signal; // 0: the simulator goes away instead
+    const char* log;
+};
+
+void PrintTo(const SecondRowStop& c, std::ostream* os) {
+    *os << c.what;
 }
+
+class RunTestCliStop : public RunTestCli, public ::testing::WithParamInterface<SecondRowStop> {};
+
+TEST_P(RunTestCliStop, AStopDuringTheSecondRowKeepsTheFirstTest) {
+    const SecondRowStop& c = GetParam();
+    SCOPED_TRACE(c.what);
+    fs::remove(outFile);
+    // A device of its own for each case.
+    SimulatorPty simulated(sim::simulatedModel("M400X"));
+    sim::DeviceEngine& device = simulated.engine;
+    std::string error;
+    ASSERT_TRUE(simulated.start(error)) << error;
+    // The second row's test never says a word: it is under way until it is stopped.
+    device.SetReplyOverride('t', "");
+    CliChild child(LUMO_CLI_PATH, {"device", "--serial", simulated.path(), "run-test", planFile,
+                                   "-o", outFile, "--yes"});
+    ASSERT_TRUE(child.waitFor("Test #: 2 X1-X4", 10000)) << child.output;
+    // The row is started (attention and "t") before the run reads the device.
+    ASSERT_TRUE(waitForLog(device, "BTBt")) << device.CommandLog();
+    if (c.signal)
+        child.signal(c.signal);
+    else
+        simulated.unplug();
+    EXPECT_EQ(child.exitStatus(10000), 4) << child.output;
+    EXPECT_EQ(device.CommandLog(), c.log);
+    // What the child wrote last may still be in the pipe after it ended.
+    EXPECT_TRUE(child.waitFor("Record with 1 test written to " + outFile, 5000)) << child.output;
+    luTest record;
+    ASSERT_TRUE(record.load(outFile, RecordSettings{}));
+    ASSERT_EQ(record.numtests, 1);
+    EXPECT_EQ(entryOf(record, 0), expectedEntry(device, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayARunEnds, RunTestCliStop,
+    ::testing::Values(SecondRowStop{"CtrlC", "Ctrl+C", SIGINT, "BTBtS"},
+                      SecondRowStop{"Kill", "a kill", SIGTERM, "BTBtS"},
+                      SecondRowStop{"ClosedTerminal", "a closed terminal", SIGHUP, "BTBtS"},
+                      SecondRowStop{"DeviceGone", "the device gone", 0, "BTBt"}),
+    [](const ::testing::TestParamInfo<SecondRowStop>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(RunTestCli, AStopBeforeAnyRowCompletedIsAStopWithNothingWritten) {
     // The first row's test never ends.
