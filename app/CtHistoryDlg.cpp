@@ -101,8 +101,10 @@ template <class NewPage>
 void drawAllPages(Canvas& canvas, const Rect& r, const CtHistoryPageData& data, NewPage newPage) {
     CtHistoryPageData each = data;
     bool first = true;
-    for (std::size_t l = 0; l < std::max<std::size_t>(1, data.history.lines.size()); ++l) {
+    const std::size_t lines = std::max<std::size_t>(1, data.history.lines.size());
+    for (std::size_t l = 0; l < lines; ++l) {
         each.line = static_cast<int>(l);
+        each.signOff = l + 1 == lines;
         const int pages = drawCtHistoryPage(canvas, r, each, true, -1);
         for (int p = 0; p < pages; ++p) {
             if (!first) newPage();

@@ -448,11 +448,13 @@ int drawCtHistoryPage(Canvas& c, const Rect& rect, const CtHistoryPageData& data
             c.drawText({rect.left, y, rect.right, y + text.cellHeight}, note, kTextLeft);
             y += lineHeight;
         }
-        y += lineHeight;
-        c.drawText({rect.left, y, rect.right, y + text.cellHeight},
-                   "Engineer: ________________________________    Date: ________________",
-                   kTextLeft);
-        y += lineHeight;
+        if (data.signOff) {
+            y += lineHeight;
+            c.drawText({rect.left, y, rect.right, y + text.cellHeight},
+                       "Engineer: ________________________________    Date: ________________",
+                       kTextLeft);
+            y += lineHeight;
+        }
     }
     if (bottom) *bottom = y;
     return pages;

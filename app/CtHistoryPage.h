@@ -23,6 +23,9 @@ struct CtHistoryPageData {
     std::vector<SimilarCt> possiblySame;
     // What history was made from: another baseline is set from them.
     std::vector<HistoryRecord> records;
+    // The line's last page ends with the engineer's name and date to sign; a document of every
+    // tap carries it once, after the last tap.
+    bool signOff = true;
 };
 
 // The tests of the history on the page's line, with their record, oldest first.

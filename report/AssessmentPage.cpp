@@ -43,7 +43,8 @@ std::vector<AssessmentPageLine> assessmentPageLines(const Assessment& a) {
     lines.push_back({classLine, false});
     for (const TapAssessment& tap : a.taps) {
         lines.push_back({"", false});
-        std::string heading = cformat("Test %d: ", tap.test) + (tap.tap.empty() ? "?" : tap.tap);
+        std::string heading =
+            cformat("Test %d: ", tap.test) + (tap.tap.empty() ? "no tap name" : tap.tap);
         if (tap.primary > 0) heading += " (" + ratioText(tap.primary, tap.secondary) + ")";
         lines.push_back({heading, false});
         for (const CheckOutcome& c : tap.checks) {

@@ -261,6 +261,9 @@ TEST_F(CtHistoryTest, FiftyRecordsInOnePdfAnotherBaselineAndASmallScreen) {
              {"CT History: Voltran CT-1001, X1-X3", "CT History: Voltran CT-1001, X2-X3",
               "Engineer:", "Circuit: Feeder 4", "2023-"})
             EXPECT_NE(text.find(part), std::string::npos) << part;
+        // One document, signed once: the line follows the last tap only.
+        EXPECT_EQ(text.find("Engineer:"), text.rfind("Engineer:"));
+        EXPECT_GT(text.find("Engineer:"), text.find("CT History: Voltran CT-1001, X2-X3"));
     }
 
     dlg.baselineBox()->setCurrentIndex(44);

@@ -151,6 +151,11 @@ TEST(AssessmentPage, LinesNameEachTapBeforeItsChecks) {
     EXPECT_EQ(lines[0].text, "CT class: C100   Full winding: " + a.fullTap + " (200/5)");
     EXPECT_EQ(lines[2].text, "Test 1: X1-X2 (100/5)");
     EXPECT_EQ(lines[3].text, "  " + formatCheckLine(a, a.taps[0], a.taps[0].checks[0]));
+
+    // A test the record gives no tap name says so in words, not with a question mark.
+    Assessment untapped = a;
+    untapped.taps[0].tap.clear();
+    EXPECT_EQ(assessmentPageLines(untapped)[2].text, "Test 1: no tap name (100/5)");
 }
 
 } // namespace
