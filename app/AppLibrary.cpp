@@ -1,5 +1,8 @@
 #include "app/AppLibrary.h"
 
+#include "app/settings/LibraryRatings.h"
+#include "app/settings/RatingLibrary.h"
+#include "core/LoginName.h"
 #include "core/TextEncoding.h"
 #include "library/WaitingRecords.h"
 #include "records/luTest.h"
@@ -134,6 +137,54 @@ bool AppLibrary::hasHistory(const luTest& record) {
             if (changed) changed();
         });
     return answer;
+}
+
+void AppLibrary::importRatings() {
+    if (ratingsImported_ == generation_) return;
+    ratingsImported_ = generation_;
+    // Queued before the question that needs it: the feeder answers in order.
+    ask<std::string>(
+        [](RecordLibrary& library) {
+            return std::optional<std::string>(
+                importRatingsFile(library, RatingLibrary::defaultPath()));
+        },
+        [this, generation = generation_](std::optional<std::string> why, const std::string&) {
+            if (generation != generation_) return;
+            // Not reached: taken in with the next question.
+            if (!why) ratingsImported_ = -1;
+            if (why && !why->empty() && status) status(*why);
+        });
+}
+
+void AppLibrary::askRating(
+    const std::string& manufacturer, const std::string& serial,
+    std::function<void(std::optional<std::optional<KeptRating>>, const std::string&)> answer) {
+    importRatings();
+    ask<std::optional<KeptRating>>(
+        [manufacturer, serial](RecordLibrary& library) {
+            return RatingStore(library).find(manufacturer, serial);
+        },
+        std::move(answer));
+}
+
+void AppLibrary::changeRating(const std::string& manufacturer, const std::string& serial,
+                              std::optional<CtRating> rating,
+                              std::function<void(bool, const std::string&)> answer) {
+    importRatings();
+    ask<bool>(
+        [manufacturer, serial, rating](RecordLibrary& library) -> std::optional<bool> {
+            RatingStore store(library);
+            if (rating) {
+                if (!store.set(manufacturer, serial, *rating, loginName())) return std::nullopt;
+                return true;
+            }
+            const auto cleared = store.clear(manufacturer, serial);
+            if (!cleared) return std::nullopt;
+            return true;
+        },
+        [answer = std::move(answer)](std::optional<bool> done, const std::string& error) {
+            answer(done.has_value(), error);
+        });
 }
 
 void AppLibrary::watch() {

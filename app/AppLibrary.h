@@ -10,6 +10,7 @@
 #include "app/LibraryFeeder.h"
 #include "library/LibraryIndexer.h"
 #include "library/LibraryLocation.h"
+#include "library/RatingStore.h"
 #include "library/RecordLibrary.h"
 
 #include <chrono>
@@ -72,6 +73,21 @@ class AppLibrary {
     // The library's name as messages give it; empty when the setting does not read.
     std::string name() const;
     std::string error() const { return urlError_; }
+    // The library of the setting; empty when it does not read.
+    const std::optional<LibraryLocation>& location() const { return where_; }
+
+    // The rating the library keeps for a CT (UTF-8, trimmed), asked on its thread; this PC's
+    // ratings file (ct-ratings.json) is taken into each library once before its first answer.
+    void askRating(
+        const std::string& manufacturer, const std::string& serial,
+        std::function<void(std::optional<std::optional<KeptRating>>, const std::string& error)>
+            answer);
+    // Keeps rating for the CT in the library as set by this PC's user, or forgets the CT's
+    // rating when it is empty; answer gets the rating as kept (nullopt after a clear, or on a
+    // failure with its reason).
+    void changeRating(const std::string& manufacturer, const std::string& serial,
+                      std::optional<CtRating> rating,
+                      std::function<void(bool done, const std::string& error)> answer);
 
     // Called on the window's thread: a text for the status bar, and after an answer that may
     // change a command's state.
@@ -114,6 +130,9 @@ class AppLibrary {
     std::set<std::pair<std::string, std::size_t>> asking_;
     // Counts the settings: an answer from the library of an earlier setting is not kept.
     int generation_ = 0;
+    // The setting whose library was given this PC's ratings file (-1: none yet).
+    int ratingsImported_ = -1;
+    void importRatings();
     // Folder adds under way: their walk through a folder tree gives no sign of the library
     // for a while, and their own dialog shows how they go.
     int folderAdds_ = 0;

@@ -366,7 +366,8 @@ void CMainFrame::registerCommands() {
     r.add(
         cmd::CtRating,
         [this] {
-            if (runCtRatingCommand(app_.document(), app_.dialogs(), this)) app_.UpdateAllViews();
+            runCtRatingCommand(app_.document(), app_.library(), app_.dialogs(), this,
+                               [this](const std::string& text) { ShowStatus(text); });
         },
         [this] {
             return app_.document().recordsLoaded != 0 && app_.document().overlayCount() == 0;

@@ -1,5 +1,5 @@
 #include "app/COdoApp.h"
-#include "app/settings/RatingLibrary.h"
+#include "app/settings/LibraryRatings.h"
 
 #include "app/AboutDlg.h"
 #include "app/CMainFrame.h"
@@ -93,6 +93,15 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
         if (frame_) frame_->setLibraryNote(text);
     };
     library_.setUrl(appInfo.libraryUrl, std::chrono::seconds(appInfo.libraryTimeout));
+    // The shown CT's rating comes from the record library, as lumo-cli reads it.
+    doc_.askRating = [this](const std::string& manufacturer, const std::string& serial,
+                            RatingAnswer answer) {
+        library_.askRating(manufacturer, serial, std::move(answer));
+    };
+    doc_.ratingAnswered = [this] {
+        if (frame_ && doc_.ratingFailed()) frame_->ShowStatus(doc_.ratingMessage());
+        UpdateAllViews();
+    };
     library_.sendWaiting(appInfo.recordSettings());
     // Landscape printing when the settings ask for it; otherwise the printer's own default.
     if (appInfo.orientation == 0) printer_.setOrientation(1);
@@ -164,7 +173,10 @@ AutoExportSettings COdoApp::autoExportSettings(UserInterface* channel) const {
                                                         const std::vector<DrawnPicture>& drawn) {
         return ExportWorkbookReport(r, p, dir, channel, drawn);
     };
-    s.assessRecord = assessFromLibrary;
+    // The rating the record library keeps, on a connection of the export's own.
+    s.assessRecord = [where = library_.location()](const luTest& record) {
+        return where ? assessFromLibrary(*where, record) : std::optional<Assessment>();
+    };
     return s;
 }
 

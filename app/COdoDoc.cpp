@@ -6,6 +6,7 @@
 #include "core/CFormat.h"
 #include "core/TextEncoding.h"
 #include "core/UserInterface.h"
+#include "library/RecordLibrary.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,7 @@ bool COdoDoc::OnOpenDocument(const std::string& path) {
     currentPage = 0;
     pages.clear();
     overlayCount_ = 0;
+    ++ratingAsked_; // the record asked about is being replaced
     const OverlayRequest& overlay = host_.overlayRequest();
     const RecordSettings settings = host_.recordSettings();
     if (overlay.on) {
@@ -47,19 +49,59 @@ void COdoDoc::refreshAssessment() {
     assessment_.reset();
     accuracy_.reset();
     ratingMessage_.clear();
+    kept_.reset();
+    ratingPending_ = false;
+    ratingFailed_ = false;
+    const int asked = ++ratingAsked_;
+    pageBeforeAsk_ = currentPage;
     if (recordsLoaded && overlayCount_ == 0) {
-        RatingLibrary library;
-        if (!library.load()) {
-            ratingMessage_ = library.error();
+        const std::string serial = codePageToUtf8(trimmedText(records[0].serialnumber));
+        if (serial.empty()) {
+            ratingMessage_ = kNoSerialMessage;
+        } else if (!askRating) {
+            ratingMessage_ = "No record library is in use, so no CT rating is read.";
         } else {
-            const RatingLookup found = library.findFor(records[0]);
-            if (found.rating) {
-                assessment_ = assess(records[0], *found.rating);
-                accuracy_ = computeAccuracy(records[0], *found.rating, {});
-            } else
-                ratingMessage_ = found.message;
+            ratingMessage_ = kReadingRatingMessage;
+            ratingPending_ = true;
+            askRating(codePageToUtf8(trimmedText(records[0].manufacturer)), serial,
+                      [this, asked](std::optional<std::optional<KeptRating>> kept,
+                                    const std::string& error) {
+                          // Another record, or the rating changed since: a newer question
+                          // has the answer that counts.
+                          if (asked != ratingAsked_) return;
+                          takeRating(std::move(kept), error);
+                      });
         }
     }
+    buildPages();
+    pageWhileAsked_ = currentPage;
+}
+
+void COdoDoc::takeRating(std::optional<std::optional<KeptRating>> kept, const std::string& error) {
+    ratingPending_ = false;
+    if (!kept) {
+        ratingFailed_ = true;
+        ratingMessage_ = "The CT rating cannot be read from the record library: " +
+                         (error.empty() ? std::string("it did not answer") : error);
+    } else if (!*kept) {
+        ratingMessage_ = "No CT rating is kept in the record library for manufacturer \"" +
+                         codePageToUtf8(trimmedText(records[0].manufacturer)) +
+                         "\", serial number \"" +
+                         codePageToUtf8(trimmedText(records[0].serialnumber)) + "\".";
+    } else {
+        kept_ = std::move(*kept);
+        ratingMessage_.clear();
+        assessment_ = assess(records[0], kept_->rating);
+        accuracy_ = computeAccuracy(records[0], kept_->rating, {});
+    }
+    // The assessment pages went while the library was asked: a page of theirs shown before
+    // is shown again, unless the user turned to another page meanwhile.
+    if (currentPage == pageWhileAsked_) currentPage = pageBeforeAsk_;
+    buildPages();
+    if (ratingAnswered) ratingAnswered();
+}
+
+void COdoDoc::buildPages() {
     pages =
         buildPageList(records[0], overlayCount_, assessment_.has_value(), accuracy_.has_value());
     currentPage = std::clamp(currentPage, 0, std::max(pageCount() - 1, 0));
@@ -78,6 +120,9 @@ bool COdoDoc::OnNewDocument() {
     assessment_.reset();
     accuracy_.reset();
     ratingMessage_.clear();
+    kept_.reset();
+    ratingPending_ = ratingFailed_ = false;
+    ++ratingAsked_; // an answer still to come is for a record no longer shown
     pages.clear();
     currentPage = 0;
     host_.UpdateAllViews();

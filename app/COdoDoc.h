@@ -3,6 +3,7 @@
 // and the current page. It opens and saves record files; the view and the renderer read it.
 
 #include "app/DocumentHost.h"
+#include "library/RatingStore.h"
 #include "records/Assessment.h"
 #include "records/AutoExportCallback.h"
 #include "records/luTest.h"
@@ -24,6 +25,19 @@ inline constexpr const char* kRunTestRecordName = "RunTest.tst-lumo";
 
 // True for a path of the temporary record of a PC-run test.
 bool isTemporaryRecordPath(const std::string& path);
+
+// The rating the record library keeps for a CT (empty: none kept), or nullopt with the reason
+// the library could not give it.
+using RatingAnswer =
+    std::function<void(std::optional<std::optional<KeptRating>> kept, const std::string& error)>;
+// Asks the record library for the rating of the CT of that manufacturer and serial number
+// (UTF-8, trimmed); the answer comes later, on the window's thread.
+using RatingQuestion = std::function<void(const std::string& manufacturer,
+                                          const std::string& serial, RatingAnswer answer)>;
+
+// What the document says while the library has not answered yet.
+inline constexpr const char* kReadingRatingMessage =
+    "Reading the CT rating from the record library...";
 
 class COdoDoc : public ReportSource {
   public:
@@ -85,12 +99,27 @@ class COdoDoc : public ReportSource {
     const Assessment* assessment() const override { return assessment_ ? &*assessment_ : nullptr; }
     const AccuracyReport* accuracy() const override { return accuracy_ ? &*accuracy_ : nullptr; }
 
-    // Looks the shown record's CT up in the user's rating library and reads the record against
-    // its rating, then rebuilds the page list (the assessment and Accuracy pages come and go with
-    // the rating) and keeps the current page inside it. No assessment for an overlay, a CT without
-    // a rating or an unreadable library; ratingMessage() says why when there is none.
+    // How the document asks the record library for a CT's rating; empty: no library, and so
+    // no rating.
+    RatingQuestion askRating;
+    // Called on the window's thread when the library's answer changed the assessment (or said
+    // it cannot be given): the views redraw, the status bar names a failure.
+    std::function<void()> ratingAnswered;
+
+    // Asks the record library for the shown record's CT rating, and rebuilds the page list (the
+    // assessment and Accuracy pages come and go with the rating), keeping the current page
+    // inside it. Until the answer is in there is no assessment (never one from the rating
+    // asked before); when it comes, the record is read against it and the pages are rebuilt
+    // again. No assessment for an overlay, a CT without a rating or a library that cannot be
+    // read; ratingMessage() says why when there is none.
     void refreshAssessment();
     const std::string& ratingMessage() const { return ratingMessage_; }
+    // The rating the library gave for the shown CT, with who set it and when; empty while not
+    // asked, not answered or none is kept.
+    const std::optional<KeptRating>& keptRating() const { return kept_; }
+    // Whether the library's answer for the shown record is in, and whether it failed.
+    bool ratingPending() const { return ratingPending_; }
+    bool ratingFailed() const { return ratingFailed_; }
 
     int recordsLoaded = 0;
     luTest records[2];
@@ -100,6 +129,8 @@ class COdoDoc : public ReportSource {
 
   private:
     bool askToSave(const std::function<void()>& onNo);
+    void takeRating(std::optional<std::optional<KeptRating>> kept, const std::string& error);
+    void buildPages();
     DocumentHost& host_;
     int overlayCount_ = 0;
     std::string pathName_;
@@ -108,6 +139,15 @@ class COdoDoc : public ReportSource {
     std::optional<Assessment> assessment_;
     std::optional<AccuracyReport> accuracy_; // at the default burden and the exciting pf range
     std::string ratingMessage_;
+    std::optional<KeptRating> kept_;
+    bool ratingPending_ = false;
+    bool ratingFailed_ = false;
+    // Counts the questions: only the answer to the last one counts.
+    int ratingAsked_ = 0;
+    // The page shown when the rating was asked for, and once the page list lost the pages of
+    // the assessment meanwhile.
+    int pageBeforeAsk_ = 0;
+    int pageWhileAsked_ = 0;
     std::string saveError_;
 };
 

@@ -2,10 +2,14 @@
 
 #include "app/DialogRunner.h"
 
+#include "app/AppLibrary.h"
 #include "app/COdoDoc.h"
+#include "app/settings/RatingLibrary.h"
 #include "app/ui/DisplayText.h"
 #include "core/CFormat.h"
+#include "core/TextEncoding.h"
 #include "core/UserInterface.h"
+#include "library/RecordLibrary.h"
 #include "records/TapNames.h"
 
 #include <QComboBox>
@@ -26,10 +30,12 @@ std::string text(const QLineEdit* e) {
 
 } // namespace
 
-CtRatingDlg::CtRatingDlg(const luTest& record, RatingLibrary& library, QWidget* parent)
-    : QDialog(parent), record_(record), library_(library) {
+CtRatingDlg::CtRatingDlg(const luTest& record, const std::optional<KeptRating>& keptRating,
+                         QWidget* parent)
+    : QDialog(parent), record_(record), kept_(keptRating) {
     setWindowTitle("CT Rating");
-    const std::optional<CtRating> kept = library_.find(record.manufacturer, record.serialnumber);
+    const std::optional<CtRating> kept =
+        kept_ ? std::optional<CtRating>(kept_->rating) : std::nullopt;
 
     const int n = std::clamp(record.numtests, 0, kMaxTests);
     for (int i = 0; i < n; ++i) {
@@ -41,6 +47,12 @@ CtRatingDlg::CtRatingDlg(const luTest& record, RatingLibrary& library, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(
         recordText("CT: " + record.manufacturer + ", serial number " + record.serialnumber), this));
+    change_ = new QLabel(
+        QString::fromStdString(kept_ ? "Rating " + ratingChangeText(*kept_) + " (record library)"
+                                     : std::string("The record library keeps no rating for this CT "
+                                                   "yet.")),
+        this);
+    layout->addWidget(change_);
     auto* form = new QFormLayout;
     class_ = new QLineEdit(this);
     class_->setPlaceholderText("C400, K400, T200, 0.3B0.5, 5P20 15VA, PX Ek=400 Ie=0.05");
@@ -86,20 +98,11 @@ CtRatingDlg::CtRatingDlg(const luTest& record, RatingLibrary& library, QWidget* 
 }
 
 bool CtRatingDlg::apply() {
-    const std::string& mfr = record_.manufacturer;
-    const std::string& serial = record_.serialnumber;
     const std::string ctClass = text(class_);
     if (ctClass.empty()) {
-        // No class: the CT has no rating any more. The library is read again under its lock,
-        // so a change another program made while the dialog was open is kept.
-        if (!library_.find(mfr, serial)) return true;
-        const bool done = library_.update(
-            [&](RatingLibrary& lib) { return !lib.find(mfr, serial) || lib.clear(mfr, serial); });
-        if (!done) {
-            ui().ShowWarning(library_.error());
-            library_.load();
-        }
-        return done;
+        // No class: the CT has no rating any more.
+        rating_.reset();
+        return true;
     }
     std::vector<std::string> words{"class=" + ctClass,
                                    "fulltap=" + fullTap_->currentText().trimmed().toStdString()};
@@ -108,41 +111,79 @@ bool CtRatingDlg::apply() {
     // The conductor first: the temperature's lowest value depends on it.
     words.push_back("conductor=" + conductor_->currentText().toStdString());
     words.push_back("rcttemp=" + text(rctTemp_));
-    std::string problem;
-    const bool done = library_.update([&](RatingLibrary& lib) {
-        // Fields the dialog does not show (Isn, tolerances) keep the values the file holds now.
-        CtRating rating = lib.find(mfr, serial).value_or(CtRating{});
-        for (const std::string& word : words)
-            if (problem = setRatingField(rating, word); !problem.empty()) return false;
-        return lib.set(mfr, serial, rating);
-    });
-    if (!done) {
-        ui().ShowWarning(problem.empty() ? library_.error() : problem);
-        library_.load(); // back to what the file holds
+    // Fields the dialog does not show (Isn, tolerances) keep the values the library gave.
+    CtRating rating = kept_ ? kept_->rating : CtRating{};
+    for (const std::string& word : words)
+        if (const std::string problem = setRatingField(rating, word); !problem.empty()) {
+            ui().ShowWarning(problem);
+            return false;
+        }
+    if (const std::string problem = ratingProblem(rating); !problem.empty()) {
+        ui().ShowWarning(problem);
+        return false;
     }
-    return done;
+    rating_ = rating;
+    return true;
 }
 
 void CtRatingDlg::accept() {
     if (apply()) QDialog::accept();
 }
 
-bool runCtRatingCommand(COdoDoc& doc, DialogRunner& dialogs, QWidget* parent) {
-    if (!doc.recordsLoaded || doc.overlayCount() != 0) return false;
+namespace {
+
+// The record shown is still the single record of that CT.
+bool showsCt(const COdoDoc& doc, const std::string& manufacturer, const std::string& serial) {
+    return doc.recordsLoaded && doc.overlayCount() == 0 &&
+           codePageToUtf8(trimmedText(doc.records[0].manufacturer)) == manufacturer &&
+           codePageToUtf8(trimmedText(doc.records[0].serialnumber)) == serial;
+}
+
+} // namespace
+
+void runCtRatingCommand(COdoDoc& doc, AppLibrary& library, DialogRunner& dialogs, QWidget* parent,
+                        std::function<void(const std::string&)> status) {
+    if (!doc.recordsLoaded || doc.overlayCount() != 0) return;
     const luTest& record = doc.records[0];
-    RatingLibrary library;
-    if (library.findFor(record).message == kNoSerialMessage) {
+    const std::string manufacturer = codePageToUtf8(trimmedText(record.manufacturer));
+    const std::string serial = codePageToUtf8(trimmedText(record.serialnumber));
+    if (serial.empty()) {
         ui().ShowMessage(std::string(kNoSerialMessage) + "\n\n" + kEnterSerialHint);
-        return false;
+        return;
     }
-    if (!library.load()) {
-        ui().ShowWarning(library.error());
-        return false;
-    }
-    CtRatingDlg dlg(record, library, parent);
-    if (!dialogs.run(dlg)) return false;
-    doc.refreshAssessment();
-    return true;
+    status("Reading the CT rating from the record library...");
+    library.askRating(
+        manufacturer, serial,
+        [&doc, &library, &dialogs, parent, status, manufacturer,
+         serial](std::optional<std::optional<KeptRating>> kept, const std::string& error) {
+            status({});
+            if (!showsCt(doc, manufacturer, serial)) return; // another CT by now
+            if (!kept) {
+                const std::string why = "The CT rating cannot be read from the record library: " +
+                                        (error.empty() ? std::string("it did not answer") : error);
+                status(why);
+                ui().ShowWarning(why);
+                return;
+            }
+            CtRatingDlg dlg(doc.records[0], *kept, parent);
+            if (!dialogs.run(dlg) || !dlg.changes()) return;
+            status("Keeping the CT rating in the record library...");
+            library.changeRating(
+                manufacturer, serial, dlg.rating(),
+                [&doc, status, manufacturer, serial](bool done, const std::string& error) {
+                    if (!done) {
+                        const std::string why =
+                            "The CT rating was not kept in the record library: " +
+                            (error.empty() ? std::string("it did not answer") : error);
+                        status(why);
+                        ui().ShowWarning(why);
+                    } else {
+                        status({});
+                    }
+                    // The assessment follows what the library keeps now, either way.
+                    if (showsCt(doc, manufacturer, serial)) doc.refreshAssessment();
+                });
+        });
 }
 
 } // namespace lumo

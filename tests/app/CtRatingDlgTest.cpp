@@ -1,25 +1,33 @@
-// CT Rating on the File Utilities menu: the dialog fills from the user's rating library and
-// saves to it, bad fields are refused with their message, and the report gains (or loses)
-// its assessment page after the plan page.
+// CT Rating on the File Utilities menu: the dialog fills from the record library's rating (who
+// set it and when) and keeps what OK gives there, through the library's thread; bad fields are
+// refused with their message; the report gains (or loses) its assessment page after the plan
+// page. lumo-cli reads and writes the same ratings, on either engine.
 #include "app/CtRatingDlg.h"
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
 #include "app/CommandIds.h"
+#include "app/settings/RatingLibrary.h"
 #include "app/settings/SettingsStore.h"
 #include "core/AtomicFile.h"
+#include "core/LoginName.h"
 #include "records/RecordSettings.h"
 #include "records/TapNames.h"
 #include "report/PageList.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/library/TestLibraries.h"
 #include "tests/support/AppFixture.h"
+#include "tests/support/CliRun.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/ScriptedUserInterface.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -27,56 +35,100 @@ namespace lumo {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
-class CtRatingTest : public test::AppFixture {
+constexpr const char* kMaker = "Acme Transformer";
+constexpr const char* kSerial = "SN 48213-7";
+
+class CtRatingTest : public test::AppFixture, public ::testing::WithParamInterface<LibraryEngine> {
   protected:
     void SetUp() override {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) savedData = old;
-        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
         AppFixture::SetUp();
-        startApp();
+        if (!lib.ready()) {
+            if (std::getenv("LUMO_TEST_PG_URL")) FAIL() << lib.skipReason();
+            GTEST_SKIP() << lib.skipReason();
+        }
         record = dir.file("feeder4.tst-lumo");
         fs::copy_file(std::string(LUMO_SAMPLES_DIR) + "/feeder4-planned.tst-lumo", record);
-        app->OpenDocumentFile(record);
-        ASSERT_TRUE(doc().recordsLoaded);
+    }
+    // The window on the test's library, with the sample record shown and its rating answered.
+    void start() {
+        store.writeString("Settings", "LibraryUrl", lib.url());
+        ASSERT_TRUE(startApp());
+        // Counts the library's answers about the shown CT's rating.
+        doc().ratingAnswered = [this, shown = doc().ratingAnswered] {
+            ++answers;
+            shown();
+        };
+        ASSERT_TRUE(open());
         plainPages = doc().pageList();
     }
-    void TearDown() override {
-        AppFixture::TearDown();
-        if (savedData)
-            setenv("XDG_DATA_HOME", savedData->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
+    // Opens the record and waits for the library's answer about its rating.
+    bool open() {
+        const int before = answers;
+        app->OpenDocumentFile(record);
+        return answeredAfter(before) && doc().recordsLoaded;
     }
+    bool answeredAfter(int before) {
+        return test::waitUntil([&] { return answers > before; }) && settled();
+    }
+    // The library's thread has done what it was given and its answers reached the window.
+    bool settled() {
+        return test::waitUntil([&] {
+            if (!app->library().feeder().waitIdle(0ms)) return false;
+            QCoreApplication::processEvents();
+            return app->library().feeder().waitIdle(0ms);
+        });
+    }
+    std::string status() { return frame().messagePane()->text().toStdString(); }
 
     COdoDoc& doc() { return app->document(); }
 
     // Runs CT Rating with the dialog's fields set by `fill`, pressing OK; true when it closed.
     bool rate(const std::function<void(CtRatingDlg&)>& fill) {
-        bool closed = false;
+        bool shown = false, closed = false, changes = false;
         dialogs.answer<CtRatingDlg>([&](CtRatingDlg& dlg) {
+            shown = true;
             fill(dlg);
             dlg.accept();
             closed = dlg.result() == QDialog::Accepted;
+            changes = closed && dlg.changes();
             return closed;
         });
+        const int before = answers;
         frame().OnCommand(cmd::CtRating);
+        EXPECT_TRUE(test::waitUntil([&] { return shown; }));
+        // A change is kept, then the rating asked for again.
+        if (changes) EXPECT_TRUE(answeredAfter(before));
         return closed;
     }
+    // lumo-cli on the same library.
+    cli::CliRun cli(cli::Args args) {
+        if (!lib.url().empty()) {
+            args.push_back("--library");
+            args.push_back(lib.url());
+        }
+        return cli::run(args);
+    }
 
-    std::optional<std::string> savedData;
+    test::EnvGuard data{"XDG_DATA_HOME", dir.file("data").c_str()};
+    test::TestLibrary lib{GetParam()};
     std::string record;
     std::vector<PageEntry> plainPages;
+    int answers = 0;
 };
 
-TEST_F(CtRatingTest, SavedRatingAddsTheAssessmentPageAndFillsTheDialogNextTime) {
+TEST_P(CtRatingTest, SetInTheWindowIsWhatLumoCliShowsAndTheDialogShowsWhoSetIt) {
+    start();
     ASSERT_TRUE(doc().record(0).hasPlan);
     EXPECT_EQ(doc().assessment(), nullptr);
     EXPECT_TRUE(app->commands().isEnabled(cmd::CtRating));
 
     std::vector<std::string> taps;
+    std::string noneYet;
     ASSERT_TRUE(rate([&](CtRatingDlg& dlg) {
         taps = dlg.taps();
+        noneYet = dlg.changeLabel()->text().toStdString();
         EXPECT_TRUE(dlg.classEdit()->text().isEmpty());
         dlg.classEdit()->setText(" C400 ");
         dlg.fullTapBox()->setCurrentIndex(1);
@@ -87,6 +139,7 @@ TEST_F(CtRatingTest, SavedRatingAddsTheAssessmentPageAndFillsTheDialogNextTime) 
         dlg.conductorBox()->setCurrentText("Al");
     }));
     ASSERT_EQ(taps.size(), 3u);
+    EXPECT_EQ(noneYet, "The record library keeps no rating for this CT yet.");
     EXPECT_TRUE(ui.messages.empty());
 
     std::vector<PageEntry> rated = plainPages;
@@ -96,25 +149,31 @@ TEST_F(CtRatingTest, SavedRatingAddsTheAssessmentPageAndFillsTheDialogNextTime) 
     ASSERT_NE(doc().assessment(), nullptr);
     EXPECT_EQ(doc().assessment()->ctClass.text, "C400");
     EXPECT_EQ(doc().assessment()->fullTap, taps[0]);
-
-    RatingLibrary library;
-    ASSERT_TRUE(library.load());
-    const auto kept = library.find("Acme Transformer", "SN 48213-7");
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->fullTap, taps[0]);
-    EXPECT_EQ(kept->rctOhms.at(taps[0]), 0.30);
-    EXPECT_EQ(kept->rctOhms.count(taps[1]), 0u);
-    EXPECT_EQ(kept->rctTempC, 20.0);
-    EXPECT_EQ(kept->conductor, Conductor::Aluminium);
     ASSERT_NE(doc().accuracy(), nullptr);
     // The Accuracy page reads Rct at 75 deg C: 0.30 x (225 + 75) / (225 + 20) for aluminium.
     ASSERT_TRUE(doc().accuracy()->taps[0].rct);
     EXPECT_NEAR(doc().accuracy()->taps[0].rct->ohms, 0.30 * 300 / 245, 1e-12);
 
-    // Opening the record again finds the rating; the dialog shows what the library keeps.
-    app->OpenDocumentFile(record);
+    // lumo-cli sees the rating the window set, by whom; the PC's ratings file is not used.
+    cli::CliRun shown = cli({"rating", "show", kMaker, kSerial});
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    EXPECT_NE(shown.out.find("class=C400\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("fulltap=" + taps[0] + "\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("rct." + taps[0] + "=0.3\n"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("rct." + taps[1]), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("conductor=Al"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.err.find(" by " + loginName() + "\n"), std::string::npos) << shown.err;
+    ASSERT_TRUE(doc().keptRating());
+    EXPECT_EQ(doc().keptRating()->changedBy, loginName());
+    EXPECT_FALSE(fs::exists(dir.file("data") + "/lumo/ct-ratings.json"));
+
+    // Opening the record again finds the rating; the dialog shows what the library keeps and
+    // when and by whom it was set, as lumo-cli says it.
+    ASSERT_TRUE(open());
     EXPECT_EQ(doc().pageList(), rated);
+    std::string change;
     dialogs.answer<CtRatingDlg>([&](CtRatingDlg& dlg) {
+        change = dlg.changeLabel()->text().toStdString();
         EXPECT_EQ(dlg.classEdit()->text().toStdString(), "C400");
         EXPECT_EQ(dlg.fullTapBox()->currentText().toStdString(), taps[0]);
         EXPECT_EQ(dlg.rctEdit(0)->text().toStdString(), "0.3");
@@ -124,17 +183,72 @@ TEST_F(CtRatingTest, SavedRatingAddsTheAssessmentPageAndFillsTheDialogNextTime) 
         return false; // Cancel
     });
     frame().OnCommand(cmd::CtRating);
+    ASSERT_TRUE(test::waitUntil([&] { return !change.empty(); }));
+    EXPECT_EQ(change, "Rating " + ratingChangeText(*doc().keptRating()) + " (record library)");
+    EXPECT_NE(shown.err.find(ratingChangeText(*doc().keptRating())), std::string::npos);
     EXPECT_EQ(doc().pageList(), rated);
 
-    // An empty class removes the rating and the page with it.
+    // An empty class removes the rating and the page with it, for lumo-cli too.
     ASSERT_TRUE(rate([](CtRatingDlg& dlg) { dlg.classEdit()->clear(); }));
     EXPECT_EQ(doc().pageList(), plainPages);
     EXPECT_EQ(doc().assessment(), nullptr);
-    ASSERT_TRUE(library.load());
-    EXPECT_FALSE(library.find("Acme Transformer", "SN 48213-7"));
+    EXPECT_EQ(cli({"rating", "show", kMaker, kSerial}).code, 1);
 }
 
-TEST_F(CtRatingTest, BadFieldsAreRefusedWithTheirMessageAndNothingIsSaved) {
+TEST_P(CtRatingTest, SetWithLumoCliIsWhatTheWindowAssessesAndNeverAStaleOne) {
+    start();
+    ASSERT_EQ(cli({"rating", "set", kMaker, kSerial, "class=C400"}).code, 0);
+    ASSERT_TRUE(open());
+    ASSERT_NE(doc().assessment(), nullptr);
+    EXPECT_EQ(doc().assessment()->ctClass.text, "C400");
+    EXPECT_EQ(doc().pageList().back().kind, kPageAccuracy);
+
+    // Changed by lumo-cli while shown: the record opened again shows no verdict until the
+    // library's answer is in, and then the new class.
+    ASSERT_EQ(cli({"rating", "set", kMaker, kSerial, "class=C800"}).code, 0);
+    const int before = answers;
+    app->OpenDocumentFile(record);
+    EXPECT_EQ(doc().assessment(), nullptr);
+    EXPECT_EQ(doc().ratingMessage(), kReadingRatingMessage);
+    ASSERT_TRUE(answeredAfter(before));
+    ASSERT_NE(doc().assessment(), nullptr);
+    EXPECT_EQ(doc().assessment()->ctClass.text, "C800");
+
+    ASSERT_EQ(cli({"rating", "clear", kMaker, kSerial}).code, 0);
+    ASSERT_TRUE(open());
+    EXPECT_EQ(doc().assessment(), nullptr);
+    EXPECT_NE(doc().ratingMessage().find("No CT rating is kept"), std::string::npos);
+}
+
+// A PC that only used the window keeps its ratings: its file goes into the library once and
+// stays where it was; a rating cleared afterwards is not brought back from it.
+TEST_P(CtRatingTest, ThisPcsRatingsFileIsTakenInOnceAndLeftInPlace) {
+    const std::string file = dir.file("data") + "/lumo/ct-ratings.json";
+    {
+        RatingLibrary old(file);
+        ASSERT_TRUE(old.load());
+        CtRating rating;
+        ASSERT_EQ(setRatingField(rating, "class=C200"), "");
+        ASSERT_TRUE(old.set(kMaker, kSerial, rating));
+        ASSERT_TRUE(old.save());
+    }
+    const auto before = readWholeFile(file);
+    start();
+    ASSERT_NE(doc().assessment(), nullptr);
+    EXPECT_EQ(doc().assessment()->ctClass.text, "C200");
+    EXPECT_EQ(readWholeFile(file), before);
+    EXPECT_EQ(cli({"rating", "show", kMaker, kSerial}).out, "class=C200\n");
+
+    ASSERT_TRUE(rate([](CtRatingDlg& dlg) { dlg.classEdit()->clear(); }));
+    EXPECT_EQ(doc().assessment(), nullptr);
+    app.reset();
+    start();
+    EXPECT_EQ(doc().assessment(), nullptr) << "taken in once only";
+    EXPECT_EQ(readWholeFile(file), before);
+}
+
+TEST_P(CtRatingTest, BadFieldsAreRefusedWithTheirMessageAndNothingIsSaved) {
+    start();
     const std::string tap = tapName(doc().record(0).tests[0].nTapConnection);
     const auto messageOf = [](const std::string& word) {
         CtRating r;
@@ -165,22 +279,22 @@ TEST_F(CtRatingTest, BadFieldsAreRefusedWithTheirMessageAndNothingIsSaved) {
         EXPECT_EQ(ui.messages[0].caption, "Warning");
         EXPECT_EQ(ui.messages[0].text, c.message);
         EXPECT_EQ(doc().pageList(), plainPages);
-        EXPECT_FALSE(fs::exists(dir.file("data") + "/lumo/ct-ratings.json")) << "nothing written";
+        EXPECT_EQ(cli({"rating", "show", kMaker, kSerial}).code, 1) << "nothing kept";
     }
 }
 
-TEST_F(CtRatingTest, AManufacturerInTheDevicesCodePageIsKeptInUtf8) {
-    // A letter of the device's code page, as the record holds it: the library keeps the key as
-    // the record's bytes and writes it to its file in UTF-8.
+TEST_P(CtRatingTest, AManufacturerInTheDevicesCodePageIsKeptInUtf8) {
+    // A letter of the device's code page, as the record holds it: the library keeps it in
+    // UTF-8, as lumo-cli is given it.
+    start();
     doc().records[0].manufacturer = "M\xfcller";
     EXPECT_TRUE(rate([](CtRatingDlg& dlg) { dlg.classEdit()->setText("C400"); }));
     EXPECT_TRUE(ui.messages.empty());
-    const auto kept = readWholeFile(dir.file("data") + "/lumo/ct-ratings.json");
-    ASSERT_TRUE(kept);
-    EXPECT_NE(kept->find("\"M\xC3\xBCller\""), std::string::npos) << *kept;
+    EXPECT_EQ(cli({"rating", "show", "M\xC3\xBCller", kSerial}).out, "class=C400\n");
 }
 
-TEST_F(CtRatingTest, ARecordWithoutSerialNumberGetsTheMessageAndNoDialog) {
+TEST_P(CtRatingTest, ARecordWithoutSerialNumberGetsTheMessageAndNoDialog) {
+    start();
     doc().records[0].serialnumber = "   ";
     bool shown = false;
     dialogs.answer<CtRatingDlg>([&](CtRatingDlg&) { return shown = true; });
@@ -189,6 +303,53 @@ TEST_F(CtRatingTest, ARecordWithoutSerialNumberGetsTheMessageAndNoDialog) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, std::string(kNoSerialMessage) + "\n\n" + kEnterSerialHint);
 }
+
+// A library that cannot be reached is said so, in the dialog's place and in the status bar:
+// no rating from anywhere else, and no verdict.
+class CtRatingUnreachableTest : public test::AppFixture {
+  protected:
+    test::EnvGuard data{"XDG_DATA_HOME", dir.file("data").c_str()};
+};
+
+TEST_F(CtRatingUnreachableTest, ALibraryThatCannotBeReachedIsNamedAndNoOtherRatingIsUsed) {
+    // A rating this PC's file keeps must not stand in for the library's.
+    RatingLibrary old(dir.file("data") + "/lumo/ct-ratings.json");
+    ASSERT_TRUE(old.load());
+    CtRating rating;
+    ASSERT_EQ(setRatingField(rating, "class=C200"), "");
+    ASSERT_TRUE(old.set(kMaker, kSerial, rating));
+    ASSERT_TRUE(old.save());
+    // Nothing listens on port 1.
+    store.writeString("Settings", "LibraryUrl", "postgresql://lumo@127.0.0.1:1/ratings");
+    ASSERT_TRUE(startApp());
+    const std::string record = dir.file("feeder4.tst-lumo");
+    fs::copy_file(std::string(LUMO_SAMPLES_DIR) + "/feeder4-planned.tst-lumo", record);
+    app->OpenDocumentFile(record);
+    COdoDoc& doc = app->document();
+    ASSERT_TRUE(test::waitUntil([&] { return !doc.ratingPending(); }));
+    EXPECT_TRUE(doc.ratingFailed());
+    EXPECT_EQ(doc.assessment(), nullptr);
+    EXPECT_NE(doc.ratingMessage().find("The CT rating cannot be read from the record library"),
+              std::string::npos)
+        << doc.ratingMessage();
+    const auto status = [&] { return frame().messagePane()->text().toStdString(); };
+    EXPECT_EQ(status(), doc.ratingMessage());
+
+    bool shown = false;
+    dialogs.answer<CtRatingDlg>([&](CtRatingDlg&) { return shown = true; });
+    frame().OnCommand(cmd::CtRating);
+    ASSERT_TRUE(test::waitUntil([&] { return !ui.messages.empty(); }));
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(ui.messages[0].caption, "Warning");
+    EXPECT_NE(ui.messages[0].text.find("The CT rating cannot be read from the record library"),
+              std::string::npos)
+        << ui.messages[0].text;
+    EXPECT_EQ(status(), ui.messages[0].text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CtRatingTest,
+                         ::testing::Values(LibraryEngine::SQLite, LibraryEngine::PostgreSQL),
+                         [](const auto& info) { return test::engineName(info.param); });
 
 } // namespace
 } // namespace lumo

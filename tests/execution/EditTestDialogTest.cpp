@@ -17,6 +17,7 @@
 #include "records/CtRating.h"
 #include "records/ExcitationAnalysis.h"
 #include "report/RecordingCanvas.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/support/AppOnSimulator.h"
 #include "tests/support/EnvGuard.h"
 
@@ -571,6 +572,11 @@ TEST_F(EditRecord, AnEditKeepsTheAssessmentOfARatedRecord) {
     ASSERT_TRUE(library.set("Acme Transformer", "SN 48213-7", rating));
     ASSERT_TRUE(library.save());
     open();
+    // The rating comes from the record library's thread, after each open and edit.
+    const auto answered = [&] {
+        return test::waitUntil([&] { return !app->document().ratingPending(); });
+    };
+    ASSERT_TRUE(answered());
     const std::vector<PageEntry> rated = app->document().pages;
     ASSERT_GE(rated.size(), 2u);
     ASSERT_EQ(rated[rated.size() - 2].kind, kPageAssessment);
@@ -583,6 +589,7 @@ TEST_F(EditRecord, AnEditKeepsTheAssessmentOfARatedRecord) {
             return dlg.result() == QDialog::Accepted;
         });
         doubleClick();
+        EXPECT_TRUE(answered());
     };
     app->document().currentPage = static_cast<int>(rated.size()) - 1;
     setHeader(EditHeaderBox::Company, "Southgate Power");

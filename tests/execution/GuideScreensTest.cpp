@@ -14,6 +14,7 @@
 #include "records/CtRating.h"
 #include "records/luTest.h"
 #include "report/PageList.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/support/AppOnSimulator.h"
 #include "tools/lumo-devsim/SimRecord.h"
 
@@ -98,6 +99,8 @@ TEST_F(GuideScreens, EveryScreenOfTheGuide) {
 
     // The record with its plan and rating: the first page of every kind it has.
     ASSERT_TRUE(app->OpenDocumentFile(sample("feeder4-planned.tst-lumo")));
+    // The rating comes from the record library's thread.
+    ASSERT_TRUE(test::waitUntil([&] { return !app->document().ratingPending(); }));
     const std::vector<PageEntry> pages = app->document().pages;
     std::set<int> kinds;
     for (const PageEntry& page : pages) {
