@@ -230,12 +230,29 @@ TEST(RatingCliServer, ARatingSetOnOnePcAssessesTheRecordOnAnother) {
     CliRun r = run({"assess", "--library", url, kFeeder});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("CT class: C400"), std::string::npos) << r.out;
+    // The report's pages come from the same rating: its assessment page is there.
+    r = run({"pages", "--library", url, kFeeder});
+    EXPECT_NE(r.out.find(" assessment\n"), std::string::npos) << r.out << r.err;
     ASSERT_EQ(run({"rating", "set", "--library", url, kMaker, kSerial, "class=C800"}).code, 0);
     r = run({"rating", "show", "--library", url, kMaker, kSerial});
     EXPECT_EQ(r.out, "class=C800\nrct.X1-X5=0.3\nrct.X2-X5=0.2\nrct.X3-X5=0.15\n");
     EXPECT_NE(r.err.find("\"ACME transformer\", serial number \"SN-48213 7\" was set "),
               std::string::npos)
         << r.err;
+}
+
+// The report's pages follow the library's rating, not what this PC's file still holds.
+TEST_F(RatingCli, ThePagesOfTheReportFollowTheLibrarysRating) {
+    const auto assessmentPage = [] {
+        const CliRun r = run({"pages", kFeeder});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.out.find(" assessment\n") != std::string::npos;
+    };
+    EXPECT_FALSE(assessmentPage());
+    keepSampleRating("C400");
+    EXPECT_TRUE(assessmentPage());
+    ASSERT_EQ(run({"rating", "clear", kMaker, kSerial}).code, 0);
+    EXPECT_FALSE(assessmentPage());
 }
 
 TEST_F(RatingCli, TwoRecordsOfTheSameCtFindTheSameRating) {

@@ -1,6 +1,7 @@
 // lumo-cli pages, render and images: the report's page list, one page drawn into a picture
 // as the screen or a printer shows it, and the page images of the XML export.
 
+#include "app/settings/LibraryRatings.h"
 #include "app/settings/RatingLibrary.h"
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
@@ -43,17 +44,28 @@ bool parseSize(const std::string& s, int& w, int& h) {
 }
 
 // The report of FILE, with its assessment and Accuracy pages when its CT has a rating in the
-// user's library (as the window shows it), or of FILE overlaid with SECOND.
+// record library url names (as the window shows it), or of FILE overlaid with SECOND.
 std::unique_ptr<RecordReport> loadReport(const std::string& file, const std::string& second,
-                                         Io& io) {
+                                         const std::string& url, Io& io) {
     luTest first;
     if (!loadRecord(file, io, first)) return nullptr;
     if (second.empty()) {
-        RatingLibrary library;
-        if (library.load())
-            if (const auto rating = library.findFor(first).rating)
-                return std::make_unique<RecordReport>(first, assess(first, *rating),
-                                                      computeAccuracy(first, *rating, {}));
+        const LibraryLocationParse where = parseLibraryUrl(url);
+        if (!where.location) {
+            io.err << "lumo-cli: " << where.error << "; the report has no assessment\n";
+            return std::make_unique<RecordReport>(first);
+        }
+        RecordLibrary library(*where.location);
+        if (!library.open()) {
+            io.err << "lumo-cli: " << library.error() << "; the report has no assessment\n";
+            return std::make_unique<RecordReport>(first);
+        }
+        if (const std::string why = importRatingsFile(library, RatingLibrary::defaultPath());
+            !why.empty())
+            io.err << "lumo-cli: " << why << "\n";
+        if (const auto rating = libraryRatingFor(library, first).rating)
+            return std::make_unique<RecordReport>(first, assess(first, *rating),
+                                                  computeAccuracy(first, *rating, {}));
         return std::make_unique<RecordReport>(first);
     }
     luTest other;
@@ -62,11 +74,11 @@ std::unique_ptr<RecordReport> loadReport(const std::string& file, const std::str
 }
 
 struct PagesOptions {
-    std::string file, overlay;
+    std::string file, overlay, library;
 };
 
 ExitStatus runPages(const PagesOptions& o, Io& io) {
-    const auto report = loadReport(o.file, o.overlay, io);
+    const auto report = loadReport(o.file, o.overlay, o.library, io);
     if (!report) return ExitStatus::BadInput;
     const auto& pages = report->pageList();
     for (std::size_t i = 0; i < pages.size(); ++i)
@@ -76,7 +88,7 @@ ExitStatus runPages(const PagesOptions& o, Io& io) {
 }
 
 struct RenderOptions {
-    std::string file, overlay, out, logo;
+    std::string file, overlay, out, logo, library;
     std::string size = "1400x1000";
     int page = 0;
     bool print = false;
@@ -95,7 +107,7 @@ ExitStatus runRender(const RenderOptions& o, Io& io) {
         return ExitStatus::BadInput;
     }
 
-    const auto report = loadReport(o.file, o.overlay, io);
+    const auto report = loadReport(o.file, o.overlay, o.library, io);
     if (!report) return ExitStatus::BadInput;
     if (refuseOwnInput(io, o.file, o.out) ||
         (!o.overlay.empty() && refuseOwnInput(io, o.overlay, o.out)))
@@ -142,6 +154,15 @@ ExitStatus runImages(const std::string& file, Io& io) {
     return ExitStatus::Done;
 }
 
+void addLibraryOption(CLI::App& command, std::string& url) {
+    command
+        .add_option("--library", url,
+                    "the record library that keeps the CT ratings: postgresql://user@host"
+                    "[:port]/database for a shared server; default: LUMO_LIBRARY, else the "
+                    "file on this PC")
+        ->envname("LUMO_LIBRARY");
+}
+
 } // namespace
 
 void addPagesCommand(CommandSet& commands) {
@@ -151,6 +172,7 @@ void addPagesCommand(CommandSet& commands) {
     addFileArgument(pages, "FILE", o.file, "the record file");
     pages.add_option("--overlay", o.overlay, "a second record drawn over the first")
         ->type_name("SECOND");
+    addLibraryOption(pages, o.library);
 }
 
 void addRenderCommand(CommandSet& commands) {
@@ -180,6 +202,7 @@ void addRenderCommand(CommandSet& commands) {
     render.add_option("--overlay", o.overlay, "a second record drawn over the first")
         ->type_name("SECOND");
     render.add_option("--logo", o.logo, "the logo picture of the page header")->type_name("BMP");
+    addLibraryOption(render, o.library);
 }
 
 void addImagesCommand(CommandSet& commands) {
