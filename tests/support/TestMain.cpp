@@ -2,6 +2,8 @@
 // own, so no test reads or writes the user's record library, CT ratings or settings, however
 // the program is started (scripts/test, ctest, or the binary by hand), and no two test cases
 // see each other's library. Tests that need other folders set them themselves.
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,6 +25,12 @@ std::filesystem::path makeOwnFolder() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Qt takes the first thread that asks for its thread data as the main thread, and keeps
+    // the objects it makes for the whole process there (Qt SQL's plugin loader and driver
+    // plugins). A test whose first Qt SQL use is on a thread of its own would leave them on a
+    // thread that ends, and freeing them at exit then writes to that thread's freed data
+    // ("corrupted double-linked list" after the test passed). Adopt this thread first.
+    (void)QThread::currentThread();
     testing::InitGoogleTest(&argc, argv);
     const std::filesystem::path own = makeOwnFolder();
     if (!own.empty()) {
