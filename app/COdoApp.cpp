@@ -173,8 +173,13 @@ AutoExportSettings COdoApp::autoExportSettings(UserInterface* channel) const {
                                                         const std::vector<DrawnPicture>& drawn) {
         return ExportWorkbookReport(r, p, dir, channel, drawn);
     };
-    // The rating the record library keeps, on a connection of the export's own.
-    s.assessRecord = [where = library_.location()](const luTest& record) {
+    // The rating the record library keeps: for the record shown, the answer the window has
+    // from the library's thread once it is in; otherwise asked on a connection of the export's
+    // own. Only the window's thread hands the shown record.
+    s.assessRecord = [this, where = library_.location()](const luTest& record) {
+        if (&record == &doc_.records[0] && doc_.ratingKnown())
+            return doc_.assessment() ? std::optional<Assessment>(*doc_.assessment())
+                                     : std::optional<Assessment>();
         return where ? assessFromLibrary(*where, record) : std::optional<Assessment>();
     };
     return s;

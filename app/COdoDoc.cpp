@@ -20,6 +20,7 @@ bool COdoDoc::OnOpenDocument(const std::string& path) {
     pages.clear();
     overlayCount_ = 0;
     ++ratingAsked_; // the record asked about is being replaced
+    ratingKnown_ = false;
     const OverlayRequest& overlay = host_.overlayRequest();
     const RecordSettings settings = host_.recordSettings();
     if (overlay.on) {
@@ -52,6 +53,7 @@ void COdoDoc::refreshAssessment() {
     kept_.reset();
     ratingPending_ = false;
     ratingFailed_ = false;
+    ratingKnown_ = false;
     const int asked = ++ratingAsked_;
     pageBeforeAsk_ = currentPage;
     if (recordsLoaded && overlayCount_ == 0) {
@@ -79,6 +81,7 @@ void COdoDoc::refreshAssessment() {
 
 void COdoDoc::takeRating(std::optional<std::optional<KeptRating>> kept, const std::string& error) {
     ratingPending_ = false;
+    ratingKnown_ = kept.has_value();
     if (!kept) {
         ratingFailed_ = true;
         ratingMessage_ = "The CT rating cannot be read from the record library: " +
@@ -121,7 +124,7 @@ bool COdoDoc::OnNewDocument() {
     accuracy_.reset();
     ratingMessage_.clear();
     kept_.reset();
-    ratingPending_ = ratingFailed_ = false;
+    ratingPending_ = ratingFailed_ = ratingKnown_ = false;
     ++ratingAsked_; // an answer still to come is for a record no longer shown
     pages.clear();
     currentPage = 0;

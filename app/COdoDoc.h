@@ -119,6 +119,9 @@ class COdoDoc : public ReportSource {
     const std::optional<KeptRating>& keptRating() const { return kept_; }
     // Whether the library's answer for the shown record is in, and whether it failed.
     bool ratingPending() const { return ratingPending_; }
+    // The library's answer for the shown record is in and gave a rating or none: assessment()
+    // is then what the library's rating makes of the record as it is now.
+    bool ratingKnown() const { return ratingKnown_; }
     bool ratingFailed() const { return ratingFailed_; }
 
     int recordsLoaded = 0;
@@ -141,6 +144,7 @@ class COdoDoc : public ReportSource {
     std::string ratingMessage_;
     std::optional<KeptRating> kept_;
     bool ratingPending_ = false;
+    bool ratingKnown_ = false;
     bool ratingFailed_ = false;
     // Counts the questions: only the answer to the last one counts.
     int ratingAsked_ = 0;

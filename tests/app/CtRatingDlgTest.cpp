@@ -220,6 +220,23 @@ TEST_P(CtRatingTest, SetWithLumoCliIsWhatTheWindowAssessesAndNeverAStaleOne) {
     EXPECT_NE(doc().ratingMessage().find("No CT rating is kept"), std::string::npos);
 }
 
+// The automatic export and the Export command write the assessment of the library's rating.
+TEST_P(CtRatingTest, TheExportsAssessAgainstTheLibrarysRating) {
+    store.writeInt("Settings", "AutoExportXml", 1);
+    ASSERT_EQ(cli({"rating", "set", kMaker, kSerial, "class=C400"}).code, 0);
+    start();
+    const std::string xml = dir.file("Xml/feeder4.xml");
+    auto xmlText = [&] { return readWholeFile(xml).value_or(""); };
+    EXPECT_NE(xmlText().find("C400"), std::string::npos) << xmlText();
+
+    ASSERT_EQ(cli({"rating", "set", kMaker, kSerial, "class=C800"}).code, 0);
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(doc().ratingKnown());
+    frame().OnCommand(cmd::Export);
+    EXPECT_NE(xmlText().find("C800"), std::string::npos) << xmlText();
+    EXPECT_EQ(xmlText().find("C400"), std::string::npos);
+}
+
 // A PC that only used the window keeps its ratings: its file goes into the library once and
 // stays where it was; a rating cleared afterwards is not brought back from it.
 TEST_P(CtRatingTest, ThisPcsRatingsFileIsTakenInOnceAndLeftInPlace) {
