@@ -1,5 +1,6 @@
 #include "report/AccuracyPage.h"
 
+#include "report/PageFit.h"
 #include "report/Palette.h"
 
 #include <algorithm>
@@ -87,15 +88,7 @@ AccuracyPageLayout accuracyPageLayout(const Canvas& dc, const Rect& area, const 
         return measure(dc, f, lines, area.left).width <= area.width() &&
                count * dc.measureFont(f).cellHeight <= area.height();
     };
-    // The largest height from 1 to the page font's that fits; 1 when none does.
-    int lo = 1, hi = std::max(1, pageFont.cellHeight);
-    if (!fits(hi)) {
-        while (hi - lo > 1) {
-            const int mid = lo + (hi - lo) / 2;
-            (fits(mid) ? lo : hi) = mid;
-        }
-        hi = lo;
-    }
+    const int hi = largestFitting(pageFont.cellHeight, fits);
     AccuracyPageLayout L;
     L.font = withHeight(pageFont, hi);
     L.top = area.top;

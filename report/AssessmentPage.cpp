@@ -1,6 +1,7 @@
 #include "report/AssessmentPage.h"
 
 #include "core/CFormat.h"
+#include "report/PageFit.h"
 #include "report/Palette.h"
 
 #include <algorithm>
@@ -12,17 +13,6 @@ constexpr Colour kFailRed{255, 0, 0};
 
 std::string ratioText(int primary, double secondary) {
     return cformat("%d/%g", primary, secondary);
-}
-
-// The largest height from 1 to `most` for which `fits` holds; 1 when none does.
-template <class Fits> int largestFitting(int most, Fits fits) {
-    int lo = 1, hi = std::max(1, most);
-    if (fits(hi)) return hi;
-    while (hi - lo > 1) {
-        const int mid = lo + (hi - lo) / 2;
-        (fits(mid) ? lo : hi) = mid;
-    }
-    return lo;
 }
 
 int widest(const Canvas& dc, const FontSpec& font, const std::vector<AssessmentPageLine>& lines) {

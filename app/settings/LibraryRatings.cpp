@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace lumo {
@@ -41,20 +43,35 @@ RatingLookup libraryRatingFor(RecordLibrary& library, const luTest& record) {
                               "\", serial number \"" + serial + "\"."};
 }
 
-std::optional<Assessment> assessFromLibrary(const LibraryLocation& where, const luTest& record) {
-    RecordLibrary library(where);
-    if (!library.open()) return std::nullopt;
-    importRatingsFile(library, RatingLibrary::defaultPath());
+namespace {
+
+std::optional<Assessment> assessAgainstKept(RecordLibrary& library, const luTest& record) {
     const RatingLookup found = libraryRatingFor(library, record);
     if (!found.rating) return std::nullopt;
     return assess(record, *found.rating);
 }
 
+} // namespace
+
+std::optional<Assessment> assessFromLibrary(const LibraryLocation& where, const luTest& record) {
+    RecordLibrary library(where);
+    if (!library.open()) return std::nullopt;
+    importRatingsFile(library, RatingLibrary::defaultPath());
+    return assessAgainstKept(library, record);
+}
+
 std::function<std::optional<Assessment>(const luTest&)> libraryAssessor(const std::string& url) {
     const LibraryLocationParse where = parseLibraryUrl(url);
     if (!where.location) return [](const luTest&) { return std::optional<Assessment>(); };
-    return [where = *where.location](const luTest& record) {
-        return assessFromLibrary(where, record);
+    // A batch assesses many records: the ratings file is looked at before the first of them,
+    // not read again for every record.
+    auto imported = std::make_shared<std::once_flag>();
+    return [where = *where.location, imported](const luTest& record) {
+        RecordLibrary library(where);
+        if (!library.open()) return std::optional<Assessment>();
+        std::call_once(*imported,
+                       [&] { importRatingsFile(library, RatingLibrary::defaultPath()); });
+        return assessAgainstKept(library, record);
     };
 }
 

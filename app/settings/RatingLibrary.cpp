@@ -304,12 +304,4 @@ bool RatingLibrary::clear(std::string_view manufacturer, std::string_view serial
     return true;
 }
 
-std::optional<Assessment> assessFromLibrary(const luTest& record) {
-    RatingLibrary library;
-    if (!library.load()) return std::nullopt;
-    const RatingLookup found = library.findFor(record);
-    if (!found.rating) return std::nullopt;
-    return assess(record, *found.rating);
-}
-
 } // namespace lumo

@@ -96,10 +96,6 @@ class RatingLibrary {
     std::string error_;
 };
 
-// The record read against its CT's rating from the user's library; nothing when the CT has
-// no rating or the library cannot be read (the exports then go without an assessment).
-std::optional<Assessment> assessFromLibrary(const luTest& record);
-
 // The message for a record or CT without a serial number.
 inline constexpr const char* kNoSerialMessage =
     "The record has no serial number: a CT rating is kept by manufacturer and serial number, "
