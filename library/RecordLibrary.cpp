@@ -525,19 +525,27 @@ std::optional<std::vector<FoundRecord>> RecordLibrary::find(const FindFilter& fi
         {"company_folded", &filter.company, foldedCase},
         {"station_folded", &filter.station, foldedCase},
         {"circuit_folded", &filter.circuit, foldedCase}};
+    // A text that folds to nothing (a serial typed as "--") names nothing to look for: it
+    // matches no record, where an empty pattern would match every one.
     for (const auto& [column, text, fold] : texts) {
         if (text->empty()) continue;
+        const std::string folded = fold(*text);
+        if (folded.empty()) {
+            sql += " AND 1 = 0";
+            continue;
+        }
         sql += std::string(" AND r.") + column + " LIKE ? ESCAPE '\\'";
-        binds.emplace_back(containsPattern(fold(*text)));
+        binds.emplace_back(containsPattern(folded));
     }
     if (!filter.any.empty()) {
-        sql += " AND (";
+        std::string any;
         for (const auto& [column, text, fold] : texts) {
-            sql += std::string(text == &filter.serial ? "" : " OR ") + "r." + column +
-                   " LIKE ? ESCAPE '\\'";
-            binds.emplace_back(containsPattern(fold(filter.any)));
+            const std::string folded = fold(filter.any);
+            if (folded.empty()) continue;
+            any += std::string(any.empty() ? "" : " OR ") + "r." + column + " LIKE ? ESCAPE '\\'";
+            binds.emplace_back(containsPattern(folded));
         }
-        sql += ")";
+        sql += " AND (" + (any.empty() ? std::string("1 = 0") : any) + ")";
     }
     if (!filter.from.empty() || !filter.to.empty()) sql += " AND r.testdate <> ''";
     if (!filter.from.empty()) {

@@ -216,6 +216,9 @@ TEST_P(RecordLibraryTest, FindFiltersMatchAnyPartInAnyCaseAndDatesInclusive) {
         {"filters together", {.serial = "AB", .manufacturer = "ohm"}, {"AB-200"}},
         {"any field", {.any = "BAY"}, {"ZZ-9"}},
         {"any field, several records", {.any = "volt"}, {"AB-100", "ZZ-9"}},
+        {"a serial of dashes only names nothing", {.serial = "--"}, {}},
+        {"a manufacturer of spaces only names nothing", {.manufacturer = "  "}, {}},
+        {"any field of dashes: only the texts that hold them", {.any = "-"}, {}},
     };
     for (const Case& c : cases) {
         const auto found = library.find(c.filter);
