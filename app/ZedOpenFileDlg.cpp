@@ -11,6 +11,7 @@
 #include "core/UserInterface.h"
 #include "library/IndexedRecord.h"
 #include "library/PlaceState.h"
+#include "records/CtIdentity.h"
 #include "records/RecordFileScan.h"
 #include "records/luTest.h"
 
@@ -51,19 +52,21 @@ std::string spacedDate(const std::string& date) {
     return out;
 }
 
-std::string lowered(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Whether any of the texts holds the search text, in any case.
-bool matches(const std::vector<std::string>& texts, const std::string& search) {
+// Whether any of the texts holds the search text, in any case, by the rule the record library
+// searches with: the serial number and the manufacturer by their CT keys ("sn004101" finds
+// "SN-0041 01"), the other texts with their case folded.
+bool matches(const std::vector<std::string>& texts, const std::vector<std::string>& keyed,
+             const std::string& search) {
     if (search.empty()) return true;
-    const std::string wanted = lowered(search);
-    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
-        return lowered(t).find(wanted) != std::string::npos;
-    });
+    const std::string folded = foldedCase(search);
+    const std::string key = ctKey(search);
+    const auto holds = [](const std::string& text, const std::string& part) {
+        return !part.empty() && text.find(part) != std::string::npos;
+    };
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& t) { return holds(foldedCase(t), folded); }) ||
+           std::any_of(keyed.begin(), keyed.end(),
+                       [&](const std::string& t) { return holds(ctKey(t), key); });
 }
 
 } // namespace
@@ -277,12 +280,16 @@ void ZedOpenFileDlg::FillList() {
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.time > b.time; });
     std::size_t read = 0;
+    std::vector<std::string> unreadable; // record files that could not be read, newest first
     for (const Candidate& c : candidates) {
         if (static_cast<int>(listed_.size()) >= kMaxListedFiles) break;
         ++read;
         const std::string name = c.path.filename().string();
         luTest record;
-        if (!record.load(c.path.string(), settings)) continue;
+        if (!record.load(c.path.string(), settings)) {
+            unreadable.push_back(fileNameToUtf8(name));
+            continue;
+        }
         // The record's texts are in its code page; the list shows UTF-8.
         const std::vector<std::string> texts{fileNameToUtf8(name),
                                              codePageToUtf8(spacedDate(record.testdatetime)),
@@ -292,7 +299,7 @@ void ZedOpenFileDlg::FillList() {
                                              codePageToUtf8(record.circuit),
                                              codePageToUtf8(record.serialnumber),
                                              codePageToUtf8(record.manufacturer)};
-        if (!matches(texts, search)) continue;
+        if (!matches({texts.begin(), texts.begin() + 6}, {texts[6], texts[7]}, search)) continue;
         if (!from.empty() || !to.empty()) {
             // A record without a valid date is outside every range, as in the library.
             const std::string date = isoTestDate(record);
@@ -303,12 +310,25 @@ void ZedOpenFileDlg::FillList() {
         list_->SetItemValue(row, static_cast<int>(listed_.size()));
         listed_.push_back(name);
     }
-    if (read < candidates.size()) {
-        note_->setText(QString::fromStdString(
-            cformat("The list shows the first %d records found, the newest files first; %zu "
-                    "older record files of the folder were not read: narrow the search or the "
-                    "dates to list them.",
-                    kMaxListedFiles, candidates.size() - read)));
+    std::string note;
+    if (read < candidates.size())
+        note = cformat("The list shows the first %d records found, the newest files first; %zu "
+                       "older record files of the folder were not read: narrow the search or "
+                       "the dates to list them.",
+                       kMaxListedFiles, candidates.size() - read);
+    if (!unreadable.empty()) {
+        // Named, a few at most: a file left out of the list without a word looks lost.
+        std::string names;
+        for (std::size_t i = 0; i < unreadable.size() && i < 3; ++i)
+            names += (i ? ", " : "") + unreadable[i];
+        if (unreadable.size() > 3) names += ", ...";
+        note +=
+            cformat("%s%zu record file%s of the folder could not be read and %s not listed: %s.",
+                    note.empty() ? "" : " ", unreadable.size(), unreadable.size() == 1 ? "" : "s",
+                    unreadable.size() == 1 ? "is" : "are", names.c_str());
+    }
+    if (!note.empty()) {
+        note_->setText(QString::fromStdString(note));
         note_->setVisible(true);
     }
     list_->SortColumn(1, false);

@@ -158,6 +158,13 @@ TEST_F(OpenFileDlgTest, ListsReadableRecordsAndNamedTestFilesButNotTheTemporaryO
     EXPECT_EQ(dlg.folderEdit()->text().toStdString(), dir.path().string());
     EXPECT_EQ(dlg.list()->sortHeader()->sortColumn(), 1);
     EXPECT_FALSE(dlg.list()->sortHeader()->ascending());
+    // The files it could not read are named, not left out without a word.
+    EXPECT_TRUE(dlg.noteLabel()->isVisibleTo(&dlg));
+    const std::string note = dlg.noteLabel()->text().toStdString();
+    EXPECT_NE(note.find("2 record files of the folder could not be read"), std::string::npos)
+        << note;
+    EXPECT_NE(note.find("junk.tst-lumo"), std::string::npos) << note;
+    EXPECT_NE(note.find("junk.test"), std::string::npos) << note;
 
     dlg.list()->topLevelItem(1)->setSelected(true);
     dlg.OnOK();

@@ -282,7 +282,11 @@ TEST_F(TeamLibraryTest, TheListsShowAndSearchSerialNumberAndManufacturer) {
                 const char* search;
                 const char* serial;
                 const char* manufacturer;
-            } cases[] = {{"ampw", "TL-2", "Ampwell"}, {"tl-1", "TL-1", "Voltran"}};
+            } cases[] = {{"ampw", "TL-2", "Ampwell"},
+                         {"tl-1", "TL-1", "Voltran"},
+                         // One rule in both scopes: blanks and dashes are no part of a CT key.
+                         {"tl 1", "TL-1", "Voltran"},
+                         {"AMP WELL", "TL-2", "Ampwell"}};
             for (const auto& c : cases) {
                 dlg.searchEdit()->setText(c.search);
                 ASSERT_TRUE(test::waitUntil([&] { return !dlg.searching(); }));
