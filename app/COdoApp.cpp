@@ -6,6 +6,7 @@
 #include "app/COdoView.h"
 #include "app/DeviceLink.h"
 #include "app/DialogRunner.h"
+#include "app/OpenFailure.h"
 #include "app/PrintJob.h"
 #include "app/WindowCaption.h"
 #include "app/ui/QtUserInterface.h"
@@ -117,8 +118,7 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     }
     if (!file.empty() && !opener) {
         if (!OpenDocumentFile(file)) {
-            channel_.ShowMessage(
-                cformat("Unable to open test file %s", fileNameToUtf8(file).c_str()));
+            channel_.ShowMessage(unableToOpenMessage(file));
             return false;
         }
     } else {
@@ -231,7 +231,7 @@ void COdoApp::OnOpenRecentFile(int index) {
     if (!OpenDocumentFile(path)) {
         recentFiles.Remove(index);
         if (frame_) frame_->ShowMenu(kMenuMain);
-        channel_.ShowMessage(cformat("Unable to open test file %s", fileNameToUtf8(path).c_str()));
+        channel_.ShowMessage(unableToOpenMessage(path));
     }
 }
 

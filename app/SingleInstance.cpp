@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
+#include "app/OpenFailure.h"
 #include "core/CFormat.h"
 #include "core/TextEncoding.h"
 #include "core/UserInterface.h"
@@ -67,9 +68,7 @@ void openHandedFile(COdoApp& app, const std::string& path) {
     // Staying with a changed record opens nothing.
     if (!app.document().SaveModified()) return;
     app.document().OnCloseDocument(); // a temporary record asks for a name first
-    if (!app.OpenDocumentFile(path))
-        app.channel().ShowMessage(
-            cformat("Unable to open test file %s", fileNameToUtf8(path).c_str()));
+    if (!app.OpenDocumentFile(path)) app.channel().ShowMessage(unableToOpenMessage(path));
 }
 
 QString SingleInstance::socketPath() {

@@ -173,7 +173,10 @@ TEST_F(AppTest, CommandLineFileThatCannotBeReadFailsStartUpWithAMessage) {
     EXPECT_FALSE(started);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "LUMO");
-    EXPECT_EQ(ui.messages[0].text, "Unable to open test file " + path);
+    EXPECT_EQ(ui.messages[0].text,
+              "Unable to open test file " + path +
+                  "\nIt is not a test record (no record, device-image or legacy text file, or "
+                  "damaged).");
 }
 
 TEST_F(AppTest, PageListsOfSingleRecordsAndOverlays) {

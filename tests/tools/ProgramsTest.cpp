@@ -167,7 +167,8 @@ TEST_F(SingleWindow, ASecondStartHandsItsFileToTheRunningWindow) {
         runProgram(LUMO_PROGRAM, {QString::fromStdString(dir.file("none.tst-lumo"))}, env);
     EXPECT_EQ(broken.status, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests == 3; }, 10000));
-    const std::string expected = "Unable to open test file " + dir.file("none.tst-lumo");
+    const std::string expected = "Unable to open test file " + dir.file("none.tst-lumo") +
+                                 "\nIt cannot be read: No such file or directory.";
     EXPECT_TRUE(std::any_of(ui.messages.begin(), ui.messages.end(),
                             [&](const auto& m) { return m.text == expected; }));
 }
