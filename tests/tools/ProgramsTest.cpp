@@ -92,6 +92,23 @@ TEST(Programs, HelpAndVersion) {
     }
 }
 
+// A command run without a desktop session (cron, a service, ssh) draws its pages offscreen and
+// says nothing of the session it lacks: its error output is its own.
+TEST(Programs, ExportWithoutADesktopSessionWritesNoPlatformNoise) {
+    test::ensureWidgetApplication();
+    test::TempDir dir;
+    const std::string record = dir.file("r.tst-lumo");
+    fs::copy_file(test::sampleRecordPath(), record);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_RUNTIME_DIR", "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    const ProgramRun r = runProgram(QString::fromUtf8(LUMO_CLI_PROGRAM),
+                                    {"export", "--xml", QString::fromStdString(record)}, env);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(fs::exists(dir.file("Xml/r.xml")));
+    EXPECT_EQ(r.err.toStdString(), "");
+}
+
 // The window a start hands its file to is the one on the same display with the same settings.
 TEST(SingleWindowSocket, OneForEachDisplayAndSettings) {
     test::EnvGuard wayland("WAYLAND_DISPLAY", nullptr);
