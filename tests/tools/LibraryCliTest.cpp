@@ -7,6 +7,7 @@
 #include "tests/library/TestLibraries.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -348,6 +349,32 @@ TEST(LibraryCliFaultTest, FindTakesOnlyDatesOfTheCalendar) {
     for (const char* date : {"2020-02-29", "2000-02-29", "2019-12-31", "2019-04-30"}) {
         const auto r = run({"library", "find", "--from", date, "--to", date});
         EXPECT_EQ(r.code, 0) << date << ": " << r.err;
+    }
+}
+
+// The statement time-out is read in the "C" form under a decimal-comma locale too, from the
+// option and from LUMO_LIBRARY_TIMEOUT: "1.5" is one and a half seconds, "1,5" is no number.
+TEST(LibraryCliFaultTest, TheTimeoutReadsTheSameUnderADecimalCommaLocale) {
+    test::TempDir dir;
+    test::EnvGuard data("XDG_DATA_HOME", dir.file("data").c_str());
+    test::EnvGuard env("LUMO_LIBRARY", nullptr);
+    test::DecimalCommaLocale comma;
+    if (!comma.available()) GTEST_SKIP() << "no decimal-comma locale on this machine";
+    const struct {
+        const char* value;
+        bool taken;
+    } cases[] = {{"1.5", true},   {"0.1", true},   {"86400", true},    {"1,5", false},
+                 {"0,5", false},  {"0.05", false}, {"86400.5", false}, {"", false},
+                 {"1.5s", false}, {"nan", false}};
+    for (const auto& c : cases) {
+        auto r = run({"library", "find", "--timeout", c.value});
+        EXPECT_EQ(r.code, c.taken ? 0 : 2) << "--timeout " << c.value << ": " << r.err;
+        if (!c.taken)
+            EXPECT_NE(r.err.find("--timeout"), std::string::npos) << c.value << ": " << r.err;
+        test::EnvGuard timeout("LUMO_LIBRARY_TIMEOUT", c.value);
+        r = run({"library", "find"});
+        EXPECT_EQ(r.code, c.taken || !*c.value ? 0 : 2)
+            << "LUMO_LIBRARY_TIMEOUT=" << c.value << ": " << r.err;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "tools/lumo-cli/BatchConsole.h"
 #include "tools/lumo-cli/CommandSet.h"
 #include "tools/lumo-cli/CsvText.h"
+#include "tools/lumo-cli/OptionChecks.h"
 
 #include <nlohmann/json.hpp>
 
@@ -102,12 +103,14 @@ void addCommon(CLI::App& command, Common& c, const char* jsonHelp) {
                     "on this PC")
         ->envname("LUMO_LIBRARY");
     command
-        .add_option("--timeout", c.timeoutSeconds,
-                    "how long a statement may wait for the library server's answer, in seconds "
-                    "(default: LUMO_LIBRARY_TIMEOUT, else 30)")
+        .add_option_function<std::string>(
+            "--timeout", [&c](const std::string& s) { c.timeoutSeconds = decimalValue(s); },
+            "how long a statement may wait for the library server's answer, in seconds "
+            "(default: LUMO_LIBRARY_TIMEOUT, else 30)")
         ->envname("LUMO_LIBRARY_TIMEOUT")
+        ->type_name("SECONDS")
         ->option_text("SECONDS")
-        ->check(CLI::Range(0.1, 86400.0));
+        ->check(decimalNumber(0.1, 86400));
     command.add_flag("--json", c.json, jsonHelp);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // Checks of command-line values, shared by lumo-cli and lumo-devsim (CLI11 validators).
 
+#include "core/CFormat.h"
+
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -33,6 +36,28 @@ inline CLI::Validator wholeNumber(long long low, long long high = std::numeric_l
             return {};
         },
         range);
+}
+
+// A decimal number from low to high, written in the "C" form ("1.5") whatever the locale. CLI11
+// reads a number option with strtold, which follows the process's locale: under a decimal-comma
+// locale it refuses "1.5" and takes "1,5". So such an option is bound to a text with this check
+// (add_option_function<std::string>) and read with decimalValue.
+inline CLI::Validator decimalNumber(double low, double high) {
+    const std::string range = "from " + cformat("%g", low) + " to " + cformat("%g", high);
+    return CLI::Validator(
+        [low, high, range](std::string& value) -> std::string {
+            std::size_t used = 0;
+            const double v = parseLeadingDouble(value, &used);
+            if (value.empty() || used != value.size() || !std::isfinite(v) || v < low || v > high)
+                return value + " is not a number " + range + " (written 1.5)";
+            return {};
+        },
+        range);
+}
+
+// The value of a text decimalNumber has checked.
+inline double decimalValue(const std::string& text) {
+    return parseLeadingDouble(text);
 }
 
 } // namespace lumo::cli
