@@ -45,6 +45,19 @@ Measured measure(const Canvas& dc, const FontSpec& font, const std::vector<Accur
     return m;
 }
 
+// The room under a table's headings: its rule stands in the middle of it, clear of the
+// headings' descenders and of the first row's ink.
+int headingGap(int lineStep) {
+    return std::max(2, lineStep / 3);
+}
+
+int blockHeight(const std::vector<AccuracyPageLine>& lines, int lineStep) {
+    int h = 0;
+    for (const AccuracyPageLine& l : lines)
+        h += lineStep + (l.kind == AccuracyPageLine::Kind::Headings ? headingGap(lineStep) : 0);
+    return h;
+}
+
 } // namespace
 
 std::vector<AccuracyPageLine> accuracyPageLines(const AccuracyReport& report) {
@@ -82,17 +95,17 @@ std::vector<AccuracyPageLine> accuracyPageLines(const AccuracyReport& report) {
 AccuracyPageLayout accuracyPageLayout(const Canvas& dc, const Rect& area, const FontSpec& pageFont,
                                       const AccuracyReport& report) {
     const std::vector<AccuracyPageLine> lines = accuracyPageLines(report);
-    const int count = static_cast<int>(lines.size());
     const auto fits = [&](int h) {
         const FontSpec f = withHeight(pageFont, h);
         return measure(dc, f, lines, area.left).width <= area.width() &&
-               count * dc.measureFont(f).cellHeight <= area.height();
+               blockHeight(lines, dc.measureFont(f).cellHeight) <= area.height();
     };
     const int hi = largestFitting(pageFont.cellHeight, fits);
     AccuracyPageLayout L;
     L.font = withHeight(pageFont, hi);
     L.top = area.top;
     L.lineStep = dc.measureFont(L.font).cellHeight;
+    L.headingGap = headingGap(L.lineStep);
     const Measured m = measure(dc, L.font, lines, area.left);
     L.columns = m.columns;
     L.tableRight = area.left + m.tableWidth;
@@ -123,8 +136,11 @@ int placeAccuracyBlock(PageLayout& layout, const Canvas& measureOn, const Rect& 
                 layout.text({L.columns[c], y, area.right, area.bottom}, line.cells[c]);
                 layout.textColour(black);
             }
-            if (line.kind == AccuracyPageLine::Kind::Headings)
-                layout.rule(area.left, y + L.lineStep, L.tableRight, y + L.lineStep);
+            if (line.kind == AccuracyPageLine::Kind::Headings) {
+                const int ruleY = y + L.lineStep + L.headingGap / 2;
+                layout.rule(area.left, ruleY, L.tableRight, ruleY);
+                y += L.headingGap;
+            }
             const bool last =
                 i + 1 == lines.size() || lines[i + 1].kind != AccuracyPageLine::Kind::Row;
             if (last && tableTop >= 0) {

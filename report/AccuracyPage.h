@@ -28,11 +28,13 @@ std::vector<AccuracyPageLine> accuracyPageLines(const AccuracyReport& report);
 // Where the block's texts go inside `area`: one font, the page font's face at the largest
 // height up to the page font's with which every line and the table fit across and all the
 // lines fit down (1 at the least; `fits` says whether that held). The table's columns start at
-// `columns` (x), each as wide as its widest cell and two average characters apart.
+// `columns` (x), each as wide as its widest cell and two average characters apart; under its
+// headings the table leaves `headingGap` with the rule in its middle.
 struct AccuracyPageLayout {
     FontSpec font;
     int top = 0;
     int lineStep = 0;
+    int headingGap = 0;
     std::array<int, kAccuracyColumns> columns{};
     int tableRight = 0;
     bool fits = true;

@@ -74,6 +74,41 @@ TEST(AccuracyPage, FitsANarrowAndAWidePageWithItsTableInOrder) {
     }
 }
 
+// The rule under a table's headings stands clear of them and of the first row: below the
+// headings' cell and above the first row's, at a narrow and a wide size.
+TEST(AccuracyPage, TheHeadingRuleRunsBetweenTheHeadingsAndTheFirstRow) {
+    const luTest record = test::loadSample("feeder4-planned.tst-lumo");
+    const AccuracyReport report = computeAccuracy(record, sampleRating(), {});
+    const FontSpec pageFont{"Courier New", 24, 700, true};
+    RecordingCanvas canvas;
+    for (const Rect area : {Rect{20, 100, 1380, 980}, Rect{10, 50, 690, 980}}) {
+        SCOPED_TRACE(area.width());
+        const AccuracyPageLayout L = accuracyPageLayout(canvas, area, pageFont, report);
+        EXPECT_TRUE(L.fits);
+        PageLayout layout;
+        placeAccuracyBlock(layout, canvas, area, pageFont, report);
+        std::vector<int> headingTops, firstRowTops, ruleYs;
+        bool afterHeadings = false;
+        for (const PageItem& item : layout.items()) {
+            if (const auto* t = std::get_if<PlacedText>(&item)) {
+                if (t->text == "% rated") headingTops.push_back(t->rect.top), afterHeadings = true;
+                if (afterHeadings && t->text == "1") firstRowTops.push_back(t->rect.top);
+                if (t->text == "1") afterHeadings = false;
+            } else if (const auto* r = std::get_if<PlacedRule>(&item)) {
+                if (r->y1 == r->y2 && r->x1 == area.left && r->x2 == L.tableRight)
+                    ruleYs.push_back(r->y1);
+            }
+        }
+        ASSERT_EQ(headingTops.size(), 3u);
+        ASSERT_EQ(firstRowTops.size(), 3u);
+        ASSERT_EQ(ruleYs.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_GT(ruleYs[i], headingTops[i] + L.lineStep);
+            EXPECT_LT(ruleYs[i], firstRowTops[i]);
+        }
+    }
+}
+
 TEST(AccuracyPage, AFailIsRedAndTheColourIsBlackAfterwards) {
     AccuracyReport report;
     report.ctClass = *parseCtClass("C400").ctClass;
