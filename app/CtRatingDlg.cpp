@@ -55,7 +55,9 @@ CtRatingDlg::CtRatingDlg(const luTest& record, const std::optional<KeptRating>& 
     layout->addWidget(change_);
     auto* form = new QFormLayout;
     class_ = new QLineEdit(this);
-    class_->setPlaceholderText("C400, K400, T200, 0.3B0.5, 5P20 15VA, PX Ek=400 Ie=0.05");
+    class_->setPlaceholderText(
+        "C400, K400, 0.3B0.5, 5P20 15VA, PX Ek=400 Ie=0.05, TPY Kssc=20 Tp=100ms Ts=500ms C-O "
+        "t'=50ms Rb=5");
     form->addRow("Class:", class_);
     fullTap_ = new QComboBox(this);
     fullTap_->addItem("");

@@ -104,6 +104,10 @@ std::optional<BurdenRequest> ratedBurden(const CtClass& cls, double isn) {
     case CtClassKind::Metering:
         if (auto b = ieeeStandardBurden(cls.burden)) return b;
         return BurdenRequest{BurdenRequest::Unit::Ohms, cls.burdenOhms, 1.0, cls.burden};
+    case CtClassKind::Transient:
+        // A transient class is rated with a resistive burden.
+        return BurdenRequest{BurdenRequest::Unit::Ohms, cls.transient.rb, 1.0,
+                             cformat("Rb %g \u03a9", cls.transient.rb)};
     case CtClassKind::PX:
     case CtClassKind::X:
         break;

@@ -91,6 +91,7 @@ std::vector<double> accuracyPercents(const CtClass& cls) {
         break;
     case CtClassKind::PX:
     case CtClassKind::X:
+    case CtClassKind::Transient:
         break;
     }
     std::sort(p.begin(), p.end());
@@ -130,6 +131,7 @@ PointLimit pointLimit(const CtClass& cls, double percent) {
         break;
     case CtClassKind::PX:
     case CtClassKind::X:
+    case CtClassKind::Transient:
         break;
     }
     return L;

@@ -5,9 +5,11 @@
 #include "records/Burden.h"
 #include "records/DerivedFigures.h"
 #include "records/TapNames.h"
+#include "records/TransientFactor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace lumo {
 namespace {
@@ -145,7 +147,8 @@ struct Parts {
     }
 };
 
-// IEC 61869-2: a low-remanence class (PR, PXR) keeps its remanence factor Kr at 10 % at most.
+// IEC 61869-2: a low-remanence class (PR, PXR, TPY, TPZ) keeps its remanence factor Kr at 10 % at
+// most.
 constexpr double kRemanenceLimit = 10.0;
 
 void remanencePart(Parts& parts, const CtClass& cls) {
@@ -528,6 +531,118 @@ CheckOutcome meteringCheck(const TapInputs& in, const CtClass& cls) {
     return c;
 }
 
+// IEC 61869-2 Table 206: the ratio error at rated current of TPX, and of TPY and TPZ.
+constexpr double kRatioLimitTpx = 0.5;
+constexpr double kRatioLimitTpyz = 1.0;
+// A TPZ core's secondary loop time constant within 10 % of its rated Ts.
+constexpr double kTpzTsTolerance = 0.1;
+// The flux at which a TPZ core's magnetising inductance is read: 90 % of Eal, in its linear range
+// below the knee.
+constexpr double kTpzLmFraction = 0.9;
+
+// TPZ: Ts = Lm / (Rct + Rb) with Lm = E / (omega x Ie(E)) read from the curve at 90 % of Eal, the
+// whole exciting current taken as magnetising (a gapped core's loss is small beside it).
+void tpzTimeConstantPart(Parts& parts, CheckOutcome& c, const TapInputs& in, const CtClass& cls,
+                         std::optional<double> eal, double omega) {
+    const TransientRating& tr = cls.transient;
+    std::optional<double> e, ie, lm, ts;
+    if (eal) e = kTpzLmFraction * *eal;
+    const auto low = tr.ts ? std::optional(*tr.ts * (1 - kTpzTsTolerance)) : std::nullopt;
+    const auto high = tr.ts ? std::optional(*tr.ts * (1 + kTpzTsTolerance)) : std::nullopt;
+    if (!tr.ts) {
+        parts.add(CheckResult::Inconclusive, "rated Ts not given",
+                  "give the rated secondary loop time constant in the class (Ts=60ms)");
+    } else if (!in.rct) {
+        parts.add(CheckResult::Inconclusive, "Ts needs Rct: " + in.rctMissing->reason,
+                  in.rctMissing->remedy);
+    } else if (e) {
+        const CurveReading r = excitingCurrentAt(in.t, *e);
+        if (r.kind == CurveReading::Kind::Value && r.amps > 0) {
+            ie = r.amps;
+            lm = *e / (omega * r.amps);
+            ts = *lm / (*in.rct + tr.rb);
+            if (atLeast(*ts, *low) && atMost(*ts, *high))
+                parts.add(CheckResult::Pass, "Ts within 10 % of the rated Ts");
+            else
+                parts.add(CheckResult::Fail, "Ts beyond 10 % of the rated Ts");
+        } else if (r.kind == CurveReading::Kind::NoCurve) {
+            parts.add(CheckResult::Inconclusive, "no excitation curve for Ts", kGiveCurve);
+        } else if (r.kind == CurveReading::Kind::AboveCurve) {
+            parts.add(CheckResult::Inconclusive, "the curve does not reach 0.9 x Eal for Ts",
+                      cformat("run the excitation test up to %.4g V or above", *e));
+        } else {
+            parts.add(CheckResult::Inconclusive, "0.9 x Eal is below the curve, so Ts is not known",
+                      cformat("run the excitation test from %.4g V or below", *e));
+        }
+    }
+    for (CheckFigure f : {figure("E", e), figure("Ie", ie), figure("Lm", lm),
+                          figure("TsMeasured", ts), figure("TsLow", low), figure("TsHigh", high)})
+        c.figures.push_back(std::move(f));
+}
+
+// TPX, TPY, TPZ: the core must carry the flux of the rated fault, Eal = Kssc x Ktd x (Rct + Rb) x
+// Isr, below its knee (IEC 10/50, as for PX); with the ratio at rated current, the remanence and,
+// for TPZ on the full winding, the secondary loop time constant.
+CheckOutcome transientCheck(const TapInputs& in, const FullWinding& full, const CtClass& cls,
+                            double recordFrequency) {
+    CheckOutcome c{std::string(kCheckClass), CheckResult::Inconclusive, {}, {}};
+    const TransientRating& tr = cls.transient;
+    const double frequency = tr.frequency.value_or(recordFrequency);
+    const TransientDimensioning dim = transientDimensioning(tr, frequency);
+    const std::optional<double> ktd = dim.problem.empty() ? std::optional(dim.ktd) : std::nullopt;
+    std::string why, remedy;
+    const auto turns = turnsFraction(in, full, why, remedy);
+    const double ratioLimit = tr.letter == TransientLetter::X ? kRatioLimitTpx : kRatioLimitTpyz;
+    // The rated burden belongs to the full winding, as for 5P and 10P.
+    std::optional<double> rb, eal;
+    if (turns) rb = tr.rb * *turns;
+    if (rb && in.isn && ktd)
+        eal = transientLimitingEmf(tr.kssc, *ktd, in.rct.value_or(0), *rb, *in.isn);
+    const auto vk = kneeVolts(in.knees.iec1050);
+    c.figures = {
+        figure("Kssc", tr.kssc),
+        figure("Ktd", ktd),
+        figure("f", frequency),
+        figure("Tp", tr.tp),
+        figure("Ts", tr.ts),
+        figure("Ktap", in.kn),
+        figure("Kfull", full.k),
+        figure("Isr", in.isn),
+        figure("Rct", in.rct),
+        figure("Rb", rb),
+        figure("Eal", eal),
+        figure("Vk", vk),
+        figure("recordVk", recordKnee(in.t.fKneeVtg10)),
+        figure("error", in.error),
+        figure("ratioLimit", ratioLimit),
+        figure("Kr", cls.kr),
+        figure("KrLimit", cls.lowRemanence ? std::optional(kRemanenceLimit) : std::nullopt)};
+    Parts parts;
+    if (!turns) {
+        parts.add(CheckResult::Inconclusive, why, remedy);
+    } else if (!in.isn) {
+        parts.add(CheckResult::Inconclusive, "rated secondary current not known", kGiveIsn);
+    } else if (!ktd) {
+        parts.add(CheckResult::Inconclusive, "Ktd not known: " + dim.problem,
+                  "give the class's Tp, Ts and duty cycle, or its Ktd=");
+    } else if (!vk) {
+        parts.add(CheckResult::Inconclusive, noKneeReason(kIec1050KneeName), kGiveKnee);
+    } else {
+        CheckResult result = atLeast(*vk, *eal) ? CheckResult::Pass : CheckResult::Fail;
+        std::string reason =
+            result == CheckResult::Pass ? "knee at or above Eal" : "knee below Eal";
+        std::string rctRemedy;
+        applyRctUnknown(result, reason, rctRemedy, in.rctMissing);
+        parts.add(result, reason, rctRemedy);
+    }
+    ratioPart(parts, in.error, ratioLimit);
+    remanencePart(parts, cls);
+    if (tr.letter == TransientLetter::Z && in.isFullTap)
+        tpzTimeConstantPart(parts, c, in, cls, eal, 2 * std::numbers::pi * frequency);
+    parts.into(c);
+    return c;
+}
+
 // An IEC measuring class is judged on its errors at the rated burden (records/Accuracy.h): every
 // current with a limit PASS, one FAIL fails it, and a range that straddles a limit leaves it
 // open.
@@ -722,6 +837,10 @@ Assessment assess(const luTest& record, const CtRating& rating,
             break;
         case CtClassKind::Metering:
             tap.checks.push_back(meteringCheck(in, cls));
+            break;
+        case CtClassKind::Transient:
+            // The record's frequency: 0 is 60 Hz, anything else 50 Hz.
+            tap.checks.push_back(transientCheck(in, full, cls, record.frequency ? 50.0 : 60.0));
             break;
         case CtClassKind::Measuring:
             tap.checks.push_back(

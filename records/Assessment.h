@@ -87,6 +87,11 @@ struct CheckFigure {
 //                  Ie (Ie(Ek)), IeLimit (rated Ie x Kfull / Ktap), Rct, RctLimit (full
 //                  winding only),
 //                  error, ratioLimit
+//   class TPX, TPY, TPZ  Kssc, Ktd (records/TransientFactor.h), f (Hz), Tp, Ts (seconds), Ktap,
+//                  Kfull, Isr, Rct, Rb (the rated Rb x Ktap / Kfull), Eal (Kssc x Ktd x
+//                  (Rct + Rb) x Isr), Vk (IEC 10/50 knee), recordVk, error, ratioLimit, Kr,
+//                  KrLimit (TPY, TPZ); TPZ on the full winding also E (0.9 x Eal), Ie (Ie(E)),
+//                  Lm (E / (2 pi f Ie), henries), TsMeasured (Lm / (Rct + Rb)), TsLow, TsHigh
 //   class metering Isn, Zb, Rct, E (Isn x (Zb + Rct)), Ie, error, bound
 //                  (|error| + Ie / Isn x 100), limit
 // Vk45 and Vk are the knees by the standards' definitions (records/StandardKnees.h):

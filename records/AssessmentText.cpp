@@ -5,6 +5,7 @@
 #include "records/Assessment.h"
 #include "records/DerivedFigures.h"
 #include "records/StandardKnees.h"
+#include "records/TransientFactor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -373,6 +374,64 @@ std::string meteringLine(const Assessment& a, const TapAssessment& tap, const Ch
     return s + ending(c);
 }
 
+std::string milliseconds(double seconds) {
+    return num(seconds * 1000) + " ms";
+}
+
+// "Kr 4 % <= 10 %", "Kr not measured", "Kr 30 % (no limit for TPX)".
+std::string remanenceText(const CheckOutcome& c) {
+    const auto kr = c.value("Kr"), limit = c.value("KrLimit");
+    if (!limit) return kr ? "Kr " + num(*kr) + " % (no limit)" : "Kr: no limit";
+    if (!kr) return "Kr not measured";
+    return "Kr " + num(*kr) + " %" + compare(*kr, *limit) + num(*limit) + " %";
+}
+
+std::string transientLine(const Assessment& a, const TapAssessment& tap, const CheckOutcome& c) {
+    const std::string head = a.ctClass.text + " at " + tapLabel(tap);
+    const auto ktd = c.value("Ktd"), rb = c.value("Rb"), isr = c.value("Isr"), eal = c.value("Eal");
+    if (!rb || !isr) return head + ending(c);
+    const TransientRating& tr = a.ctClass.transient;
+    std::string s = head + nameplateAndRct(tap, c) + ": Ktd = ";
+    if (!ktd) return s + "not known; " + ratioPartText(c) + "; " + remanenceText(c) + ending(c);
+    s += two(*ktd);
+    if (tr.ktd) {
+        s += " (given)";
+    } else {
+        const TransientDimensioning dim = transientDimensioning(tr, *c.value("f"));
+        s += " (" + dim.formula + "; Tp " + milliseconds(*tr.tp);
+        if (tr.ts) s += ", Ts " + milliseconds(*tr.ts);
+        s += cformat(", %g Hz)", *c.value("f"));
+    }
+    if (!isFullWinding(c))
+        s += "; Rb = " + two(tr.rb) + " x " + turnsText(a, tap, c) + " = " + two(*rb) + " ohm";
+    const auto rct = c.value("Rct");
+    s += "; Eal = " + num(tr.kssc) + " x " + two(*ktd) + " x (" + (rct ? two(*rct) : "0") + " + " +
+         two(*rb) + ") x " + num(*isr) + " = " + num(*eal) + " V; ";
+    const auto vk = c.value("Vk"), record = c.value("recordVk");
+    if (vk) {
+        const Shown shown = shownBeside(*vk, *eal);
+        s += kneeText(kIec1050KneeName, *vk, "IEC 10/50", record) + "; " + shown(*vk) + " V" +
+             (atLeast(*vk, *eal) ? " >= " : " < ") + "Eal " + shown(*eal) + " V";
+    } else {
+        s += "no knee by " + std::string(kIec1050KneeName) + " on the curve" +
+             recordKneeAlone("IEC 10/50", record);
+    }
+    s += "; " + ratioPartText(c) + "; " + remanenceText(c);
+    if (const auto low = c.value("TsLow"), high = c.value("TsHigh"); low && high) {
+        const auto e = c.value("E"), ie = c.value("Ie"), lm = c.value("Lm"),
+                   ts = c.value("TsMeasured");
+        if (e && ie && lm && ts && rct)
+            s += "; Ts = Lm / (Rct + Rb) = " + num(*e) + " V / (2 pi " +
+                 cformat("%g", *c.value("f")) + " Hz x " + num(*ie) + " A) / " + two(*rct + *rb) +
+                 " ohm = " + milliseconds(*ts) +
+                 (atLeast(*ts, *low) && atMost(*ts, *high) ? " within " : " outside ") +
+                 milliseconds(*low) + " to " + milliseconds(*high);
+        else
+            s += "; Ts not measured (rated " + milliseconds(*c.value("Ts")) + ")";
+    }
+    return s + ending(c);
+}
+
 } // namespace
 
 std::string formatCheckLine(const Assessment& assessment, const TapAssessment& tap,
@@ -395,6 +454,8 @@ std::string formatCheckLine(const Assessment& assessment, const TapAssessment& t
         return pxLine(assessment, tap, check);
     case CtClassKind::Metering:
         return meteringLine(assessment, tap, check);
+    case CtClassKind::Transient:
+        return transientLine(assessment, tap, check);
     case CtClassKind::Measuring: {
         const auto zb = check.value("Zb"), pf = check.value("pf");
         if (!zb || !pf) break;

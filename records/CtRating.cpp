@@ -3,6 +3,7 @@
 #include "core/CFormat.h"
 #include "records/RctReference.h"
 #include "records/TapNames.h"
+#include "records/TransientClass.h"
 
 #include <array>
 #include <charconv>
@@ -58,7 +59,7 @@ bool isTapName(std::string_view name) {
 
 constexpr const char* kClassForms =
     "C400, K400, T200, 5P20 15VA, 10P10 30VA, PX Ek=400 Ie=0.05 Rct=0.6, X Vk=400 Ie=0.05 "
-    "Rct=0.6, 0.2S 15VA or 0.3B0.5";
+    "Rct=0.6, 0.2S 15VA, 0.3B0.5 or TPY Kssc=20 Tp=100ms Ts=500ms C-O t'=50ms Rb=5";
 
 // The IEEE metering classes, in percent; "0.15S" is 0.15 over an extended range.
 constexpr std::array<std::string_view, 5> kMeteringClasses = {"0.15", "0.15S", "0.3", "0.6", "1.2"};
@@ -77,6 +78,7 @@ class ClassReader {
         const std::string first = upper(w.front());
         if (first == "PX" || first == "PXR") return readPx(w, "EK", CtClassKind::PX);
         if (first == "X") return readPx(w, "VK", CtClassKind::X);
+        if (isTransientClassWord(first)) return parseTransientClass(text_, w);
         if (w.size() == 1 && (first[0] == 'C' || first[0] == 'K' || first[0] == 'T') &&
             first.size() > 1 && first.find_first_of("0123456789.-") == 1)
             return readRelaying(first);

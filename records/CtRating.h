@@ -15,14 +15,46 @@
 namespace lumo {
 
 enum class CtClassKind {
-    C,        // IEEE relaying class, performance calculated: "C400"
-    K,        // as C, with a knee-point requirement: "K400"
-    T,        // IEEE relaying class, performance by test only: "T200"
-    P,        // IEC protective class: "5P20 15VA", "10P10 30VA"
-    PX,       // IEC class PX: "PX Ek=400 Ie=0.05 Rct=0.6"
-    X,        // IEEE class X: "X Vk=400 Ie=0.05 Rct=0.6", as PX with the 45 deg knee
-    Metering, // IEEE metering class with its standard burden: "0.3B0.5"
-    Measuring // IEC measuring class with its rated burden: "0.2S 15VA", "0.5 10VA", "3 5VA"
+    C,         // IEEE relaying class, performance calculated: "C400"
+    K,         // as C, with a knee-point requirement: "K400"
+    T,         // IEEE relaying class, performance by test only: "T200"
+    P,         // IEC protective class: "5P20 15VA", "10P10 30VA"
+    PX,        // IEC class PX: "PX Ek=400 Ie=0.05 Rct=0.6"
+    X,         // IEEE class X: "X Vk=400 Ie=0.05 Rct=0.6", as PX with the 45 deg knee
+    Metering,  // IEEE metering class with its standard burden: "0.3B0.5"
+    Measuring, // IEC measuring class with its rated burden: "0.2S 15VA", "0.5 10VA", "3 5VA"
+    Transient  // IEC transient class TPX, TPY or TPZ: "TPY Kssc=20 Tp=100ms Ts=500ms C-O t'=50ms
+               // Rb=5"
+};
+
+// IEC 61869-2's classes for transient performance: TPX without an air gap (remanence
+// unlimited), TPY with a small one (Kr <= 10 %), TPZ gapped for a short secondary time constant
+// and judged on the a.c. component of its error.
+enum class TransientLetter { X, Y, Z };
+
+// The fault a transient class is dimensioned for: one energisation (C-O) lasting t', or two
+// (C-O-C-O) of t' and t'' apart by the dead time tfr; the CT keeps its accuracy for t'al (t''al)
+// of each, the whole energisation when not given. Seconds.
+struct DutyCycle {
+    enum class Kind { None, CO, COCO };
+    Kind kind = Kind::None;
+    double t1 = 0;   // t'
+    double t1al = 0; // t'al (t' when not given)
+    double tfr = 0;  // dead time
+    double t2 = 0;   // t''
+    double t2al = 0; // t''al (t'' when not given)
+};
+
+// The figures a transient class is rated with. Seconds, ohms, hertz.
+struct TransientRating {
+    TransientLetter letter = TransientLetter::Y;
+    double kssc = 0;           // rated symmetrical short-circuit current factor
+    std::optional<double> tp;  // primary time constant
+    std::optional<double> ts;  // secondary loop time constant (TPY, TPZ; TPX when given)
+    DutyCycle duty;            // what Ktd is computed for
+    double rb = 0;             // rated resistive burden
+    std::optional<double> ktd; // the transient dimensioning factor when the nameplate gives it
+    std::optional<double> frequency; // 50 or 60 when the class names it; else the record's
 };
 
 // An accuracy class read from its text. Only the fields of its kind are set.
@@ -40,8 +72,8 @@ struct CtClass {
     double ie = 0;                  // PX, X: highest exciting current at Ek (Vk)
     std::optional<double> ratedRct; // PX, X: rated secondary winding resistance, when given
 
-    // 5PR, 10PR, PXR: low remanence, Kr at most 10 %; kr the remanence factor in percent when
-    // given ("Kr=5"), else not measured.
+    // 5PR, 10PR, PXR, TPY, TPZ: low remanence, Kr at most 10 % (TPX limits none); kr the remanence
+    // factor in percent when given ("Kr=5"), else not measured.
     bool lowRemanence = false;
     std::optional<double> kr;
 
@@ -49,6 +81,8 @@ struct CtClass {
     bool extendedRange = false; // Measuring: an S class (0.2S, 0.5S), limits down to 1 %
     std::string burden;         // Metering: the burden's name as written, "B0.5"
     double burdenOhms = 0;      // Metering: the burden's impedance Zb
+
+    TransientRating transient; // Transient: its figures (kr above holds its remanence factor)
 };
 
 // Either a class or, when the text is not one, a message that names the text.
@@ -63,7 +97,8 @@ struct CtClassParse {
 // Ek=400 Ie=0.05 [Rct=0.6]" (keys in any order), "X Vk=400 Ie=0.05 [Rct=0.6]" (the same, IEEE's),
 // "0.2S 15VA" (IEC measuring class 0.1, 0.2, 0.2S, 0.5, 0.5S, 1, 3 or 5 with its rated burden),
 // "0.3B0.5" (class 0.15, 0.15S, 0.3, 0.6 or 1.2; burden B or E with its impedance in ohms, "0.3
-// B-0.5" also reads). Anything else is refused.
+// B-0.5" also reads), "TPY Kssc=20 Tp=100ms Ts=500ms C-O t'=50ms Rb=5" (TPX, TPY or TPZ; see
+// parseTransientClass in records/TransientClass.h). Anything else is refused.
 CtClassParse parseCtClass(std::string_view text);
 
 // Defaults of the thresholds that are our own choice.

@@ -993,3 +993,140 @@ TEST(LowRemanence, KrIsRequiredAndJudged) {
 
 } // namespace
 } // namespace lumo
+
+namespace lumo {
+namespace {
+
+// TPX, TPY, TPZ on the three taps of one device-shaped core (IEC 10/50 knees near 264, 176 and
+// 132 V): Eal against each tap's knee, the rated burden scaled by the tap's turns, the remanence.
+// TPY Kssc=2 Tp=50ms Ts=200ms C-O t'=40ms at 60 Hz (the record's): by hand,
+// Ktd = 120pi x 0.01 / -0.15 x (e^-0.8 - e^-0.2) + 1 = -25.133 x -0.36940 + 1 = 10.284, and at
+// X1-X3 Rb = 2 x 300/600 = 1 ohm, Eal = 2 x 10.284 x (0.15 + 1) x 5 = 118.3 V.
+TEST(TransientClass, EalAgainstTheKneeOfEveryTapOfADeviceRecord) {
+    const std::map<std::string, double> rct = {{"X1-X5", 0.30}, {"X1-X4", 0.20}, {"X1-X3", 0.15}};
+    const Assessment open =
+        assess(oneCoreRecord(), ratingOf("TPY Kssc=2 Tp=50ms Ts=200ms C-O t'=40ms Rb=2", rct));
+    EXPECT_EQ(open.overall, Verdict::Incomplete);
+    for (int test = 1; test <= 3; ++test) {
+        const CheckOutcome& c = checkOf(open, test, kCheckClass);
+        EXPECT_EQ(c.result, CheckResult::Inconclusive);
+        EXPECT_EQ(c.reason, "remanence not measured");
+        EXPECT_NEAR(*c.value("Ktd"), 10.284, 1e-3);
+        EXPECT_LT(*c.value("Eal"), *c.value("Vk"));
+    }
+    EXPECT_NEAR(*checkOf(open, 3, kCheckClass).value("Eal"), 118.27, 0.01);
+    const std::string line = lineOf(open, 3, kCheckClass);
+    EXPECT_NE(line.find("Rb = 2.00 x 300/600 = 1.00 ohm; Eal = 2 x 10.28 x (0.15 + 1.00) x 5 = "
+                        "118 V; knee by IEC 61869-2 10/50: 132 V; 132 V >= Eal 118 V; ratio "
+                        "+0.1200 % within 1 %; Kr not measured: INCONCLUSIVE"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("C-O, Ktf(t'al = 40 ms); Tp 50 ms, Ts 200 ms, 60 Hz"), std::string::npos)
+        << line;
+
+    const struct {
+        const char* cls;
+        std::map<std::string, double> rct;
+        Verdict verdict;
+        CheckResult full;
+        const char* reason;
+    } cases[] = {
+        {"TPY Kssc=2 Tp=50ms Ts=200ms C-O t'=40ms Rb=2 Kr=5", rct, Verdict::Ok, CheckResult::Pass,
+         "every condition holds"},
+        {"TPY Kssc=2 Tp=50ms Ts=200ms C-O t'=40ms Rb=2 Kr=12", rct, Verdict::NotOk,
+         CheckResult::Fail, "Kr above 10 %"},
+        // TPX limits no remanence; Eal of 1428 V is far above the 264 V knee.
+        {"TPX Kssc=5 Tp=100ms C-O t'=100ms Rb=2 Kr=30", rct, Verdict::NotOk, CheckResult::Fail,
+         "knee below Eal"},
+        // Without Rct, Eal is only a lower bound: the pass proves nothing, a fail stands.
+        {"TPY Kssc=2 Tp=50ms Ts=200ms C-O t'=40ms Rb=2 Kr=5",
+         {},
+         Verdict::Incomplete,
+         CheckResult::Inconclusive,
+         "Rct not known"},
+        {"TPX Kssc=5 Tp=100ms C-O t'=100ms Rb=2",
+         {},
+         Verdict::NotOk,
+         CheckResult::Fail,
+         "knee below Eal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cls);
+        const Assessment a = assess(oneCoreRecord(), ratingOf(c.cls, c.rct));
+        EXPECT_EQ(a.overall, c.verdict) << ::testing::PrintToString(a.missing);
+        const CheckOutcome& full = checkOf(a, 1, kCheckClass);
+        EXPECT_EQ(full.result, c.full) << lineOf(a, 1, kCheckClass);
+        EXPECT_EQ(full.reason, c.reason);
+    }
+}
+
+// A gapped core as the device records it: linear below its knee, Ie = E / (omega Lm) with
+// Lm = 0.138 H, which with Rct 0.30 ohm and Rb 2 ohm is Ts = 0.138 / 2.30 = 60 ms; 15 % voltage
+// steps, 0.1 mA counts, 0.5 % scatter.
+luTest gappedCoreRecord() {
+    const double omega = 2 * std::acos(-1.0) * 50, lm = 0.138;
+    std::vector<Pt> curve;
+    std::uint32_t state = 11;
+    for (double v = 20; v < 480; v *= 1.15) {
+        state = state * 1664525u + 1013904223u;
+        const double scatter = 1 + 0.005 * ((state >> 8) / 8388608.0 - 1);
+        const double amps = v / (omega * lm) * (1 + std::pow(v / 400, 12)) * scatter;
+        curve.push_back({std::round(v * 10) / 10, std::round(amps * 1e4) / 1e4});
+    }
+    luTest r = recordOf({tapTest("X1-X5", 600, curve)});
+    r.frequency = 1; // 50 Hz
+    return r;
+}
+
+// TPZ: its secondary loop time constant read from the curve at 0.9 x Eal on the full winding.
+TEST(TransientClass, TpzTimeConstantFromTheCurveOfAGappedCore) {
+    const struct {
+        const char* cls;
+        std::map<std::string, double> rct;
+        CheckResult want;
+        const char* reason;
+    } cases[] = {
+        {"TPZ Kssc=2 Tp=100ms Ts=60ms Rb=2 Kr=4",
+         {{"X1-X5", 0.30}},
+         CheckResult::Pass,
+         "every condition holds"},
+        {"TPZ Kssc=2 Tp=100ms Ts=80ms Rb=2 Kr=4",
+         {{"X1-X5", 0.30}},
+         CheckResult::Fail,
+         "Ts beyond 10 % of the rated Ts"},
+        {"TPZ Kssc=2 Ktd=9.76 Rb=2 Kr=4",
+         {{"X1-X5", 0.30}},
+         CheckResult::Inconclusive,
+         "rated Ts not given"},
+        {"TPZ Kssc=2 Tp=100ms Ts=60ms Rb=2 Kr=4",
+         {},
+         CheckResult::Inconclusive,
+         "Rct not known; Ts needs Rct: Rct not known"},
+        // Eal = 8 x 9.76 x 2.3 x 5 = 898 V: the curve ends near 450 V.
+        {"TPZ Kssc=8 Tp=100ms Ts=60ms Rb=2 Kr=4",
+         {{"X1-X5", 0.30}},
+         CheckResult::Fail,
+         "knee below Eal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cls);
+        const Assessment a = assess(gappedCoreRecord(), ratingOf(c.cls, c.rct));
+        const CheckOutcome& check = checkOf(a, 1, kCheckClass);
+        EXPECT_EQ(check.result, c.want) << lineOf(a, 1, kCheckClass);
+        EXPECT_EQ(check.reason, c.reason);
+    }
+    const Assessment a = assess(
+        gappedCoreRecord(), ratingOf("TPZ Kssc=2 Tp=100ms Ts=60ms Rb=2 Kr=4", {{"X1-X5", 0.30}}));
+    const CheckOutcome& c = checkOf(a, 1, kCheckClass);
+    EXPECT_NEAR(*c.value("TsMeasured"), 0.060, 0.001);
+    // Ktd = 100pi x 0.06 x (5/3)^-1.5 + 1 = 9.7605; Eal = 2 x 9.7605 x 2.3 x 5 = 224.5 V.
+    EXPECT_NEAR(*c.value("Eal"), 224.49, 0.01);
+    EXPECT_NEAR(*c.value("E"), 0.9 * 224.49, 0.01);
+    const std::string line = lineOf(a, 1, kCheckClass);
+    EXPECT_NE(line.find("; Ts = Lm / (Rct + Rb) = 202 V / (2 pi 50 Hz x "), std::string::npos)
+        << line;
+    EXPECT_NE(line.find(" within 54 ms to 66 ms: PASS"), std::string::npos) << line;
+}
+
+} // namespace
+} // namespace lumo

@@ -61,6 +61,8 @@ TEST(ParseCtClass, ReadsEveryForm) {
             EXPECT_EQ(k.extendedRange, c.b == 1) << c.text;
             EXPECT_EQ(k.va, c.c) << c.text;
             break;
+        case CtClassKind::Transient: // records/TransientTest.cpp reads these
+            break;
         }
     }
     EXPECT_EQ(parseCtClass("  c800 ").ctClass->text, "c800");
@@ -105,6 +107,30 @@ TEST(ParseCtClass, RefusesAnythingElseNamingTheText) {
         {"0.3", "names its burden"},
         {"0.3B", "positive impedance"},
         {"0.3B0", "positive impedance"},
+        // Transient classes name the figure they miss or cannot read.
+        {"TPY", "Kssc= (the rated symmetrical short-circuit current factor) is missing"},
+        {"TPY Kssc=20 Tp=100ms Ts=500ms C-O t'=50ms", "Rb= (the rated resistive burden in ohms)"},
+        {"TPY Kssc=20 Ts=500ms C-O t'=50ms Rb=5", "Tp= (the primary time constant"},
+        {"TPY Kssc=20 Tp=100ms C-O t'=50ms Rb=5", "Ts= (the secondary loop time constant"},
+        {"TPX Kssc=20 Tp=100ms Rb=5", "the duty cycle is missing"},
+        {"TPX Kssc=20 Tp=100ms C-O Rb=5", "t'= (the duration of the first fault"},
+        {"TPX Kssc=20 Tp=100ms C-O-C-O t'=100 t''=40 Rb=5", "tfr= (the dead time"},
+        {"TPX Kssc=20 Tp=100ms C-O-C-O t'=100 tfr=300 Rb=5", "t''= (the duration of the second"},
+        {"TPX Kssc=20 Tp=100ms C-O t'=100 tfr=300 Rb=5", "tfr= and t''= belong to a C-O-C-O"},
+        {"TPX Kssc=20 Tp=100ms t'=100 Rb=5", "belong to a duty cycle"},
+        {"TPX Kssc=20 Tp=100ms C-O C-O t'=100 Rb=5", "the duty cycle is given twice"},
+        {"TPX Kssc=20 Tp=100ms C-O t'=100 t'al=120 Rb=5", "t'al= must not be longer than t'="},
+        {"TPX Kssc=20 Tp=100ms C-O t'=100 Rb=5 Vk=300", "\"Vk=300\" is not one of Kssc=, Tp="},
+        {"TPX Kssc=20 Tp=100ms C-O t'=100 Rb=5 O", "\"O\" is not one of"},
+        {"TPX Kssc=20 Kssc=10 Tp=100ms C-O t'=100 Rb=5", "Kssc= is given twice"},
+        {"TPX Kssc=-2 Tp=100ms C-O t'=100 Rb=5", "Kssc= must be a positive number"},
+        {"TPX Kssc=20 Tp=100h C-O t'=100 Rb=5", "Tp= must be a positive time"},
+        {"TPX Kssc=20 Tp=0ms C-O t'=100 Rb=5", "Tp= must be a positive time"},
+        {"TPX Kssc=20 Tp=100ms C-O t'=100 Rb=0", "Rb= must be a positive number of ohms"},
+        {"TPX Kssc=20 Ktd=0.5 Rb=5", "Ktd= must be 1 or more"},
+        {"TPY Kssc=20 Ktd=12 Rb=5 Kr=-1", "Kr= must be a percentage"},
+        {"TPY Kssc=20 Ktd=12 Rb=5 f=55", "f= must be 50 or 60"},
+        {"TPW Kssc=20", "not a class this assessment knows"},
     };
     for (const auto& c : cases) {
         const CtClassParse p = parseCtClass(c.text);
