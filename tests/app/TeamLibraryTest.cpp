@@ -144,6 +144,8 @@ class TeamLibraryTest : public test::AppFixture {
 // where no server runs).
 class TeamServerTest : public TeamLibraryTest {
   protected:
+    explicit TeamServerTest(test::TestServer server = test::TestServer::Shared)
+        : lib(LibraryEngine::PostgreSQL, server) {}
     void SetUp() override {
         TeamLibraryTest::SetUp();
         if (!lib.ready()) {
@@ -151,7 +153,13 @@ class TeamServerTest : public TeamLibraryTest {
             GTEST_SKIP() << lib.skipReason();
         }
     }
-    test::TestLibrary lib{LibraryEngine::PostgreSQL};
+    test::TestLibrary lib;
+};
+
+// The tests that stop the server's processes, on the server kept for that.
+class TeamStoppedServerTest : public TeamServerTest {
+  protected:
+    TeamStoppedServerTest() : TeamServerTest(test::TestServer::ForStopping) {}
 };
 
 // A server that takes the connection and never answers: the window starts with its record,
@@ -177,7 +185,7 @@ TEST_F(TeamLibraryTest, AServerThatNeverAnswersHoldsUpNothing) {
 // The scripts/test server with the backend of our library stopped: a record handed to the
 // window shows at once, the status bar says the library is not answering, and the record
 // reaches the library once the server goes on.
-TEST_F(TeamServerTest, ARecordShowsWhileTheServerIsStopped) {
+TEST_F(TeamStoppedServerTest, ARecordShowsWhileTheServerIsStopped) {
     store.writeString("Settings", "LibraryUrl", lib.url());
     ASSERT_TRUE(startApp({dir.file("a.tst-lumo")}));
     ASSERT_TRUE(settled());

@@ -26,15 +26,27 @@ inline const char* engineName(LibraryEngine e) {
     return e == LibraryEngine::SQLite ? "SQLite" : "PostgreSQL";
 }
 
+// Which test server a PostgreSQL library lives on. A test that stops one of the server's
+// processes (SIGSTOP) takes the server kept for that (LUMO_TEST_PG_STOP_URL, where
+// scripts/test starts one): PostgreSQL's DROP DATABASE waits for every process of its server,
+// so a stopped backend on the shared server would hold up every other test's end.
+enum class TestServer { Shared, ForStopping };
+
 class TestLibrary {
   public:
-    explicit TestLibrary(LibraryEngine engine) : engine_(engine) {
+    explicit TestLibrary(LibraryEngine engine, TestServer server = TestServer::Shared)
+        : engine_(engine) {
         if (engine == LibraryEngine::SQLite) {
             location_.sqlitePath = dir_.file("library.sqlite");
             ready_ = true;
             return;
         }
         const char* url = std::getenv("LUMO_TEST_PG_URL");
+        const char* stopUrl = std::getenv("LUMO_TEST_PG_STOP_URL");
+        if (server == TestServer::ForStopping && stopUrl && *stopUrl) {
+            url = stopUrl;
+            variable_ = "LUMO_TEST_PG_STOP_URL";
+        }
         if (!url || !*url) {
             skipReason_ = "LUMO_TEST_PG_URL is not set: no PostgreSQL server for this run "
                           "(scripts/test starts one)";
@@ -93,8 +105,8 @@ class TestLibrary {
             db.setUserName(QString::fromStdString(location_.user));
             db.setDatabaseName(QString::fromStdString(location_.database));
             if (!db.open()) {
-                skipReason_ = "the PostgreSQL server of LUMO_TEST_PG_URL cannot be reached: " +
-                              db.lastError().text().toStdString();
+                skipReason_ = std::string("the PostgreSQL server of ") + variable_ +
+                              " cannot be reached: " + db.lastError().text().toStdString();
             } else {
                 QSqlQuery q(db);
                 ok = q.exec(QString::fromStdString(sql));
@@ -110,6 +122,7 @@ class TestLibrary {
     TempDir dir_;
     LibraryLocation location_;
     std::string admin_;
+    const char* variable_ = "LUMO_TEST_PG_URL";
     bool ready_ = false;
     std::string skipReason_;
 };

@@ -488,8 +488,8 @@ TEST(LibraryCliFaultTest, AHeaderTextThatIsNotUtf8IsBadInput) {
 
 // A server whose backend stops (SIGSTOP) while a command waits on it: the command ends at its
 // statement deadline, names the server as not answering, and fails; nothing waits for ever.
-TEST(LibraryServerFaultTest, AStoppedBackendEndsTheCommandAtItsDeadline) {
-    test::TestLibrary lib(LibraryEngine::PostgreSQL);
+TEST(LibraryStoppedServerTest, AStoppedBackendEndsTheCommandAtItsDeadline) {
+    test::TestLibrary lib(LibraryEngine::PostgreSQL, test::TestServer::ForStopping);
     if (!lib.ready()) {
         if (std::getenv("LUMO_TEST_PG_URL")) FAIL() << lib.skipReason();
         GTEST_SKIP() << lib.skipReason();
