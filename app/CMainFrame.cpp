@@ -366,8 +366,9 @@ void CMainFrame::registerCommands() {
     r.add(
         cmd::CtRating,
         [this] {
-            runCtRatingCommand(app_.document(), app_.library(), app_.dialogs(), this,
-                               [this](const std::string& text) { ShowStatus(text); });
+            runCtRatingCommand(
+                app_.document(), app_.library(), app_.dialogs(), this,
+                [this](const std::string& text) { ShowStatus(text); }, ratingAsked_);
         },
         [this] {
             return app_.document().recordsLoaded != 0 && app_.document().overlayCount() == 0;

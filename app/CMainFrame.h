@@ -129,6 +129,7 @@ class CMainFrame : public QMainWindow {
     int menuId_ = 0;
     std::string connectedModel_;
     bool historyAsked_ = false; // a CT history is being read
+    bool ratingAsked_ = false;  // CT Rating is asking the library, or its dialog is open
     std::string browsedFolder_; // listed by the record dialogs; empty: the work folder
 };
 

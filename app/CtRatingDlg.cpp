@@ -144,8 +144,8 @@ bool showsCt(const COdoDoc& doc, const std::string& manufacturer, const std::str
 } // namespace
 
 void runCtRatingCommand(COdoDoc& doc, AppLibrary& library, DialogRunner& dialogs, QWidget* parent,
-                        std::function<void(const std::string&)> status) {
-    if (!doc.recordsLoaded || doc.overlayCount() != 0) return;
+                        std::function<void(const std::string&)> status, bool& busy) {
+    if (busy || !doc.recordsLoaded || doc.overlayCount() != 0) return;
     const luTest& record = doc.records[0];
     const std::string manufacturer = codePageToUtf8(trimmedText(record.manufacturer));
     const std::string serial = codePageToUtf8(trimmedText(record.serialnumber));
@@ -154,10 +154,16 @@ void runCtRatingCommand(COdoDoc& doc, AppLibrary& library, DialogRunner& dialogs
         return;
     }
     status("Reading the CT rating from the record library...");
+    busy = true;
     library.askRating(
         manufacturer, serial,
-        [&doc, &library, &dialogs, parent, status, manufacturer,
+        [&doc, &library, &dialogs, &busy, parent, status, manufacturer,
          serial](std::optional<std::optional<KeptRating>> kept, const std::string& error) {
+            // Free again once the dialog closed, or when none opens.
+            struct Release {
+                bool& busy;
+                ~Release() { busy = false; }
+            } release{busy};
             status({});
             if (!showsCt(doc, manufacturer, serial)) return; // another CT by now
             if (!kept) {

@@ -78,8 +78,10 @@ class CtRatingDlg : public QDialog {
 // A record without a serial number, or a library that cannot give the rating, gets a message
 // (also in the status bar) and no dialog. After OK the rating is kept through the library's
 // thread, and once it is the document asks for it again: its assessment and page list follow
-// the library. The dialog is shown by `dialogs`.
+// the library. The dialog is shown by `dialogs`. busy is the caller's own flag, true from the
+// question until the dialog closes: the command does nothing meanwhile, so quick clicks open
+// one dialog.
 void runCtRatingCommand(COdoDoc& doc, AppLibrary& library, DialogRunner& dialogs, QWidget* parent,
-                        std::function<void(const std::string&)> status);
+                        std::function<void(const std::string&)> status, bool& busy);
 
 } // namespace lumo

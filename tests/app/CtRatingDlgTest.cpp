@@ -310,6 +310,27 @@ TEST_P(CtRatingTest, AManufacturerInTheDevicesCodePageIsKeptInUtf8) {
     EXPECT_EQ(cli({"rating", "show", "M\xC3\xBCller", kSerial}).out, "class=C400\n");
 }
 
+// Quick clicks: one while the library is asked, and one while the dialog is open, open no
+// second dialog; once it closed, CT Rating opens it again.
+TEST_P(CtRatingTest, ClicksWhileTheDialogIsAskedForOrOpenOpenNoSecondOne) {
+    start();
+    int shown = 0;
+    dialogs.answer<CtRatingDlg>([&](CtRatingDlg&) {
+        if (++shown == 1) {
+            frame().OnCommand(cmd::CtRating);
+            EXPECT_TRUE(settled());
+        }
+        return false;
+    });
+    frame().OnCommand(cmd::CtRating);
+    frame().OnCommand(cmd::CtRating);
+    ASSERT_TRUE(test::waitUntil([&] { return shown > 0; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(shown, 1);
+    frame().OnCommand(cmd::CtRating);
+    ASSERT_TRUE(test::waitUntil([&] { return shown == 2; }));
+}
+
 TEST_P(CtRatingTest, ARecordWithoutSerialNumberGetsTheMessageAndNoDialog) {
     start();
     doc().records[0].serialnumber = "   ";
