@@ -178,9 +178,10 @@ AutoExportSettings COdoApp::autoExportSettings(UserInterface* channel) const {
     // own. Only the window's thread hands the shown record.
     s.assessRecord = [this, where = library_.location()](const luTest& record) {
         if (&record == &doc_.records[0] && doc_.ratingKnown())
-            return doc_.assessment() ? std::optional<Assessment>(*doc_.assessment())
-                                     : std::optional<Assessment>();
-        return where ? assessFromLibrary(*where, record) : std::optional<Assessment>();
+            return doc_.assessment() && doc_.accuracy()
+                       ? std::optional<RatedReading>({*doc_.assessment(), *doc_.accuracy()})
+                       : std::optional<RatedReading>();
+        return where ? assessFromLibrary(*where, record) : std::optional<RatedReading>();
     };
     return s;
 }

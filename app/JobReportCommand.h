@@ -5,6 +5,7 @@
 // left out.
 
 #include "app/ZedOpenFileDlg.h"
+#include "records/Accuracy.h"
 #include "records/Assessment.h"
 #include "records/RecordSettings.h"
 
@@ -34,7 +35,7 @@ struct JobReportContext {
     // Where to write the PDF, offered the suggested path; nothing when the user cancels.
     std::function<std::optional<std::string>(const std::string& suggested)> askPdfPath;
     std::string installDir; // report generator, template, schema, logo and swatches
-    std::function<std::optional<Assessment>(const luTest& record)> assessRecord;
+    std::function<std::optional<RatedReading>(const luTest& record)> assessRecord;
     // The history flags of the files ("investigate", "watch"; app/HistoryFlag.h) by file,
     // from the record library; asked before the report is made, while aborted() is polled.
     // When the library could not give them, error says why. Unset: no flags.

@@ -1,5 +1,6 @@
 #include "export/AutoExport.h"
 
+#include "report/AccuracyPage.h"
 #include "report/AssessmentPage.h"
 
 #include "core/AtomicFile.h"
@@ -110,8 +111,10 @@ void writeXml(OutputRun& run) {
     removeLeftTemporaries(xmlPath, kLeftTemporaryAge);
     XmlReportOptions options{run.settings.installDir, 0, std::nullopt};
     if (run.settings.assessRecord)
-        if (const auto assessment = run.settings.assessRecord(run.record))
-            options.assessment = xmlReportAssessment(*assessment);
+        if (const auto reading = run.settings.assessRecord(run.record)) {
+            options.assessment = xmlReportAssessment(reading->assessment);
+            options.accuracy = xmlReportAccuracy(reading->accuracy);
+        }
     const bool written = WriteXmlReport(run.record, xmlPath, options);
     run.result.add(OutputKind::Xml, xmlPath, written);
     if (!written)
@@ -258,6 +261,29 @@ XmlReportAssessment xmlReportAssessment(const Assessment& assessment) {
     out.verdict = formatVerdictLine(assessment);
     for (const AssessmentPageLine& line : assessmentPageLines(assessment))
         out.lines.emplace_back(line.text, line.fail);
+    return out;
+}
+
+XmlReportAccuracy xmlReportAccuracy(const AccuracyReport& accuracy) {
+    XmlReportAccuracy out;
+    for (const AccuracyPageLine& line : accuracyPageLines(accuracy)) {
+        XmlReportAccuracyLine l;
+        switch (line.kind) {
+        case AccuracyPageLine::Kind::Text:
+            l.kind = XmlReportAccuracyLine::Kind::Text;
+            l.text = line.text;
+            break;
+        case AccuracyPageLine::Kind::Headings:
+        case AccuracyPageLine::Kind::Row:
+            l.kind = line.kind == AccuracyPageLine::Kind::Row
+                         ? XmlReportAccuracyLine::Kind::Row
+                         : XmlReportAccuracyLine::Kind::Headings;
+            l.cells.assign(line.cells.begin(), line.cells.end());
+            l.result = checkResultText(line.result);
+            break;
+        }
+        out.lines.push_back(std::move(l));
+    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "core/Picture.h"
 #include "export/OutputKinds.h"
 #include "export/ReportGenerator.h"
+#include "records/Accuracy.h"
 #include "records/Assessment.h"
 
 #include <functional>
@@ -18,6 +19,7 @@ namespace lumo {
 
 class luTest;
 class UserInterface;
+struct XmlReportAccuracy;
 struct XmlReportAssessment;
 
 struct AutoExportSettings {
@@ -45,12 +47,14 @@ struct AutoExportSettings {
     // adds their outputs itself.
     std::function<void(const std::string& xmlPath, const std::string& pdfPath)> queuePdf;
     // The record read against its CT's rating; nothing when the CT has none. The XML (and
-    // so the PDF) then carries the assessment.
-    std::function<std::optional<Assessment>(const luTest& record)> assessRecord;
+    // so the PDF) then carries the assessment and the Accuracy page.
+    std::function<std::optional<RatedReading>(const luTest& record)> assessRecord;
 };
 
 // The assessment in the XML's words: the assessment page's verdict and lines.
 XmlReportAssessment xmlReportAssessment(const Assessment& assessment);
+// The Accuracy page in the XML's words: its lines, the table's rows as cells.
+XmlReportAccuracy xmlReportAccuracy(const AccuracyReport& accuracy);
 
 // One output of an export run: what it is, where it went, and whether it was written.
 struct ExportOutput {

@@ -157,10 +157,16 @@ JobReportResult MakeJobReport(const std::vector<std::string>& files, const std::
             records.pop_back();
             continue;
         }
-        const std::optional<Assessment> assessment =
+        const std::optional<RatedReading> reading =
             options.assessRecord ? options.assessRecord(record) : std::nullopt;
+        // The job's compact form has each record's assessment; the Accuracy page is in the
+        // record's own PDF.
         xmlOptions.assessment.reset();
-        if (assessment) xmlOptions.assessment = xmlReportAssessment(*assessment);
+        std::optional<Assessment> assessment;
+        if (reading) {
+            assessment = reading->assessment;
+            xmlOptions.assessment = xmlReportAssessment(reading->assessment);
+        }
         JobReportRow row = jobReportRow(record, assessment);
         if (options.historyFlag) row.historyFlag = options.historyFlag(record, file);
         row.xmlFile = joinPath(temp.path(), "record" + std::to_string(i + 1) + ".xml");

@@ -8,6 +8,7 @@
 // removed afterwards. A record that cannot be read or laid out is named and left out; the PDF is
 // written whole or not at all (Abort and Ctrl+C leave no partial file).
 
+#include "records/Accuracy.h"
 #include "records/Assessment.h"
 #include "records/RecordSettings.h"
 
@@ -28,7 +29,7 @@ struct JobReportOptions {
     std::time_t reportTime = 0;    // the cover's date; 0: now
     RecordSettings recordSettings; // how the records' dates, frequency and taps read
     // The record read against its CT's rating; nothing when the CT has none.
-    std::function<std::optional<Assessment>(const luTest& record)> assessRecord;
+    std::function<std::optional<RatedReading>(const luTest& record)> assessRecord;
     // What the CT's history says of the record ("investigate", "watch"); empty where the
     // library does not know the CT or finds nothing. Unset: no flags.
     std::function<std::string(const luTest& record, const std::string& file)> historyFlag;

@@ -210,6 +210,29 @@ std::string XmlReportContent(const luTest& r, const XmlReportOptions& o) {
         }
         w.CloseTag("assessment");
     }
+    if (o.assessment && o.accuracy) {
+        w.OpenTag("accuracy");
+        for (const XmlReportAccuracyLine& line : o.accuracy->lines) {
+            w.OpenTag("accuracyline");
+            switch (line.kind) {
+            case XmlReportAccuracyLine::Kind::Text:
+                w.WriteText("kind", "text");
+                w.WriteUtf8Text("text", line.text);
+                break;
+            case XmlReportAccuracyLine::Kind::Headings:
+            case XmlReportAccuracyLine::Kind::Row:
+                w.WriteText("kind",
+                            line.kind == XmlReportAccuracyLine::Kind::Row ? "row" : "headings");
+                for (const std::string& cell : line.cells)
+                    w.WriteUtf8Text("cell", cell);
+                if (line.kind == XmlReportAccuracyLine::Kind::Row)
+                    w.WriteText("result", line.result);
+                break;
+            }
+            w.CloseTag("accuracyline");
+        }
+        w.CloseTag("accuracy");
+    }
     w.CloseTag("corlithreport");
     return out;
 }

@@ -19,11 +19,26 @@ struct XmlReportAssessment {
     std::vector<std::pair<std::string, bool>> lines;
 };
 
+// The Accuracy page as its lines: a text, the headings of a tap's table, or one of its rows
+// (cells, and the point's result: "PASS", "FAIL", "INCONCLUSIVE" or "N/A").
+struct XmlReportAccuracyLine {
+    enum class Kind { Text, Headings, Row };
+    Kind kind = Kind::Text;
+    std::string text;
+    std::vector<std::string> cells;
+    std::string result;
+};
+struct XmlReportAccuracy {
+    std::vector<XmlReportAccuracyLine> lines;
+};
+
 struct XmlReportOptions {
     std::string installDir;     // where report_logo.bmp and the TestColor swatches live
     std::time_t reportTime = 0; // 0: now
     // When the CT has a rating: written after the tests as <assessment>.
     std::optional<XmlReportAssessment> assessment;
+    // With the assessment: written after it as <accuracy>.
+    std::optional<XmlReportAccuracy> accuracy;
 };
 
 // The version text of the application written into every report.

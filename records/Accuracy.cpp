@@ -320,4 +320,8 @@ AccuracyReport computeAccuracy(const luTest& record, const CtRating& rating,
     return out;
 }
 
+RatedReading readAgainstRating(const luTest& record, const CtRating& rating) {
+    return {assess(record, rating), computeAccuracy(record, rating, {})};
+}
+
 } // namespace lumo

@@ -122,4 +122,12 @@ AccuracyPoint accuracyAt(const TestResult& test, double is, std::complex<double>
 AccuracyReport computeAccuracy(const luTest& record, const CtRating& rating,
                                const AccuracyOptions& options);
 
+// The record read against its CT's rating as the window shows it: the assessment and the
+// Accuracy page's figures (the default burden, the exciting pf over its range).
+struct RatedReading {
+    Assessment assessment;
+    AccuracyReport accuracy;
+};
+RatedReading readAgainstRating(const luTest& record, const CtRating& rating);
+
 } // namespace lumo

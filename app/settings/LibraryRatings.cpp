@@ -45,30 +45,30 @@ RatingLookup libraryRatingFor(RecordLibrary& library, const luTest& record) {
 
 namespace {
 
-std::optional<Assessment> assessAgainstKept(RecordLibrary& library, const luTest& record) {
+std::optional<RatedReading> assessAgainstKept(RecordLibrary& library, const luTest& record) {
     const RatingLookup found = libraryRatingFor(library, record);
     if (!found.rating) return std::nullopt;
-    return assess(record, *found.rating);
+    return readAgainstRating(record, *found.rating);
 }
 
 } // namespace
 
-std::optional<Assessment> assessFromLibrary(const LibraryLocation& where, const luTest& record) {
+std::optional<RatedReading> assessFromLibrary(const LibraryLocation& where, const luTest& record) {
     RecordLibrary library(where);
     if (!library.open()) return std::nullopt;
     importRatingsFile(library, RatingLibrary::defaultPath());
     return assessAgainstKept(library, record);
 }
 
-std::function<std::optional<Assessment>(const luTest&)> libraryAssessor(const std::string& url) {
+std::function<std::optional<RatedReading>(const luTest&)> libraryAssessor(const std::string& url) {
     const LibraryLocationParse where = parseLibraryUrl(url);
-    if (!where.location) return [](const luTest&) { return std::optional<Assessment>(); };
+    if (!where.location) return [](const luTest&) { return std::optional<RatedReading>(); };
     // A batch assesses many records: the ratings file is looked at before the first of them,
     // not read again for every record.
     auto imported = std::make_shared<std::once_flag>();
     return [where = *where.location, imported](const luTest& record) {
         RecordLibrary library(where);
-        if (!library.open()) return std::optional<Assessment>();
+        if (!library.open()) return std::optional<RatedReading>();
         std::call_once(*imported,
                        [&] { importRatingsFile(library, RatingLibrary::defaultPath()); });
         return assessAgainstKept(library, record);

@@ -5,6 +5,7 @@
 
 #include "library/RatingStore.h"
 #include "library/RecordLibrary.h"
+#include "records/Accuracy.h"
 #include "records/Assessment.h"
 #include "records/luTest.h"
 
@@ -27,11 +28,11 @@ RatingLookup libraryRatingFor(RecordLibrary& library, const luTest& record);
 
 // The record read against its CT's rating from the library where names it (the ratings file
 // of this PC imported first); nothing when there is none or the library cannot be used.
-std::optional<Assessment> assessFromLibrary(const LibraryLocation& where, const luTest& record);
+std::optional<RatedReading> assessFromLibrary(const LibraryLocation& where, const luTest& record);
 
 // The same for the library a lumo-cli --library URL names (empty: the file on this PC); a URL
 // that does not read assesses nothing. Each call has a connection of its own, so the
 // exports may call it from any thread.
-std::function<std::optional<Assessment>(const luTest&)> libraryAssessor(const std::string& url);
+std::function<std::optional<RatedReading>(const luTest&)> libraryAssessor(const std::string& url);
 
 } // namespace lumo

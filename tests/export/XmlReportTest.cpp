@@ -290,6 +290,42 @@ TEST_F(XmlReport, TheAssessmentFollowsTheTestsOnlyWhenGiven) {
     EXPECT_EQ(xml.substr(xml.size() - 34), "\t</assessment>\r\n</corlithreport>\r\n");
 }
 
+// The Accuracy page's lines follow the assessment: texts, a table's headings and its rows, each
+// row with its result; the cells are our own UTF-8.
+TEST_F(XmlReport, TheAccuracyPageFollowsTheAssessment) {
+    const luTest r = oneTestRecord();
+    XmlReportOptions rated = options;
+    rated.accuracy = XmlReportAccuracy{{
+        {XmlReportAccuracyLine::Kind::Text, "Test 1: X1-X5 (600/5)", {}, {}},
+        {XmlReportAccuracyLine::Kind::Headings, {}, {"% rated", "Ratio error (%)"}, "N/A"},
+        {XmlReportAccuracyLine::Kind::Row, {}, {"100", "-1.2 to −0.1 <"}, "FAIL"},
+    }};
+    EXPECT_EQ(XmlReportContent(r, rated).find("<accuracy>"), std::string::npos)
+        << "only with the assessment";
+    rated.assessment = XmlReportAssessment{"Overall Assessment: NOT OK", {}};
+    const std::string xml = XmlReportContent(r, rated);
+    EXPECT_EQ(xml.substr(xml.find("	</assessment>\r\n")),
+              "	</assessment>\r\n"
+              "	<accuracy>\r\n"
+              "		<accuracyline>\r\n"
+              "			<kind>text</kind>\r\n"
+              "			<text>Test 1: X1-X5 (600/5)</text>\r\n"
+              "		</accuracyline>\r\n"
+              "		<accuracyline>\r\n"
+              "			<kind>headings</kind>\r\n"
+              "			<cell>% rated</cell>\r\n"
+              "			<cell>Ratio error (%)</cell>\r\n"
+              "		</accuracyline>\r\n"
+              "		<accuracyline>\r\n"
+              "			<kind>row</kind>\r\n"
+              "			<cell>100</cell>\r\n"
+              "			<cell>-1.2 to −0.1 &lt;</cell>\r\n"
+              "			<result>FAIL</result>\r\n"
+              "		</accuracyline>\r\n"
+              "	</accuracy>\r\n"
+              "</corlithreport>\r\n");
+}
+
 TEST_F(XmlReport, WritesTheFileWholeOrNotAtAll) {
     test::TempDir dir;
     const luTest r = oneTestRecord();

@@ -401,8 +401,9 @@ TEST_F(RatingCli, AssessRefusesWhatItCannotReadWithAMessage) {
 }
 
 // Taps named for a record without a plan bring the rating's Rct per tap within reach, and the
-// automatic export's XML and PDF end with the assessment, worded as the assessment page.
-TEST_F(RatingCli, NamedTapsLetTheRatingApplyAndTheExportsCarryTheAssessment) {
+// automatic export's XML and PDF end with the assessment, worded as the assessment page, and the
+// Accuracy page with the figures lumo-cli accuracy gives.
+TEST_F(RatingCli, NamedTapsLetTheRatingApplyAndTheExportsCarryTheAssessmentAndAccuracy) {
     keepSampleRating("C400");
     const fs::path file = dir.path() / "three.tst-lumo";
     fs::copy_file(kThreeTaps, file);
@@ -437,8 +438,13 @@ TEST_F(RatingCli, NamedTapsLetTheRatingApplyAndTheExportsCarryTheAssessment) {
         EXPECT_NE(xml.find(escaped + "</text>"), std::string::npos) << escaped;
     }
     EXPECT_GT(checks, 3);
+    const CliRun accuracy = run({"accuracy", file.string()});
+    ASSERT_EQ(accuracy.code, 0) << accuracy.err;
+    ASSERT_GT(xml.find("<accuracy>"), xml.find("</assessment>"));
+    EXPECT_NE(xml.find("<text>Test 2: X2-X5 (400/5)</text>"), std::string::npos);
+    EXPECT_NE(xml.find("<cell>Ratio error (%)</cell>"), std::string::npos);
 
-    // The PDF ends with the assessment page, as text.
+    // The PDF ends with the assessment page and the Accuracy page, as text.
     const std::string pdf = (dir.path() / "pdf" / "three.pdf").string();
     ASSERT_TRUE(fs::exists(pdf));
     if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
@@ -447,10 +453,31 @@ TEST_F(RatingCli, NamedTapsLetTheRatingApplyAndTheExportsCarryTheAssessment) {
     ASSERT_EQ(std::system(("pdftotext '" + pdf + "' '" + txt + "'").c_str()), 0);
     const std::string text = readBytes(txt);
     const std::size_t lastPage = text.rfind('\f', text.size() >= 2 ? text.size() - 2 : 0);
-    const std::string last = lastPage == std::string::npos ? text : text.substr(lastPage);
-    EXPECT_NE(last.find("Assessment"), std::string::npos) << last;
-    EXPECT_NE(last.find("Overall Assessment: OK"), std::string::npos) << last;
-    EXPECT_NE(last.find("C400 at X1-X5"), std::string::npos) << last;
+    ASSERT_NE(lastPage, std::string::npos);
+    const std::string last = text.substr(lastPage);
+    const std::size_t before = text.rfind('\f', lastPage - 1);
+    const std::string assessment =
+        text.substr(before == std::string::npos ? 0 : before, lastPage - before);
+    EXPECT_NE(assessment.find("Assessment"), std::string::npos) << assessment;
+    EXPECT_NE(assessment.find("Overall Assessment: OK"), std::string::npos) << assessment;
+    EXPECT_NE(assessment.find("C400 at X1-X5"), std::string::npos) << assessment;
+    EXPECT_EQ(last.find("Overall Assessment"), std::string::npos) << last;
+    EXPECT_NE(last.find("Accuracy"), std::string::npos) << last;
+    // Every text line of lumo-cli accuracy is on the page, and a table for each tap.
+    std::istringstream accuracyLines(accuracy.out);
+    int texts = 0;
+    while (std::getline(accuracyLines, line)) {
+        if (line.empty() || line.rfind("   ", 0) == 0) continue; // a table row
+        ++texts;
+        const std::string words = line.substr(line.find_first_not_of(' '));
+        EXPECT_NE(last.find(words.substr(0, words.find("   "))), std::string::npos) << words;
+    }
+    EXPECT_GT(texts, 9);
+    std::size_t tables = 0;
+    for (auto at = last.find("Ratio error (%)"); at != std::string::npos;
+         at = last.find("Ratio error (%)", at + 1))
+        ++tables;
+    EXPECT_EQ(tables, 3u) << last;
 }
 
 } // namespace

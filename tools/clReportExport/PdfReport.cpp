@@ -65,6 +65,8 @@ class Builder : public PageComposer {
         }
         notePad();
         if (d_.assessment) assessmentPage(*d_.assessment);
+        // A job's compact form leaves the Accuracy page to the record's own PDF.
+        if (d_.accuracy && !job_) accuracyPage(*d_.accuracy);
         const QString footer = qs(d_.get("filename") + "   " + d_.get("testdatetime"));
         for (Page& page : doc_.pages)
             page.footer = footer;
@@ -634,6 +636,119 @@ class Builder : public PageComposer {
             text(0, doc_.y, L_.width(), h, s, font, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                  fail ? red : QColor(Qt::black));
             doc_.y += h;
+        }
+    }
+
+    // After the assessment: the class line, then each tap's lines and its table of errors at
+    // each current, as the window's Accuracy page shows them (FAIL results in red,
+    // INCONCLUSIVE ones amber). Every table has the same columns, each as wide as its widest
+    // cell, in the largest font up to the text's with which they fit across the page; a table
+    // is kept on one page where it fits one, else its headings come again on the next.
+    void accuracyPage(const std::vector<AccuracyLine>& lines) {
+        doc_.newPage();
+        heading(QStringLiteral("Accuracy"));
+        const QFont& textFont = body_;
+        const double textH = L_.lineMm(textFont, &w_);
+        const double gap = 2.5, pad = 1; // between the columns; inside the box
+
+        std::vector<double> widths;
+        QFont cell = textFont, cellBold = textFont;
+        const double startPt = textFont.pointSizeF();
+        for (double pt = startPt; pt >= 4; pt -= 0.25) {
+            cell = L_.font(pt);
+            cellBold = L_.font(pt, true);
+            widths.assign(widths.size(), 0);
+            const QFontMetricsF fm(cell, &w_), fmBold(cellBold, &w_);
+            for (const AccuracyLine& l : lines) {
+                if (l.kind == AccuracyLine::Kind::Text) continue;
+                if (widths.size() < l.cells.size()) widths.resize(l.cells.size(), 0);
+                for (std::size_t c = 0; c < l.cells.size(); ++c) {
+                    const QFontMetricsF& m = l.kind == AccuracyLine::Kind::Headings ? fmBold : fm;
+                    widths[c] = std::max(widths[c], m.horizontalAdvance(qs(l.cells[c])) / L_.u(1));
+                }
+            }
+            double total = 2 * pad;
+            for (const double w : widths)
+                total += w;
+            if (!widths.empty()) total += gap * (widths.size() - 1);
+            if (total <= L_.width()) break;
+        }
+        std::vector<double> columns;
+        double x = pad, right = pad;
+        for (const double w : widths) {
+            columns.push_back(x);
+            right = x + w + pad;
+            x += w + gap;
+        }
+        const double rowH = L_.lineMm(cell, &w_);
+        const double ruleRoom = rowH / 3; // the rule under the headings stands in its middle
+
+        const Layout& L = L_;
+        const QColor accent = L.accent();
+        auto box = [&](double top, double bottom) {
+            doc_.add([=](QPainter& p) {
+                p.setPen(QPen(accent, L.u(0.25)));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(QRectF(0, L.u(top), L.u(right), L.u(bottom - top)));
+            });
+        };
+        auto headings = [&](const AccuracyLine& h) {
+            for (std::size_t c = 0; c < h.cells.size() && c < columns.size(); ++c)
+                text(columns[c], doc_.y, widths[c] + gap, rowH, qs(h.cells[c]), cellBold);
+            const double y = doc_.y + rowH + ruleRoom / 2;
+            doc_.add([=](QPainter& p) {
+                p.setPen(QPen(accent, L.u(0.2)));
+                p.drawLine(QPointF(0, L.u(y)), QPointF(L.u(right), L.u(y)));
+            });
+            doc_.y += rowH + ruleRoom;
+        };
+        const QColor red(200, 0, 0), amber(200, 120, 0);
+
+        for (std::size_t i = 0; i < lines.size();) {
+            const AccuracyLine& l = lines[i];
+            if (l.kind == AccuracyLine::Kind::Text) {
+                const QString s = l.text.empty() ? QStringLiteral(" ") : qs(l.text);
+                const double h = std::max(textH, wrappedHeight(s, textFont, L_.width()));
+                ensure(h);
+                text(0, doc_.y, L_.width(), h, s, textFont,
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+                doc_.y += h;
+                ++i;
+                continue;
+            }
+            // A table: its headings and the rows after them.
+            const AccuracyLine* head = l.kind == AccuracyLine::Kind::Headings ? &l : nullptr;
+            std::size_t end = head ? i + 1 : i;
+            while (end < lines.size() && lines[end].kind == AccuracyLine::Kind::Row)
+                ++end;
+            const std::size_t first = head ? i + 1 : i;
+            const double headH = head ? rowH + ruleRoom : 0;
+            ensure(std::min(0.5 + headH + (end - first) * rowH + 0.5, L_.bottom()));
+            doc_.y += 0.5;
+            double top = doc_.y;
+            if (head) headings(*head);
+            for (std::size_t r = first; r < end; ++r) {
+                if (doc_.y + rowH > L_.bottom()) {
+                    box(top, doc_.y);
+                    doc_.newPage();
+                    top = doc_.y;
+                    if (head) headings(*head);
+                }
+                const AccuracyLine& row = lines[r];
+                for (std::size_t c = 0; c < row.cells.size() && c < columns.size(); ++c) {
+                    const bool resultCell = c + 1 == row.cells.size();
+                    QColor colour = Qt::black;
+                    if (resultCell && row.result == "FAIL") colour = red;
+                    if (resultCell && row.result == "INCONCLUSIVE") colour = amber;
+                    text(columns[c], doc_.y, widths[c] + gap, rowH, qs(row.cells[c]), cell,
+                         Qt::AlignLeft | Qt::AlignVCenter, colour);
+                }
+                doc_.y += rowH;
+            }
+            doc_.y += 0.3;
+            box(top, doc_.y);
+            doc_.y += 0.5;
+            i = end;
         }
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Lays out and writes the PDF report: logo band, header, summary table with colour swatches
 // and the summary graph, one section per test (results, graph, point tables, error tables),
-// the note pad, and a footer on every page.
+// the note pad, the assessment and Accuracy pages when the data has them, and a footer on
+// every page.
 
 #include "tools/clReportExport/PdfPages.h"
 #include "tools/clReportExport/ReportData.h"
@@ -15,14 +16,14 @@ namespace lumo::reportgen {
 
 enum class PdfError { None, ImageMissing, WriteFailed };
 
-// Single: the record's own PDF. A graph is drawn only where its page image is there, and
-// each test starts a page of its own.
+// Single: the record's own PDF. A graph is drawn only where its page image is there, each
+// test starts a page of its own, and the Accuracy page follows the assessment page.
 // Job: the record inside a job report. Every graph is drawn from the data (a job has no page
 // images), and the pages are packed: the record opens with its name instead of the logo
 // band, the summary graph has the burden and insulation results beside it, a test is its
 // graph with its figures and data points beside it, tests follow one another on a page
 // (none cut across two), the error tables of every test come together after the tests, and
-// the assessment follows on.
+// the assessment follows on (the Accuracy page is left to the record's own PDF).
 enum class ReportForm { Single, Job };
 
 // The report's pages for the writer, each footed with the record's file name and date. A

@@ -83,6 +83,28 @@ LoadError loadReportData(const std::string& schemaPath, const std::string& xmlPa
             }
             out.assessment = std::move(a);
         }
+        if (nameOf(c) == "accuracy") {
+            std::vector<AccuracyLine> lines;
+            for (xmlNode* l = c->children; l; l = l->next) {
+                if (!isElement(l) || nameOf(l) != "accuracyline") continue;
+                AccuracyLine line;
+                for (xmlNode* f = l->children; f; f = f->next) {
+                    if (!isElement(f)) continue;
+                    const std::string name = nameOf(f);
+                    if (name == "kind") {
+                        const std::string kind = textOf(f);
+                        line.kind = kind == "row"        ? AccuracyLine::Kind::Row
+                                    : kind == "headings" ? AccuracyLine::Kind::Headings
+                                                         : AccuracyLine::Kind::Text;
+                    }
+                    if (name == "text") line.text = textOf(f);
+                    if (name == "cell") line.cells.push_back(textOf(f));
+                    if (name == "result") line.result = textOf(f);
+                }
+                lines.push_back(std::move(line));
+            }
+            out.accuracy = std::move(lines);
+        }
         if (nameOf(c) != "lumoreport") continue;
         for (xmlNode* r = c->children; r; r = r->next) {
             if (!isElement(r)) continue;

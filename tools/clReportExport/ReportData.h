@@ -29,10 +29,20 @@ struct AssessmentData {
     std::vector<std::pair<std::string, bool>> lines; // text, and whether it is a FAIL
 };
 
+// The Accuracy page (<accuracy>), when the data has one: its lines in order.
+struct AccuracyLine {
+    enum class Kind { Text, Headings, Row };
+    Kind kind = Kind::Text;
+    std::string text;
+    std::vector<std::string> cells;
+    std::string result; // a row's: "PASS", "FAIL", "INCONCLUSIVE", "N/A"
+};
+
 struct ReportData {
     std::map<std::string, std::string> info; // <reportinfo> and <reportdata> elements
     std::vector<TestData> tests;
     std::optional<AssessmentData> assessment;
+    std::optional<std::vector<AccuracyLine>> accuracy;
     std::string get(const std::string& name) const {
         const auto it = info.find(name);
         return it == info.end() ? std::string() : it->second;

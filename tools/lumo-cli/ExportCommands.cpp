@@ -49,8 +49,10 @@ ExitStatus runExportXml(const ExportXmlOptions& o, Io& io) {
     // The report template, schema and logo sit beside this program, as installed.
     errno = 0;
     XmlReportOptions options{programFolder(), 0, std::nullopt};
-    if (const auto assessment = libraryAssessor(o.library)(record))
-        options.assessment = xmlReportAssessment(*assessment);
+    if (const auto reading = libraryAssessor(o.library)(record)) {
+        options.assessment = xmlReportAssessment(reading->assessment);
+        options.accuracy = xmlReportAccuracy(reading->accuracy);
+    }
     if (!WriteXmlReport(record, out, options)) {
         reportWriteFailure(io, out, errno);
         return ExitStatus::Failed;
