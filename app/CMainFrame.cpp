@@ -394,9 +394,9 @@ void CMainFrame::registerCommands() {
         });
     }
     r.add(cmd::ExportSelected, [this] {
+        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         ExportSelectedContext context{
-            app_.store(), app_.dialogs(), librarySearch(), app_.autoExportSettings(),
-            static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
+            app_.store(), app_.dialogs(), librarySearch(), app_.autoExportSettings(), cores, cores};
         ExportSelected(context, app_.appInfo, this);
     });
     r.add(cmd::JobReport, [this] {

@@ -83,6 +83,10 @@ ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& a
     for (const std::string& name : names)
         request.files.push_back(dlg.pathOf(name)); // a library row names its file in full
     request.generators = context.generators;
+    // As many records at once as there are cores, each on a worker of its own: the workers
+    // speak only to their records' held channels, and the progress, Abort and the generators
+    // stay on the window's thread.
+    request.workers = context.workers;
     request.owner = &channel;
     // A box for each record that fails would stop the batch at every one: what the export
     // has to say goes into the closing message, beside the record's name.

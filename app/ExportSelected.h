@@ -25,6 +25,7 @@ struct ExportSelectedContext {
     ZedOpenFileDlg::LibrarySearch searchLibrary;
     AutoExportSettings settings; // what to export and where the generator is
     int generators = 2;          // report generators at once
+    int workers = 1;             // records exported at once
 };
 
 struct ExportSelectedSummary {

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -70,18 +71,44 @@ BatchExportResult RunBatchExport(const BatchExportRequest& request,
         if (event) event({stage, i, done, total, out.records[i]});
     };
 
+    // Each record's PDF goes to a running generator as soon as its XML is written; the
+    // generators start with the first PDF. A record waiting for its PDF is done when the PDF
+    // is; one whose PDF the batch never began stays not started, and none of its outputs
+    // failed.
     std::size_t done = 0;
-    std::vector<ReportJob> jobs;
     std::vector<std::size_t> jobRecord; // the record of each PDF
-    const auto recordDone = [&](std::size_t i) {
-        if (const auto& pdf = out.records[i].pdf) {
-            jobs.push_back(*pdf);
-            jobRecord.push_back(i);
-        } else {
-            ++done;
-        }
-        tell(BatchExportEvent::Stage::Record, i, done);
+    std::unique_ptr<ReportGeneratorPool> generators;
+    const auto pdfDone = [&](std::size_t job, const ReportJobResult& made) {
+        const std::size_t i = jobRecord[job];
+        BatchRecordResult& r = out.records[i];
+        if (made.notStarted) return;
+        r.outputs.add(OutputKind::Pdf, r.pdf->pdfPath, made.made);
+        if (!made.made) r.pdfFailure = made.message;
+        r.state = r.outputs.ok() ? State::Exported : State::Failed;
+        tell(BatchExportEvent::Stage::Pdf, i, ++done);
     };
+    const auto recordDone = [&](std::size_t i) {
+        const bool waitsForPdf = out.records[i].pdf.has_value();
+        if (!waitsForPdf) ++done;
+        tell(BatchExportEvent::Stage::Record, i, done);
+        if (!waitsForPdf) return;
+        if (!generators) {
+            BatchReportControl control;
+            control.processes = std::max(1, request.generators);
+            control.aborted = aborted;
+            control.finished = pdfDone;
+            generators = std::make_unique<ReportGeneratorPool>(request.settings.installDir,
+                                                               std::move(control));
+        }
+        jobRecord.push_back(i);
+        generators->add(*out.records[i].pdf);
+    };
+    // Feeds and reads the generators for up to `step`; false when there is nothing to wait
+    // for there.
+    const auto serveGenerators = [&](std::chrono::milliseconds step) {
+        return generators && generators->round(step);
+    };
+
     const std::size_t workers =
         std::min(total, static_cast<std::size_t>(std::max(1, request.workers)));
     if (workers <= 1) {
@@ -92,10 +119,12 @@ BatchExportResult RunBatchExport(const BatchExportRequest& request,
             }
             out.records[i] = ExportBatchRecord(request, i);
             recordDone(i);
+            serveGenerators(std::chrono::milliseconds(0));
         }
     } else {
         // Each worker takes the next record until none is left or the batch is stopped; the
-        // calling thread hears of each finished record, and polls the abort, meanwhile.
+        // calling thread hears of each finished record, feeds the generators and polls the
+        // abort meanwhile.
         std::mutex m;
         std::condition_variable changed;
         std::deque<std::size_t> finished;
@@ -118,7 +147,6 @@ BatchExportResult RunBatchExport(const BatchExportRequest& request,
             });
         std::unique_lock lock(m);
         while (running > 0 || !finished.empty()) {
-            if (finished.empty()) changed.wait_for(lock, std::chrono::milliseconds(50));
             while (!finished.empty()) {
                 const std::size_t i = finished.front();
                 finished.pop_front();
@@ -130,28 +158,23 @@ BatchExportResult RunBatchExport(const BatchExportRequest& request,
                 stop = true;
                 out.aborted = true;
             }
+            if (running == 0 && finished.empty()) break;
+            lock.unlock();
+            const bool served = serveGenerators(std::chrono::milliseconds(10));
+            lock.lock();
+            if (!served && finished.empty() && running > 0)
+                changed.wait_for(lock, std::chrono::milliseconds(50));
         }
         lock.unlock();
         for (std::thread& t : pool)
             t.join();
     }
 
-    // A record waiting for its PDF is done when the PDF is; one whose PDF the batch never
-    // began stays not started, and none of its outputs failed.
-    if (!jobs.empty() && !aborted()) {
-        BatchReportControl control;
-        control.processes = std::max(1, request.generators);
-        control.aborted = aborted;
-        control.finished = [&](std::size_t job, const ReportJobResult& made) {
-            const std::size_t i = jobRecord[job];
-            BatchRecordResult& r = out.records[i];
-            if (made.notStarted) return;
-            r.outputs.add(OutputKind::Pdf, jobs[job].pdfPath, made.made);
-            if (!made.made) r.pdfFailure = made.message;
-            r.state = r.outputs.ok() ? State::Exported : State::Failed;
-            tell(BatchExportEvent::Stage::Pdf, i, ++done);
-        };
-        RunReportGeneratorBatch(request.settings.installDir, jobs, control, &out.generatorStarted);
+    if (generators) {
+        generators->finish();
+        while (serveGenerators(std::chrono::milliseconds(20))) {
+        }
+        out.generatorStarted = generators->started();
     }
     for (BatchRecordResult& r : out.records)
         if (r.pdf && r.state == State::NotStarted && !r.outputs.ok()) r.state = State::Failed;

@@ -1,11 +1,11 @@
 #pragma once
 // The automatic export of many records, for the window's Export Selected and lumo-cli export:
 // each record read and exported on its own (its images, XML and workbook), each with a
-// channel of its own that holds what its export says, then every PDF made by the report
-// generator's batch form in a few processes at once. A callback hears of each record and
-// each PDF as it is done; Abort (or a stop signal) is heeded between records and stops the
-// generators after the reports they are writing. Each record's result says what was made,
-// what failed and what was never started, each once.
+// channel of its own that holds what its export says, its PDF handed to one of a few running
+// report generators (the batch form) as soon as its XML is written. A callback hears of each
+// record and each PDF as it is done; Abort (or a stop signal) is heeded between records and
+// stops the generators after the reports they are writing. Each record's result says what was
+// made, what failed and what was never started, each once.
 //
 // A record's part (ExportBatchRecord) touches only that record, its channel and its result,
 // so records can be exported on several threads at once, one record each.
@@ -34,7 +34,7 @@ struct BatchExportRequest {
     bool force = true;
     int generators = 1; // report generators at once
     // Records exported at once, one a thread (at most one a record). The callback, the
-    // abort poll and the PDFs stay on the calling thread; with more than one, each record's
+    // abort poll and the generators stay on the calling thread; with more than one, each record's
     // export must speak only to its own channel (holdMessages).
     int workers = 1;
     // Reads a record file; false with the message that names the file when it cannot.

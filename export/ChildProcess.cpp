@@ -62,7 +62,8 @@ bool ChildProcess::start(const Setup& setup) {
             closeFd(*fd);
         return false;
     };
-    if (setup.input && ::pipe2(in, O_CLOEXEC) != 0) return fail();
+    const bool withInput = setup.input || setup.keepInputOpen;
+    if (withInput && ::pipe2(in, O_CLOEXEC) != 0) return fail();
     if (setup.captureOutput && ::pipe2(out, O_CLOEXEC) != 0) return fail();
 
     std::vector<char*> argv{const_cast<char*>(setup.program.c_str())};
@@ -72,7 +73,7 @@ bool ChildProcess::start(const Setup& setup) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (setup.input)
+    if (withInput)
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -107,12 +108,13 @@ bool ChildProcess::start(const Setup& setup) {
     out_ = out[0];
     input_ = setup.input.value_or(std::string());
     written_ = 0;
+    inputEnding_ = !setup.keepInputOpen;
     partial_.clear();
     // A child that stops reading must not block the wait, nor one that ended leave it waiting
     // for an output a program it started still holds open.
     if (in_ >= 0) ::fcntl(in_, F_SETFL, O_NONBLOCK);
     if (out_ >= 0) ::fcntl(out_, F_SETFL, O_NONBLOCK);
-    if (in_ >= 0 && input_.empty()) closeInput();
+    if (in_ >= 0 && input_.empty() && inputEnding_) closeInput();
     return true;
 }
 
@@ -157,7 +159,7 @@ void ChildProcess::feed() {
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
     ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    while (in_ >= 0) {
+    while (in_ >= 0 && written_ < input_.size()) {
         const ssize_t n = ::write(in_, input_.data() + written_, input_.size() - written_);
         if (n < 0 && errno == EPIPE) {
             const timespec now{};
@@ -165,11 +167,29 @@ void ChildProcess::feed() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) break;
-        if (n > 0) written_ += static_cast<std::size_t>(n);
         // A child that closed its input (it ended, or stopped reading) gets no more.
-        if (n <= 0 || written_ == input_.size()) closeInput();
+        if (n <= 0) closeInput();
+        if (n > 0) written_ += static_cast<std::size_t>(n);
     }
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (written_ == input_.size()) {
+        // What was sent is out: the buffer starts again, and an input ended is closed.
+        input_.clear();
+        written_ = 0;
+        if (inputEnding_) closeInput();
+    }
+}
+
+bool ChildProcess::send(const std::string& bytes) {
+    if (!acceptsInput()) return false;
+    input_ += bytes;
+    feed();
+    return in_ >= 0 || input_.empty();
+}
+
+void ChildProcess::endInput() {
+    inputEnding_ = true;
+    if (written_ == input_.size()) closeInput();
 }
 
 void ChildProcess::drain() {
@@ -208,58 +228,65 @@ const ChildExit& ChildProcess::wait(const ChildWait& how) {
 }
 
 void ChildProcess::waitAll(const std::vector<ChildProcess*>& children, const ChildWait& how) {
-    const auto started = Clock::now();
-    std::optional<Clock::time_point> stoppedAt;
-    for (;;) {
-        if (!stoppedAt && how.aborted && how.aborted()) {
-            stoppedAt = Clock::now();
-            for (ChildProcess* c : children)
-                c->stop();
-        }
-        const auto now = Clock::now();
-        const bool pastDeadline = how.deadline.count() > 0 && now - started > how.deadline;
-        const bool pastGrace = stoppedAt && now - *stoppedAt > how.stopGrace;
-        std::vector<pollfd> fds;
-        std::vector<ChildProcess*> owners;
-        bool anyRunning = false;
-        for (ChildProcess* c : children) {
-            if (c->pid_ > 0 && (pastDeadline || pastGrace)) {
-                if (pastDeadline) c->exit_.timedOut = true;
-                c->kill();
-            }
-            c->reap(false);
-            if (c->pid_ <= 0) {
-                // Ended: what it wrote before it ended is still in the pipe. Nothing more
-                // will come, unless a program it started holds the pipe: that is not waited for.
-                c->closeInput();
-                c->drain();
-                c->closeOutput();
-                continue;
-            }
-            anyRunning = true;
-            if (c->in_ >= 0) {
-                fds.push_back({c->in_, POLLOUT, 0});
-                owners.push_back(c);
-            }
-            if (c->out_ >= 0) {
-                fds.push_back({c->out_, POLLIN, 0});
-                owners.push_back(c);
-            }
-        }
-        if (!anyRunning) return;
-        if (fds.empty()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
-        } else if (::poll(fds.data(), fds.size(), kStepMs) > 0) {
-            for (std::size_t i = 0; i < fds.size(); ++i) {
-                if (!fds[i].revents) continue;
-                if (fds[i].fd == owners[i]->in_)
-                    owners[i]->feed();
-                else if (fds[i].fd == owners[i]->out_)
-                    owners[i]->drain();
-            }
-        }
+    ChildWaitLoop loop(how);
+    while (loop.round(children, std::chrono::milliseconds(kStepMs)))
         if (how.idle) how.idle();
+}
+
+ChildWaitLoop::ChildWaitLoop(ChildWait how) : how_(std::move(how)), started_(Clock::now()) {}
+
+bool ChildWaitLoop::round(const std::vector<ChildProcess*>& children,
+                          std::chrono::milliseconds step) {
+    if (!stoppedAt_ && how_.aborted && how_.aborted()) stoppedAt_ = Clock::now();
+    if (stoppedAt_)
+        for (ChildProcess* c : children)
+            c->stop();
+    const ChildWait& how = how_;
+    const auto now = Clock::now();
+    const bool pastDeadline = how.deadline.count() > 0 && now - started_ > how.deadline;
+    const bool pastGrace = stoppedAt_ && now - *stoppedAt_ > how.stopGrace;
+    std::vector<pollfd> fds;
+    std::vector<ChildProcess*> owners;
+    bool anyRunning = false;
+    for (ChildProcess* c : children) {
+        if (c->pid_ > 0 && (pastDeadline || pastGrace)) {
+            if (pastDeadline) c->exit_.timedOut = true;
+            c->kill();
+        }
+        c->reap(false);
+        if (c->pid_ <= 0) {
+            // Ended: what it wrote before it ended is still in the pipe. Nothing more
+            // will come, unless a program it started holds the pipe: that is not waited for.
+            c->closeInput();
+            c->drain();
+            c->closeOutput();
+            continue;
+        }
+        anyRunning = true;
+        // An input with nothing waiting to go is always ready: only one with bytes to
+        // write is waited on.
+        if (c->in_ >= 0 && c->written_ < c->input_.size()) {
+            fds.push_back({c->in_, POLLOUT, 0});
+            owners.push_back(c);
+        }
+        if (c->out_ >= 0) {
+            fds.push_back({c->out_, POLLIN, 0});
+            owners.push_back(c);
+        }
     }
+    if (!anyRunning) return false;
+    if (fds.empty()) {
+        if (step.count() > 0) std::this_thread::sleep_for(step);
+    } else if (::poll(fds.data(), fds.size(), static_cast<int>(step.count())) > 0) {
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (!fds[i].revents) continue;
+            if (fds[i].fd == owners[i]->in_)
+                owners[i]->feed();
+            else if (fds[i].fd == owners[i]->out_)
+                owners[i]->drain();
+        }
+    }
+    return true;
 }
 
 } // namespace lumo

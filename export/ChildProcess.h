@@ -1,10 +1,10 @@
 #pragma once
 // A helper program run as a child (the report generator): started with its arguments as bytes
 // (no shell, so a file name that is not UTF-8 reaches it unchanged), its standard input fed
-// from a text or closed, its standard output and error read back as lines, and waited for
-// with a deadline and an abort. The child starts with the default handling of SIGPIPE, SIGINT
-// and SIGTERM and no blocked signals, whatever this program chose for itself, so Ctrl+C and a
-// stop reach it too.
+// from a text, or kept open and fed as the caller goes, or closed, its standard output and
+// error read back as lines, and waited for with a deadline and an abort. The child starts with the
+// default handling of SIGPIPE, SIGINT and SIGTERM and no blocked signals, whatever this program
+// chose for itself, so Ctrl+C and a stop reach it too.
 //
 // This is the one file that knows how processes start, talk and end on this system: a port
 // to another one rewrites ChildProcess.cpp and nothing else.
@@ -62,6 +62,8 @@ class ChildProcess {
         // the line break; a last line without one too). Not captured: its output goes nowhere
         // and its standard error is ours.
         bool captureOutput = false;
+        // Its standard input stays open after `input` for what send() adds, until endInput().
+        bool keepInputOpen = false;
     };
 
     ChildProcess() = default;
@@ -79,13 +81,22 @@ class ChildProcess {
     // Waits for all of them at once (each fed and read as it is ready).
     static void waitAll(const std::vector<ChildProcess*>& children, const ChildWait& how);
 
+    // Adds bytes to its standard input (kept open): written now as far as the pipe takes them
+    // without blocking, the rest while it is waited for. False, and nothing sent, once its
+    // input is closed (endInput, a stop, or it ended or closed its end).
+    bool send(const std::string& bytes);
+    // Its input is closed once everything sent is written.
+    void endInput();
+    // Its input is still open for send().
+    bool acceptsInput() const { return in_ >= 0 && !inputEnding_; }
+
     // Asks it to stop now (SIGTERM, its input closed); the wait goes on until it has ended.
     void stop();
     bool running() const { return pid_ > 0; }
     const ChildExit& exit() const { return exit_; }
 
   private:
-    friend struct ChildWaitLoop;
+    friend class ChildWaitLoop;
     void reap(bool block);
     void closeInput();
     void closeOutput();
@@ -97,8 +108,27 @@ class ChildProcess {
     int in_ = -1, out_ = -1;
     std::string input_;
     std::size_t written_ = 0;
+    bool inputEnding_ = false; // close the input once input_ is written
     std::string partial_;
     ChildExit exit_;
+};
+
+// A wait made a round at a time, for a caller that has more to do between rounds than an
+// idle call (feeding children as their input comes in, starting others): the abort, deadline
+// and grace of `how` count from its construction, and a child handed to a later round after
+// the abort is asked to stop too.
+class ChildWaitLoop {
+  public:
+    explicit ChildWaitLoop(ChildWait how);
+    // Stops or kills as `how` says, reads the end of those that ended, feeds and reads those
+    // that are ready, waiting up to `step` for one to be. False when none of them runs.
+    bool round(const std::vector<ChildProcess*>& children, std::chrono::milliseconds step);
+    bool aborted() const { return stoppedAt_.has_value(); }
+
+  private:
+    ChildWait how_;
+    std::chrono::steady_clock::time_point started_;
+    std::optional<std::chrono::steady_clock::time_point> stoppedAt_;
 };
 
 } // namespace lumo

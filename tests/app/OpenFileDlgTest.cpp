@@ -17,8 +17,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -389,7 +391,7 @@ TEST_F(OpenFileDlgTest, ExportSelectedExportsEveryChosenRecordAndNamesTheFailure
     fs::create_directories(dir.file("Xml/T3 - Test Summary.bmp")); // its image cannot be saved
     // T1 is gone between the choice and the export.
     chooseEveryRecord("Export Selected", [this] { fs::remove(dir.file("T1.tst-lumo")); });
-    ExportSelectedContext context{store, dialogs, {}, {}, 2};
+    ExportSelectedContext context{store, dialogs, {}, {}, 2, 4}; // four records at once
     context.settings.outputs = {OutputKind::Xml};
     const ExportSelectedSummary s = ExportSelected(context, info, nullptr);
     EXPECT_EQ(s.records, 3);
@@ -408,6 +410,48 @@ TEST_F(OpenFileDlgTest, ExportSelectedExportsEveryChosenRecordAndNamesTheFailure
              "T3.tst-lumo: Unable to export images: " + dir.file("Xml/T3 - Test Summary.bmp") +
                  ": Is a directory"})
         EXPECT_NE(text.find("\n" + line), std::string::npos) << line << "\n" << text;
+}
+
+// Abort in Export Selected's progress while its workers export forty records with their PDFs:
+// the batch stops, what was made is counted once, and nothing is named as failed.
+TEST_F(OpenFileDlgTest, ExportSelectedOnManyWorkersStopsAtAbort) {
+    constexpr int kRecords = 40;
+    for (int i = 1; i <= kRecords; ++i)
+        ASSERT_TRUE(test::writeRecord(dir.file("T" + std::to_string(100 + i) + ".tst-lumo"), 0x01,
+                                      0x01, 0x26, 0, 0, 0));
+    chooseEveryRecord("Export Selected");
+    ExportSelectedContext context{store, dialogs, {}, {}, 2, 4};
+    context.settings.outputs = {OutputKind::Pdf};
+    context.settings.installDir = LUMO_BIN_DIR;
+    // Abort once the progress shows a few records done.
+    int shownDone = 0;
+    QTimer abort;
+    QObject::connect(&abort, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w);
+                progress && progress->value() >= 3) {
+                shownDone = progress->value();
+                progress->cancel();
+            }
+    });
+    abort.start(5);
+    const ExportSelectedSummary s = ExportSelected(context, info, nullptr);
+    abort.stop();
+    EXPECT_GE(shownDone, 3);
+    EXPECT_TRUE(s.aborted);
+    EXPECT_EQ(s.failed, 0);
+    EXPECT_GE(s.exported, 3);
+    EXPECT_LT(s.exported, kRecords);
+    int pdfs = 0;
+    for (const auto& e : fs::directory_iterator(dir.path() / "pdf")) {
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        ++pdfs;
+    }
+    EXPECT_EQ(pdfs, s.exported);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages.back().text.find("\nAborted: the records not reached were not exported."),
+              std::string::npos)
+        << ui.messages.back().text;
 }
 
 // Export Selected names the folders it wrote, beside each record or in the folder the user

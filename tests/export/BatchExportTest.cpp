@@ -1,7 +1,8 @@
-// The batch engine of Export Selected and lumo-cli export, with a stub workbook writer: a
-// record whose output fails is named once while the others are made, a stop between records
-// leaves the rest not started, and two records exported at once on two threads keep their
-// messages apart.
+// The batch engine of Export Selected and lumo-cli export, with a stub workbook writer and a
+// stub report generator: a record whose output fails is named once while the others are made,
+// a stop between records leaves the rest not started, records exported at once on several
+// threads keep their messages apart, their PDFs are made by generators fed while the others
+// are still exported, and a generator that dies mid-batch fails only the report it was making.
 
 #include "export/BatchExport.h"
 
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <latch>
 #include <thread>
@@ -55,6 +58,38 @@ class BatchExportTest : public ::testing::Test {
             channel.ShowCaptioned("Failed", "Cannot save the workbook " + path + ".");
             return false;
         };
+    }
+
+    // Records up to R`count`, beside the three of the fixture.
+    void addRecords(int count) {
+        for (int i = 4; i <= count; ++i) {
+            luTest record;
+            record.numtests = 1 + i % 3;
+            record.tests[0].dpAmps[0] = 0.01;
+            record.tests[0].dpVolts[0] = 10;
+            const std::string file = dir.file("R" + std::to_string(i) + ".tst-lumo");
+            ASSERT_TRUE(record.save(file));
+            request.files.push_back(file);
+        }
+    }
+    // A report generator (batch form) that writes each PDF as a file naming its XML, notes its
+    // own start in `starts`, and runs `before` (sh, with $xml and $pdf) ahead of each report.
+    void stubGenerator(const std::string& before = "") {
+        const std::string script = dir.file("clReportExport");
+        ASSERT_TRUE(writeFileAtomic(script, "#!/bin/sh\necho $$ >> '" + dir.file("starts") + R"('
+tab=$(printf '\t'); n=0
+while IFS= read -r line; do
+  n=$((n+1)); xml=${line%%"$tab"*}; pdf=${line#*"$tab"}
+)" + before + R"(
+  printf '%%PDF-1.4 %s %%%%EOF' "$xml" > "$pdf.part" && mv "$pdf.part" "$pdf"
+  printf '%s\t0\t%s\n' $n "$pdf"
+done
+)"));
+        fs::permissions(script, fs::perms::owner_all);
+    }
+    std::size_t generatorStarts() {
+        const std::string starts = readWholeFile(dir.file("starts")).value_or("");
+        return static_cast<std::size_t>(std::count(starts.begin(), starts.end(), '\n'));
     }
 
     test::TempDir dir;
@@ -138,16 +173,30 @@ TEST_F(BatchExportTest, TwoRecordsExportedAtOnceKeepTheirMessagesApart) {
 // Forty records on eight threads, one of them failing: every other record's outputs are whole,
 // each record's messages are its own, and each record is told of once.
 TEST_F(BatchExportTest, FortyRecordsOnEightThreadsKeepTheirOutputsAndMessages) {
-    for (int i = 4; i <= 40; ++i) {
-        luTest record;
-        record.numtests = 1 + i % 3;
-        record.tests[0].dpAmps[0] = 0.01;
-        record.tests[0].dpVolts[0] = 10;
-        const std::string file = dir.file("R" + std::to_string(i) + ".tst-lumo");
-        ASSERT_TRUE(record.save(file));
-        request.files.push_back(file);
-    }
-    request.settings.outputs = {OutputKind::Xml, OutputKind::Workbook};
+    addRecords(40);
+    request.settings.outputs = {OutputKind::Xml, OutputKind::Pdf, OutputKind::Workbook};
+    stubGenerator();
+    request.generators = 3;
+    // The last records cannot be read until a PDF is made: the generators must be fed while
+    // the other records are still being exported, not after them.
+    const fs::path pdfs = dir.path() / "pdf";
+    const auto anyPdf = [pdfs] {
+        std::error_code ec;
+        return fs::exists(pdfs, ec) && !fs::is_empty(pdfs, ec);
+    };
+    const auto load = request.load;
+    request.load = [&, load](const std::string& file, luTest& record, std::string& why) {
+        if (std::stoi(fs::path(file).stem().string().substr(1)) > 32) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!anyPdf() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!anyPdf()) {
+                why = "no PDF was made while the records were exported";
+                return false;
+            }
+        }
+        return load(file, record, why);
+    };
     // Every record says something of its own; R17's workbook fails.
     request.settings.writeWorkbookReport = [](const luTest& r, const std::string& path,
                                               UserInterface& channel,
@@ -161,15 +210,19 @@ TEST_F(BatchExportTest, FortyRecordsOnEightThreadsKeepTheirOutputsAndMessages) {
         return writeFileAtomic(path, name + " " + std::to_string(r.numtests));
     };
     request.workers = 8;
-    std::vector<int> told(40, 0);
+    std::vector<int> told(40, 0), toldPdf(40, 0);
     const std::thread::id caller = std::this_thread::get_id();
     const BatchExportResult batch = RunBatchExport(request, [&](const BatchExportEvent& e) {
         EXPECT_EQ(std::this_thread::get_id(), caller);
-        ++told[e.record];
+        ++(e.stage == BatchExportEvent::Stage::Record ? told : toldPdf)[e.record];
     });
     ASSERT_EQ(batch.records.size(), 40u);
     EXPECT_EQ(told, std::vector<int>(40, 1));
+    EXPECT_EQ(toldPdf, std::vector<int>(40, 1));
     EXPECT_EQ(batch.count(State::Exported), 39u);
+    // The same few generators made every PDF.
+    EXPECT_GE(generatorStarts(), 1u);
+    EXPECT_LE(generatorStarts(), 3u);
     for (std::size_t i = 0; i < 40; ++i) {
         const std::string name = "R" + std::to_string(i + 1);
         SCOPED_TRACE(name);
@@ -200,7 +253,49 @@ TEST_F(BatchExportTest, FortyRecordsOnEightThreadsKeepTheirOutputsAndMessages) {
             ASSERT_TRUE(bmp.has_value()) << image;
             EXPECT_TRUE(decodeBmp(*bmp).has_value()) << image;
         }
+        // Its PDF is made, from its own XML, even where its workbook failed.
+        EXPECT_EQ(readWholeFile(dir.file("pdf/" + name + ".pdf")),
+                  "%PDF-1.4 " + dir.file("Xml/" + name + ".xml") + " %%EOF");
+        EXPECT_TRUE(r.pdfFailure.empty()) << r.pdfFailure;
     }
+    EXPECT_TRUE(owner.messages.empty());
+}
+
+// A generator killed while it makes R23's report, its temporary PDF left beside: R23 fails,
+// named with how the generator ended, its temporary goes, and every other report, those
+// waiting for the dead generator too, is made by another.
+TEST_F(BatchExportTest, AGeneratorThatDiesMidBatchFailsOnlyTheReportItWasMaking) {
+    addRecords(40);
+    request.settings.outputs = {OutputKind::Xml, OutputKind::Pdf};
+    stubGenerator("  case \"$xml\" in */R23.xml) : > \"${pdf%/*}/.R23.pdf.Ab12Cd\"; "
+                  "kill -KILL $$;; esac");
+    request.generators = 3;
+    request.workers = 8;
+    const BatchExportResult batch = RunBatchExport(request);
+    EXPECT_FALSE(batch.aborted);
+    EXPECT_EQ(batch.count(State::Exported), 39u);
+    for (std::size_t i = 0; i < 40; ++i) {
+        const std::string name = "R" + std::to_string(i + 1);
+        SCOPED_TRACE(name);
+        const BatchRecordResult& r = batch.records[i];
+        const std::string pdf = dir.file("pdf/" + name + ".pdf");
+        const ExportOutput* made = r.outputs.find(OutputKind::Pdf);
+        ASSERT_NE(made, nullptr);
+        if (name == "R23") {
+            EXPECT_EQ(r.state, State::Failed);
+            EXPECT_FALSE(made->written);
+            EXPECT_EQ(r.pdfFailure,
+                      "the report generator stopped before " + pdf + " was made (signal SIGKILL)");
+            EXPECT_FALSE(fs::exists(pdf));
+        } else {
+            EXPECT_EQ(r.state, State::Exported);
+            EXPECT_TRUE(made->written);
+            EXPECT_EQ(readWholeFile(pdf),
+                      "%PDF-1.4 " + dir.file("Xml/" + name + ".xml") + " %%EOF");
+        }
+    }
+    for (const auto& e : fs::directory_iterator(dir.path() / "pdf"))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
     EXPECT_TRUE(owner.messages.empty());
 }
 

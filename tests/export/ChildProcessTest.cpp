@@ -86,6 +86,61 @@ TEST(ChildProcess, AChildThatIgnoresItsInputEndsTheWait) {
     EXPECT_TRUE(child.wait().exited(5));
 }
 
+// Input kept open reaches a running child as it is sent: the first line comes back before the
+// second is sent, and the child ends only when the input is ended.
+TEST(ChildProcess, InputSentWhileItRunsReachesItAtOnce) {
+    ChildProcess child;
+    std::vector<std::string> lines;
+    child.onLine = [&](const std::string& l) { lines.push_back(l); };
+    ChildProcess::Setup setup = shell("while IFS= read -r l; do echo \"got $l\"; done; echo end");
+    setup.keepInputOpen = true;
+    ASSERT_TRUE(child.start(setup));
+    ChildWaitLoop loop({});
+    const auto roundsUntil = [&](std::size_t count) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (lines.size() < count && std::chrono::steady_clock::now() < until)
+            if (!loop.round({&child}, 20ms)) break;
+        return lines.size() >= count;
+    };
+    ASSERT_TRUE(child.send("first\n"));
+    ASSERT_TRUE(roundsUntil(1));
+    EXPECT_TRUE(child.running());
+    // More than a pipe holds, sent at once: the rest goes out while it is waited for.
+    std::string many;
+    for (int i = 0; i < 20000; ++i)
+        many += "n" + std::to_string(i) + "\n";
+    ASSERT_TRUE(child.send(many));
+    child.endInput();
+    EXPECT_FALSE(child.acceptsInput());
+    EXPECT_FALSE(child.send("too late\n"));
+    EXPECT_TRUE(child.wait().exited(0));
+    ASSERT_EQ(lines.size(), 20002u);
+    EXPECT_EQ(lines[0], "got first");
+    EXPECT_EQ(lines[20000], "got n19999");
+    EXPECT_EQ(lines[20001], "end");
+}
+
+// A child that closes its input while it runs: what is sent then fails (no SIGPIPE ends us),
+// and nothing more is taken.
+TEST(ChildProcess, SendingToAChildThatClosedItsInputFails) {
+    ChildProcess child;
+    bool closed = false;
+    child.onLine = [&](const std::string& l) { closed = closed || l == "closed"; };
+    ChildProcess::Setup setup = shell("exec 0<&-; echo closed; exec sleep 30");
+    setup.keepInputOpen = true;
+    ASSERT_TRUE(child.start(setup));
+    ChildWaitLoop loop({});
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!closed && std::chrono::steady_clock::now() < until)
+        loop.round({&child}, 20ms);
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(child.send(std::string(1 << 20, 'x')));
+    EXPECT_FALSE(child.acceptsInput());
+    EXPECT_TRUE(child.running());
+    child.stop();
+    EXPECT_EQ(child.wait().signal, SIGTERM);
+}
+
 TEST(ChildProcess, AChildPastItsDeadlineIsKilled) {
     ChildProcess child;
     ASSERT_TRUE(child.start({"/bin/sleep", {"30"}, std::nullopt, false}));
