@@ -62,10 +62,11 @@ void AppLibrary::sendWaiting(const RecordSettings& settings) {
     }
 }
 
-void AppLibrary::add(const std::string& path, const RecordSettings& settings) {
+void AppLibrary::add(const std::string& path, const RecordSettings& settings,
+                     const std::vector<std::string>& changes) {
     if (!where_ || path.empty()) return;
     ++handedAdds_;
-    feeder_.add(path, settings);
+    feeder_.add(path, settings, changes);
 }
 
 void AppLibrary::addFiles(std::vector<std::string> paths, const RecordSettings& settings,

@@ -109,7 +109,10 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
 
     // Saves, and opens into the document, hand the record to the automatic export and to the
     // record library.
-    doc_.autoExport = autoExportAfterSave();
+    // The document's own saves tell the library what their edits changed.
+    doc_.autoExport = [this](luTest& record) {
+        exportAfterSave(record, channel_, doc_.changesBeingSaved());
+    };
 
     FileOpener opener;
     if (!file.empty()) {
@@ -191,9 +194,10 @@ AutoExportCallback COdoApp::autoExportAfterSave() {
     return [this](luTest& record) { exportAfterSave(record, channel_); };
 }
 
-void COdoApp::exportAfterSave(luTest& record, UserInterface& channel) {
+void COdoApp::exportAfterSave(luTest& record, UserInterface& channel,
+                              const std::vector<std::string>& changes) {
     AutoExport(record, false, autoExportSettings(&channel));
-    library_.add(record.filePath, record.settings());
+    library_.add(record.filePath, record.settings(), changes);
 }
 
 ReportSettings COdoApp::reportSettings() const {

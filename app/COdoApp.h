@@ -81,7 +81,9 @@ class COdoApp : public DocumentHost {
     // the automatic export, not forced, and the record library's add. The export speaks to
     // the application's channel; exportAfterSave to the one given (a download's holder).
     AutoExportCallback autoExportAfterSave();
-    void exportAfterSave(luTest& record, UserInterface& channel);
+    // changes: what an edit changed (RecordChanges.h), for the library's new version.
+    void exportAfterSave(luTest& record, UserInterface& channel,
+                         const std::vector<std::string>& changes = {});
     // Applies the device link settings of the settings record to the device context.
     void applyDeviceSettings();
 

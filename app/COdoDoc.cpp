@@ -7,12 +7,22 @@
 #include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 #include "library/RecordLibrary.h"
+#include "records/RecordChanges.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
 namespace lumo {
+namespace {
+
+std::string absolutePathOf(const std::string& path) {
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+
+} // namespace
 
 bool COdoDoc::OnOpenDocument(const std::string& path) {
     unsaved_ = false;
@@ -21,6 +31,7 @@ bool COdoDoc::OnOpenDocument(const std::string& path) {
     overlayCount_ = 0;
     ++ratingAsked_; // the record asked about is being replaced
     ratingKnown_ = false;
+    writtenPath_.clear();
     const OverlayRequest& overlay = host_.overlayRequest();
     const RecordSettings settings = host_.recordSettings();
     if (overlay.on) {
@@ -31,6 +42,10 @@ bool COdoDoc::OnOpenDocument(const std::string& path) {
         overlayCount_ = overlay.count;
     } else {
         recordsLoaded = records[0].load(path, settings);
+        if (recordsLoaded) {
+            written_ = records[0];
+            writtenPath_ = absolutePathOf(path);
+        }
         if (recordsLoaded && autoExport) autoExport(records[0]);
     }
     if (!recordsLoaded) {
@@ -116,6 +131,7 @@ bool COdoDoc::OnNewDocument() {
     if (recordsLoaded && isTemporaryRecord() && !unsaved_) Save(pathName_);
     host_.ShowMenu(kMenuMain);
     pathName_.clear();
+    writtenPath_.clear();
     modified_ = false;
     unsaved_ = false;
     recordsLoaded = 0;
@@ -154,7 +170,14 @@ COdoDoc::SaveOutcome COdoDoc::Save(const std::string& path) {
         if (errno != 0) saveError_ = systemErrorText(errno);
         return SaveOutcome::Failed;
     }
+    // A save over the file the record came from is a new version of it: the library is told
+    // what changed. Another name is another file, with a history of its own.
+    const std::string written = absolutePathOf(target);
+    if (!unsaved_ && written == writtenPath_) savingChanges_ = recordChanges(written_, records[0]);
     if (autoExport) autoExport(records[0]);
+    savingChanges_.clear();
+    written_ = records[0];
+    writtenPath_ = written;
     // Only a file that was written becomes the document's file.
     SetPathName(target);
     modified_ = false;
@@ -202,13 +225,12 @@ bool COdoDoc::askToSave(const std::function<void()>& onNo) {
 
 void COdoDoc::ShowUnsavedRecord(const luTest& record, const std::string& path) {
     records[0] = record;
+    writtenPath_.clear();
     recordsLoaded = 1;
     overlayCount_ = 0;
     currentPage = 0;
     // Not added to the recent files: there is no such file to open again.
-    std::error_code ec;
-    const auto full = std::filesystem::absolute(path, ec);
-    pathName_ = ec ? path : full.lexically_normal().string();
+    pathName_ = absolutePathOf(path);
     modified_ = true;
     unsaved_ = true;
     refreshAssessment();
@@ -217,9 +239,7 @@ void COdoDoc::ShowUnsavedRecord(const luTest& record, const std::string& path) {
 }
 
 void COdoDoc::SetPathName(const std::string& path) {
-    std::error_code ec;
-    const auto full = std::filesystem::absolute(path, ec);
-    pathName_ = ec ? path : full.lexically_normal().string();
+    pathName_ = absolutePathOf(path);
     host_.AddToRecentFileList(pathName_);
 }
 

@@ -61,6 +61,11 @@ class COdoDoc : public ReportSource {
     bool OnSaveDocument(const std::string& path) { return Save(path) == SaveOutcome::Saved; }
     // The same save, telling a cancelled dialog from a failed write (saveError() says why).
     SaveOutcome Save(const std::string& path);
+    // While the callback after a save runs: what the edits since the record was opened or
+    // last saved changed (RecordChanges.h), for the library's version of the file. Empty after
+    // an open, for a save under another name or of a record never written, and once the
+    // callback has run.
+    const std::vector<std::string>& changesBeingSaved() const { return savingChanges_; }
     // The system's reason for the last failed write of Save.
     const std::string& saveError() const { return saveError_; }
     // "Unable to save test file PATH", with ": REASON" when the last failed write had one.
@@ -153,6 +158,11 @@ class COdoDoc : public ReportSource {
     int pageBeforeAsk_ = 0;
     int pageWhileAsked_ = 0;
     std::string saveError_;
+    // The record as it was opened or last saved, and where: what a save to the same file
+    // changed is told against it.
+    luTest written_;
+    std::string writtenPath_;
+    std::vector<std::string> savingChanges_;
 };
 
 } // namespace lumo

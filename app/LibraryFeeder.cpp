@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -29,6 +30,7 @@ bool sameLocation(const LibraryLocation& a, const LibraryLocation& b) {
 
 struct AddItem {
     std::string path; // empty: only what waits
+    std::vector<std::string> changes;
 };
 
 // The paths of each list in order, each once.
@@ -64,7 +66,8 @@ struct LibraryFeeder::State {
 
     void run();
     void addRound(std::unique_ptr<RecordLibrary>& library, LibraryLocation& open,
-                  std::vector<std::string> paths);
+                  std::vector<std::string> paths,
+                  std::map<std::string, std::vector<std::string>> changes);
     RecordLibrary* opened(std::unique_ptr<RecordLibrary>& library, LibraryLocation& open,
                           std::string& error);
     void sign() {
@@ -95,7 +98,8 @@ void LibraryFeeder::setLocation(const LibraryLocation& where, const std::string&
         waitingFile.empty() ? 0 : WaitingRecords(waitingFile, where.name()).list().size();
 }
 
-void LibraryFeeder::add(const std::string& path, const RecordSettings& settings) {
+void LibraryFeeder::add(const std::string& path, const RecordSettings& settings,
+                        const std::vector<std::string>& changes) {
     std::string file, library;
     {
         std::lock_guard lock(state_->mutex);
@@ -112,7 +116,7 @@ void LibraryFeeder::add(const std::string& path, const RecordSettings& settings)
     }
     std::lock_guard lock(state_->mutex);
     if (waiting) state_->waiting = *waiting;
-    state_->queue.push_back(AddItem{path});
+    state_->queue.push_back(AddItem{path, changes});
     state_->settings = settings;
     if (!state_->started) {
         state_->started = true;
@@ -187,7 +191,8 @@ RecordLibrary* LibraryFeeder::State::opened(std::unique_ptr<RecordLibrary>& libr
 }
 
 void LibraryFeeder::State::addRound(std::unique_ptr<RecordLibrary>& library, LibraryLocation& open,
-                                    std::vector<std::string> fresh) {
+                                    std::vector<std::string> fresh,
+                                    std::map<std::string, std::vector<std::string>> changes) {
     LibraryLocation target;
     std::string file;
     std::vector<std::string> retried;
@@ -201,6 +206,7 @@ void LibraryFeeder::State::addRound(std::unique_ptr<RecordLibrary>& library, Lib
     }
     options.threads = 1;
     options.progress = [this](std::size_t, std::size_t) { sign(); };
+    options.changes = std::move(changes);
     // A team library's files were written down as they came (add); one the list could not
     // take is tried again here. What waits goes first, oldest first.
     WaitingRecords list(file, target.name());
@@ -261,12 +267,20 @@ void LibraryFeeder::State::run() {
         if (std::holds_alternative<AddItem>(queue.front())) {
             // Adds in a row go as one round.
             std::vector<std::string> paths;
+            std::map<std::string, std::vector<std::string>> changes;
             while (!queue.empty() && std::holds_alternative<AddItem>(queue.front())) {
-                paths.push_back(std::get<AddItem>(queue.front()).path);
+                AddItem& item = std::get<AddItem>(queue.front());
+                // Two saves of one file in a round: its content is the last's, and so is
+                // the version the round makes; it changed what both changed.
+                if (!item.changes.empty()) {
+                    auto& kept = changes[item.path];
+                    kept.insert(kept.end(), item.changes.begin(), item.changes.end());
+                }
+                paths.push_back(std::move(item.path));
                 queue.pop_front();
             }
             lock.unlock();
-            addRound(library, open, std::move(paths));
+            addRound(library, open, std::move(paths), std::move(changes));
         } else {
             Job job = std::move(std::get<Job>(queue.front()));
             queue.pop_front();

@@ -111,7 +111,9 @@ void decodeBatch(const std::vector<Candidate>& batch, std::vector<Decoded>& out,
 
 // One batch in one transaction; false with the library's error when it was not kept.
 bool writeBatch(RecordLibrary& library, const std::vector<Candidate>& batch,
-                const std::vector<Decoded>& decoded, AddSummary& counted) {
+                const std::vector<Decoded>& decoded,
+                const std::map<std::string, std::vector<std::string>>& changes,
+                AddSummary& counted) {
     if (!library.beginBatch()) return false;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         if (!decoded[i].ok) {
@@ -119,8 +121,10 @@ bool writeBatch(RecordLibrary& library, const std::vector<Candidate>& batch,
             ++counted.unreadable;
             continue;
         }
+        const auto edit = changes.find(batch[i].path);
         const auto outcome =
-            library.putRecord(batch[i].path, batch[i].stamp, decoded[i].hash, decoded[i].record);
+            library.putRecord(batch[i].path, batch[i].stamp, decoded[i].hash, decoded[i].record,
+                              edit == changes.end() ? std::vector<std::string>{} : edit->second);
         if (!outcome) return false;
         switch (*outcome) {
         case RecordLibrary::AddOutcome::Added:
@@ -191,6 +195,11 @@ AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& 
         changed.push_back({path, stamp});
     }
 
+    // The places are kept by their absolute paths.
+    std::map<std::string, std::vector<std::string>> changes;
+    for (const auto& [path, lines] : options.changes)
+        changes[absolutePath(path)] = lines;
+
     const unsigned threads =
         options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     const std::size_t batchSize = std::max<std::size_t>(1, options.batchSize);
@@ -207,7 +216,7 @@ AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& 
                 static_cast<std::ptrdiff_t>(std::min(changed.size(), from + batchSize)));
         decodeBatch(batch, decoded, options.settings, threads);
         AddSummary counted;
-        bool ok = writeBatch(library, batch, decoded, counted);
+        bool ok = writeBatch(library, batch, decoded, changes, counted);
         // Two PCs adding the same records in another order may cross on the server: it ends
         // one of them, which goes through once the other is done.
         for (int retry = 1; !ok && retry <= kDeadlockRetries &&
@@ -216,7 +225,7 @@ AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& 
             library.rollbackBatch();
             std::this_thread::sleep_for(deadlockPause(retry));
             counted = AddSummary{};
-            ok = writeBatch(library, batch, decoded, counted);
+            ok = writeBatch(library, batch, decoded, changes, counted);
         }
         if (!ok) {
             // Nothing of this batch was kept; the batches before it were.

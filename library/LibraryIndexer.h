@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ struct AddOptions {
     std::function<void(std::size_t done, std::size_t total)> progress;
     // Asked between batches; true stops the work (what was committed stays).
     std::function<bool()> aborted;
+    // What an edit changed in a file, by its path as given: kept with the new version its
+    // changed content makes.
+    std::map<std::string, std::vector<std::string>> changes;
 };
 
 struct AddProblem {

@@ -284,10 +284,9 @@ void RecordLibrary::rollbackBatch() {
     inBatch_ = false;
 }
 
-std::optional<RecordLibrary::AddOutcome> RecordLibrary::putRecord(const std::string& path,
-                                                                  const FileStamp& stamp,
-                                                                  const std::string& hash,
-                                                                  const IndexedRecord& record) {
+std::optional<RecordLibrary::AddOutcome>
+RecordLibrary::putRecord(const std::string& path, const FileStamp& stamp, const std::string& hash,
+                         const IndexedRecord& record, const std::vector<std::string>& changes) {
     const StatementDeadline::Scope scope(deadline());
     QSqlDatabase db = database();
     auto failed = [this](QSqlQuery& q) {
@@ -402,9 +401,9 @@ std::optional<RecordLibrary::AddOutcome> RecordLibrary::putRecord(const std::str
         if (!known.exec()) return failed(known);
         const bool kept = known.next();
         known.finish();
-        if (!kept && !putVersion(path, *previous, previousHash, "", "")) return std::nullopt;
+        if (!kept && !putVersion(path, *previous, previousHash, "", "", {})) return std::nullopt;
     }
-    if (!putVersion(path, recordId, hash, utcTimeText(std::time(nullptr)), user))
+    if (!putVersion(path, recordId, hash, utcTimeText(std::time(nullptr)), user, changes))
         return std::nullopt;
 
     if (!previous) return inserted ? AddOutcome::Added : AddOutcome::Unchanged;
@@ -419,16 +418,24 @@ std::optional<RecordLibrary::AddOutcome> RecordLibrary::putRecord(const std::str
 }
 
 bool RecordLibrary::putVersion(const std::string& path, long long recordId, const std::string& hash,
-                               const std::string& time, const std::string& who) {
+                               const std::string& time, const std::string& who,
+                               const std::vector<std::string>& changes) {
+    std::string text;
+    // One line a change: a line break inside one would make two.
+    for (std::string c : changes) {
+        std::replace(c.begin(), c.end(), '\n', ' ');
+        text += (text.empty() ? "" : "\n") + c;
+    }
     Statement q(database());
     q.prepare("INSERT INTO record_versions (host, path, record_id, hash, changed_at, changed_by, "
-              "changes) VALUES (?, ?, ?, ?, ?, ?, '')");
+              "changes) VALUES (?, ?, ?, ?, ?, ?, ?)");
     q.addBindValue(qs(host_));
     q.addBindValue(qs(path));
     q.addBindValue(static_cast<qlonglong>(recordId));
     q.addBindValue(qs(hash));
     q.addBindValue(qs(time));
     q.addBindValue(qs(who));
+    q.addBindValue(qs(text));
     if (!q.exec()) return failStatement("cannot be written", q.lastError());
     return true;
 }
@@ -622,19 +629,23 @@ std::optional<std::vector<HistoryRecord>> RecordLibrary::history(const std::stri
     while (t.next()) {
         const auto at = byId.find(t.value(0).toLongLong());
         if (at == byId.end()) continue;
-        IndexedTest it;
-        it.test = t.value(1).toInt();
-        it.tap = t.value(2).toInt();
-        it.nameplateNum = t.value(3).toInt();
-        double* figures[] = {&it.nameplateDen, &it.ratio,      &it.ratioError,  &it.phase,
-                             &it.knee10Volts,  &it.knee10Amps, &it.knee30Volts, &it.knee30Amps,
-                             &it.knee45Volts,  &it.knee45Amps};
-        for (int i = 0; i < 10; ++i)
-            *figures[i] = t.value(4 + i).toDouble();
-        it.curve = curveFromText(us(t.value(14)));
-        out[at->second].tests.push_back(std::move(it));
+        out[at->second].tests.push_back(testOfRow(t, 1));
     }
     return out;
+}
+
+IndexedTest RecordLibrary::testOfRow(const QSqlQuery& q, int first) {
+    IndexedTest it;
+    it.test = q.value(first).toInt();
+    it.tap = q.value(first + 1).toInt();
+    it.nameplateNum = q.value(first + 2).toInt();
+    double* figures[] = {&it.nameplateDen, &it.ratio,      &it.ratioError,  &it.phase,
+                         &it.knee10Volts,  &it.knee10Amps, &it.knee30Volts, &it.knee30Amps,
+                         &it.knee45Volts,  &it.knee45Amps};
+    for (int i = 0; i < 10; ++i)
+        *figures[i] = q.value(first + 3 + i).toDouble();
+    it.curve = curveFromText(us(q.value(first + 13)));
+    return it;
 }
 
 std::optional<int> RecordLibrary::recordCount(const std::string& manufacturer,

@@ -23,6 +23,7 @@
 
 class QSqlDatabase;
 class QSqlError;
+class QSqlQuery;
 
 namespace lumo {
 
@@ -101,8 +102,11 @@ class RecordLibrary {
     bool commitBatch();
     void rollbackBatch();
     // Keeps the record read from path (with its stamp and content hash). Inside a batch.
+    // changes, what an edit changed (RecordChanges.h), go with the new version a changed
+    // content makes; an unchanged file keeps them nowhere.
     std::optional<AddOutcome> putRecord(const std::string& path, const FileStamp& stamp,
-                                        const std::string& hash, const IndexedRecord& record);
+                                        const std::string& hash, const IndexedRecord& record,
+                                        const std::vector<std::string>& changes = {});
 
     // Forgets this PC's places that forget says to (placeState tells which are gone), and the
     // records no PC keeps any more. The paths forgotten, in name order; nullopt on a failure
@@ -150,9 +154,13 @@ class RecordLibrary {
     // The deadline of the statements of one call (none on SQLite).
     StatementDeadline* deadline() const { return deadline_.get(); }
     std::string pathOfRecordSql() const;
+    // A test read from the columns test, tap, nameplatenum, nameplateden, ratio, ratioerror,
+    // phase, knee10v, knee10a, knee30v, knee30a, knee45v, knee45a, curve, from first on.
+    static IndexedTest testOfRow(const QSqlQuery& q, int first);
     // Keeps a version of the record at path (inside putRecord's batch).
     bool putVersion(const std::string& path, long long recordId, const std::string& hash,
-                    const std::string& time, const std::string& who);
+                    const std::string& time, const std::string& who,
+                    const std::vector<std::string>& changes);
 
     LibraryLocation where_;
     std::string host_;

@@ -14,8 +14,8 @@ std::optional<std::vector<RecordVersion>> RecordVersions::of(const std::string& 
     const StatementDeadline::Scope scope(library_.deadline());
     Statement q(library_.database());
     q.setForwardOnly(true);
-    q.prepare("SELECT hash, changed_at, changed_by, changes FROM record_versions WHERE host = ? "
-              "AND path = ? ORDER BY id");
+    q.prepare("SELECT hash, changed_at, changed_by, changes, record_id FROM record_versions WHERE "
+              "host = ? AND path = ? ORDER BY id");
     q.addBindValue(qs(library_.host()));
     q.addBindValue(qs(path));
     if (!q.exec()) {
@@ -32,26 +32,51 @@ std::optional<std::vector<RecordVersion>> RecordVersions::of(const std::string& 
         for (const QString& line :
              q.value(3).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             v.changes.push_back(line.toStdString());
+        v.recordId = q.value(4).toLongLong();
         out.push_back(std::move(v));
     }
     return out;
 }
 
-bool RecordVersions::describeLatest(const std::string& path,
-                                    const std::vector<std::string>& changes) {
-    if (changes.empty()) return true;
-    std::string text;
-    for (const std::string& c : changes)
-        text += (text.empty() ? "" : "\n") + c;
+std::optional<IndexedRecord> RecordVersions::content(const RecordVersion& version) {
     const StatementDeadline::Scope scope(library_.deadline());
-    Statement q(library_.database());
-    q.prepare("UPDATE record_versions SET changes = ? WHERE changes = '' AND id = (SELECT "
-              "MAX(id) FROM record_versions WHERE host = ? AND path = ?)");
-    q.addBindValue(qs(text));
-    q.addBindValue(qs(library_.host()));
-    q.addBindValue(qs(path));
-    if (!q.exec()) return library_.failStatement("cannot be written", q.lastError());
-    return true;
+    QSqlDatabase db = library_.database();
+    Statement q(db);
+    q.setForwardOnly(true);
+    q.prepare("SELECT company, station, circuit, manufacturer, model, serialnumber, operatorname, "
+              "comment, testdate, testdatetime, kneetype FROM records WHERE id = ?");
+    q.addBindValue(static_cast<qlonglong>(version.recordId));
+    if (!q.exec()) {
+        library_.failStatement("cannot be read", q.lastError());
+        return std::nullopt;
+    }
+    if (!q.next()) {
+        library_.fail("cannot be read",
+                      "version " + std::to_string(version.number) + " has lost its record");
+        return std::nullopt;
+    }
+    IndexedRecord r;
+    std::string* texts[] = {&r.company,  &r.station,      &r.circuit,      &r.manufacturer,
+                            &r.model,    &r.serialnumber, &r.operatorname, &r.comment,
+                            &r.testDate, &r.testDateTime};
+    for (int i = 0; i < 10; ++i)
+        *texts[i] = us(q.value(i));
+    r.kneeType = q.value(10).toInt();
+    q.finish();
+
+    Statement t(db);
+    t.setForwardOnly(true);
+    t.prepare("SELECT test, tap, nameplatenum, nameplateden, ratio, ratioerror, phase, knee10v, "
+              "knee10a, knee30v, knee30a, knee45v, knee45a, curve FROM tests WHERE record_id = ? "
+              "ORDER BY test");
+    t.addBindValue(static_cast<qlonglong>(version.recordId));
+    if (!t.exec()) {
+        library_.failStatement("cannot be read", t.lastError());
+        return std::nullopt;
+    }
+    while (t.next())
+        r.tests.push_back(RecordLibrary::testOfRow(t, 0));
+    return r;
 }
 
 } // namespace lumo

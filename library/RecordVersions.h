@@ -4,6 +4,8 @@
 // histories, which see the latest only). Each version has its content hash, when it came into
 // the library and from whom (the login name), and what an editor changed.
 
+#include "library/IndexedRecord.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@ struct RecordVersion {
     std::string time; // "YYYY-MM-DD HH:MM:SS UTC"; empty for one kept before versions were
     std::string user; // the login name; empty as time
     std::vector<std::string> changes; // what the edit that made it changed, when one told
+    long long recordId = 0;           // the record of that content in the library
 };
 
 class RecordVersions {
@@ -26,9 +29,10 @@ class RecordVersions {
 
     // The versions of this PC's file at path, oldest first; nullopt on a failure.
     std::optional<std::vector<RecordVersion>> of(const std::string& path);
-    // Says what the edit changed on the latest version of the file at path, unless it says
-    // already. False on a failure.
-    bool describeLatest(const std::string& path, const std::vector<std::string>& changes);
+    // What the library keeps of a version's content (its header and every test's figures and
+    // measured points): an overridden point's measurement as taken stays readable here.
+    // nullopt on a failure.
+    std::optional<IndexedRecord> content(const RecordVersion& version);
 
   private:
     RecordLibrary& library_;

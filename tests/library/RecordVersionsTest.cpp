@@ -28,11 +28,13 @@ class RecordVersionsTest : public ::testing::TestWithParam<LibraryEngine> {
         path_ = (lib_->dir().path() / "a.tst-lumo").string();
     }
     // Writes the record and adds it as user; the add's outcome counts.
-    AddSummary put(RecordLibrary& library, const test::RecordSpec& spec, const std::string& user) {
+    AddSummary put(RecordLibrary& library, const test::RecordSpec& spec, const std::string& user,
+                   const std::vector<std::string>& changes = {}) {
         EXPECT_TRUE(test::writeRecord(path_, spec));
         library.user = user;
         AddOptions options;
         options.threads = 1;
+        if (!changes.empty()) options.changes[path_] = changes;
         return addToLibrary(library, {path_}, options);
     }
     std::unique_ptr<test::TestLibrary> lib_;
@@ -43,9 +45,13 @@ TEST_P(RecordVersionsTest, AnEditedFileKeepsEveryVersionAndTheSearchesSeeTheLate
     RecordLibrary library(lib_->location());
     ASSERT_TRUE(library.open()) << library.error();
     EXPECT_EQ(put(library, {.station = "Riverside"}, "alice").added, 1);
-    EXPECT_EQ(put(library, {.station = "Hillside"}, "bob").updated, 1);
+    EXPECT_EQ(put(library, {.station = "Hillside"}, "bob", {"station: Riverside \u2192 Hillside"})
+                  .updated,
+              1);
+    // Changes handed with a file whose content is what the library holds go nowhere: the
+    // version before keeps its own.
+    EXPECT_EQ(put(library, {.station = "Hillside"}, "bob", {"comment: stray"}).unchanged, 1);
     RecordVersions versions(library);
-    ASSERT_TRUE(versions.describeLatest(path_, {"station: Riverside \u2192 Hillside"}));
 
     auto kept = versions.of(path_);
     ASSERT_TRUE(kept) << library.error();
@@ -56,6 +62,13 @@ TEST_P(RecordVersionsTest, AnEditedFileKeepsEveryVersionAndTheSearchesSeeTheLate
     EXPECT_FALSE((*kept)[0].time.empty());
     EXPECT_TRUE((*kept)[0].changes.empty());
     EXPECT_EQ((*kept)[1].changes, std::vector<std::string>{"station: Riverside \u2192 Hillside"});
+    // Each version's content stays readable, the first one's as it was.
+    const auto first = versions.content((*kept)[0]);
+    ASSERT_TRUE(first) << library.error();
+    EXPECT_EQ(first->station, "Riverside");
+    ASSERT_EQ(first->tests.size(), 1u);
+    EXPECT_FALSE(first->tests[0].curve.empty());
+    EXPECT_EQ(versions.content((*kept)[1])->station, "Hillside");
 
     const auto found = library.find({});
     ASSERT_EQ(found->size(), 1u);

@@ -1,6 +1,6 @@
 // lumo-cli edit and library versions: an override of a point through edit keeps both
-// versions of the record, each with its time and user, and the second names the point's old
-// and new current and volts; on each engine.
+// versions of the record, each with its time and user, and the second names that one point's
+// old and new current and volts; --show gives a version's content back; on each engine.
 
 #include "tests/library/TestLibraries.h"
 #include "tests/support/CliRun.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace lumo::cli {
@@ -48,11 +49,9 @@ TEST_P(VersionsCli, AnOverrideThroughEditKeepsBothVersionsAndNamesThePoint) {
     ASSERT_EQ(versions.size(), 3u) << r.out;
     EXPECT_TRUE(versions[0]["changes"].empty());
     EXPECT_EQ(versions[1]["changes"], json::array({"station: Substation 12 \u2192 Substation 14"}));
-    bool namesThePoint = false;
-    for (const json& change : versions[2]["changes"])
-        namesThePoint = namesThePoint || change.get<std::string>().rfind(
-                                             "test 1 point 2: 0.02 A, 172.624 V \u2192", 0) == 0;
-    EXPECT_TRUE(namesThePoint) << versions[2]["changes"].dump();
+    // The one measured point typed in, not the graph grid worked out from the points.
+    EXPECT_EQ(versions[2]["changes"],
+              json::array({"test 1 point 2: 0.0012 A, 3.7 V \u2192 0.5 A, 200 V"}));
     for (const json& v : versions) {
         EXPECT_FALSE(v["user"].get<std::string>().empty());
         EXPECT_EQ(v["time"].get<std::string>().size(), 23u) << v["time"];
@@ -62,6 +61,29 @@ TEST_P(VersionsCli, AnOverrideThroughEditKeepsBothVersionsAndNamesThePoint) {
     // The searches see the latest version only.
     r = run({"library", "find", "--library", url, "--json"});
     EXPECT_EQ(json::parse(r.out).size(), 1u) << r.out;
+
+    // The measurement as taken is there in the first version, the typed point in the last.
+    const auto points = [&](int version) {
+        CliRun shown = run({"library", "versions", "--library", url, "--json", "--show",
+                            std::to_string(version), record});
+        EXPECT_EQ(shown.code, 0) << shown.err;
+        const json content = json::parse(shown.out);
+        EXPECT_EQ(content["version"], version);
+        return content["tests"][0]["points"];
+    };
+    const json original = points(1), edited = points(3);
+    ASSERT_EQ(original.size(), edited.size());
+    EXPECT_EQ(original[1], json({{"amps", 0.0012}, {"volts", 3.7}}));
+    EXPECT_NE(std::find(edited.begin(), edited.end(), json({{"amps", 0.5}, {"volts", 200.0}})),
+              edited.end())
+        << edited.dump();
+    EXPECT_EQ(std::find(edited.begin(), edited.end(), original[1]), edited.end());
+    r = run({"library", "versions", "--library", url, "--show", "2", record});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("station: Substation 14"), std::string::npos) << r.out;
+    r = run({"library", "versions", "--library", url, "--show", "4", record});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("has versions 1 to 3"), std::string::npos) << r.err;
 
     r = run({"library", "versions", "--library", url, dir.file("none.tst-lumo")});
     EXPECT_EQ(r.code, 1);

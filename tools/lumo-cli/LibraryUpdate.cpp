@@ -3,7 +3,6 @@
 #include "core/TextEncoding.h"
 #include "library/LibraryIndexer.h"
 #include "library/RecordLibrary.h"
-#include "library/RecordVersions.h"
 #include "library/WaitingRecords.h"
 
 #include <filesystem>
@@ -50,6 +49,7 @@ void updateLibrary(const std::string& url, const std::string& written, const std
     AddOptions options;
     options.settings = io.recordSettings;
     options.threads = 1;
+    if (!changes.empty()) options.changes[path] = changes;
     const AddSummary s = addToLibrary(library, {path}, options);
     if (!s.error.empty()) {
         notUpdated(s.error);
@@ -60,10 +60,7 @@ void updateLibrary(const std::string& url, const std::string& written, const std
     // Sent, or not a record the library can read: either way nothing is left to send.
     if (waiting && !waiting->remove({path}))
         io.err << "lumo-cli: " << command << ": " << waiting->error() << "\n";
-    if (!s.problems.empty())
-        notUpdated(s.problems.front().reason);
-    else if (!RecordVersions(library).describeLatest(path, changes))
-        notUpdated(library.error());
+    if (!s.problems.empty()) notUpdated(s.problems.front().reason);
 }
 
 } // namespace lumo::cli

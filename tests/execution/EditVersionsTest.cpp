@@ -1,0 +1,126 @@
+// The window's edits as versions of the record in the library, on each engine: Edit Test and
+// Override Test Data, then a save, leave the record as taken and the edited one, the second
+// naming what changed (the header field, the point's old and new current and volts).
+
+#include "app/CommandIds.h"
+#include "execution/EditCommands.h"
+#include "execution/dlgEditTest.h"
+#include "execution/dlgTestOverride.h"
+#include "library/RecordLibrary.h"
+#include "library/RecordVersions.h"
+#include "tests/library/TestLibraries.h"
+#include "tests/support/AppFixture.h"
+#include "tests/support/EnvGuard.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace lumo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class EditVersions : public AppFixture, public ::testing::WithParamInterface<LibraryEngine> {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        if (!lib.ready()) {
+            if (std::getenv("LUMO_TEST_PG_URL")) FAIL() << lib.skipReason();
+            GTEST_SKIP() << lib.skipReason();
+        }
+        store.writeString("Settings", "LibraryUrl", lib.url());
+        makeApp();
+        editCommands = std::make_unique<EditCommands>(*app);
+        ASSERT_TRUE(startApp());
+        file = dir.file("edited.tst-lumo");
+        fs::copy_file(fs::path(LUMO_SAMPLES_DIR) / "feeder4-planned.tst-lumo", file);
+        ASSERT_TRUE(app->OpenDocumentFile(file));
+        ASSERT_TRUE(settled());
+    }
+    void TearDown() override {
+        if (app) app->mainFrame()->hide();
+        editCommands.reset();
+        AppFixture::TearDown();
+    }
+    bool settled() {
+        return waitUntil([&] {
+            if (!app->library().feeder().waitIdle(0ms)) return false;
+            QCoreApplication::processEvents();
+            return app->library().feeder().waitIdle(0ms);
+        });
+    }
+    std::vector<RecordVersion> versions() {
+        RecordLibrary library(*parseLibraryUrl(lib.url()).location);
+        EXPECT_TRUE(library.open()) << library.error();
+        auto kept = RecordVersions(library).of(fs::absolute(file).lexically_normal().string());
+        EXPECT_TRUE(kept) << library.error();
+        return kept.value_or(std::vector<RecordVersion>{});
+    }
+
+    EnvGuard data{"XDG_DATA_HOME", dir.file("data").c_str()};
+    TestLibrary lib{GetParam()};
+    std::unique_ptr<EditCommands> editCommands;
+    std::string file;
+};
+
+TEST_P(EditVersions, EditTestAndOverrideSavedAreANewVersionThatNamesTheirChanges) {
+    dialogs.answer<dlgEditTest>([](dlgEditTest& dlg) {
+        dlg.headerBox(EditHeaderBox::Station)->setText("Substation 14");
+        dlg.okButton()->click();
+        return dlg.result() == QDialog::Accepted;
+    });
+    ASSERT_TRUE(app->commands().run(cmd::EditRecord));
+    dialogs.answer<dlgTestOverride>([](dlgTestOverride& dlg) {
+        dlg.testList()->setCurrentIndex(0);
+        dlg.pointBox()->setText("2");
+        dlg.currentBox()->setText("0.5");
+        dlg.voltageBox()->setText("200");
+        dlg.okButton()->click();
+        return dlg.result() == QDialog::Accepted;
+    });
+    ASSERT_TRUE(app->commands().run(cmd::OverrideData));
+    // Not saved yet: the library knows the record as it was opened.
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(versions().size(), 1u);
+
+    ASSERT_TRUE(app->commands().run(cmd::FileSave));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(app->library().feeder().lastError(), "");
+    auto kept = versions();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_TRUE(kept[0].changes.empty());
+    EXPECT_EQ(kept[1].changes,
+              (std::vector<std::string>{"station: Substation 12 \u2192 Substation 14",
+                                        "test 1 point 2: 0.0012 A, 3.7 V \u2192 0.5 A, 200 V"}));
+    EXPECT_FALSE(kept[1].user.empty());
+    EXPECT_NE(kept[0].hash, kept[1].hash);
+
+    // Saved again without an edit: nothing new. Another edit saved tells only itself.
+    ASSERT_TRUE(app->commands().run(cmd::FileSave));
+    dialogs.answer<dlgEditTest>([](dlgEditTest& dlg) {
+        dlg.headerBox(EditHeaderBox::Circuit)->setText("Feeder 5");
+        dlg.okButton()->click();
+        return dlg.result() == QDialog::Accepted;
+    });
+    ASSERT_TRUE(app->commands().run(cmd::EditRecord));
+    ASSERT_TRUE(app->commands().run(cmd::FileSave));
+    ASSERT_TRUE(settled());
+    kept = versions();
+    ASSERT_EQ(kept.size(), 3u);
+    ASSERT_EQ(kept[2].changes.size(), 1u);
+    EXPECT_EQ(kept[2].changes[0].rfind("circuit: ", 0), 0u) << kept[2].changes[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EditVersions,
+                         ::testing::Values(LibraryEngine::SQLite, LibraryEngine::PostgreSQL),
+                         [](const auto& info) { return engineName(info.param); });
+
+} // namespace
+} // namespace lumo::test
