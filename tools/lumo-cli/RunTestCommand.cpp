@@ -20,10 +20,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <tuple>
 
 namespace lumo::cli {
@@ -97,7 +99,7 @@ class TerminalOperator : public RunObserver {
         }
     }
 
-  private:
+    // Looks at the stop request (Ctrl+C, SIGTERM, SIGHUP); true when the run is stopped.
     bool stopIfInterrupted() {
         if (!InterruptGuard::interrupted() || engine_->Aborted()) return engine_->Aborted();
         io_.out << "Stopping the run\n";
@@ -106,6 +108,7 @@ class TerminalOperator : public RunObserver {
         return true;
     }
 
+  private:
     // False when the run was stopped instead (Ctrl+C, or no more input).
     bool waitForEnter(const char* prompt) {
         io_.out << prompt << "\n";
@@ -129,6 +132,51 @@ class TerminalOperator : public RunObserver {
     std::string lastReadings_;
     bool deviceFailed_ = false;
     bool inputEnded_ = false;
+};
+
+// The command's channel, with the run's stop request looked at in every wait on the device
+// (the link pumps its channel's messages between polling passes): a signal that comes while
+// the run waits for the device's reply stops the test under way at once, as the dialog's
+// Abort Test does from its pumped messages, not after the read has timed out. In place on
+// the device link for as long as it lives.
+class StopWatchingChannel : public UserInterface {
+  public:
+    StopWatchingChannel(DeviceContext& device, TerminalOperator& op)
+        : device_(device), inner_(device.channel()), op_(op) {
+        device_.SetChannel(*this);
+    }
+    ~StopWatchingChannel() override { device_.SetChannel(inner_); }
+    StopWatchingChannel(const StopWatchingChannel&) = delete;
+    StopWatchingChannel& operator=(const StopWatchingChannel&) = delete;
+
+    void ShowCaptioned(const std::string& caption, const std::string& text) override {
+        inner_.ShowCaptioned(caption, text);
+    }
+    Answer AskYesNo(const std::string& caption, const std::string& text) override {
+        return inner_.AskYesNo(caption, text);
+    }
+    Answer AskYesNoCancel(const std::string& caption, const std::string& text) override {
+        return inner_.AskYesNoCancel(caption, text);
+    }
+    std::optional<std::string> BrowseForFolder(const std::string& title,
+                                               const std::string& startFolder) override {
+        return inner_.BrowseForFolder(title, startFolder);
+    }
+    std::string MainCaption() override { return inner_.MainCaption(); }
+    void SetMainCaption(const std::string& caption) override { inner_.SetMainCaption(caption); }
+    void PumpMessages(int maxMessages) override {
+        inner_.PumpMessages(maxMessages);
+        op_.stopIfInterrupted();
+    }
+    void RunWithWaitDialog(const std::string& caption, const std::string& text,
+                           const std::function<void()>& work) override {
+        inner_.RunWithWaitDialog(caption, text, work);
+    }
+
+  private:
+    DeviceContext& device_;
+    UserInterface& inner_;
+    TerminalOperator& op_;
 };
 
 struct RunTestOptions {
@@ -218,7 +266,10 @@ void addRunTestCommand(DeviceCommands& device) {
             RunEngine engine(plan, link, op);
             engine.SetRecordSettings(io.recordSettings);
             op.attach(engine);
-            const RunOutcome outcome = engine.Run(link, o.out);
+            const RunOutcome outcome = [&] {
+                const StopWatchingChannel watching(d, op);
+                return engine.Run(link, o.out);
+            }();
             if (outcome.saved) {
                 io.out << "\nRecord with " << outcome.completedRows << " test"
                        << (outcome.completedRows == 1 ? "" : "s") << " written to " << o.out
