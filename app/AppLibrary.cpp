@@ -189,7 +189,7 @@ void AppLibrary::changeRating(const std::string& manufacturer, const std::string
 }
 
 void AppLibrary::watch() {
-    const bool silent = folderAdds_ == 0 && feeder_.silentFor().count() >= kNotAnsweringMs;
+    const bool silent = folderAdds_ == 0 && feeder_.silentFor() >= notAnsweringAfter_;
     if (silent && !notAnswering_ && status) {
         const bool team = where_ && where_->engine == LibraryEngine::PostgreSQL;
         status(std::string(team ? "The team library" : "The record library") +

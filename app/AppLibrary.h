@@ -103,6 +103,10 @@ class AppLibrary {
 
     // After this long without a sign from the library, the status bar says it is not answering.
     static constexpr int kNotAnsweringMs = 4000;
+    // The same, for this library (kNotAnsweringMs unless set: the tests of a library that does
+    // not answer shorten it).
+    std::chrono::milliseconds notAnsweringAfter() const { return notAnsweringAfter_; }
+    void setNotAnsweringAfter(std::chrono::milliseconds after) { notAnsweringAfter_ = after; }
 
   private:
     // Queued calls onto the window's thread, dropped once the application is gone.
@@ -119,6 +123,7 @@ class AppLibrary {
     std::shared_ptr<Mailbox> mailbox_;
     std::unique_ptr<QObject> receiver_;
     QTimer* watchdog_ = nullptr;
+    std::chrono::milliseconds notAnsweringAfter_{kNotAnsweringMs};
     bool notAnswering_ = false;
     std::size_t lastWaiting_ = 0;
     // hasHistory's answers by CT, with the count of adds handed over when each was asked.

@@ -518,7 +518,8 @@ CMainFrame::jobHistoryFlags(const std::vector<std::string>& files, const RecordS
         });
     QElapsedTimer waited;
     waited.start();
-    while (!answer->in && !aborted() && waited.elapsed() < AppLibrary::kNotAnsweringMs * 3)
+    while (!answer->in && !aborted() &&
+           waited.elapsed() < app_.library().notAnsweringAfter().count() * 3)
         QThread::msleep(20);
     if (!answer->in && !aborted())
         error = "the record library " + app_.library().name() + " is not answering";

@@ -46,6 +46,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The tests of a library that stops answering say so after this, not after the window's few
+// seconds: still twice the watch's tick.
+constexpr std::chrono::milliseconds kNotAnsweringSoon{1000};
+
 // A port that takes connections (the system completes them) and never says a word.
 class SilentServer {
   public:
@@ -170,6 +174,7 @@ TEST_F(TeamLibraryTest, AServerThatNeverAnswersHoldsUpNothing) {
     const std::string url =
         "postgresql://lumo@127.0.0.1:" + std::to_string(server.port()) + "/lumo";
     store.writeString("Settings", "LibraryUrl", url);
+    makeApp().library().setNotAnsweringAfter(kNotAnsweringSoon);
     ASSERT_TRUE(startApp({dir.file("a.tst-lumo")}));
     EXPECT_TRUE(app->document().recordsLoaded);
     ASSERT_TRUE(app->OpenDocumentFile(dir.file("b.tst-lumo")));
@@ -187,6 +192,7 @@ TEST_F(TeamLibraryTest, AServerThatNeverAnswersHoldsUpNothing) {
 // reaches the library once the server goes on.
 TEST_F(TeamStoppedServerTest, ARecordShowsWhileTheServerIsStopped) {
     store.writeString("Settings", "LibraryUrl", lib.url());
+    makeApp().library().setNotAnsweringAfter(kNotAnsweringSoon);
     ASSERT_TRUE(startApp({dir.file("a.tst-lumo")}));
     ASSERT_TRUE(settled());
     ASSERT_EQ(app->library().feeder().lastError(), "");
