@@ -540,51 +540,57 @@ constexpr double kTpzTsTolerance = 0.1;
 // below the knee.
 constexpr double kTpzLmFraction = 0.9;
 
-// TPZ: Ts = Lm / (Rct + Rb) with Lm = E / (omega x Ie(E)) read from the curve at 90 % of Eal, the
-// whole exciting current taken as magnetising (a gapped core's loss is small beside it).
-void tpzTimeConstantPart(Parts& parts, CheckOutcome& c, const TapInputs& in, const CtClass& cls,
-                         std::optional<double> eal, double omega) {
+// TPZ on the full winding: Ts = Lm / (Rct + Rb) with Lm = E / (omega x Ie(E)) read from the curve
+// at 90 % of Eal, the whole exciting current taken as magnetising (a gapped core's loss is small
+// beside it), within 10 % of the rated Ts.
+CheckOutcome tpzTimeConstantCheck(const TapInputs& in, const CtClass& cls,
+                                  std::optional<double> eal, double frequency) {
+    CheckOutcome c{std::string(kCheckTimeConstant), CheckResult::Inconclusive, {}, {}};
     const TransientRating& tr = cls.transient;
     std::optional<double> e, ie, lm, ts;
     if (eal) e = kTpzLmFraction * *eal;
     const auto low = tr.ts ? std::optional(*tr.ts * (1 - kTpzTsTolerance)) : std::nullopt;
     const auto high = tr.ts ? std::optional(*tr.ts * (1 + kTpzTsTolerance)) : std::nullopt;
     if (!tr.ts) {
-        parts.add(CheckResult::Inconclusive, "rated Ts not given",
-                  "give the rated secondary loop time constant in the class (Ts=60ms)");
+        decide(c, CheckResult::Inconclusive, "rated Ts not given",
+               "give the rated secondary loop time constant in the class (Ts=60ms)");
     } else if (!in.rct) {
-        parts.add(CheckResult::Inconclusive, "Ts needs Rct: " + in.rctMissing->reason,
-                  in.rctMissing->remedy);
-    } else if (e) {
+        decide(c, CheckResult::Inconclusive, in.rctMissing->reason, in.rctMissing->remedy);
+    } else if (!e) {
+        decide(c, CheckResult::Inconclusive, "Eal not known",
+               "give the rated figures of the class");
+    } else {
         const CurveReading r = excitingCurrentAt(in.t, *e);
         if (r.kind == CurveReading::Kind::Value && r.amps > 0) {
             ie = r.amps;
-            lm = *e / (omega * r.amps);
+            lm = *e / (2 * std::numbers::pi * frequency * r.amps);
             ts = *lm / (*in.rct + tr.rb);
             if (atLeast(*ts, *low) && atMost(*ts, *high))
-                parts.add(CheckResult::Pass, "Ts within 10 % of the rated Ts");
+                decide(c, CheckResult::Pass, "Ts within 10 % of the rated Ts");
             else
-                parts.add(CheckResult::Fail, "Ts beyond 10 % of the rated Ts");
+                decide(c, CheckResult::Fail, "Ts beyond 10 % of the rated Ts");
         } else if (r.kind == CurveReading::Kind::NoCurve) {
-            parts.add(CheckResult::Inconclusive, "no excitation curve for Ts", kGiveCurve);
+            decide(c, CheckResult::Inconclusive, "no excitation curve", kGiveCurve);
         } else if (r.kind == CurveReading::Kind::AboveCurve) {
-            parts.add(CheckResult::Inconclusive, "the curve does not reach 0.9 x Eal for Ts",
-                      cformat("run the excitation test up to %.4g V or above", *e));
+            decide(c, CheckResult::Inconclusive, "the curve does not reach 0.9 x Eal",
+                   cformat("run the excitation test up to %.4g V or above", *e));
         } else {
-            parts.add(CheckResult::Inconclusive, "0.9 x Eal is below the curve, so Ts is not known",
-                      cformat("run the excitation test from %.4g V or below", *e));
+            decide(c, CheckResult::Inconclusive, "0.9 x Eal is below the curve",
+                   cformat("run the excitation test from %.4g V or below", *e));
         }
     }
-    for (CheckFigure f : {figure("E", e), figure("Ie", ie), figure("Lm", lm),
-                          figure("TsMeasured", ts), figure("TsLow", low), figure("TsHigh", high)})
-        c.figures.push_back(std::move(f));
+    c.figures = {figure("Ts", tr.ts),  figure("f", frequency), figure("Rct", in.rct),
+                 figure("Rb", tr.rb),  figure("Eal", eal),     figure("E", e),
+                 figure("Ie", ie),     figure("Lm", lm),       figure("TsMeasured", ts),
+                 figure("TsLow", low), figure("TsHigh", high)};
+    return c;
 }
 
 // TPX, TPY, TPZ: the core must carry the flux of the rated fault, Eal = Kssc x Ktd x (Rct + Rb) x
 // Isr, below its knee (IEC 10/50, as for PX); with the ratio at rated current, the remanence and,
-// for TPZ on the full winding, the secondary loop time constant.
-CheckOutcome transientCheck(const TapInputs& in, const FullWinding& full, const CtClass& cls,
-                            double recordFrequency) {
+// for TPZ on the full winding, its secondary loop time constant in a check of its own.
+void transientChecks(const TapInputs& in, const FullWinding& full, const CtClass& cls,
+                     double recordFrequency, std::vector<CheckOutcome>& out) {
     CheckOutcome c{std::string(kCheckClass), CheckResult::Inconclusive, {}, {}};
     const TransientRating& tr = cls.transient;
     const double frequency = tr.frequency.value_or(recordFrequency);
@@ -637,10 +643,10 @@ CheckOutcome transientCheck(const TapInputs& in, const FullWinding& full, const 
     }
     ratioPart(parts, in.error, ratioLimit);
     remanencePart(parts, cls);
-    if (tr.letter == TransientLetter::Z && in.isFullTap)
-        tpzTimeConstantPart(parts, c, in, cls, eal, 2 * std::numbers::pi * frequency);
     parts.into(c);
-    return c;
+    out.push_back(std::move(c));
+    if (tr.letter == TransientLetter::Z && in.isFullTap)
+        out.push_back(tpzTimeConstantCheck(in, cls, eal, frequency));
 }
 
 // An IEC measuring class is judged on its errors at the rated burden (records/Accuracy.h): every
@@ -840,7 +846,7 @@ Assessment assess(const luTest& record, const CtRating& rating,
             break;
         case CtClassKind::Transient:
             // The record's frequency: 0 is 60 Hz, anything else 50 Hz.
-            tap.checks.push_back(transientCheck(in, full, cls, record.frequency ? 50.0 : 60.0));
+            transientChecks(in, full, cls, record.frequency ? 50.0 : 60.0, tap.checks);
             break;
         case CtClassKind::Measuring:
             tap.checks.push_back(

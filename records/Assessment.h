@@ -59,7 +59,8 @@ inline constexpr std::string_view kCheckPolarity = "polarity";
 inline constexpr std::string_view kCheckRatio = "ratio";
 inline constexpr std::string_view kCheckKneePerTurn = "knee-per-turn";
 inline constexpr std::string_view kCheckClass = "class";
-inline constexpr std::string_view kCheckKneeClass = "knee-class"; // K classes only
+inline constexpr std::string_view kCheckKneeClass = "knee-class";       // K classes only
+inline constexpr std::string_view kCheckTimeConstant = "time-constant"; // TPZ, full winding only
 
 // One number a check used. No value: the input is not known (Rct) or the curve gave none
 // (Ie above the curve). upperBound: the true figure is at most this value; so is Ie(E) when
@@ -90,8 +91,9 @@ struct CheckFigure {
 //   class TPX, TPY, TPZ  Kssc, Ktd (records/TransientFactor.h), f (Hz), Tp, Ts (seconds), Ktap,
 //                  Kfull, Isr, Rct, Rb (the rated Rb x Ktap / Kfull), Eal (Kssc x Ktd x
 //                  (Rct + Rb) x Isr), Vk (IEC 10/50 knee), recordVk, error, ratioLimit, Kr,
-//                  KrLimit (TPY, TPZ); TPZ on the full winding also E (0.9 x Eal), Ie (Ie(E)),
-//                  Lm (E / (2 pi f Ie), henries), TsMeasured (Lm / (Rct + Rb)), TsLow, TsHigh
+//                  KrLimit (TPY, TPZ)
+//   time-constant  Ts (rated), f, Rct, Rb, Eal, E (0.9 x Eal), Ie (Ie(E)), Lm (E / (2 pi f Ie),
+//                  henries), TsMeasured (Lm / (Rct + Rb)), TsLow, TsHigh (rated Ts -/+ 10 %)
 //   class metering Isn, Zb, Rct, E (Isn x (Zb + Rct)), Ie, error, bound
 //                  (|error| + Ie / Isn x 100), limit
 // Vk45 and Vk are the knees by the standards' definitions (records/StandardKnees.h):

@@ -378,35 +378,25 @@ std::string milliseconds(double seconds) {
     return num(seconds * 1000) + " ms";
 }
 
-// "Kr 4 % <= 10 %", "Kr not measured", "Kr 30 % (no limit for TPX)".
-std::string remanenceText(const CheckOutcome& c) {
-    const auto kr = c.value("Kr"), limit = c.value("KrLimit");
-    if (!limit) return kr ? "Kr " + num(*kr) + " % (no limit)" : "Kr: no limit";
-    if (!kr) return "Kr not measured";
-    return "Kr " + num(*kr) + " %" + compare(*kr, *limit) + num(*limit) + " %";
+// "TPY": the class line at the head of the page gives its whole text.
+std::string transientName(const CtClass& cls) {
+    const TransientLetter l = cls.transient.letter;
+    return l == TransientLetter::X ? "TPX" : l == TransientLetter::Y ? "TPY" : "TPZ";
 }
 
 std::string transientLine(const Assessment& a, const TapAssessment& tap, const CheckOutcome& c) {
-    const std::string head = a.ctClass.text + " at " + tapLabel(tap);
+    const std::string head = transientName(a.ctClass) + " at " + tapLabel(tap);
     const auto ktd = c.value("Ktd"), rb = c.value("Rb"), isr = c.value("Isr"), eal = c.value("Eal");
-    if (!rb || !isr) return head + ending(c);
+    if (!rb || !isr || !ktd || !eal) return head + ending(c);
     const TransientRating& tr = a.ctClass.transient;
-    std::string s = head + nameplateAndRct(tap, c) + ": Ktd = ";
-    if (!ktd) return s + "not known; " + ratioPartText(c) + "; " + remanenceText(c) + ending(c);
-    s += two(*ktd);
-    if (tr.ktd) {
-        s += " (given)";
-    } else {
-        const TransientDimensioning dim = transientDimensioning(tr, *c.value("f"));
-        s += " (" + dim.formula + "; Tp " + milliseconds(*tr.tp);
-        if (tr.ts) s += ", Ts " + milliseconds(*tr.ts);
-        s += cformat(", %g Hz)", *c.value("f"));
-    }
-    if (!isFullWinding(c))
-        s += "; Rb = " + two(tr.rb) + " x " + turnsText(a, tap, c) + " = " + two(*rb) + " ohm";
+    const double f = *c.value("f");
+    std::string s = head + nameplateAndRct(tap, c) + ": Ktd = " + two(*ktd) + " (" +
+                    (tr.ktd ? std::string("given") : transientDimensioning(tr, f).formula) +
+                    cformat(", %g Hz)", f);
     const auto rct = c.value("Rct");
     s += "; Eal = " + num(tr.kssc) + " x " + two(*ktd) + " x (" + (rct ? two(*rct) : "0") + " + " +
-         two(*rb) + ") x " + num(*isr) + " = " + num(*eal) + " V; ";
+         two(tr.rb) + (isFullWinding(c) ? "" : " x " + turnsText(a, tap, c)) + ") x " + num(*isr) +
+         " = " + num(*eal) + " V; ";
     const auto vk = c.value("Vk"), record = c.value("recordVk");
     if (vk) {
         const Shown shown = shownBeside(*vk, *eal);
@@ -416,20 +406,29 @@ std::string transientLine(const Assessment& a, const TapAssessment& tap, const C
         s += "no knee by " + std::string(kIec1050KneeName) + " on the curve" +
              recordKneeAlone("IEC 10/50", record);
     }
-    s += "; " + ratioPartText(c) + "; " + remanenceText(c);
-    if (const auto low = c.value("TsLow"), high = c.value("TsHigh"); low && high) {
-        const auto e = c.value("E"), ie = c.value("Ie"), lm = c.value("Lm"),
-                   ts = c.value("TsMeasured");
-        if (e && ie && lm && ts && rct)
-            s += "; Ts = Lm / (Rct + Rb) = " + num(*e) + " V / (2 pi " +
-                 cformat("%g", *c.value("f")) + " Hz x " + num(*ie) + " A) / " + two(*rct + *rb) +
-                 " ohm = " + milliseconds(*ts) +
-                 (atLeast(*ts, *low) && atMost(*ts, *high) ? " within " : " outside ") +
-                 milliseconds(*low) + " to " + milliseconds(*high);
-        else
-            s += "; Ts not measured (rated " + milliseconds(*c.value("Ts")) + ")";
+    s += "; " + ratioPartText(c);
+    // Kr where it was given; "remanence not measured" ends the line where it was not.
+    if (const auto kr = c.value("Kr")) {
+        const auto limit = c.value("KrLimit");
+        s += "; Kr " + num(*kr) + " %" +
+             (limit ? compare(*kr, *limit) + num(*limit) + " %" : std::string(" (no limit)"));
     }
     return s + ending(c);
+}
+
+// "TPZ Ts at X1-X5: Lm = 202 V / (2 pi 50 Hz x 4.66 A) = 0.138 H; Ts = 0.138 H / (0.30 + 2.00)
+// ohm = 60 ms within 54 ms to 66 ms: PASS".
+std::string timeConstantLine(const TapAssessment& tap, const CheckOutcome& c) {
+    std::string s = "TPZ Ts at " + tapLabel(tap);
+    const auto e = c.value("E"), ie = c.value("Ie"), lm = c.value("Lm"), ts = c.value("TsMeasured"),
+               rct = c.value("Rct"), low = c.value("TsLow"), high = c.value("TsHigh");
+    if (!e || !ie || !lm || !ts || !rct || !low || !high) return s + ending(c);
+    const double f = *c.value("f"), rb = *c.value("Rb");
+    return s + ": Lm = " + num(*e) + " V / (2 pi " + cformat("%g", f) + " Hz x " + num(*ie) +
+           " A) = " + num(*lm) + " H; Ts = " + num(*lm) + " H / (" + two(*rct) + " + " + two(rb) +
+           ") ohm = " + milliseconds(*ts) +
+           (atLeast(*ts, *low) && atMost(*ts, *high) ? " within " : " outside ") +
+           milliseconds(*low) + " to " + milliseconds(*high) + ending(c);
 }
 
 } // namespace
@@ -441,6 +440,7 @@ std::string formatCheckLine(const Assessment& assessment, const TapAssessment& t
     if (check.check == kCheckRatio) return ratioLine(tap, check);
     if (check.check == kCheckKneePerTurn) return kneePerTurnLine(tap, check);
     if (check.check == kCheckKneeClass) return kneeClassLine(assessment, tap, check);
+    if (check.check == kCheckTimeConstant) return timeConstantLine(tap, check);
     switch (assessment.ctClass.kind) {
     case CtClassKind::C:
     case CtClassKind::K:

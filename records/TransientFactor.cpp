@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace lumo {
 namespace {
@@ -17,19 +18,20 @@ bool equalTimes(double tp, double ts) {
 }
 
 std::string ms(double seconds) {
-    return cformat("%.4g ms", seconds * 1000);
+    return cformat("%.3g ms", seconds * 1000);
 }
 
-// The largest of f on [0, end]: f rises to one peak and falls, or has its largest value at an
-// end, so a grid finds the neighbourhood and a golden-section search the peak in it.
-template <class F> double largestOn(F f, double end) {
+// Where f is largest on [0, end], and its value there: f rises to one peak and falls, or is
+// largest at an end, so a grid finds the neighbourhood and a golden-section search the peak.
+template <class F> std::pair<double, double> largestOn(F f, double end) {
     constexpr int kSteps = 400;
-    double best = std::max(f(0.0), f(end));
+    std::pair<double, double> best =
+        f(end) >= f(0.0) ? std::pair(end, f(end)) : std::pair(0.0, f(0.0));
     int at = -1;
     for (int i = 1; i < kSteps; ++i) {
-        const double v = f(end * i / kSteps);
-        if (v > best) {
-            best = v;
+        const double t = end * i / kSteps, v = f(t);
+        if (v > best.second) {
+            best = {t, v};
             at = i;
         }
     }
@@ -43,7 +45,8 @@ template <class F> double largestOn(F f, double end) {
         else
             hi = b;
     }
-    return std::max(best, f((lo + hi) / 2));
+    const double t = (lo + hi) / 2;
+    return f(t) > best.second ? std::pair(t, f(t)) : best;
 }
 
 } // namespace
@@ -93,7 +96,7 @@ TransientDimensioning transientDimensioning(const TransientRating& r, double fre
 
     if (r.letter == TransientLetter::Z) {
         d.ktd = ktf(*tmax);
-        d.formula = "TPZ, a.c. component: Ktf(tmax = " + ms(*tmax) + ")";
+        d.formula = "a.c. component, Ktf(tmax = " + ms(*tmax) + ")";
         return d;
     }
     const DutyCycle& c = r.duty;
@@ -113,13 +116,12 @@ TransientDimensioning transientDimensioning(const TransientRating& r, double fre
     // fault (not at all without a gap).
     const double left = ktf(c.t1);
     const auto decay = [&](double t) { return ts ? std::exp(-(c.tfr + t) / *ts) : 1.0; };
-    const double second = largestOn([&](double t) { return left * decay(t) + ktf(t); }, c.t2al);
+    const auto [at, second] = largestOn([&](double t) { return left * decay(t) + ktf(t); }, c.t2al);
     const double first = oneFault(c.t1al, "t'al", where);
     d.ktd = std::max(first, second);
     d.formula = first > second ? "C-O-C-O, the first fault: Ktf(" + where + ")"
-                               : "C-O-C-O, Ktf(t' = " + ms(c.t1) +
-                                     (ts ? ") e^(-(tfr + t)/Ts) + Ktf(t)" : ") + Ktf(t)") +
-                                     ", t <= t''al = " + ms(c.t2al);
+                               : std::string("C-O-C-O, Ktf(t')") +
+                                     (ts ? " e^(-(tfr + t)/Ts)" : "") + " + Ktf(t), t = " + ms(at);
     return d;
 }
 

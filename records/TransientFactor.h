@@ -31,8 +31,9 @@ std::optional<double> transientPeakTime(double tp, std::optional<double> ts);
 
 struct TransientDimensioning {
     double ktd = 0;
-    bool given = false;  // from the class text, not computed
-    std::string formula; // what was computed: "C-O, Ktf(t'al = 50 ms)", "TPZ a.c., Ktf(tmax = ...)"
+    bool given = false; // from the class text, not computed
+    // What was computed: "C-O, Ktf(t'al = 50 ms)", "a.c. component, Ktf(tmax = 76.6 ms)".
+    std::string formula;
     std::string problem; // why it cannot be computed; ktd is 0 then
 };
 

@@ -220,6 +220,31 @@ TEST_P(CtRatingTest, SetWithLumoCliIsWhatTheWindowAssessesAndNeverAStaleOne) {
     EXPECT_NE(doc().ratingMessage().find("No CT rating is kept"), std::string::npos);
 }
 
+// A transient class typed in the dialog is kept as written, read back by lumo-cli, and judged
+// with its figures; one that does not read is refused naming what it misses.
+TEST_P(CtRatingTest, ATransientClassIsKeptAndJudgedAndABadOneRefused) {
+    start();
+    const char* tpy = "TPY Kssc=3 Tp=60ms Ts=300ms C-O t'=40ms Rb=2";
+    ASSERT_TRUE(rate([&](CtRatingDlg& dlg) { dlg.classEdit()->setText(tpy); }));
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_NE(doc().assessment(), nullptr);
+    EXPECT_EQ(doc().assessment()->ctClass.kind, CtClassKind::Transient);
+    bool judged = false;
+    for (const CheckOutcome& c : doc().assessment()->taps.at(0).checks)
+        if (c.check == kCheckClass) judged = c.value("Ktd") && c.value("Eal");
+    EXPECT_TRUE(judged);
+    const cli::CliRun shown = cli({"rating", "show", kMaker, kSerial});
+    EXPECT_NE(shown.out.find(std::string("class=") + tpy + "\n"), std::string::npos) << shown.out;
+
+    const char* noTs = "TPY Kssc=3 Tp=60ms C-O t'=40ms Rb=2";
+    EXPECT_FALSE(rate([&](CtRatingDlg& dlg) { dlg.classEdit()->setText(noTs); }));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, std::string("CT class \"") + noTs +
+                                       "\": Ts= (the secondary loop time constant, as Ts=500ms) "
+                                       "is missing, or give Ktd=.");
+    EXPECT_EQ(doc().assessment()->ctClass.text, tpy) << "the kept rating stands";
+}
+
 // The automatic export and the Export command write the assessment of the library's rating.
 TEST_P(CtRatingTest, TheExportsAssessAgainstTheLibrarysRating) {
     store.writeInt("Settings", "AutoExportXml", 1);

@@ -1016,13 +1016,13 @@ TEST(TransientClass, EalAgainstTheKneeOfEveryTapOfADeviceRecord) {
     }
     EXPECT_NEAR(*checkOf(open, 3, kCheckClass).value("Eal"), 118.27, 0.01);
     const std::string line = lineOf(open, 3, kCheckClass);
-    EXPECT_NE(line.find("Rb = 2.00 x 300/600 = 1.00 ohm; Eal = 2 x 10.28 x (0.15 + 1.00) x 5 = "
-                        "118 V; knee by IEC 61869-2 10/50: 132 V; 132 V >= Eal 118 V; ratio "
-                        "+0.1200 % within 1 %; Kr not measured: INCONCLUSIVE"),
-              std::string::npos)
-        << line;
-    EXPECT_NE(line.find("C-O, Ktf(t'al = 40 ms); Tp 50 ms, Ts 200 ms, 60 Hz"), std::string::npos)
-        << line;
+    EXPECT_EQ(line, "TPY at X1-X3 (300/5, Rct 0.15 ohm as measured): Ktd = 10.28 (C-O, "
+                    "Ktf(t'al = 40 ms), 60 Hz); Eal = 2 x 10.28 x (0.15 + 2.00 x 300/600) x 5 = "
+                    "118 V; knee by IEC 61869-2 10/50: 132 V; 132 V >= Eal 118 V; ratio +0.1200 % "
+                    "within 1 %: INCONCLUSIVE (remanence not measured)");
+    // Only TPZ has a time-constant check.
+    for (const CheckOutcome& c : open.taps[0].checks)
+        EXPECT_NE(c.check, kCheckTimeConstant);
 
     const struct {
         const char* cls;
@@ -1078,54 +1078,56 @@ luTest gappedCoreRecord() {
     return r;
 }
 
-// TPZ: its secondary loop time constant read from the curve at 0.9 x Eal on the full winding.
+// TPZ: its secondary loop time constant read from the curve at 0.9 x Eal on the full winding, in a
+// check of its own beside the class.
 TEST(TransientClass, TpzTimeConstantFromTheCurveOfAGappedCore) {
+    const std::map<std::string, double> rct = {{"X1-X5", 0.30}};
     const struct {
         const char* cls;
         std::map<std::string, double> rct;
-        CheckResult want;
-        const char* reason;
+        CheckResult cls_, ts;
+        const char* tsReason;
     } cases[] = {
-        {"TPZ Kssc=2 Tp=100ms Ts=60ms Rb=2 Kr=4",
-         {{"X1-X5", 0.30}},
-         CheckResult::Pass,
-         "every condition holds"},
-        {"TPZ Kssc=2 Tp=100ms Ts=80ms Rb=2 Kr=4",
-         {{"X1-X5", 0.30}},
-         CheckResult::Fail,
+        {"TPZ Kssc=2 Tp=100ms Ts=60ms Rb=2 Kr=4", rct, CheckResult::Pass, CheckResult::Pass,
+         "Ts within 10 % of the rated Ts"},
+        {"TPZ Kssc=2 Tp=100ms Ts=80ms Rb=2 Kr=4", rct, CheckResult::Pass, CheckResult::Fail,
          "Ts beyond 10 % of the rated Ts"},
-        {"TPZ Kssc=2 Ktd=9.76 Rb=2 Kr=4",
-         {{"X1-X5", 0.30}},
-         CheckResult::Inconclusive,
+        {"TPZ Kssc=2 Ktd=9.76 Rb=2 Kr=4", rct, CheckResult::Pass, CheckResult::Inconclusive,
          "rated Ts not given"},
         {"TPZ Kssc=2 Tp=100ms Ts=60ms Rb=2 Kr=4",
          {},
          CheckResult::Inconclusive,
-         "Rct not known; Ts needs Rct: Rct not known"},
-        // Eal = 8 x 9.76 x 2.3 x 5 = 898 V: the curve ends near 450 V.
-        {"TPZ Kssc=8 Tp=100ms Ts=60ms Rb=2 Kr=4",
-         {{"X1-X5", 0.30}},
-         CheckResult::Fail,
-         "knee below Eal"},
+         CheckResult::Inconclusive,
+         "Rct not known"},
+        // Eal = 8 x 9.76 x 2.3 x 5 = 898 V: past the knee, and the curve ends near 450 V.
+        {"TPZ Kssc=8 Tp=100ms Ts=60ms Rb=2 Kr=4", rct, CheckResult::Fail, CheckResult::Inconclusive,
+         "the curve does not reach 0.9 x Eal"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cls);
         const Assessment a = assess(gappedCoreRecord(), ratingOf(c.cls, c.rct));
-        const CheckOutcome& check = checkOf(a, 1, kCheckClass);
-        EXPECT_EQ(check.result, c.want) << lineOf(a, 1, kCheckClass);
-        EXPECT_EQ(check.reason, c.reason);
+        EXPECT_EQ(checkOf(a, 1, kCheckClass).result, c.cls_) << lineOf(a, 1, kCheckClass);
+        const CheckOutcome& ts = checkOf(a, 1, kCheckTimeConstant);
+        EXPECT_EQ(ts.result, c.ts) << lineOf(a, 1, kCheckTimeConstant);
+        EXPECT_EQ(ts.reason, c.tsReason);
     }
-    const Assessment a = assess(
-        gappedCoreRecord(), ratingOf("TPZ Kssc=2 Tp=100ms Ts=60ms Rb=2 Kr=4", {{"X1-X5", 0.30}}));
-    const CheckOutcome& c = checkOf(a, 1, kCheckClass);
+    const Assessment a =
+        assess(gappedCoreRecord(), ratingOf("TPZ Kssc=2 Tp=100ms Ts=60ms Rb=2 Kr=4", rct));
+    EXPECT_EQ(a.overall, Verdict::Ok) << ::testing::PrintToString(a.missing);
+    const CheckOutcome& c = checkOf(a, 1, kCheckTimeConstant);
     EXPECT_NEAR(*c.value("TsMeasured"), 0.060, 0.001);
+    EXPECT_NEAR(*c.value("Lm"), 0.138, 0.002);
     // Ktd = 100pi x 0.06 x (5/3)^-1.5 + 1 = 9.7605; Eal = 2 x 9.7605 x 2.3 x 5 = 224.5 V.
-    EXPECT_NEAR(*c.value("Eal"), 224.49, 0.01);
+    EXPECT_NEAR(*checkOf(a, 1, kCheckClass).value("Eal"), 224.49, 0.01);
     EXPECT_NEAR(*c.value("E"), 0.9 * 224.49, 0.01);
-    const std::string line = lineOf(a, 1, kCheckClass);
-    EXPECT_NE(line.find("; Ts = Lm / (Rct + Rb) = 202 V / (2 pi 50 Hz x "), std::string::npos)
-        << line;
-    EXPECT_NE(line.find(" within 54 ms to 66 ms: PASS"), std::string::npos) << line;
+    const std::string line = lineOf(a, 1, kCheckTimeConstant);
+    EXPECT_EQ(line.rfind("TPZ Ts at X1-X5: Lm = 202 V / (2 pi 50 Hz x ", 0), 0u) << line;
+    EXPECT_NE(line.find(" H / (0.30 + 2.00) ohm = 60"), std::string::npos) << line;
+    EXPECT_NE(line.find(" ms within 54 ms to 66 ms: PASS"), std::string::npos) << line;
+    EXPECT_NE(
+        lineOf(a, 1, kCheckClass).find("Ktd = 9.76 (a.c. component, Ktf(tmax = 76.6 ms), 50 Hz)"),
+        std::string::npos)
+        << lineOf(a, 1, kCheckClass);
 }
 
 } // namespace
