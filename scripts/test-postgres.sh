@@ -10,6 +10,8 @@
 #   every DROP DATABASE of its server, whatever the database (the server waits for each of its
 #   processes to let go of the dropped files), so on the shared server it would hold every
 #   other test at its end; ctest runs these tests one at a time (tests/CMakeLists.txt).
+# A server finds a deadlock a tenth of a second into a lock wait, not after its default second:
+# the tests of crossed writers wait for that.
 # Where no server can be started, the URL stays unset: the PostgreSQL tests say so and are
 # skipped, and the stopping tests use LUMO_TEST_PG_URL.
 
@@ -47,7 +49,8 @@ lumo_pg_serve() {
   local dir="$1" variable="$2" port
   port="$(cat "$dir/port")"
   if ! "${lumo_pg_run[@]}" "$lumo_pg_bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-      -o "-p $port -k $dir/socket -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null; then
+      -o "-p $port -k $dir/socket -c listen_addresses=127.0.0.1 -c fsync=off -c deadlock_timeout=100ms" \
+      start >/dev/null; then
     echo "PostgreSQL did not start (see $dir/server.log): $variable stays unset"
     return 1
   fi

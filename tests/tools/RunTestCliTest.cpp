@@ -6,6 +6,7 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/PlanRows.h"
 #include "tests/support/Simulator.h"
+#include "tests/support/TestDeviceClock.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -123,9 +124,11 @@ TEST_F(RunTestCli, BadPlanAndDeadDevice) {
     sim::Faults silent;
     silent.silent = true;
     server.SetFaults(silent);
-    EXPECT_EQ(
-        run({"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile, "--yes"}),
-        1);
+    // Its time-outs, at their own lengths, on the test's clock.
+    TestDeviceClock clock{[this] { return server.Quiet(); }};
+    last = cli::run(
+        {"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile, "--yes"}, clock);
+    EXPECT_EQ(last.code, 1);
     EXPECT_FALSE(last.err.empty());
     EXPECT_FALSE(fs::exists(outFile));
     // A port that is not there: its message once; the run does not try the port again.
