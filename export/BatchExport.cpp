@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace lumo {
 
@@ -22,7 +24,8 @@ std::size_t BatchExportResult::count(BatchRecordResult::State state) const {
                       [state](const BatchRecordResult& r) { return r.state == state; }));
 }
 
-BatchRecordResult ExportBatchRecord(const BatchExportRequest& request, std::size_t index) {
+BatchRecordResult ExportBatchRecord(const BatchExportRequest& request, std::size_t index,
+                                    const std::function<void(const ReportJob&)>& pdfReady) {
     BatchRecordResult r;
     const std::string& file = request.files[index];
     luTest record;
@@ -40,8 +43,9 @@ BatchRecordResult ExportBatchRecord(const BatchExportRequest& request, std::size
     HeldMessages held(owner);
     AutoExportSettings settings = request.settings;
     settings.channel = request.holdMessages ? &held : &owner;
-    settings.queuePdf = [&r](const std::string& xml, const std::string& pdf) {
+    settings.queuePdf = [&r, &pdfReady](const std::string& xml, const std::string& pdf) {
         r.pdf = ReportJob{xml, pdf};
+        if (pdfReady) pdfReady(*r.pdf);
     };
     r.outputs = AutoExport(record, request.force, settings);
     r.held = held.take();
@@ -71,15 +75,17 @@ BatchExportResult RunBatchExport(const BatchExportRequest& request,
         if (event) event({stage, i, done, total, out.records[i]});
     };
 
-    // Each record's PDF goes to a running generator as soon as its XML is written; the
-    // generators start with the first PDF. A record waiting for its PDF is done when the PDF
-    // is; one whose PDF the batch never began stays not started, and none of its outputs
-    // failed.
+    // Each record's PDF goes to a running generator as soon as its XML is written, while the
+    // record's workbook is still being made; the generators start with the first PDF. A
+    // record waiting for its PDF is done when the PDF is; one whose PDF the batch never began
+    // stays not started, and none of its outputs failed. A PDF that is through before its
+    // record's own part waits for it, so each record is told of in that order.
     std::size_t done = 0;
     std::vector<std::size_t> jobRecord; // the record of each PDF
+    std::vector<bool> recordIn(total, false);
+    std::vector<std::optional<ReportJobResult>> pdfFirst(total);
     std::unique_ptr<ReportGeneratorPool> generators;
-    const auto pdfDone = [&](std::size_t job, const ReportJobResult& made) {
-        const std::size_t i = jobRecord[job];
+    const auto applyPdf = [&](std::size_t i, const ReportJobResult& made) {
         BatchRecordResult& r = out.records[i];
         if (made.notStarted) return;
         r.outputs.add(OutputKind::Pdf, r.pdf->pdfPath, made.made);
@@ -87,11 +93,14 @@ BatchExportResult RunBatchExport(const BatchExportRequest& request,
         r.state = r.outputs.ok() ? State::Exported : State::Failed;
         tell(BatchExportEvent::Stage::Pdf, i, ++done);
     };
-    const auto recordDone = [&](std::size_t i) {
-        const bool waitsForPdf = out.records[i].pdf.has_value();
-        if (!waitsForPdf) ++done;
-        tell(BatchExportEvent::Stage::Record, i, done);
-        if (!waitsForPdf) return;
+    const auto pdfDone = [&](std::size_t job, const ReportJobResult& made) {
+        const std::size_t i = jobRecord[job];
+        if (recordIn[i])
+            applyPdf(i, made);
+        else
+            pdfFirst[i] = made;
+    };
+    const auto addPdf = [&](std::size_t i, const ReportJob& job) {
         if (!generators) {
             BatchReportControl control;
             control.processes = std::max(1, request.generators);
@@ -101,7 +110,13 @@ BatchExportResult RunBatchExport(const BatchExportRequest& request,
                                                                std::move(control));
         }
         jobRecord.push_back(i);
-        generators->add(*out.records[i].pdf);
+        generators->add(job);
+    };
+    const auto recordDone = [&](std::size_t i) {
+        recordIn[i] = true;
+        if (!out.records[i].pdf) ++done;
+        tell(BatchExportEvent::Stage::Record, i, done);
+        if (pdfFirst[i]) applyPdf(i, *pdfFirst[i]);
     };
     // Feeds and reads the generators for up to `step`; false when there is nothing to wait
     // for there.
@@ -117,7 +132,8 @@ BatchExportResult RunBatchExport(const BatchExportRequest& request,
                 out.aborted = true;
                 break;
             }
-            out.records[i] = ExportBatchRecord(request, i);
+            out.records[i] =
+                ExportBatchRecord(request, i, [&](const ReportJob& job) { addPdf(i, job); });
             recordDone(i);
             serveGenerators(std::chrono::milliseconds(0));
         }
@@ -128,6 +144,7 @@ BatchExportResult RunBatchExport(const BatchExportRequest& request,
         std::mutex m;
         std::condition_variable changed;
         std::deque<std::size_t> finished;
+        std::deque<std::pair<std::size_t, ReportJob>> pdfs; // handed by the workers
         std::size_t running = workers;
         std::atomic<std::size_t> next{0};
         std::atomic<bool> stop{false};
@@ -135,7 +152,11 @@ BatchExportResult RunBatchExport(const BatchExportRequest& request,
         for (std::size_t w = 0; w < workers; ++w)
             pool.emplace_back([&] {
                 for (std::size_t i; !stop && (i = next++) < total;) {
-                    BatchRecordResult r = ExportBatchRecord(request, i);
+                    BatchRecordResult r = ExportBatchRecord(request, i, [&](const ReportJob& job) {
+                        const std::lock_guard lock(m);
+                        pdfs.emplace_back(i, job);
+                        changed.notify_one();
+                    });
                     const std::lock_guard lock(m);
                     out.records[i] = std::move(r);
                     finished.push_back(i);
@@ -146,7 +167,14 @@ BatchExportResult RunBatchExport(const BatchExportRequest& request,
                 changed.notify_one();
             });
         std::unique_lock lock(m);
-        while (running > 0 || !finished.empty()) {
+        while (running > 0 || !finished.empty() || !pdfs.empty()) {
+            while (!pdfs.empty()) {
+                auto [i, job] = std::move(pdfs.front());
+                pdfs.pop_front();
+                lock.unlock();
+                addPdf(i, job);
+                lock.lock();
+            }
             while (!finished.empty()) {
                 const std::size_t i = finished.front();
                 finished.pop_front();
@@ -158,11 +186,11 @@ BatchExportResult RunBatchExport(const BatchExportRequest& request,
                 stop = true;
                 out.aborted = true;
             }
-            if (running == 0 && finished.empty()) break;
+            if (running == 0 && finished.empty() && pdfs.empty()) break;
             lock.unlock();
             const bool served = serveGenerators(std::chrono::milliseconds(10));
             lock.lock();
-            if (!served && finished.empty() && running > 0)
+            if (!served && finished.empty() && pdfs.empty() && running > 0)
                 changed.wait_for(lock, std::chrono::milliseconds(50));
         }
         lock.unlock();

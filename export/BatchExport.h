@@ -86,7 +86,10 @@ BatchExportResult RunBatchExport(const BatchExportRequest& request,
                                  const std::function<void(const BatchExportEvent&)>& event = {});
 
 // One record's own part: read, exported as the request asks with a channel of its own; its
-// PDF, when wanted, is left in `pdf` for the generator's batch. Safe on any thread.
-BatchRecordResult ExportBatchRecord(const BatchExportRequest& request, std::size_t index);
+// PDF, when wanted, is left in `pdf` for the generator's batch, and handed to `pdfReady` (on
+// the same thread) as soon as its XML is written, while the rest of the record is made. Safe
+// on any thread.
+BatchRecordResult ExportBatchRecord(const BatchExportRequest& request, std::size_t index,
+                                    const std::function<void(const ReportJob&)>& pdfReady = {});
 
 } // namespace lumo

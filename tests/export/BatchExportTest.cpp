@@ -261,6 +261,33 @@ TEST_F(BatchExportTest, FortyRecordsOnEightThreadsKeepTheirOutputsAndMessages) {
     EXPECT_TRUE(owner.messages.empty());
 }
 
+// A record's PDF is made while its workbook is: the workbook writer waits for the record's
+// own PDF, one record at a time and several at once.
+TEST_F(BatchExportTest, APdfIsMadeAsSoonAsItsXmlIsWritten) {
+    for (const int workers : {1, 3}) {
+        SCOPED_TRACE(workers);
+        fs::remove_all(dir.path() / "pdf");
+        request.settings.outputs = {OutputKind::Xml, OutputKind::Pdf, OutputKind::Workbook};
+        stubGenerator();
+        request.workers = workers;
+        request.settings.writeWorkbookReport = [&](const luTest&, const std::string& path,
+                                                   UserInterface&,
+                                                   const std::vector<DrawnPicture>&) {
+            const fs::path pdf = dir.path() / "pdf" / (fs::path(path).stem().string() + ".pdf");
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!fs::exists(pdf) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return fs::exists(pdf) && writeFileAtomic(path, "made after its PDF");
+        };
+        const BatchExportResult batch = RunBatchExport(request);
+        EXPECT_EQ(batch.count(State::Exported), 3u);
+        for (const char* name : {"R1", "R2", "R3"})
+            EXPECT_EQ(readWholeFile(dir.file(std::string("Excel/") + name + ".xlsx")),
+                      "made after its PDF")
+                << name;
+    }
+}
+
 // A generator killed while it makes R23's report, its temporary PDF left beside: R23 fails,
 // named with how the generator ended, its temporary goes, and every other report, those
 // waiting for the dead generator too, is made by another.
