@@ -1,6 +1,9 @@
 // Exporting many records: one lumo-cli export command for 40 records (XML, PDF and workbook)
 // against 40 single commands on the same records, one after another and as many at once as
-// there are cores, and one command for 100 records with the bytes it leaves on disk. The
+// there are cores; one command for 200 records against as many single commands at once as
+// there are cores and against the CPU limit (the CPU time the work takes, its generators'
+// too, spread over every core); and one command for 100 records with the bytes it leaves on
+// disk. The
 // records are device records of 1 to 10 tests of 32 points, read back before the run to count
 // what the export is given (records, tests, points). The programs run as a user starts them;
 // the figures are in the counters (seconds). Also the job report of 100 such records: one PDF
@@ -21,6 +24,7 @@
 #include <functional>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -107,32 +111,52 @@ pid_t startCli(std::vector<std::string> args) {
     return rc == 0 ? pid : -1;
 }
 
-bool exitedWell(pid_t pid) {
+// CPU seconds (user and system) of the commands waited for, with the programs they started.
+struct CpuTime {
+    double seconds = 0;
+    void add(const rusage& u) {
+        seconds += static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                   static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    }
+};
+
+bool exitedWell(pid_t pid, CpuTime* cpu = nullptr) {
     int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    rusage usage{};
+    const bool ended = pid > 0 && wait4(pid, &status, 0, &usage) == pid;
+    if (ended && cpu) cpu->add(usage);
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-int runCli(std::vector<std::string> args) {
-    return exitedWell(startCli(std::move(args))) ? 0 : -1;
+int runCli(std::vector<std::string> args, CpuTime* cpu = nullptr) {
+    return exitedWell(startCli(std::move(args)), cpu) ? 0 : -1;
 }
 
-// One command a file, as many running at once as width (xargs -P).
+// One command a file, as many running at once as width (xargs -P): the next starts as soon
+// as any of them ends.
 bool singleCommands(const std::vector<std::string>& files, const std::vector<std::string>& options,
-                    std::size_t width) {
+                    std::size_t width, CpuTime* cpu = nullptr) {
     bool ok = true;
-    std::vector<pid_t> running;
+    std::size_t running = 0;
+    const auto reapOne = [&] {
+        int status = 0;
+        rusage usage{};
+        if (wait4(-1, &status, 0, &usage) <= 0) return false;
+        --running;
+        if (cpu) cpu->add(usage);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
     for (const std::string& f : files) {
-        if (running.size() == width) {
-            ok = exitedWell(running.front()) && ok;
-            running.erase(running.begin());
-        }
+        if (running == width) ok = reapOne() && ok;
         std::vector<std::string> args = options;
         args.push_back(f);
-        running.push_back(startCli(std::move(args)));
+        if (startCli(std::move(args)) > 0)
+            ++running;
+        else
+            ok = false;
     }
-    for (const pid_t pid : running)
-        ok = exitedWell(pid) && ok;
+    while (running > 0)
+        ok = reapOne() && ok;
     return ok;
 }
 
@@ -169,6 +193,37 @@ void BM_OneCommandAgainstSingleCommands40(benchmark::State& state) {
     countRecords(state, records);
 }
 BENCHMARK(BM_OneCommandAgainstSingleCommands40)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_OneCommandAgainstParallelCommandsAndCpuLimit200(benchmark::State& state) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    test::TempDir dir;
+    const Records records = writeRecords(dir, 200);
+    const std::vector<std::string>& files = records.files;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    for (auto _ : state) {
+        bool okOne = false, okParallel = false;
+        CpuTime cpuOne, cpuParallel;
+        std::vector<std::string> all = kOutputs;
+        all.insert(all.end(), files.begin(), files.end());
+        const double one = seconds([&] { return runCli(all, &cpuOne) == 0; }, okOne);
+        const double parallel = seconds(
+            [&] { return singleCommands(files, kOutputs, cores, &cpuParallel); }, okParallel);
+        if (!okOne || !okParallel) state.SkipWithError("an export failed");
+        const double limit = cpuOne.seconds / static_cast<double>(cores);
+        state.counters["one_command_s"] = one;
+        state.counters["parallel_single_commands_s"] = parallel;
+        state.counters["one_over_parallel"] = one / parallel;
+        state.counters["one_command_cpu_s"] = cpuOne.seconds;
+        state.counters["single_commands_cpu_s"] = cpuParallel.seconds;
+        state.counters["cpu_limit_s"] = limit;
+        state.counters["one_over_cpu_limit"] = one / limit;
+        state.counters["cores"] = static_cast<double>(cores);
+    }
+    countRecords(state, records);
+}
+BENCHMARK(BM_OneCommandAgainstParallelCommandsAndCpuLimit200)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 void BM_OneCommand100(benchmark::State& state) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
