@@ -218,6 +218,60 @@ void judge(AccuracyPoint& p, std::complex<double> z, double n, double kn,
 
 } // namespace
 
+namespace {
+
+std::optional<bool> outside(const std::optional<DeviceFigure>& f,
+                            const std::optional<ErrorRange>& r) {
+    if (!f || !r) return std::nullopt;
+    const double slack = f->resolution + 1e-9;
+    return f->value < r->min - slack || f->value > r->max + slack;
+}
+
+// Each burden of the device's table against the range the curve gives at its currents.
+std::vector<DeviceBurdenComparison> compareWithDevice(const TestResult& t, const TapAccuracy& tap,
+                                                      double rct,
+                                                      std::optional<double> excitingPf) {
+    std::vector<DeviceBurdenComparison> out;
+    const DeviceErrorTable table = parseDeviceErrorTable(t.szBurdenTable);
+    for (const DeviceErrorRow& row : table.rows) {
+        DeviceBurdenComparison c;
+        c.va = row.va;
+        c.pfGiven = row.pf.has_value();
+        const double pf = row.pf.value_or(ratedBurdenPowerFactor(row.va));
+        c.burden = burdenImpedance(
+            {BurdenRequest::Unit::VoltAmperes, row.va, pf, cformat("%g VA at pf %g", row.va, pf)},
+            tap.isn);
+        c.inUse = std::abs(c.burden.ohms - tap.burden.ohms) <=
+                      0.005 * std::max(c.burden.ohms, tap.burden.ohms) &&
+                  std::abs(c.burden.pf - tap.burden.pf) <= 0.005;
+        const std::complex<double> z = rct + c.burden.z();
+        for (std::size_t k = 0; k < table.percents.size(); ++k) {
+            DevicePoint d;
+            d.percent = table.percents[k];
+            d.ratio = row.ratio[k];
+            d.phase = row.phase[k];
+            d.computed = accuracyAt(t, d.percent / 100 * tap.isn, z, tap.n, tap.kn, excitingPf);
+            d.computed.percent = d.percent;
+            d.computed.ip = d.percent / 100 * tap.isn * tap.kn;
+            d.ratioOutside = outside(d.ratio, d.computed.ratioError);
+            d.phaseOutside = outside(d.phase, d.computed.phase);
+            c.points.push_back(d);
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+} // namespace
+
+const DevicePoint* devicePointFor(const TapAccuracy& tap, const AccuracyPoint& point) {
+    for (const DeviceBurdenComparison& c : tap.device)
+        if (c.inUse)
+            for (const DevicePoint& d : c.points)
+                if (d.percent == point.percent) return &d;
+    return nullptr;
+}
+
 AccuracyReport computeAccuracy(const luTest& record, const CtRating& rating,
                                const AccuracyOptions& options) {
     AccuracyReport out;
@@ -306,6 +360,8 @@ AccuracyReport computeAccuracy(const luTest& record, const CtRating& rating,
             judge(p, z, tap.n, tap.kn, options.excitingPf);
             tap.points.push_back(std::move(p));
         }
+
+        tap.device = compareWithDevice(t, tap, rct, options.excitingPf);
 
         if (cls.kind == CtClassKind::P && rated)
             tap.effectiveAlf = cls.alf * std::abs(rct + rated->z()) / std::abs(z);

@@ -22,6 +22,7 @@
 #include "records/Assessment.h"
 #include "records/Burden.h"
 #include "records/CtRating.h"
+#include "records/DeviceErrorTable.h"
 #include "records/RctReference.h"
 #include "records/luTest.h"
 
@@ -56,6 +57,26 @@ struct AccuracyPoint {
     std::string reason;
 };
 
+// The device's own figures at one current beside the range computed for the same burden.
+struct DevicePoint {
+    double percent = 0;
+    std::optional<DeviceFigure> ratio, phase; // percent, minutes
+    AccuracyPoint computed;                   // at that current into the device's burden; no limit
+    // The device's figure lies outside the computed range by more than its printed resolution;
+    // unset where either is missing.
+    std::optional<bool> ratioOutside, phaseOutside;
+    bool disagrees() const { return ratioOutside.value_or(false) || phaseOutside.value_or(false); }
+};
+
+// One burden row of the device's error table, with the errors computed for that burden.
+struct DeviceBurdenComparison {
+    double va = 0;
+    bool pfGiven = false;   // the device named the power factor; else the rated one is taken
+    BurdenImpedance burden; // va at the tap's rated secondary current
+    bool inUse = false;     // the burden of the tap's own table
+    std::vector<DevicePoint> points;
+};
+
 enum class BurdenSource { Rated, Given, Measured };
 // "rated", "given", "measured".
 const char* burdenSourceText(BurdenSource source);
@@ -85,9 +106,16 @@ struct TapAccuracy {
     // The C-class equivalent: E where Ie = 10 % of 20 x Isn, less 20 x Isn x Rct75.
     std::optional<double> cClassVolts;
 
+    // The device's own error table, each burden beside what the curve gives for it; empty
+    // when the record holds none for the test.
+    std::vector<DeviceBurdenComparison> device;
+
     // Why the tap has no points ("no nameplate ratio", "no excitation curve"); empty otherwise.
     std::string problem;
 };
+
+// The device's figures at the point's current for the tap's own burden, when its table has them.
+const DevicePoint* devicePointFor(const TapAccuracy& tap, const AccuracyPoint& point);
 
 struct AccuracyOptions {
     // The burden for every tap; unset: the test's measured burden when it has one, else the

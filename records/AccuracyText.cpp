@@ -98,6 +98,47 @@ std::vector<std::string> accuracyTapFootLines(const TapAccuracy& tap, const CtCl
     return lines;
 }
 
+namespace {
+
+std::string deviceFigureText(const std::optional<DeviceFigure>& f, const char* format) {
+    if (!f) return std::string(kDash);
+    return cformat(format, f->value) + (f->estimated ? "*" : "");
+}
+
+} // namespace
+
+std::string accuracyDeviceHeading(const DeviceBurdenComparison& c) {
+    std::string head = cformat("  The device's error table at %g VA, pf %g", c.va, c.burden.pf);
+    if (!c.pfGiven) head += " (rated)";
+    head += cformat(" = %.3f \u03a9", c.burden.ohms);
+    if (c.inUse) head += ", the burden above";
+    return head + ", beside the range for that burden:";
+}
+
+const AccuracyRow& accuracyDeviceHeadings() {
+    static const AccuracyRow headings = {
+        "% rated",         "Ip (A)",      "E (V)",           "Ie (A)",
+        "Ratio error (%)", "Phase (min)", "Device (%, min)", "Device against the range"};
+    return headings;
+}
+
+AccuracyRow accuracyDeviceRow(const DevicePoint& d) {
+    AccuracyRow row = accuracyRow(d.computed);
+    row[6] = deviceFigureText(d.ratio, "%+.3f") + " / " + deviceFigureText(d.phase, "%+.2f");
+    const bool ratio = d.ratioOutside.value_or(false), phase = d.phaseOutside.value_or(false);
+    if (ratio || phase)
+        row[7] = std::string("DISAGREES: ") +
+                 (ratio && phase ? "ratio and phase"
+                  : ratio        ? "ratio"
+                                 : "phase") +
+                 " outside";
+    else if (d.ratioOutside || d.phaseOutside)
+        row[7] = "within";
+    else
+        row[7] = kDash;
+    return row;
+}
+
 std::string accuracyClassLine(const AccuracyReport& report) {
     std::string line = "CT class: " + report.ctClass.text + "   Exciting power factor: ";
     if (report.excitingPf)

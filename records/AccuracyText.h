@@ -28,6 +28,15 @@ std::string accuracyTapHeading(const TapAccuracy& tap);
 // largest burden and the C-class equivalent. A tap with a problem has only that.
 std::vector<std::string> accuracyTapLines(const TapAccuracy& tap, const CtClass& cls);
 std::vector<std::string> accuracyTapFootLines(const TapAccuracy& tap, const CtClass& cls);
+// The device's own error table for one burden, as a table under the tap's: the heading ("  The
+// device's error table at 2.5 VA, pf 0.8 = 0.100 Ω, beside the range for that burden:"), the
+// columns' headings, and a row a current: the figures computed for that burden (as
+// accuracyRow), the device's "+0.420* / +18.20" (ratio error %, phase min; "*" estimated) and
+// "within", "DISAGREES: ratio outside" (phase, ratio and phase) or "—" where either is missing.
+std::string accuracyDeviceHeading(const DeviceBurdenComparison& comparison);
+const AccuracyRow& accuracyDeviceHeadings();
+AccuracyRow accuracyDeviceRow(const DevicePoint& point);
+inline constexpr const char* kDeviceEstimatedNote = "  (\"*\": the device's estimated value)";
 // "CT class: 5P20 15VA   Exciting power factor: 0 to 1 (the record holds magnitudes only)".
 std::string accuracyClassLine(const AccuracyReport& report);
 

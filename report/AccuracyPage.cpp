@@ -67,6 +67,14 @@ std::vector<AccuracyPageLine> accuracyPageLines(const AccuracyReport& report) {
         l.text = std::move(s);
         lines.push_back(std::move(l));
     };
+    const auto cells = [&](AccuracyPageLine::Kind kind, const AccuracyRow& row,
+                           CheckResult result = CheckResult::NotApplicable) {
+        AccuracyPageLine l;
+        l.kind = kind;
+        l.cells = row;
+        l.result = result;
+        lines.push_back(std::move(l));
+    };
     text(accuracyClassLine(report));
     for (const TapAccuracy& tap : report.taps) {
         text("");
@@ -74,20 +82,19 @@ std::vector<AccuracyPageLine> accuracyPageLines(const AccuracyReport& report) {
         for (std::string& s : accuracyTapLines(tap, report.ctClass))
             text(std::move(s));
         if (!tap.points.empty()) {
-            AccuracyPageLine h;
-            h.kind = AccuracyPageLine::Kind::Headings;
-            h.cells = accuracyHeadings();
-            lines.push_back(std::move(h));
-            for (const AccuracyPoint& p : tap.points) {
-                AccuracyPageLine r;
-                r.kind = AccuracyPageLine::Kind::Row;
-                r.cells = accuracyRow(p);
-                r.result = p.result;
-                lines.push_back(std::move(r));
-            }
+            cells(AccuracyPageLine::Kind::Headings, accuracyHeadings());
+            for (const AccuracyPoint& p : tap.points)
+                cells(AccuracyPageLine::Kind::Row, accuracyRow(p), p.result);
         }
         for (std::string& s : accuracyTapFootLines(tap, report.ctClass))
             text(std::move(s));
+        for (const DeviceBurdenComparison& c : tap.device) {
+            text(accuracyDeviceHeading(c));
+            cells(AccuracyPageLine::Kind::Headings, accuracyDeviceHeadings());
+            for (const DevicePoint& d : c.points)
+                cells(AccuracyPageLine::Kind::Row, accuracyDeviceRow(d));
+        }
+        if (!tap.device.empty()) text(kDeviceEstimatedNote);
     }
     return lines;
 }

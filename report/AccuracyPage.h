@@ -1,8 +1,9 @@
 #pragma once
 // The Accuracy page's block, under the page header: the class and the exciting power factor,
 // then for every tap its heading, turns ratio, Rct and burden, a table of its errors at each
-// current with the class's limit and the result beside every row, and the effective ALF, the
-// largest burden and the C-class equivalent. FAIL cells are red, INCONCLUSIVE ones amber.
+// current with the class's limit and the result beside every row, the effective ALF, the
+// largest burden and the C-class equivalent, and the device's own error table beside the
+// ranges computed for its burdens. FAIL cells are red, INCONCLUSIVE ones amber.
 
 #include "records/Accuracy.h"
 #include "records/AccuracyText.h"

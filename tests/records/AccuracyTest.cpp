@@ -341,6 +341,50 @@ TEST(Accuracy, WhereItIsInstalled) {
     EXPECT_TRUE(px.points.empty());
 }
 
+// The device's own table beside the range for its burden, on the linear core by hand (Ie =
+// 0.01 E, 25 VA at pf 1 on 5 A is 1 ohm): at 100 % and at 200 % the ratio error lies from
+// -0.990 to -0.005 % and the phase from 0 to +34.4 min, so -0.50 % and 30.0 min agree, +0.10 %
+// and 40.0 min do not. The tap's own burden of 1 ohm is that burden: its points carry them.
+TEST(Accuracy, TheDevicesTableStandsBesideTheRangeForItsBurden) {
+    luTest record = recordOf(curveTest({0.01, 0.1, 1}, {1, 10, 100}), 500, 5, 100);
+    record.tests[0].szBurdenTable = "#01 VA/COS  100%  200%\r\n"
+                                    "#02 25/1.0 -0.50  0.10\r\n"
+                                    "PHASE ERROR TABLE\r\n"
+                                    "#01 VA/COS  100%  200%\r\n"
+                                    "#02 25/1.0  30.0* 40.0\r\n";
+    AccuracyOptions o;
+    std::string error;
+    o.burden = parseBurden("1", error);
+    const AccuracyReport r = computeAccuracy(record, ratingOf("C400"), o);
+    const TapAccuracy& tap = r.taps.at(0);
+    ASSERT_EQ(tap.device.size(), 1u);
+    const DeviceBurdenComparison& c = tap.device[0];
+    EXPECT_DOUBLE_EQ(c.burden.ohms, 1.0);
+    EXPECT_TRUE(c.pfGiven);
+    EXPECT_TRUE(c.inUse);
+    ASSERT_EQ(c.points.size(), 2u);
+    for (const DevicePoint& d : c.points) {
+        SCOPED_TRACE(d.percent);
+        ASSERT_TRUE(d.computed.ratioError && d.computed.phase);
+        EXPECT_NEAR(d.computed.ratioError->min, -0.990099, 1e-6);
+        EXPECT_NEAR(d.computed.phase->max, 34.3763, 1e-4);
+    }
+    EXPECT_FALSE(*c.points[0].ratioOutside);
+    EXPECT_FALSE(*c.points[0].phaseOutside);
+    EXPECT_TRUE(*c.points[1].ratioOutside);
+    EXPECT_TRUE(*c.points[1].phaseOutside);
+    EXPECT_EQ(accuracyDeviceRow(c.points[0])[6], "-0.500 / +30.00*");
+    EXPECT_EQ(accuracyDeviceRow(c.points[0])[7], "within");
+    EXPECT_EQ(accuracyDeviceRow(c.points[1])[7], "DISAGREES: ratio and phase outside");
+    // The tap's table at 100 % and 200 % carries the device's figures; at 120 % there are none.
+    for (const AccuracyPoint& p : tap.points) {
+        const DevicePoint* d = devicePointFor(tap, p);
+        EXPECT_EQ(d != nullptr, p.percent == 100 || p.percent == 200) << p.percent;
+    }
+    // At the class's rated burden (4 ohms at pf 0.5) the device's 1 ohm is another burden.
+    EXPECT_FALSE(computeAccuracy(record, ratingOf("C400"), {}).taps.at(0).device.at(0).inUse);
+}
+
 TEST(Burden, ReadsEveryFormAndRefusesTheRest) {
     const struct {
         const char* text;

@@ -38,14 +38,19 @@ TEST(AccuracyPage, FollowsTheAssessmentPage) {
     EXPECT_FALSE(c.textsContaining("ACCURACY").empty());
     EXPECT_FALSE(
         c.textsContaining("Rct 0.300 \u03a9 at 20 \u00b0C = 0.365 \u03a9 at 75 \u00b0C").empty());
-    EXPECT_EQ(c.textsContaining("Ratio error (%)").size(), 3u);
+    // Each tap's table, and the device's own table for its two burdens beside it.
+    EXPECT_EQ(c.textsContaining("Ratio error (%)").size(), 9u);
+    EXPECT_EQ(c.textsContaining("The device's error table at 2.5 VA, pf 0.8").size(), 3u);
     // Without an accuracy report there is no such page.
     EXPECT_EQ(test::pageOfKind(RecordReport(record, assess(record, sampleRating())), kPageAccuracy),
               -1);
 }
 
 TEST(AccuracyPage, FitsANarrowAndAWidePageWithItsTableInOrder) {
-    const luTest record = test::loadSample("feeder4-planned.tst-lumo");
+    // Without the device's tables the page's width binds: the narrow one takes a smaller font.
+    luTest record = test::loadSample("feeder4-planned.tst-lumo");
+    for (TestResult& t : record.tests)
+        t.szBurdenTable.clear();
     const AccuracyReport report = computeAccuracy(record, sampleRating(), {});
     ASSERT_EQ(report.taps.size(), 3u);
     const FontSpec pageFont{"Courier New", 24, 700, true};
@@ -99,10 +104,11 @@ TEST(AccuracyPage, TheHeadingRuleRunsBetweenTheHeadingsAndTheFirstRow) {
                     ruleYs.push_back(r->y1);
             }
         }
-        ASSERT_EQ(headingTops.size(), 3u);
-        ASSERT_EQ(firstRowTops.size(), 3u);
-        ASSERT_EQ(ruleYs.size(), 3u);
-        for (std::size_t i = 0; i < 3; ++i) {
+        // Each tap's table and the device's two beside it.
+        ASSERT_EQ(headingTops.size(), 9u);
+        ASSERT_EQ(firstRowTops.size(), 9u);
+        ASSERT_EQ(ruleYs.size(), 9u);
+        for (std::size_t i = 0; i < 9; ++i) {
             EXPECT_GT(ruleYs[i], headingTops[i] + L.lineStep);
             EXPECT_LT(ruleYs[i], firstRowTops[i]);
         }

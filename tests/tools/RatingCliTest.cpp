@@ -452,12 +452,13 @@ TEST_F(RatingCli, NamedTapsLetTheRatingApplyAndTheExportsCarryTheAssessmentAndAc
     const std::string txt = (dir.path() / "three.txt").string();
     ASSERT_EQ(std::system(("pdftotext '" + pdf + "' '" + txt + "'").c_str()), 0);
     const std::string text = readBytes(txt);
-    const std::size_t lastPage = text.rfind('\f', text.size() >= 2 ? text.size() - 2 : 0);
-    ASSERT_NE(lastPage, std::string::npos);
-    const std::string last = text.substr(lastPage);
-    const std::size_t before = text.rfind('\f', lastPage - 1);
+    // The Accuracy page starts a page after the assessment page and runs to the end.
+    const std::size_t accuracyAt = text.find("\fAccuracy\n");
+    ASSERT_NE(accuracyAt, std::string::npos) << text;
+    const std::string last = text.substr(accuracyAt);
+    const std::size_t before = text.rfind('\f', accuracyAt - 1);
     const std::string assessment =
-        text.substr(before == std::string::npos ? 0 : before, lastPage - before);
+        text.substr(before == std::string::npos ? 0 : before, accuracyAt - before);
     EXPECT_NE(assessment.find("Assessment"), std::string::npos) << assessment;
     EXPECT_NE(assessment.find("Overall Assessment: OK"), std::string::npos) << assessment;
     EXPECT_NE(assessment.find("C400 at X1-X5"), std::string::npos) << assessment;
@@ -473,11 +474,14 @@ TEST_F(RatingCli, NamedTapsLetTheRatingApplyAndTheExportsCarryTheAssessmentAndAc
         EXPECT_NE(last.find(words.substr(0, words.find("   "))), std::string::npos) << words;
     }
     EXPECT_GT(texts, 9);
-    std::size_t tables = 0;
-    for (auto at = last.find("Ratio error (%)"); at != std::string::npos;
-         at = last.find("Ratio error (%)", at + 1))
-        ++tables;
-    EXPECT_EQ(tables, 3u) << last;
+    const auto count = [](const std::string& s, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_GE(count(accuracy.out, "Ratio error (%)"), 3u);
+    EXPECT_EQ(count(last, "Ratio error (%)"), count(accuracy.out, "Ratio error (%)")) << last;
 }
 
 } // namespace
@@ -580,6 +584,50 @@ TEST_F(RatingCli, AccuracyJsonGivesEveryTapsPointsAndLimits) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Ratio error (%)"), std::string::npos);
+}
+
+// The device's own error table of each of the three taps stands beside the ranges computed for
+// its two burdens (2.5 and 5 VA at pf 0.8), and, at the burden of one of them, beside the
+// tap's own points at the currents it has.
+TEST_F(RatingCli, AccuracyJsonSetsTheDevicesTableBesideTheComputedRange) {
+    ASSERT_EQ(run({"rating", "set", kMaker, kSerial, "class=C400", "rct.X1-X5=0.30"}).code, 0);
+    CliRun r = run({"accuracy", "--json", kFeeder});
+    ASSERT_EQ(r.code, 0) << r.err;
+    json j = json::parse(r.out);
+    ASSERT_EQ(j.at("taps").size(), 3u);
+    for (const json& tap : j.at("taps")) {
+        const json& device = tap.at("device");
+        ASSERT_EQ(device.size(), 2u) << tap.at("tap");
+        EXPECT_EQ(device[0].at("va"), 2.5);
+        EXPECT_EQ(device[1].at("pf"), 0.8);
+        EXPECT_NEAR(device[1].at("ohms").get<double>(), 0.2, 1e-12) << "5 VA on 5 A";
+        EXPECT_FALSE(device[0].at("inUse")) << "the rated B-4 is another burden";
+        const json& first = device[0].at("points").at(0);
+        EXPECT_EQ(first.at("percent"), 1);
+        EXPECT_EQ(first.at("ratioError"), 0.42);
+        EXPECT_EQ(first.at("estimated"), true);
+        const json& range = first.at("computedRatioError");
+        ASSERT_TRUE(range.is_array());
+        // The sample's figures are positive while the curve's range lies below zero.
+        EXPECT_LT(range[1].get<double>(), 0);
+        EXPECT_EQ(first.at("disagrees"), true);
+        for (const json& p : tap.at("points"))
+            EXPECT_FALSE(p.contains("device"));
+    }
+    r = run({"accuracy", "--json", "--test", "1", "--burden", "5VA@0.8", kFeeder});
+    ASSERT_EQ(r.code, 0) << r.err;
+    j = json::parse(r.out);
+    const json& tap = j.at("taps").at(0);
+    EXPECT_TRUE(tap.at("device")[1].at("inUse"));
+    for (const json& p : tap.at("points")) {
+        const double pc = p.at("percent").get<double>();
+        const bool shared = pc == 1 || pc == 5 || pc == 20 || pc == 100;
+        ASSERT_EQ(p.contains("device"), shared) << pc;
+        if (shared) {
+            EXPECT_EQ(p.at("device").at("percent"), pc);
+            EXPECT_EQ(p.at("device").at("computedRatioError"), p.at("ratioError")) << pc;
+        }
+    }
 }
 
 TEST_F(RatingCli, AccuracyRefusesABadBurdenATestNotThereAndAnUnratedCt) {

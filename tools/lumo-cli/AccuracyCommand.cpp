@@ -43,6 +43,22 @@ ordered_json rangeJson(const std::optional<ErrorRange>& r) {
     return r ? ordered_json::array({r->min, r->max}) : ordered_json();
 }
 
+ordered_json figureJson(const std::optional<DeviceFigure>& f) {
+    return f ? ordered_json(f->value) : ordered_json();
+}
+
+// The device's figures at a current with the computed ranges for its burden.
+ordered_json devicePointJson(const DevicePoint& d) {
+    return {{"percent", d.percent},
+            {"ratioError", figureJson(d.ratio)},
+            {"phase", figureJson(d.phase)},
+            {"estimated", d.ratio.value_or(DeviceFigure{}).estimated ||
+                              d.phase.value_or(DeviceFigure{}).estimated},
+            {"computedRatioError", rangeJson(d.computed.ratioError)},
+            {"computedPhase", rangeJson(d.computed.phase)},
+            {"disagrees", d.disagrees()}};
+}
+
 ordered_json limitJson(const PointLimit& L) {
     if (!L.any()) return ordered_json();
     ordered_json j = ordered_json::object();
@@ -56,9 +72,12 @@ ordered_json limitJson(const PointLimit& L) {
 // {"class", "excitingPf", "taps": [{"test", "tap", "Kn", "N", "turnsMeasured", "Isn",
 // "rct": {"measured", "tempC", "conductor", "ohms"}, "burden": {"ohms", "pf", "source"},
 // "points": [{"percent", "Ip", "Is", "E", "Ie", "IeUpperBound", "ratioError": [min, max],
-// "phase": [min, max], "composite", "limit", "result", "reason"}], "effectiveAlf",
-// "largestBurden": {"E", "ohms"}, "cClassVolts", "problem"}]}; null where the curve does not
-// reach or a figure is not known.
+// "phase": [min, max], "composite", "limit", "result", "reason",
+// "device"}], "effectiveAlf", "largestBurden": {"E", "ohms"}, "cClassVolts", "device": [{"va",
+// "pf", "pfGiven", "ohms", "inUse", "points": [{"percent", "ratioError", "phase", "estimated",
+// "computedRatioError", "computedPhase", "disagrees"}]}], "problem"}]}; null where the curve does
+// not reach or a figure is not known. A point's "device" is the device's table at the point's
+// current when one of its burdens is the tap's.
 ordered_json accuracyJson(const AccuracyReport& report,
                           const std::vector<const TapAccuracy*>& taps) {
     ordered_json j;
@@ -103,11 +122,21 @@ ordered_json accuracyJson(const AccuracyReport& report,
             pj["limit"] = limitJson(p.limit);
             pj["result"] = checkResultText(p.result);
             pj["reason"] = p.reason;
+            if (const DevicePoint* d = devicePointFor(*tap, p)) pj["device"] = devicePointJson(*d);
             t["points"].push_back(std::move(pj));
         }
         t["effectiveAlf"] = number(tap->effectiveAlf);
         t["largestBurden"] = {{"E", number(tap->eStar)}, {"ohms", number(tap->zMax)}};
         t["cClassVolts"] = number(tap->cClassVolts);
+        t["device"] = ordered_json::array();
+        for (const DeviceBurdenComparison& c : tap->device) {
+            ordered_json cj = {{"va", c.va},           {"pf", c.burden.pf},
+                               {"pfGiven", c.pfGiven}, {"ohms", c.burden.ohms},
+                               {"inUse", c.inUse},     {"points", ordered_json::array()}};
+            for (const DevicePoint& d : c.points)
+                cj["points"].push_back(devicePointJson(d));
+            t["device"].push_back(std::move(cj));
+        }
         j["taps"].push_back(std::move(t));
     }
     return j;
@@ -150,6 +179,14 @@ void writeText(const AccuracyReport& report, const std::vector<const TapAccuracy
         }
         for (const std::string& line : accuracyTapFootLines(*tap, report.ctClass))
             out << line << "\n";
+        for (const DeviceBurdenComparison& c : tap->device) {
+            out << accuracyDeviceHeading(c) << "\n";
+            std::vector<AccuracyRow> rows = {accuracyDeviceHeadings()};
+            for (const DevicePoint& d : c.points)
+                rows.push_back(accuracyDeviceRow(d));
+            writeTable(rows, out);
+        }
+        if (!tap->device.empty()) out << kDeviceEstimatedNote << "\n";
     }
 }
 
