@@ -12,14 +12,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "device/DeviceClock.h"
 #include "records/ByteIO.h"
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
 #include "tools/lumo-cli/Cli.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -266,6 +270,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SecondRowStop>& info) {
         return std::string(info.param.name);
     });
+
+// A device clock whose time never passes: a read on it ends only when the device answers or
+// something stops the read.
+class FrozenDeviceClock : public DeviceClock {
+  public:
+    std::uint32_t TickCount() override { return 0; }
+    void Sleep(std::uint32_t) override {}
+    bool WaitFor(std::uint32_t ms, const std::function<bool(std::uint32_t)>& wait) override {
+        return wait(std::min(ms, kPollPassMs));
+    }
+};
+
+// A stop that comes while the run waits for the device's reply is seen in the wait itself:
+// the test under way is stopped and the first row kept, although the read would never time
+// out on this clock.
+TEST_F(RunTestCli, AStopWhileTheRunWaitsForTheDeviceEndsTheWait) {
+    engine.SetReplyOverride('t', ""); // the second row's test never says a word
+    FrozenDeviceClock clock;
+    auto command = std::async(std::launch::async, [&] {
+        return cli::run(
+            {"device", "--serial", server.Path(), "run-test", planFile, "-o", outFile, "--yes"},
+            clock);
+    });
+    ASSERT_TRUE(waitForLog(engine, "BTBt")) << engine.CommandLog();
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    const bool ended = command.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!ended) simulator.unplug(); // ends the read, so the test fails instead of hanging
+    ASSERT_TRUE(ended) << "the run still waits for the device after the stop";
+    const cli::CliRun r = command.get();
+    EXPECT_EQ(r.code, 4) << r.err;
+    EXPECT_EQ(engine.CommandLog(), "BTBtS");
+    EXPECT_NE(r.out.find("Record with 1 test written to " + outFile), std::string::npos) << r.out;
+}
 
 TEST_F(RunTestCli, AStopBeforeAnyRowCompletedIsAStopWithNothingWritten) {
     // The first row's test never ends.
