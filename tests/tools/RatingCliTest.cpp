@@ -362,6 +362,40 @@ TEST_F(RatingCli, AssessGivesTheVerdictAsExitStatusAndEveryNumberAsJson) {
     EXPECT_EQ(classCheck(metering, 0)["upperBounds"], json::array({"bound"}));
 }
 
+// A transient class set with rating set: assess gives Ktd, Eal and, for TPZ, the time-constant
+// check of the full winding, and a text that does not read exits 2 naming what it misses.
+TEST_F(RatingCli, ATransientClassIsAssessedWithItsFigures) {
+    keepSampleRating("TPY Kssc=2 Tp=60ms Ts=300ms C-O t'=40ms Rb=2");
+    const CliRun text = run({"assess", kFeeder});
+    EXPECT_EQ(text.code, 6) << text.err; // Kr not given: INCOMPLETE
+    EXPECT_NE(text.out.find("remanence not measured"), std::string::npos) << text.out;
+    const json tpy = json::parse(run({"assess", "--json", kFeeder}).out);
+    const json& full = classCheck(tpy, 0);
+    // At the record's 60 Hz: Ktd = 120pi x 0.018 / -0.24 x (e^(-2/3) - e^(-2/15)) + 1 = 11.228;
+    // Eal = 2 x 11.228 x (0.30 + 2) x 5 = 258.3 V, below the full winding's knee.
+    EXPECT_NEAR(full["Ktd"].get<double>(), 11.228, 1e-3);
+    EXPECT_NEAR(full["Eal"].get<double>(), 258.25, 0.01);
+    EXPECT_GT(full["Vk"].get<double>(), full["Eal"].get<double>());
+    EXPECT_EQ(full["result"], "INCONCLUSIVE");
+
+    const json tpz = json::parse(
+        run({"assess", "--json", "--class", "TPZ Kssc=2 Tp=100ms Ts=60ms Rb=2 Kr=4", kFeeder}).out);
+    // The sample core has no gap: its time constant is far beyond 66 ms.
+    const json& ts = classCheck(tpz, 0, "time-constant");
+    EXPECT_EQ(ts["result"], "FAIL");
+    EXPECT_GT(ts["TsMeasured"].get<double>(), 0.066);
+    EXPECT_NEAR(ts["TsHigh"].get<double>(), 0.066, 1e-12);
+    for (const json& check : tpz["taps"][1]["checks"])
+        EXPECT_NE(check["check"], "time-constant") << "the full winding's alone";
+
+    const CliRun bad = run({"rating", "set", kMaker, kSerial, "class=TPY Kssc=2 Tp=60ms Rb=2"});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("CT class \"TPY Kssc=2 Tp=60ms Rb=2\": Ts= (the secondary loop time "
+                           "constant, as Ts=500ms) is missing"),
+              std::string::npos)
+        << bad.err;
+}
+
 TEST_F(RatingCli, AssessRefusesWhatItCannotReadWithAMessage) {
     // A record without a serial number has no rating; a class given for the run still works.
     const fs::path noSerial = dir.path() / "no-serial.tst-lumo";
