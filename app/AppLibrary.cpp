@@ -50,6 +50,7 @@ void AppLibrary::setUrl(const std::string& url, std::chrono::milliseconds timeou
     }
     answers_.clear();
     asking_.clear();
+    ratingQuestions_.clear();
     ++generation_;
     lastWaiting_ = waitingCount();
     if (waitingNote) waitingNote(lastWaiting_ ? waitingRecordsText(lastWaiting_) : std::string());
@@ -161,16 +162,34 @@ void AppLibrary::askRating(
     const std::string& manufacturer, const std::string& serial,
     std::function<void(std::optional<std::optional<KeptRating>>, const std::string&)> answer) {
     importRatings();
+    const std::string ct = manufacturer + '\n' + serial;
+    if (const auto asked = ratingQuestions_.find(ct); asked != ratingQuestions_.end()) {
+        asked->second->push_back(std::move(answer));
+        return;
+    }
+    auto waiting = std::make_shared<RatingAnswers>();
+    waiting->push_back(std::move(answer));
+    ratingQuestions_[ct] = waiting;
     ask<std::optional<KeptRating>>(
         [manufacturer, serial](RecordLibrary& library) {
             return RatingStore(library).find(manufacturer, serial);
         },
-        std::move(answer));
+        [this, ct, waiting](std::optional<std::optional<KeptRating>> kept,
+                            const std::string& error) {
+            // A question asked from here on is a new one.
+            const auto asked = ratingQuestions_.find(ct);
+            if (asked != ratingQuestions_.end() && asked->second == waiting)
+                ratingQuestions_.erase(asked);
+            for (const auto& each : *waiting)
+                each(kept, error);
+        });
 }
 
 void AppLibrary::changeRating(const std::string& manufacturer, const std::string& serial,
                               std::optional<CtRating> rating,
                               std::function<void(bool, const std::string&)> answer) {
+    // The answers under way may be from before the change.
+    ratingQuestions_.clear();
     importRatings();
     ask<bool>(
         [manufacturer, serial, rating](RecordLibrary& library) -> std::optional<bool> {

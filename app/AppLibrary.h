@@ -80,6 +80,9 @@ class AppLibrary {
 
     // The rating the library keeps for a CT (UTF-8, trimmed), asked on its thread; this PC's
     // ratings file (ct-ratings.json) is taken into each library once before its first answer.
+    // A question about a CT already asked about and not answered yet waits for that answer
+    // (the shown record and its automatic export ask together), unless a rating was changed
+    // since it was asked.
     void askRating(
         const std::string& manufacturer, const std::string& serial,
         std::function<void(std::optional<std::optional<KeptRating>>, const std::string& error)>
@@ -137,6 +140,10 @@ class AppLibrary {
     std::set<std::pair<std::string, std::size_t>> asking_;
     // Counts the settings: an answer from the library of an earlier setting is not kept.
     int generation_ = 0;
+    // The rating questions under way, by CT, with everyone waiting for each answer.
+    using RatingAnswers = std::vector<
+        std::function<void(std::optional<std::optional<KeptRating>>, const std::string&)>>;
+    std::map<std::string, std::shared_ptr<RatingAnswers>> ratingQuestions_;
     // The setting whose library was given this PC's ratings file (-1: none yet).
     int ratingsImported_ = -1;
     void importRatings();

@@ -638,6 +638,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     app_.document().OnCloseDocument();
+    // Exports still waiting for the library's answer run now, those unanswered without the
+    // assessment: none is lost with the window.
+    app_.heldExports().finish();
     // Records a team library did not take are on disk for the next start: the user is told
     // once, as the window goes. The last save may still be on its way.
     app_.library().feeder().waitIdle(std::chrono::seconds(1));

@@ -17,7 +17,9 @@
 #include "device/DeviceSettings.h"
 #include "device/ZedDevice.h"
 #include "export/AutoExport.h"
+#include "export/OutputKinds.h"
 #include "export/WorkbookExport.h"
+#include "library/RecordLibrary.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -43,7 +45,12 @@ std::string lowerExtension(const std::string& name) {
 } // namespace
 
 COdoApp::COdoApp(SettingsStore& store, DialogRunner& dialogs, UserInterface& channel)
-    : store_(store), dialogs_(dialogs), channel_(channel), doc_(*this) {
+    : store_(store), dialogs_(dialogs), channel_(channel),
+      exports_(
+          [this](const std::string& manufacturer, const std::string& serial, RatingAnswer answer) {
+              library_.askRating(manufacturer, serial, std::move(answer));
+          }),
+      doc_(*this) {
     device_.SetChannel(channel_);
     versionQuery = [this](std::string& line) { return device_.zed().GetVersion(line); };
     returnToPanel = [this] { return device_.zed().ReturnToPanel(); };
@@ -110,9 +117,7 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     // Saves, and opens into the document, hand the record to the automatic export and to the
     // record library.
     // The document's own saves tell the library what their edits changed.
-    doc_.autoExport = [this](luTest& record) {
-        exportAfterSave(record, channel_, doc_.changesBeingSaved());
-    };
+    doc_.autoExport = [this](luTest& record) { exportAfterSave(record, doc_.changesBeingSaved()); };
 
     FileOpener opener;
     if (!file.empty()) {
@@ -161,10 +166,6 @@ void COdoApp::applyDeviceSettings() {
     device_.Apply(d);
 }
 
-AutoExportResult COdoApp::autoExport(luTest& record, bool forced) {
-    return AutoExport(record, forced, autoExportSettings());
-}
-
 AutoExportSettings COdoApp::autoExportSettings(UserInterface* channel) const {
     AutoExportSettings s;
     s.outputs = settings.autoExport;
@@ -176,27 +177,50 @@ AutoExportSettings COdoApp::autoExportSettings(UserInterface* channel) const {
                                                         const std::vector<DrawnPicture>& drawn) {
         return ExportWorkbookReport(r, p, dir, channel, drawn);
     };
-    // The rating the record library keeps: for the record shown, the answer the window has
-    // from the library's thread once it is in; otherwise asked on a connection of the export's
-    // own. Only the window's thread hands the shown record.
-    s.assessRecord = [this, where = library_.location()](const luTest& record) {
-        if (&record == &doc_.records[0] && doc_.ratingKnown())
-            return doc_.assessment() && doc_.accuracy()
-                       ? std::optional<RatedReading>({*doc_.assessment(), *doc_.accuracy()})
-                       : std::optional<RatedReading>();
+    s.assessRecord = [where = library_.location()](const luTest& record) {
         return where ? assessFromLibrary(*where, record) : std::optional<RatedReading>();
     };
     return s;
 }
 
-AutoExportCallback COdoApp::autoExportAfterSave() {
-    // The record library takes the record too; it never holds up the save.
-    return [this](luTest& record) { exportAfterSave(record, channel_); };
+void COdoApp::exportAssessed(luTest& record, bool forced, bool holdMessages, ExportDone done) {
+    auto run = [this, forced, holdMessages,
+                done = std::move(done)](luTest& r, const std::optional<RatedReading>& reading) {
+        HeldMessages held(channel_);
+        AutoExportSettings s = autoExportSettings(holdMessages ? &held : nullptr);
+        s.assessRecord = [reading](const luTest&) { return reading; };
+        const AutoExportResult result = AutoExport(r, forced, s);
+        if (done) done(result, held.take());
+    };
+    const bool carriesAssessment = withWhatTheyNeed(settings.autoExport).has(OutputKind::Xml);
+    if (!carriesAssessment || trimmedText(record.serialnumber).empty() || !library_.location()) {
+        run(record, std::nullopt);
+    } else if (&record == &doc_.records[0] && doc_.ratingKnown()) {
+        run(record, doc_.assessment() && doc_.accuracy()
+                        ? std::optional<RatedReading>({*doc_.assessment(), *doc_.accuracy()})
+                        : std::optional<RatedReading>());
+    } else {
+        exports_.add(record, std::move(run));
+    }
 }
 
-void COdoApp::exportAfterSave(luTest& record, UserInterface& channel,
-                              const std::vector<std::string>& changes) {
-    AutoExport(record, false, autoExportSettings(&channel));
+AutoExportCallback COdoApp::autoExportAfterSave() {
+    // The record library takes the record too; it never holds up the save.
+    return [this](luTest& record) { exportAfterSave(record); };
+}
+
+void COdoApp::exportAfterSave(luTest& record, const std::vector<std::string>& changes,
+                              std::function<void(std::vector<HeldMessages::Message>)> held) {
+    ExportDone done;
+    if (held)
+        done = [held = std::move(held)](const AutoExportResult&,
+                                        std::vector<HeldMessages::Message> messages) {
+            held(std::move(messages));
+        };
+    const bool holdMessages = static_cast<bool>(done);
+    exportAssessed(record, false, holdMessages, std::move(done));
+    // After the export's question: the library answers in order, and the add may wait long
+    // on a server that does not answer.
     library_.add(record.filePath, record.settings(), changes);
 }
 

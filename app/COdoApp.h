@@ -9,10 +9,12 @@
 #include "app/COdoDoc.h"
 #include "app/CommandRegistry.h"
 #include "app/DocumentHost.h"
+#include "app/HeldExports.h"
 #include "app/PrinterSettings.h"
 #include "app/RecentFileList.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/CAppInfo.h"
+#include "core/HeldMessages.h"
 #include "device/DeviceContext.h"
 #include "export/AutoExport.h"
 #include "report/ReportSettings.h"
@@ -71,19 +73,34 @@ class COdoApp : public DocumentHost {
 
     // What the renderer takes from the settings.
     ReportSettings reportSettings() const;
+    // What an export of the window hears once it ran: what it wrote, and the messages it held
+    // (none when it showed them).
+    using ExportDone = std::function<void(const AutoExportResult& result,
+                                          std::vector<HeldMessages::Message> held)>;
     // The automatic export of a record with the switches of the settings (forced: whatever
-    // the age of its outputs).
-    AutoExportResult autoExport(luTest& record, bool forced);
+    // the age of its outputs) and the assessment of the record library's rating, which the
+    // library's thread gives: the window never waits on the library. It runs at once on the
+    // record when its outputs carry no assessment (no XML or PDF wanted), the record has no
+    // serial number, no library is set, or it is the record shown and the library's answer
+    // for it is in; otherwise it is held on a copy of the record until the answer comes
+    // (HeldExports). holdMessages: its messages go to done instead of the window's channel.
+    // done (may be empty) is called once it ran.
+    void exportAssessed(luTest& record, bool forced, bool holdMessages, ExportDone done);
     // The switches, installation folder and workbook writer the automatic export runs with,
-    // speaking to channel (null: the application's).
+    // speaking to channel (null: the application's); the assessment on a connection of the
+    // export's own, for the exports that read many records (Export Selected, the job report).
     AutoExportSettings autoExportSettings(UserInterface* channel = nullptr) const;
     // What runs after a record was saved or opened (the document, a download, Run Test):
-    // the automatic export, not forced, and the record library's add. The export speaks to
-    // the application's channel; exportAfterSave to the one given (a download's holder).
+    // the automatic export, not forced (exportAssessed), and the record library's add. The
+    // export speaks to the application's channel; given held, exportAfterSave holds its
+    // messages and hands them there once it ran (a download names them after its records).
     AutoExportCallback autoExportAfterSave();
     // changes: what an edit changed (RecordChanges.h), for the library's new version.
-    void exportAfterSave(luTest& record, UserInterface& channel,
-                         const std::vector<std::string>& changes = {});
+    void exportAfterSave(luTest& record, const std::vector<std::string>& changes = {},
+                         std::function<void(std::vector<HeldMessages::Message>)> held = {});
+    // The exports waiting for the record library's answer; a download or a run from the PC
+    // holds them while it talks to the device, and the window closing runs them.
+    HeldExports& heldExports() { return exports_; }
     // Applies the device link settings of the settings record to the device context.
     void applyDeviceSettings();
 
@@ -139,6 +156,7 @@ class COdoApp : public DocumentHost {
     CommandRegistry commands_;
     std::map<std::string, FileOpener> fileOpeners_;
     AppLibrary library_;
+    HeldExports exports_;
     PrinterSettings printer_;
     COdoDoc doc_;
     std::unique_ptr<CMainFrame> frame_;

@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <memory>
 
 namespace lumo {
 
@@ -154,8 +155,16 @@ void COdoView::OnExport() {
     COdoDoc& doc = app_.document();
     if (!doc.recordsLoaded) return;
     // The status bar says what was written and where; failures have shown their messages.
-    const AutoExportResult result = app_.autoExport(doc.records[0], true);
-    if (CMainFrame* frame = app_.mainFrame()) frame->ShowStatus(exportStatusText(result));
+    auto ran = std::make_shared<bool>(false);
+    app_.exportAssessed(doc.records[0], true, false,
+                        [&app = app_, ran](const AutoExportResult& result, auto) {
+                            *ran = true;
+                            if (CMainFrame* frame = app.mainFrame())
+                                frame->ShowStatus(exportStatusText(result));
+                        });
+    if (!*ran)
+        if (CMainFrame* frame = app_.mainFrame())
+            frame->ShowStatus("The export waits for the CT rating from the record library...");
 }
 
 } // namespace lumo

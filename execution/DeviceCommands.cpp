@@ -5,6 +5,7 @@
 #include "app/COdoApp.h"
 #include "app/CommandIds.h"
 #include "app/DialogRunner.h"
+#include "app/HeldExports.h"
 #include "app/StatusText.h"
 #include "core/CFormat.h"
 #include "core/HeldMessages.h"
@@ -16,6 +17,8 @@
 #include "records/luTest.h"
 #include "records/luTestPlan.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,10 @@ DeviceCommands::~DeviceCommands() {
 }
 
 void DeviceCommands::OnRetrieveTest() {
+    // Exports waiting for the record library run once the download no longer talks to the
+    // device.
+    std::optional<HeldExports::Hold> hold;
+    hold.emplace(app_.heldExports());
     // A failed directory read has said why (or stopped silently before its end).
     ZedDevice& zed = app_.device().zed();
     if (!zed.ReadDirectory(false)) return;
@@ -45,32 +52,49 @@ void DeviceCommands::OnRetrieveTest() {
     dlg.startFolder = app_.workFolder;
     dlg.recordSettings = app_.appInfo.recordSettings();
     // Each record's automatic export is one step of the download, which shows its own
-    // progress: no please-wait box a record, and what an export has to say comes once at the
-    // end, beside its record's name, instead of a box that stops the download at every one.
-    std::vector<std::string> exportTrouble;
-    dlg.autoExport = [&exportTrouble, &app = app_](luTest& record) {
-        HeldMessages held(app.channel());
-        app.exportAfterSave(record, held);
-        for (const HeldMessages::Message& m : held.take())
-            exportTrouble.push_back(fileNamePart(record.filePath) + ": " + m.text);
+    // progress: no please-wait box a record, and what an export has to say comes once after
+    // the download and the last of its exports, beside its record's name, instead of a box
+    // that stops the download at every one.
+    struct Exports {
+        std::size_t running = 0;
+        bool downloading = true;
+        std::vector<std::string> trouble;
+    };
+    auto exports = std::make_shared<Exports>();
+    auto tell = [exports, &channel = app_.channel()] {
+        if (exports->downloading || exports->running || exports->trouble.empty()) return;
+        std::string text = "The automatic export after the download:";
+        for (const std::string& line : exports->trouble)
+            text += "\n" + line;
+        exports->trouble.clear();
+        channel.ShowMessage(text);
+    };
+    dlg.autoExport = [exports, tell, &app = app_](luTest& record) {
+        ++exports->running;
+        app.exportAfterSave(record, {},
+                            [exports, tell, name = fileNamePart(record.filePath)](
+                                std::vector<HeldMessages::Message> held) {
+                                for (const HeldMessages::Message& m : held)
+                                    exports->trouble.push_back(name + ": " + m.text);
+                                --exports->running;
+                                tell();
+                            });
     };
     const bool ok = app_.dialogs().run(dlg);
+    hold.reset();
     // The download's folder is where the record dialogs and a run from the PC work next.
     if (!dlg.savedFolder().empty()) app_.workFolder = dlg.savedFolder();
     showStatus(savedStatusText(dlg.savedCount(), dlg.wantedCount(), "record", dlg.savedFolder(),
                                dlg.failures()));
-    if (!exportTrouble.empty()) {
-        std::string text = "The automatic export after the download:";
-        for (const std::string& line : exportTrouble)
-            text += "\n" + line;
-        app_.channel().ShowMessage(text);
-    }
+    exports->downloading = false;
+    tell();
     if (!ok) return;
     // A transfer that saved nothing (folder browser cancelled) leaves no file to open.
     if (!dlg.resultFile().empty()) app_.OpenDocumentFile(dlg.resultFile());
 }
 
 void DeviceCommands::OnTransferPlan() {
+    const HeldExports::Hold hold(app_.heldExports()); // while the device is talked to
     ZedDevice& zed = app_.device().zed();
     if (!zed.ReadDirectory(true)) return;
     const auto file = choosePlanFile(app_.appInfo.planPath);
@@ -90,6 +114,7 @@ void DeviceCommands::OnTransferPlan() {
 }
 
 void DeviceCommands::OnRetrievePlan() {
+    const HeldExports::Hold hold(app_.heldExports()); // while the device is talked to
     ZedDevice& zed = app_.device().zed();
     if (!zed.ReadDirectory(true)) return;
     // The dialog's OK fetches the chosen plans.

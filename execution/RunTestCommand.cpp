@@ -5,6 +5,7 @@
 #include "app/COdoApp.h"
 #include "app/CommandIds.h"
 #include "app/DialogRunner.h"
+#include "app/HeldExports.h"
 #include "app/settings/SettingsStore.h"
 #include "core/CFormat.h"
 #include "core/PathJoin.h"
@@ -95,8 +96,14 @@ void RunTestCommand::OnRunTest() {
     dlg.savePath = runRecordPath(app_.appInfo.filePath);
     dlg.recordSettings = app_.appInfo.recordSettings();
     dlg.autoExport = app_.autoExportAfterSave();
+    // Exports waiting for the record library run once the run no longer talks to the device.
+    bool saved = false;
+    {
+        HeldExports::Hold hold(app_.heldExports());
+        saved = app_.dialogs().run(dlg);
+    }
     // OK means the record was written.
-    if (app_.dialogs().run(dlg)) {
+    if (saved) {
         app_.OpenDocumentFile(dlg.savePath);
         return;
     }

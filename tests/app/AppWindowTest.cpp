@@ -499,12 +499,19 @@ TEST_F(AppTest, ExportCommandRemakesOutputsThatAreNewerThanTheRecord) {
     store.writeInt("Settings", "AutoExportXml", 1);
     const std::string path = sampleCopy("three-taps.tst-lumo");
     start({path});
-    // Opening exported the XML report data.
+    // Opening exported the XML report data, once the record library said what the CT's
+    // rating is.
+    const auto answered = [&] {
+        return test::waitUntil(
+            [&] { return app->heldExports().size() == 0 && !app->document().ratingPending(); });
+    };
+    ASSERT_TRUE(answered());
     const std::string xml = dir.file("Xml/three-taps.xml");
     ASSERT_TRUE(fs::exists(xml));
     const auto future = fs::last_write_time(path) + std::chrono::hours(1);
     fs::last_write_time(xml, future);
     app->OpenDocumentFile(path); // fresh output: not made again
+    ASSERT_TRUE(answered());
     EXPECT_EQ(fs::last_write_time(xml), future);
     EXPECT_EQ(frame().messagePane()->text(), "Ready");
     frame().OnCommand(cmd::Export);

@@ -10,8 +10,12 @@
 #include "app/CtHistoryDlg.h"
 #include "app/LibraryAddDlg.h"
 #include "app/ZedOpenFileDlg.h"
+#include "core/AtomicFile.h"
+#include "export/OutputKinds.h"
+#include "library/RatingStore.h"
 #include "library/RecordLibrary.h"
 #include "library/WaitingRecords.h"
+#include "records/CtRating.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/library/LibraryFixtures.h"
 #include "tests/library/TestLibraries.h"
@@ -484,6 +488,98 @@ TEST_F(TeamServerTest, AnEmptyTeamLibraryOffersAddFolderOnce) {
     ASSERT_TRUE(startApp());
     ASSERT_TRUE(settled());
     EXPECT_EQ(ui.questions.size(), 1u) << "offered once";
+}
+
+// The automatic export of a record handed to the window carries its CT's assessment, and so
+// waits for the library's answer about the rating, which the library's thread gives: with the
+// server stopped the record shows at once and its export follows the answer, on that record.
+class HeldExportStoppedServerTest : public TeamStoppedServerTest {
+  protected:
+    void SetUp() override {
+        TeamStoppedServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        RecordLibrary library(lib.location());
+        ASSERT_TRUE(library.open()) << library.error();
+        CtRating rating;
+        ASSERT_EQ(setRatingField(rating, "class=C800"), "");
+        ASSERT_TRUE(RatingStore(library).set("Voltran", "TL-2", rating, "tester"));
+        store.writeString("Settings", "LibraryUrl", lib.url());
+    }
+    // The window showing a.tst-lumo, its library settled, exporting the XML from now on.
+    void start() {
+        ASSERT_TRUE(startApp({dir.file("a.tst-lumo")}));
+        ASSERT_TRUE(settled());
+        app->settings.autoExport.set(OutputKind::Xml);
+    }
+    std::string xmlOf(const std::string& stem) {
+        return readWholeFile(dir.file("Xml/" + stem + ".xml")).value_or("");
+    }
+    bool exported() {
+        return test::waitUntil([&] { return app->heldExports().size() == 0; });
+    }
+    static bool has(const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    }
+};
+
+TEST_F(HeldExportStoppedServerTest, ARecordsExportFollowsTheAnswerAlsoWhenAnotherRecordIsShownBy) {
+    start();
+    {
+        StoppedProcesses stopped(backendsOf(lib.location()));
+        ASSERT_TRUE(app->OpenDocumentFile(dir.file("b.tst-lumo")));
+        ASSERT_TRUE(app->OpenDocumentFile(dir.file("a.tst-lumo")));
+        EXPECT_EQ(app->document().records[0].serialnumber.substr(0, 4), "TL-1");
+        EXPECT_EQ(app->heldExports().size(), 2u);
+        EXPECT_FALSE(fs::exists(dir.file("Xml/b.xml")));
+    }
+    ASSERT_TRUE(exported());
+    const std::string b = xmlOf("b"), a = xmlOf("a");
+    EXPECT_TRUE(has(b, "TL-2") && has(b, "<assessment") && has(b, "C800")) << b;
+    EXPECT_TRUE(has(a, "TL-1") && !has(a, "<assessment")) << a;
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+}
+
+// The server stays stopped: at the statement deadline the library says it cannot give the
+// rating, and the export goes without an assessment.
+TEST_F(HeldExportStoppedServerTest, AtTheDeadlineTheExportGoesWithoutAnAssessment) {
+    store.writeInt("Settings", "LibraryTimeout", 2);
+    start();
+    StoppedProcesses stopped(backendsOf(lib.location()));
+    ASSERT_TRUE(app->OpenDocumentFile(dir.file("b.tst-lumo")));
+    EXPECT_EQ(app->heldExports().size(), 1u);
+    ASSERT_TRUE(exported());
+    EXPECT_TRUE(app->document().ratingFailed());
+    const std::string b = xmlOf("b");
+    EXPECT_TRUE(has(b, "TL-2") && !has(b, "<assessment")) << b;
+}
+
+// The window closed before the answer: the export is made then, without the assessment.
+TEST_F(HeldExportStoppedServerTest, ClosingTheWindowMakesTheExportsStillWaiting) {
+    start();
+    StoppedProcesses stopped(backendsOf(lib.location()));
+    ASSERT_TRUE(app->OpenDocumentFile(dir.file("b.tst-lumo")));
+    EXPECT_FALSE(fs::exists(dir.file("Xml/b.xml")));
+    frame().close();
+    EXPECT_EQ(app->heldExports().size(), 0u);
+    const std::string b = xmlOf("b");
+    EXPECT_TRUE(has(b, "TL-2") && !has(b, "<assessment")) << b;
+}
+
+// Export while the answer is still to come: the status bar says the export waits for it, and
+// the export follows the answer, with the assessment, and says what it wrote.
+TEST_F(HeldExportStoppedServerTest, TheExportCommandWaitsForTheAnswerToo) {
+    start();
+    {
+        StoppedProcesses stopped(backendsOf(lib.location()));
+        ASSERT_TRUE(app->OpenDocumentFile(dir.file("b.tst-lumo")));
+        frame().OnCommand(cmd::Export);
+        EXPECT_EQ(status(), "The export waits for the CT rating from the record library...");
+        EXPECT_EQ(app->heldExports().size(), 2u);
+    }
+    ASSERT_TRUE(exported());
+    EXPECT_EQ(status(), "Exported XML to " + dir.file("Xml"));
+    const std::string b = xmlOf("b");
+    EXPECT_TRUE(has(b, "TL-2") && has(b, "C800")) << b;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/CommandIds.h"
 #include "execution/CTestDlg.h"
 #include "execution/CXferDlg.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/support/AppOnSimulator.h"
 #include "tools/lumo-devsim/SimRecord.h"
 
@@ -126,6 +127,8 @@ TEST_F(RetrieveWithExport, EachDownloadedRecordExportsUnderItsOwnName) {
     });
     ui.folders.push_back(folder);
     frame().OnCommand(cmd::RetrieveTest);
+    // The XML carries the assessment: each export follows the library's answer.
+    ASSERT_TRUE(waitUntil([&] { return app->heldExports().size() == 0; }));
 
     for (int i = 0; i < 2; ++i) {
         const std::string name = recordFileName("", zed().directory[i]);
@@ -159,8 +162,9 @@ TEST_F(RetrieveWithExport, ExportTroubleIsToldOnceAfterTheDownload) {
     ui.folders.push_back(folder);
     frame().OnCommand(cmd::RetrieveTest);
 
-    // The summary comes first; the record opened afterwards exports again and may say so.
-    ASSERT_FALSE(ui.messages.empty());
+    // The summary comes first, once the library answered for each record; the record opened
+    // afterwards exports again and may say so.
+    ASSERT_TRUE(waitUntil([&] { return !ui.messages.empty(); }));
     const std::string& text = ui.messages[0].text;
     EXPECT_EQ(text.rfind("The automatic export after the download:\n", 0), 0u) << text;
     for (int i = 0; i < 2; ++i) {
