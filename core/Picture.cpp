@@ -1,6 +1,8 @@
 #include "core/Picture.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace lumo {
@@ -67,6 +69,40 @@ tooManyColours:
         }
 }
 
+// How many of the bytes from p (at most max) are the same as p[0]: eight at a time, since the
+// rows of a page are mostly long runs of its white.
+std::size_t runOfSameBytes(const std::uint8_t* p, std::size_t max) {
+    const std::uint64_t all = 0x0101010101010101u * p[0];
+    std::size_t n = 0;
+    for (; n + 8 <= max; n += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + n, 8);
+        if (const std::uint64_t differ = word ^ all; differ != 0)
+            return n + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
+    }
+    while (n < max && p[n] == p[0])
+        ++n;
+    return n;
+}
+
+// How many of the 32-bit pixels from p (at most max) have the colour c (0xRRGGBB), their
+// fourth byte aside: two at a time.
+std::size_t runOfColour(const unsigned char* p, std::size_t max, std::uint32_t c) {
+    const std::uint64_t mask = 0x00FFFFFF00FFFFFFu, pair = (std::uint64_t{c} << 32) | c;
+    std::size_t n = 0;
+    for (; n + 2 <= max; n += 2) {
+        std::uint64_t two;
+        std::memcpy(&two, p + n * 4, 8);
+        if ((two & mask) != pair) break;
+    }
+    for (; n < max; ++n) {
+        std::uint32_t one;
+        std::memcpy(&one, p + n * 4, 4);
+        if ((one & 0xFFFFFFu) != c) break;
+    }
+    return n;
+}
+
 void put16(std::string& out, std::uint32_t v) {
     out += static_cast<char>(v & 0xFF);
     out += static_cast<char>((v >> 8) & 0xFF);
@@ -123,9 +159,7 @@ void finish(std::string& out, std::size_t pixelsAt) {
 void rleRow(std::string& out, const std::uint8_t* row, std::size_t w) {
     std::size_t i = 0;
     while (i < w) {
-        std::size_t run = 1;
-        while (i + run < w && run < 255 && row[i + run] == row[i])
-            ++run;
+        const std::size_t run = runOfSameBytes(row + i, std::min<std::size_t>(w - i, 255));
         if (run >= 2) {
             out += static_cast<char>(run);
             out += static_cast<char>(row[i]);
@@ -179,6 +213,32 @@ Picture pictureFromPixels(const unsigned char* first, std::size_t stride, int wi
     Picture picture;
     picture.width = width;
     picture.height = height;
+    // A page is runs of one colour: each run is found and its indices set at once. Past 256
+    // colours the general fill below makes the RGB picture.
+    const auto w = static_cast<std::size_t>(std::max(width, 0));
+    const auto h = static_cast<std::size_t>(std::max(height, 0));
+    ColourTable table;
+    picture.indices.resize(w * h);
+    bool fits = true;
+    for (std::size_t y = 0; y < h && fits; ++y) {
+        const unsigned char* row = first + y * stride;
+        std::uint8_t* out = picture.indices.data() + y * w;
+        for (std::size_t x = 0; x < w;) {
+            std::uint32_t c;
+            std::memcpy(&c, row + x * 4, 4);
+            c &= 0xFFFFFFu;
+            const int index = table.indexOf(c, picture.palette);
+            if (index < 0) {
+                fits = false;
+                break;
+            }
+            const std::size_t run = 1 + runOfColour(row + (x + 1) * 4, w - x - 1, c);
+            std::memset(out + x, index, run);
+            x += run;
+        }
+    }
+    if (fits) return picture;
+    picture.palette.clear();
     fill(picture, [&](std::size_t x, std::size_t y) {
         std::uint32_t c;
         std::memcpy(&c, first + y * stride + x * 4, 4);

@@ -147,6 +147,30 @@ TEST(PageBmp, PixelsFromThirtyTwoBitRowsTakeAPaletteOnlyWhenTheyFit) {
     EXPECT_EQ(many.pixel(3, 2), 35u * 0x010101u);
 }
 
+// Runs of one colour, as a page is made of: a run stops at the end of its row even where the
+// bytes past the row hold the same colour, and the fourth byte of a pixel is no part of its
+// colour.
+TEST(PageBmp, RunsOfOneColourStopAtTheirRowsEnd) {
+    constexpr std::uint32_t kWidth = 37, kStride = 40, kRows = 3, white = 0xFFFFFFu;
+    std::vector<std::uint32_t> rows(kRows * kStride, 0xFF000000u | white);
+    rows[1 * kStride + 20] = 0xFF0000FFu;         // one blue pixel mid-row
+    rows[2 * kStride + 36] = 0x00000000u | white; // white with another fourth byte
+    rows[2 * kStride + 0] = 0xFF102030u;          // a row that starts with a colour
+    const auto* bytes = reinterpret_cast<const unsigned char*>(rows.data());
+    const Picture p = pictureFromPixels(bytes, kStride * 4, kWidth, kRows);
+    ASSERT_TRUE(p.indexed());
+    EXPECT_EQ(p.palette.size(), 3u);
+    for (std::uint32_t y = 0; y < kRows; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x)
+            EXPECT_EQ(p.pixel(static_cast<int>(x), static_cast<int>(y)),
+                      rows[y * kStride + x] & 0xFFFFFFu)
+                << x << "," << y;
+    EXPECT_EQ(p.indices.size(), std::size_t{kWidth * kRows});
+    const std::optional<Picture> back = decodeBmp(encodeBmp(p));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_TRUE(back->samePixels(p));
+}
+
 TEST(PageBmp, DamagedRunLengthDataIsRefused) {
     std::string good = encodeBmp(indexedPicture(16, 4, 2, false));
     ASSERT_EQ(u32At(good, 30), 1u);
