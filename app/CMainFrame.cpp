@@ -25,6 +25,7 @@
 #include "app/ui/QtUserInterface.h"
 #include "core/TextEncoding.h"
 #include "core/UserInterface.h"
+#include "library/DueTests.h"
 #include "library/RecordLibrary.h"
 #include "library/WaitingRecords.h"
 
@@ -535,6 +536,20 @@ ZedOpenFileDlg::LibrarySearch CMainFrame::librarySearch() {
     };
 }
 
+std::function<void(std::function<void(std::optional<DueList>, const std::string& error)>)>
+CMainFrame::dueSearch() {
+    return [this](ZedOpenFileDlg::DueAnswer answer) {
+        // Today as the window opened the list; the last records' files are read on the
+        // library's thread too.
+        app_.library().ask<DueList>(
+            [settings = app_.appInfo.recordSettings(),
+             today = localToday()](RecordLibrary& library) {
+                return DueTests(library).list({today, {}}, settings);
+            },
+            std::move(answer));
+    };
+}
+
 void CMainFrame::OnCtHistory() {
     auto request = ctHistoryRequest(app_.document());
     if (!request || historyAsked_) return;
@@ -581,6 +596,7 @@ void CMainFrame::keepListedFolder(const ZedOpenFileDlg& dlg) {
 void CMainFrame::OnRecallTest() {
     ZedOpenFileDlg dlg(app_.store(), app_.appInfo, this);
     dlg.searchLibrary = librarySearch();
+    dlg.searchDue = dueSearch();
     dlg.setFolder(listedFolder());
     const bool ok = app_.dialogs().run(dlg);
     keepListedFolder(dlg);

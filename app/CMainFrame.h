@@ -21,6 +21,7 @@ namespace lumo {
 class COdoApp;
 class COdoView;
 class ReportScrollArea;
+struct DueList;
 struct FindFilter;
 struct FoundRecord;
 struct MenuItem;
@@ -90,6 +91,9 @@ class CMainFrame : public QMainWindow {
         const FindFilter&,
         std::function<void(std::optional<std::vector<FoundRecord>>, const std::string& error)>)>
     librarySearch();
+    // The CTs due for a test by today, for the "Due for test" scope, asked the same way.
+    std::function<void(std::function<void(std::optional<DueList>, const std::string& error)>)>
+    dueSearch();
     // The job report's history flags of the files, by file, from the record library's
     // thread; waited for while aborted() (which keeps the window alive) says no, and no
     // longer than a library that does not answer is given. error: why there are none.

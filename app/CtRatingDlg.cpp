@@ -77,6 +77,9 @@ CtRatingDlg::CtRatingDlg(const luTest& record, const std::optional<KeptRating>& 
     conductor_->addItem("Cu");
     conductor_->addItem("Al");
     form->addRow("Conductor:", conductor_);
+    interval_ = new QLineEdit(this);
+    interval_->setPlaceholderText("the library's default (6y: six years, 18m: 18 months)");
+    form->addRow("Test interval:", interval_);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CtRatingDlg::accept);
@@ -96,6 +99,8 @@ CtRatingDlg::CtRatingDlg(const luTest& record, const std::optional<KeptRating>& 
         if (kept->rctTempC)
             rctTemp_->setText(QString::fromStdString(cformat("%g", *kept->rctTempC)));
         conductor_->setCurrentText(conductorText(kept->conductor));
+        if (kept->testInterval)
+            interval_->setText(QString::fromStdString(testIntervalText(*kept->testInterval)));
     }
 }
 
@@ -113,6 +118,7 @@ bool CtRatingDlg::apply() {
     // The conductor first: the temperature's lowest value depends on it.
     words.push_back("conductor=" + conductor_->currentText().toStdString());
     words.push_back("rcttemp=" + text(rctTemp_));
+    words.push_back("interval=" + text(interval_));
     // Fields the dialog does not show (Isn, tolerances) keep the values the library gave.
     CtRating rating = kept_ ? kept_->rating : CtRating{};
     for (const std::string& word : words)

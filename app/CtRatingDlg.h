@@ -1,6 +1,7 @@
 #pragma once
 // CT Rating: the rating of the shown record's CT (its class, the full-winding tap, the
-// winding resistance of each tap, the winding's temperature then and its conductor), filled from
+// winding resistance of each tap, the winding's temperature then and its conductor, how often it
+// is to be tested), filled from
 // the record library's rating (with who set it and when) and kept there. OK keeps the dialog
 // open, with a warning naming the field, until every field reads; an empty class removes the
 // CT's rating.
@@ -47,6 +48,8 @@ class CtRatingDlg : public QDialog {
     // conductor ("Cu", "Al").
     QLineEdit* rctTempEdit() const { return rctTemp_; }
     QComboBox* conductorBox() const { return conductor_; }
+    // How often the CT is to be tested ("6y", "18m"; empty: the record library's default).
+    QLineEdit* intervalEdit() const { return interval_; }
 
     // "set 2027-01-05 03:10:00 UTC by alice", or that the library keeps no rating for the CT.
     QLabel* changeLabel() const { return change_; }
@@ -71,6 +74,7 @@ class CtRatingDlg : public QDialog {
     std::vector<QLineEdit*> rct_;
     QLineEdit* rctTemp_ = nullptr;
     QComboBox* conductor_ = nullptr;
+    QLineEdit* interval_ = nullptr;
 };
 
 // The CT Rating command on the document's record: the record library is asked for the CT's

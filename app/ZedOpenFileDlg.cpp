@@ -35,6 +35,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kListId = 1001;
+// The CTs due for a test: a list of its own, with its own columns and their kept widths.
+constexpr int kDueListId = 1002;
 
 bool hasExtension(const std::string& name, const std::string& ext) {
     if (name.size() <= ext.size()) return false;
@@ -105,6 +107,11 @@ ZedOpenFileDlg::ZedOpenFileDlg(SettingsStore& store, CAppInfo& appInfo, QWidget*
     list_->setAllColumnsShowFocus(false);
     list_->setItemDelegate(new NoFocusFrameDelegate(list_));
     layout->addWidget(list_, 1);
+    dueList_ = new CSortListCtrl(kDueListId, this);
+    dueList_->setAllColumnsShowFocus(false);
+    dueList_->setItemDelegate(new NoFocusFrameDelegate(dueList_));
+    dueList_->setVisible(false);
+    layout->addWidget(dueList_, 1);
     note_ = new QLabel(this);
     note_->setVisible(false);
     layout->addWidget(note_);
@@ -133,6 +140,7 @@ ZedOpenFileDlg::ZedOpenFileDlg(SettingsStore& store, CAppInfo& appInfo, QWidget*
     connect(folderButton_, &QPushButton::clicked, this, &ZedOpenFileDlg::OnShotPath);
     connect(useFolderButton_, &QPushButton::clicked, this, &ZedOpenFileDlg::OnUseAsRecordFolder);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OnOK(); });
+    connect(dueList_, &QTreeWidget::itemDoubleClicked, this, [this] { OnOK(); });
     connect(search_, &QLineEdit::textChanged, this, [this] {
         if (prepared_) FillList();
     });
@@ -161,8 +169,14 @@ void ZedOpenFileDlg::prepare() {
     list_->SetHeadings("Filename,120;Date,150;# Tests,75;Company,150;Station,150;Circuit,150;"
                        "Serial No.,100;Manufacturer,120");
     list_->LoadColumnInfo(store_);
+    dueList_->setSelectionMode(list_->selectionMode());
+    dueList_->SetHeadings("Filename,120;Due,90;Last Test,90;Verdict,90;Company,150;Station,150;"
+                          "Circuit,150;Serial No.,100;Manufacturer,120");
+    dueList_->LoadColumnInfo(store_);
+    dueList_->LoadSortInfo(store_);
     if (!title_.empty()) setWindowTitle(QString::fromStdString(title_));
-    if (!searchLibrary) scope_->setEnabled(false);
+    if (searchDue) scope_->addItem(QStringLiteral("Due for test"));
+    if (!searchLibrary && !searchDue) scope_->setEnabled(false);
     folderEdit_->setText(fileNameText(folder_));
     FillList();
     list_->LoadSortInfo(store_);
@@ -188,6 +202,74 @@ std::string ZedOpenFileDlg::dateIn(QLineEdit* edit) {
 
 bool ZedOpenFileDlg::inLibrary() const {
     return scope_->currentIndex() == 1 && searchLibrary;
+}
+
+bool ZedOpenFileDlg::inDue() const {
+    return scope_->currentIndex() == 2 && searchDue;
+}
+
+void ZedOpenFileDlg::fillDue() {
+    const int number = ++searchNumber_;
+    searching_ = true;
+    note_->setText(QStringLiteral("Looking for the CTs due for a test..."));
+    note_->setVisible(true);
+    searchDue([self = QPointer<ZedOpenFileDlg>(this), number](std::optional<DueList> list,
+                                                              const std::string& error) {
+        if (!self || number != self->searchNumber_) return;
+        self->searching_ = false;
+        self->note_->setVisible(false);
+        if (!list) {
+            ui().ShowWarning(error);
+            return;
+        }
+        if (self->inDue()) self->showDue(*list);
+    });
+}
+
+void ZedOpenFileDlg::showDue(const DueList& list) {
+    dueList_->DeleteAllItems();
+    listed_.clear();
+    const std::string search = search_->text().trimmed().toStdString();
+    for (const DueCt& d : list.due) {
+        if (static_cast<int>(listed_.size()) >= kMaxListedFiles) break;
+        const FoundRecord& f = d.last;
+        const std::vector<std::string> texts{fileNameToUtf8(fs::path(f.path).filename().string()),
+                                             d.dueOn,
+                                             f.date,
+                                             d.verdict,
+                                             f.company,
+                                             f.station,
+                                             f.circuit,
+                                             f.serialnumber,
+                                             f.manufacturer};
+        if (!matches({texts.begin(), texts.begin() + 7}, {f.serialnumber, f.manufacturer}, search))
+            continue;
+        const int row = dueList_->AddItem(texts);
+        dueList_->SetItemValue(row, static_cast<int>(listed_.size()));
+        listed_.push_back(f.path);
+    }
+    // What the list cannot show is said under it, once.
+    std::string note = cformat(list.due.size() == 1 ? "%zu CT is due for a test by today."
+                                                    : "%zu CTs are due for a test by today.",
+                               list.due.size());
+    if (listed_.size() < list.due.size())
+        note += cformat(" The list shows %zu of them.", listed_.size());
+    if (list.withoutInterval > 0)
+        note += cformat(list.withoutInterval == 1
+                            ? " %d CT has no test interval (in its CT Rating, or the library's "
+                              "default) and is not listed."
+                            : " %d CTs have no test interval (in their CT Rating, or the "
+                              "library's default) and are not listed.",
+                        list.withoutInterval);
+    if (list.undated > 0)
+        note += cformat(list.undated == 1 ? " %d CT has no dated record and is not listed."
+                                          : " %d CTs have no dated record and are not listed.",
+                        list.undated);
+    note_->setText(QString::fromStdString(note));
+    note_->setVisible(true);
+    // The soonest due first, unless the user sorted otherwise.
+    const int column = dueList_->sortColumn();
+    dueList_->SortColumn(column < 0 ? 1 : column, column < 0 ? true : dueList_->ascending());
 }
 
 void ZedOpenFileDlg::fillFromLibrary() {
@@ -244,11 +326,21 @@ void ZedOpenFileDlg::showFound(const std::vector<FoundRecord>& found) {
 
 void ZedOpenFileDlg::FillList() {
     list_->DeleteAllItems();
+    dueList_->DeleteAllItems();
     listed_.clear();
-    folderButton_->setEnabled(!inLibrary());
+    folderButton_->setEnabled(!inLibrary() && !inDue());
     note_->setVisible(false);
+    list_->setVisible(!inDue());
+    dueList_->setVisible(inDue());
+    // The CTs due are those due today: the test dates do not choose them.
+    from_->setEnabled(!inDue());
+    to_->setEnabled(!inDue());
     if (inLibrary()) {
         fillFromLibrary();
+        return;
+    }
+    if (inDue()) {
+        fillDue();
         return;
     }
     // A library answer still to come belongs to a list no longer shown.
@@ -362,13 +454,14 @@ std::string ZedOpenFileDlg::pathOf(const std::string& name) const {
 }
 
 void ZedOpenFileDlg::OnOK() {
-    const std::vector<int> rows = list_->selectedRows();
+    CSortListCtrl* shown = inDue() ? dueList_ : list_;
+    const std::vector<int> rows = shown->selectedRows();
     if (rows.empty()) {
         ui().ShowMessage("Please select test first");
         return;
     }
-    auto nameOf = [this](int row) {
-        const int index = list_->GetItemValue(row);
+    auto nameOf = [this, shown](int row) {
+        const int index = shown->GetItemValue(row);
         return index >= 0 && static_cast<std::size_t>(index) < listed_.size()
                    ? listed_[static_cast<std::size_t>(index)]
                    : std::string();
@@ -388,6 +481,8 @@ void ZedOpenFileDlg::done(int result) {
         saved_ = true;
         list_->SaveColumnInfo(store_);
         list_->SaveSortInfo(store_);
+        dueList_->SaveColumnInfo(store_);
+        dueList_->SaveSortInfo(store_);
     }
     QDialog::done(result);
 }

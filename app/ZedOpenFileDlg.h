@@ -3,8 +3,10 @@
 // sortable by any column, a button that lists another folder (and one that makes it the
 // record folder, when asked), and one chosen file (single mode) or several (multiple mode).
 // A search box keeps the rows whose header holds its text (serial number and manufacturer
-// too); the "Library" scope lists the record library's records instead of the folder's.
+// too); the "Library" scope lists the record library's records instead of the folder's, and
+// "Due for test" the last record of each CT the library finds due for a test today.
 
+#include "library/DueTests.h"
 #include "library/RecordLibrary.h"
 
 #include <QDialog>
@@ -55,17 +57,25 @@ class ZedOpenFileDlg : public QDialog {
         std::function<void(std::optional<std::vector<FoundRecord>>, const std::string& error)>;
     using LibrarySearch = std::function<void(const FindFilter&, LibraryAnswer)>;
     LibrarySearch searchLibrary;
+    // The CTs due for a test, asked the same way for the "Due for test" scope (unset: the
+    // scope is not offered).
+    using DueAnswer = std::function<void(std::optional<DueList>, const std::string& error)>;
+    using DueSearch = std::function<void(DueAnswer)>;
+    DueSearch searchDue;
     // A library search was asked and its answer is not in yet.
     bool searching() const { return searching_; }
     // The line under the list: a search under way, or the files the list leaves out.
     QLabel* noteLabel() const { return note_; }
 
     CSortListCtrl* list() const { return list_; }
+    // The list of the "Due for test" scope, shown in the place of list(): each CT's last
+    // record with its due date and verdict.
+    CSortListCtrl* dueList() const { return dueList_; }
     QLineEdit* searchEdit() const { return search_; }
     // The test dates the list keeps, both included ("YYYY-MM-DD"; empty: no limit).
     QLineEdit* fromEdit() const { return from_; }
     QLineEdit* toEdit() const { return to_; }
-    // "Folder" (index 0) or "Library" (index 1).
+    // "Folder" (index 0), "Library" (index 1) or, with searchDue, "Due for test" (index 2).
     QComboBox* scopeBox() const { return scope_; }
     QLineEdit* folderEdit() const { return folderEdit_; }
     QPushButton* folderButton() const { return folderButton_; }
@@ -91,6 +101,9 @@ class ZedOpenFileDlg : public QDialog {
     void prepare();
     void fitFilenameColumn();
     void fillFromLibrary();
+    void fillDue();
+    void showDue(const DueList& list);
+    bool inDue() const;
     void showFound(const std::vector<FoundRecord>& found);
     bool inLibrary() const;
     // The date in a date box, "" when it holds none (a wrong one is marked red).
@@ -103,6 +116,7 @@ class ZedOpenFileDlg : public QDialog {
     std::string title_;
     std::string result_;
     CSortListCtrl* list_;
+    CSortListCtrl* dueList_;
     std::string folder_;
     bool multiple_ = false;
     bool prepared_ = false;

@@ -137,6 +137,7 @@ class RecordLibrary {
     // The CT ratings and the record versions are kept in tables of their own, on this
     // connection.
     friend class RatingStore;
+    friend class DueTests;
     friend class RecordVersions;
     QSqlDatabase database() const;
     // Every failure goes through here: past the statement deadline the message is the

@@ -242,7 +242,7 @@ class ClassReader {
 };
 
 constexpr const char* kSettingNames =
-    "class, fulltap, isn, rct.TAP, rcttemp, conductor, ratiotol, kneetol";
+    "class, fulltap, isn, rct.TAP, rcttemp, conductor, ratiotol, kneetol, interval";
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -345,6 +345,14 @@ std::string setRatingField(CtRating& rating, std::string_view keyValue) {
             next.conductor = Conductor::Aluminium;
         else
             return "\"" + word + "\": the conductor is Cu (copper) or Al (aluminium)";
+    } else if (key == "interval") {
+        if (value.empty()) {
+            next.testInterval.reset();
+        } else {
+            std::string why;
+            next.testInterval = parseTestInterval(value, why);
+            if (!next.testInterval) return "\"" + word + "\": " + why;
+        }
     } else if (key == "isn" || key == "ratiotol" || key == "kneetol" || key == "rcttemp") {
         std::optional<double>& slot = key == "isn"        ? next.ratedSecondaryAmps
                                       : key == "ratiotol" ? next.ratioTolerancePercent
@@ -386,6 +394,7 @@ std::vector<std::string> ratingWords(const CtRating& r) {
         words.push_back("ratiotol=" + ratingNumberText(*r.ratioTolerancePercent));
     if (r.kneeTolerancePercent)
         words.push_back("kneetol=" + ratingNumberText(*r.kneeTolerancePercent));
+    if (r.testInterval) words.push_back("interval=" + testIntervalText(*r.testInterval));
     return words;
 }
 

@@ -6,6 +6,8 @@
 //
 // Units throughout: volts, amps, ohms; tolerances in percent.
 
+#include "records/TestInterval.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -127,6 +129,8 @@ struct CtRating {
     // Unset: the defaults above (the ratio default depends on the class).
     std::optional<double> ratioTolerancePercent;
     std::optional<double> kneeTolerancePercent;
+    // How often the CT is to be tested; unset: the record library's default, if it has one.
+    std::optional<TestInterval> testInterval;
 
     // The tolerances in force.
     double ratioTolerance() const;
@@ -139,10 +143,10 @@ struct CtRating {
 std::string ratingProblem(const CtRating& rating);
 
 // Sets one field from the "key=value" words a user types: class=C400, fulltap=X1-X5,
-// isn=5, rct.X1-X5=0.30, ratiotol=1, kneetol=10, rcttemp=20 (deg C), conductor=Cu (or Al). An
-// empty value unsets an optional field (fulltap=, isn=, ratiotol=, kneetol=, rct.X1-X5=,
-// rcttemp=; conductor= is copper). Returns an empty string when done, else
-// a message naming the word; the rating is unchanged then.
+// isn=5, rct.X1-X5=0.30, ratiotol=1, kneetol=10, rcttemp=20 (deg C), conductor=Cu (or Al),
+// interval=6y (or 18m: the test interval). An empty value unsets an optional field (fulltap=,
+// isn=, ratiotol=, kneetol=, rct.X1-X5=, rcttemp=, interval=; conductor= is copper). Returns an
+// empty string when done, else a message naming the word; the rating is unchanged then.
 std::string setRatingField(CtRating& rating, std::string_view keyValue);
 
 // The rating as the key=value words setRatingField reads, one a field that is set, in the

@@ -5,13 +5,17 @@
 #include "app/CtRatingDlg.h"
 #include "app/CMainFrame.h"
 #include "app/COdoApp.h"
+#include "app/CSortListCtrl.h"
 #include "app/CommandIds.h"
+#include "app/ZedOpenFileDlg.h"
 #include "app/settings/RatingLibrary.h"
 #include "app/settings/SettingsStore.h"
 #include "core/AtomicFile.h"
 #include "core/LoginName.h"
+#include "library/IndexedRecord.h"
 #include "records/RecordSettings.h"
 #include "records/TapNames.h"
+#include "records/TestInterval.h"
 #include "report/PageList.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/library/TestLibraries.h"
@@ -137,6 +141,8 @@ TEST_P(CtRatingTest, SetInTheWindowIsWhatLumoCliShowsAndTheDialogShowsWhoSetIt) 
         EXPECT_EQ(dlg.conductorBox()->currentText().toStdString(), "Cu");
         dlg.rctTempEdit()->setText("20");
         dlg.conductorBox()->setCurrentText("Al");
+        EXPECT_TRUE(dlg.intervalEdit()->text().isEmpty());
+        dlg.intervalEdit()->setText("18m");
     }));
     ASSERT_EQ(taps.size(), 3u);
     EXPECT_EQ(noneYet, "The record library keeps no rating for this CT yet.");
@@ -162,6 +168,7 @@ TEST_P(CtRatingTest, SetInTheWindowIsWhatLumoCliShowsAndTheDialogShowsWhoSetIt) 
     EXPECT_NE(shown.out.find("rct." + taps[0] + "=0.3\n"), std::string::npos) << shown.out;
     EXPECT_EQ(shown.out.find("rct." + taps[1]), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("conductor=Al"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("interval=18m\n"), std::string::npos) << shown.out;
     EXPECT_NE(shown.err.find(" by " + loginName() + "\n"), std::string::npos) << shown.err;
     ASSERT_TRUE(doc().keptRating());
     EXPECT_EQ(doc().keptRating()->changedBy, loginName());
@@ -180,6 +187,7 @@ TEST_P(CtRatingTest, SetInTheWindowIsWhatLumoCliShowsAndTheDialogShowsWhoSetIt) 
         EXPECT_TRUE(dlg.rctEdit(1)->text().isEmpty());
         EXPECT_EQ(dlg.rctTempEdit()->text().toStdString(), "20");
         EXPECT_EQ(dlg.conductorBox()->currentText().toStdString(), "Al");
+        EXPECT_EQ(dlg.intervalEdit()->text().toStdString(), "18m");
         return false; // Cancel
     });
     frame().OnCommand(cmd::CtRating);
@@ -245,6 +253,63 @@ TEST_P(CtRatingTest, ATransientClassIsKeptAndJudgedAndABadOneRefused) {
     EXPECT_EQ(doc().assessment()->ctClass.text, tpy) << "the kept rating stands";
 }
 
+// Open Test's "Due for test" lists the CT whose test interval has run out, with its due date
+// and the verdict the window gives its record; a longer interval takes it off the list.
+TEST_P(CtRatingTest, OpenTestListsTheCtsDueForATest) {
+    start();
+    ASSERT_EQ(cli({"rating", "set", kMaker, kSerial, "class=C400", "interval=1m"}).code, 0);
+    ASSERT_TRUE(open());
+    ASSERT_NE(doc().assessment(), nullptr);
+    const std::string verdict = verdictText(doc().assessment()->overall);
+    const auto tested = parseIsoDate(isoTestDate(doc().record(0)));
+    ASSERT_TRUE(tested);
+    ASSERT_LE(std::chrono::sys_days(addMonths(*tested, 1)), std::chrono::sys_days(localToday()))
+        << "the sample is a month old or more";
+
+    struct Seen {
+        std::vector<std::string> listed;
+        std::vector<std::string> row;
+        std::string note;
+        bool dueListInFolder = true;
+    };
+    const auto openTest = [&](bool choose) {
+        Seen seen;
+        dialogs.answer<ZedOpenFileDlg>([&](ZedOpenFileDlg& dlg) {
+            dlg.show();
+            seen.dueListInFolder = !dlg.dueList()->isHidden();
+            EXPECT_EQ(dlg.scopeBox()->itemText(2), "Due for test");
+            dlg.scopeBox()->setCurrentIndex(2);
+            EXPECT_TRUE(test::waitUntil([&] { return !dlg.searching(); }));
+            seen.listed = dlg.listedNames();
+            seen.note = dlg.noteLabel()->text().toStdString();
+            EXPECT_TRUE(dlg.list()->isHidden());
+            if (dlg.dueList()->topLevelItemCount() > 0)
+                for (int c = 0; c < dlg.dueList()->columnCount(); ++c)
+                    seen.row.push_back(dlg.dueList()->topLevelItem(0)->text(c).toStdString());
+            if (!choose || seen.listed.empty()) return false;
+            dlg.dueList()->topLevelItem(0)->setSelected(true);
+            dlg.OnOK();
+            return true;
+        });
+        frame().OnCommand(cmd::RecallTest);
+        return seen;
+    };
+    Seen seen = openTest(true);
+    EXPECT_EQ(seen.listed, std::vector<std::string>{record});
+    ASSERT_EQ(seen.row.size(), 9u);
+    EXPECT_EQ(seen.row[1], isoDateText(addMonths(*tested, 1)));
+    EXPECT_EQ(seen.row[2], isoDateText(*tested));
+    EXPECT_EQ(seen.row[3], verdict);
+    EXPECT_EQ(seen.note, "1 CT is due for a test by today.");
+    EXPECT_FALSE(seen.dueListInFolder);
+    EXPECT_TRUE(ui.messages.empty());
+
+    ASSERT_EQ(cli({"rating", "set", kMaker, kSerial, "interval=10y"}).code, 0);
+    seen = openTest(false);
+    EXPECT_TRUE(seen.listed.empty());
+    EXPECT_EQ(seen.note, "0 CTs are due for a test by today.");
+}
+
 // The automatic export and the Export command write the assessment of the library's rating.
 TEST_P(CtRatingTest, TheExportsAssessAgainstTheLibrarysRating) {
     store.writeInt("Settings", "AutoExportXml", 1);
@@ -301,12 +366,14 @@ TEST_P(CtRatingTest, BadFieldsAreRefusedWithTheirMessageAndNothingIsSaved) {
         const char* rct;
         std::string message;
         const char* temp = "";
+        const char* interval = "";
     } cases[] = {
         {"C4x0", "", messageOf("class=C4x0")},
         {"C400", "-1", messageOf("rct." + tap + "=-1")},
         {"C400", "abc", messageOf("rct." + tap + "=abc")},
         {"C400", "0.3", messageOf("rcttemp=-240"), "-240"},
         {"C400", "0.3", messageOf("rcttemp=warm"), "warm"},
+        {"C400", "0.3", messageOf("interval=6 years"), "", "6 years"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.ctClass) + " / " + c.rct);
@@ -316,6 +383,7 @@ TEST_P(CtRatingTest, BadFieldsAreRefusedWithTheirMessageAndNothingIsSaved) {
             dlg.classEdit()->setText(c.ctClass);
             dlg.rctEdit(0)->setText(c.rct);
             dlg.rctTempEdit()->setText(c.temp);
+            dlg.intervalEdit()->setText(c.interval);
         }));
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].caption, "Warning");

@@ -1,9 +1,10 @@
-// lumo-cli library add|prune|find|history|limits: the record library, on this PC (a SQLite
+// lumo-cli library add|prune|find|history|limits|due: the record library, on this PC (a SQLite
 // file) or on a team's PostgreSQL server (--library URL, or LUMO_LIBRARY).
 
 #include "core/CFormat.h"
 #include "core/TextEncoding.h"
 #include "library/CtHistory.h"
+#include "library/DueTests.h"
 #include "library/LibraryIndexer.h"
 #include "library/PlaceState.h"
 #include "library/RecordLibrary.h"
@@ -52,6 +53,7 @@ struct FindOptions {
 
 struct HistoryOptions {
     Common common;
+    bool csv = false;
     std::string manufacturer, serial;
     std::string baseline; // a record file of the CT; empty: the first record
 };
@@ -59,6 +61,14 @@ struct HistoryOptions {
 struct LimitsOptions {
     Common common;
     std::optional<double> volts, ratio;
+    std::optional<std::string> interval; // "6y", "18m" or "none"
+};
+
+struct DueOptions {
+    Common common;
+    bool csv = false;
+    std::string before; // YYYY-MM-DD; empty: today
+    std::string station;
 };
 
 // A text as a terminal line shows it: the characters of the file-name rule (a byte that is not
@@ -404,6 +414,29 @@ void writeHistory(const CtHistory& history, const std::string& thisHost, std::os
     }
 }
 
+// One line a test, with its record's date and file, as the text form's figures give them.
+void writeHistoryCsv(const CtHistory& history, std::ostream& out) {
+    out << csvLine({"date", "path", "baseline", "test", "tap", "ratio", "ratioerror", "phase",
+                    "kneemethod", "kneevolts", "kneeamps", "voltschange", "ratiochange", "flag"});
+    for (std::size_t r = 0; r < history.records.size(); ++r) {
+        const HistoryEntry& e = history.records[r];
+        for (const HistoryTest& t : e.tests) {
+            const bool knee = t.knee.found();
+            const auto volts = t.change ? t.change->volts : std::nullopt;
+            const auto ratio = t.change ? t.change->ratio : std::nullopt;
+            out << csvLine({e.found.date, e.found.path, r == history.baseline ? "yes" : "",
+                            std::to_string(t.test.test), tapName(t.test.tap),
+                            cformat("%.4f", t.test.ratio), signedRatioErrorText(t.test.ratioError),
+                            t.test.phase > 360 ? "" : cformat("%.2f", t.test.phase),
+                            knee ? t.knee.method : "", knee ? cformat("%.1f", t.knee.volts) : "",
+                            knee ? cformat("%.4f", t.knee.amps) : "",
+                            volts ? cformat("%+.2f", volts->percent) : "",
+                            ratio ? cformat("%+.2f", *ratio) : "",
+                            t.change ? changeLevelText(t.change->level) : ""});
+        }
+    }
+}
+
 // Serial numbers one character apart under the same manufacturer: the engineer merges them by
 // correcting the header of the records that were typed wrongly.
 void writePossiblySame(const std::vector<SimilarCt>& similar, std::ostream& out) {
@@ -431,6 +464,8 @@ ExitStatus runHistory(const HistoryOptions& o, Io& io) {
     }
     if (o.common.json) {
         io.out << jsonText(historyJson(*read, library->host()));
+    } else if (o.csv) {
+        writeHistoryCsv(read->history, io.out);
     } else {
         writeHistory(read->history, library->host(), io.out);
         writePossiblySame(read->possiblySame, io.out);
@@ -448,14 +483,103 @@ ExitStatus runLimits(const LimitsOptions& o, Io& io) {
         if (o.ratio) limits->ratioPercent = *o.ratio;
         if (!library->setLimits(*limits)) limits.reset();
     }
-    if (!limits) {
+    DueTests due(*library);
+    std::optional<std::optional<TestInterval>> interval;
+    if (limits && o.interval) {
+        // Checked by the option's validator: anything but an interval is "none".
+        std::string unused;
+        interval = parseTestInterval(*o.interval, unused);
+        if (!due.setDefaultInterval(*interval)) interval.reset();
+    } else if (limits) {
+        interval = due.defaultInterval();
+    }
+    if (!limits || !interval) {
         io.err << "lumo-cli: " << library->error() << "\n";
         return ExitStatus::Failed;
     }
+    const std::string intervalText = *interval ? testIntervalText(**interval) : std::string();
     if (o.common.json)
-        io.out << jsonText({{"volts", limits->voltsPercent}, {"ratio", limits->ratioPercent}});
+        io.out << jsonText({{"volts", limits->voltsPercent},
+                            {"ratio", limits->ratioPercent},
+                            {"interval", textOrNull(intervalText)}});
     else
-        io.out << cformat("volts %g %%, ratio %g %%\n", limits->voltsPercent, limits->ratioPercent);
+        io.out << cformat("volts %g %%, ratio %g %%", limits->voltsPercent, limits->ratioPercent)
+               << (intervalText.empty() ? "" : ", test interval " + intervalText) << "\n";
+    return ExitStatus::Done;
+}
+
+ordered_json dueJson(const DueList& list, const std::string& by) {
+    ordered_json cts = ordered_json::array();
+    for (const DueCt& d : list.due)
+        cts.push_back({{"manufacturer", d.last.manufacturer},
+                       {"serialnumber", d.last.serialnumber},
+                       {"model", d.last.model},
+                       {"company", d.last.company},
+                       {"station", d.last.station},
+                       {"circuit", d.last.circuit},
+                       {"lastTest", d.last.date},
+                       {"interval", testIntervalText(d.interval)},
+                       {"intervalFrom", d.ownInterval ? "rating" : "library"},
+                       {"dueOn", d.dueOn},
+                       {"verdict", d.verdict},
+                       {"path", d.last.path}});
+    return {{"by", by},
+            {"due", cts},
+            {"withoutInterval", list.withoutInterval},
+            {"undated", list.undated},
+            {"withoutSerial", list.withoutSerial}};
+}
+
+// What the list leaves out, once each, for the engineer to mend.
+void writeDueNotes(const DueList& list, std::ostream& err) {
+    const auto cts = [](int n) { return std::to_string(n) + (n == 1 ? " CT has" : " CTs have"); };
+    if (list.withoutInterval > 0)
+        err << "lumo-cli: " << cts(list.withoutInterval)
+            << " no test interval (none in the rating, no default for the library: set one with "
+               "lumo-cli rating set ... interval=6y or lumo-cli library limits --interval 6y), "
+               "not listed\n";
+    if (list.undated > 0)
+        err << "lumo-cli: " << cts(list.undated) << " no record with a test date, not listed\n";
+    if (list.withoutSerial > 0)
+        err << "lumo-cli: " << list.withoutSerial
+            << (list.withoutSerial == 1 ? " record has" : " records have")
+            << " no serial number, so no CT, not listed\n";
+}
+
+ExitStatus runDue(const DueOptions& o, Io& io) {
+    ExitStatus status = ExitStatus::Done;
+    const auto library = openLibrary(o.common, io, status);
+    if (!library) return status;
+    DueQuery query;
+    // --before is checked by its validator.
+    query.by = o.before.empty() ? localToday() : *parseIsoDate(o.before);
+    query.station = o.station;
+    const auto list = DueTests(*library).list(query, io.recordSettings);
+    if (!list) {
+        io.err << "lumo-cli: " << library->error() << "\n";
+        return ExitStatus::Failed;
+    }
+    const std::string by = isoDateText(query.by);
+    if (o.common.json) {
+        io.out << jsonText(dueJson(*list, by));
+    } else if (o.csv) {
+        io.out << csvLine({"manufacturer", "serialnumber", "model", "company", "station", "circuit",
+                           "lasttest", "interval", "intervalfrom", "dueon", "verdict", "path"});
+        for (const DueCt& d : list->due)
+            io.out << csvLine({d.last.manufacturer, d.last.serialnumber, d.last.model,
+                               d.last.company, d.last.station, d.last.circuit, d.last.date,
+                               testIntervalText(d.interval), d.ownInterval ? "rating" : "library",
+                               d.dueOn, d.verdict, d.last.path});
+    } else {
+        // One line a CT, whatever its texts hold.
+        for (const DueCt& d : list->due)
+            io.out << "due " << d.dueOn << "\tlast tested " << d.last.date << " ("
+                   << testIntervalText(d.interval) << ")\t" << shownText(d.verdict) << "\t"
+                   << shownText(d.last.manufacturer) << "\t" << shownText(d.last.serialnumber)
+                   << "\t" << shownText(d.last.station) << "\t" << shownText(d.last.path) << "\n";
+        if (list->due.empty()) io.err << "lumo-cli: no CT is due for a test by " << by << "\n";
+    }
+    writeDueNotes(*list, io.err);
     return ExitStatus::Done;
 }
 
@@ -478,6 +602,18 @@ CLI::Validator isoDateValidator() {
             return {};
         },
         "DATE");
+}
+
+// "6y", "18m", or (orNone) "none" to forget the default.
+CLI::Validator intervalValidator(bool orNone) {
+    return CLI::Validator(
+        [orNone](std::string& value) -> std::string {
+            if (orNone && value == "none") return {};
+            std::string error;
+            if (!parseTestInterval(value, error)) return error;
+            return {};
+        },
+        orNone ? "INTERVAL|none" : "INTERVAL");
 }
 
 CLI::Validator percentValidator() {
@@ -555,6 +691,10 @@ void addLibraryCommands(CommandSet& commands) {
                     "the CT's serial number as the record header carries it")
         ->check(utf8TextValidator())
         ->required();
+    historyCommand
+        .add_flag("--csv", history.csv,
+                  "print one line a test as CSV (RFC 4180, UTF-8, one header line)")
+        ->excludes("--json");
     historyCommand.add_option("--baseline", history.baseline,
                               "the record every test is set against (one of the CT's record "
                               "files); default: the CT's first record");
@@ -573,6 +713,32 @@ void addLibraryCommands(CommandSet& commands) {
     limitsCommand
         .add_option("--ratio", limits.ratio, "percent change of the measured ratio (default 0.5)")
         ->check(percentValidator());
+    limitsCommand
+        .add_option("--interval", limits.interval,
+                    "how often a CT whose rating gives no interval is to be tested: months (18m) "
+                    "or years (6y); none forgets it")
+        ->check(intervalValidator(true));
+
+    auto& due = library.keep<DueOptions>();
+    CLI::App& dueCommand = library.add(
+        "due",
+        "the CTs whose last test is older than their test interval (the rating's, else the "
+        "library's), with the last test's date and verdict, soonest due first",
+        [&due](Io& io) { return runDue(due, io); });
+    addCommon(dueCommand, due.common, "print the CTs due as JSON");
+    dueCommand
+        .add_flag("--csv", due.csv,
+                  "print the CTs due as CSV (RFC 4180, UTF-8, one header line) for a spreadsheet")
+        ->excludes("--json");
+    dueCommand
+        .add_option("--before", due.before,
+                    "due by DATE (YYYY-MM-DD) instead of today: a CT is due from the day its "
+                    "interval runs out")
+        ->check(isoDateValidator());
+    dueCommand
+        .add_option("--station", due.station, "a part of the station of the CT's last record")
+        ->option_text("TEXT")
+        ->check(utf8TextValidator());
 }
 
 } // namespace lumo::cli

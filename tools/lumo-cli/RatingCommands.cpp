@@ -319,7 +319,8 @@ void addRatingCommands(CommandSet& commands) {
                     "\"X Vk=400 Ie=0.05\", "
                     "0.3B0.5), fulltap=X1-X5, isn=5, rct.X1-X5=0.30 (ohms), rcttemp=20 (the "
                     "winding's temperature when Rct was measured, deg C: Rct is then used at "
-                    "75 deg C), conductor=Cu or Al, ratiotol=1 and kneetol=10 (percent); an empty "
+                    "75 deg C), conductor=Cu or Al, ratiotol=1 and kneetol=10 (percent), "
+                    "interval=6y or 18m (how often the CT is to be tested); an empty "
                     "value unsets one, a setting not given keeps "
                     "its value")
         ->required();
