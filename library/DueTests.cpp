@@ -30,8 +30,10 @@ CtKeys keysOf(const std::string& manufacturer, const std::string& serial) {
 }
 
 std::string verdictOf(const FoundRecord& last, const std::optional<CtRating>& rating,
-                      const RecordSettings& settings) {
+                      const std::string& thisHost, const RecordSettings& settings) {
     if (!rating) return "no rating";
+    // Another PC's path may name another file here, or none.
+    if (last.host != thisHost) return "not read: its file is kept on " + last.host;
     std::string why;
     const auto bytes = readWholeFile(last.path, kMaxReadBytes, why);
     if (!bytes) return "not read: " + why;
@@ -142,7 +144,7 @@ std::optional<DueList> DueTests::list(const DueQuery& query, const RecordSetting
         due.verdict = verdictOf(*ct.last,
                                 rating != ratings.end() ? std::optional<CtRating>(rating->second)
                                                         : std::nullopt,
-                                settings);
+                                library_.host(), settings);
         out.due.push_back(std::move(due));
     }
     std::stable_sort(out.due.begin(), out.due.end(),

@@ -23,7 +23,8 @@ struct DueCt {
     bool ownInterval = false; // the CT's rating gives the interval, not the library's default
     std::string dueOn;        // "YYYY-MM-DD"
     // The last record read against the CT's rating: "OK", "NOT OK", "INCOMPLETE"; "no rating"
-    // for a CT without one; "not read: REASON" when the record's file cannot be read here.
+    // for a CT without one; "not read: REASON" when the record's file cannot be read here (or
+    // is kept on another PC).
     std::string verdict;
 };
 

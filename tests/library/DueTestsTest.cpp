@@ -105,6 +105,15 @@ TEST_P(DueTestsTest, ListsTheCtsWhoseLastTestIsOlderThanTheirInterval) {
     ASSERT_EQ(serials(list), (std::vector<std::string>{"CT-2", "ct1"}));
     EXPECT_EQ(list.due[1].verdict.rfind("not read: ", 0), 0u) << list.due[1].verdict;
 
+    // Another PC's record is not read here, whatever this PC holds at its path.
+    RecordLibrary other(lib_->location(), "pc-two");
+    ASSERT_TRUE(other.open()) << other.error();
+    add(other, "e.tst-lumo", {.serial = "CT-5", .year = 0x20});
+    ASSERT_TRUE(RatingStore(library).set("Voltran", "CT-5", rating, "alice"));
+    list = byDay("2027-01-05");
+    ASSERT_EQ(serials(list), (std::vector<std::string>{"CT-2", "CT-5", "ct1"}));
+    EXPECT_EQ(list.due[1].verdict, "not read: its file is kept on pc-two");
+
     ASSERT_TRUE(due.setDefaultInterval(std::nullopt));
     EXPECT_EQ(due.defaultInterval().value(), std::nullopt);
 }
