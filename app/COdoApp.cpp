@@ -20,6 +20,7 @@
 #include "export/OutputKinds.h"
 #include "export/WorkbookExport.h"
 #include "library/RecordLibrary.h"
+#include "library/RecordVersions.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -102,6 +103,19 @@ bool COdoApp::InitInstance(const std::vector<std::string>& args) {
     };
     library_.setUrl(appInfo.libraryUrl, std::chrono::seconds(appInfo.libraryTimeout));
     // The shown CT's rating comes from the record library, as lumo-cli reads it.
+    // What the edits of the shown record changed, from the versions the library keeps.
+    doc_.askEditNotes = [this](const std::string& path,
+                               std::function<void(std::vector<std::string>)> answer) {
+        library_.ask<std::vector<std::string>>(
+            [path](RecordLibrary& library) {
+                return RecordVersions(library).editNotesOfFile(path);
+            },
+            [answer = std::move(answer)](std::optional<std::vector<std::string>> notes,
+                                         const std::string&) {
+                // A library that cannot say shows no edits; the record is shown all the same.
+                answer(notes.value_or(std::vector<std::string>{}));
+            });
+    };
     doc_.askRating = [this](const std::string& manufacturer, const std::string& serial,
                             RatingAnswer answer) {
         library_.askRating(manufacturer, serial, std::move(answer));

@@ -40,6 +40,7 @@ bool COdoDoc::OnOpenDocument(const std::string& path) {
             if (!recordsLoaded) break;
         }
         overlayCount_ = overlay.count;
+        refreshEditNotes({});
     } else {
         recordsLoaded = records[0].load(path, settings);
         if (recordsLoaded) {
@@ -47,6 +48,8 @@ bool COdoDoc::OnOpenDocument(const std::string& path) {
             writtenPath_ = absolutePathOf(path);
         }
         if (recordsLoaded && autoExport) autoExport(records[0]);
+        // Asked after the library was handed the file: it answers in that order.
+        refreshEditNotes(recordsLoaded ? writtenPath_ : std::string());
     }
     if (!recordsLoaded) {
         // Nothing is shown any more: the window goes back to its empty state.
@@ -125,6 +128,17 @@ void COdoDoc::buildPages() {
     currentPage = std::clamp(currentPage, 0, std::max(pageCount() - 1, 0));
 }
 
+void COdoDoc::refreshEditNotes(const std::string& path) {
+    editNotes_.clear();
+    const int asked = ++editNotesAsked_;
+    if (path.empty() || !askEditNotes) return;
+    askEditNotes(path, [this, asked](std::vector<std::string> notes) {
+        if (asked != editNotesAsked_ || notes == editNotes_) return;
+        editNotes_ = std::move(notes);
+        host_.UpdateAllViews();
+    });
+}
+
 bool COdoDoc::OnNewDocument() {
     if (!SaveModified()) return false;
     // An unsaved record had its question in SaveModified; the answer stands.
@@ -132,6 +146,7 @@ bool COdoDoc::OnNewDocument() {
     host_.ShowMenu(kMenuMain);
     pathName_.clear();
     writtenPath_.clear();
+    refreshEditNotes({});
     modified_ = false;
     unsaved_ = false;
     recordsLoaded = 0;
@@ -178,6 +193,8 @@ COdoDoc::SaveOutcome COdoDoc::Save(const std::string& path) {
     savingChanges_.clear();
     written_ = records[0];
     writtenPath_ = written;
+    // Asked after the library was handed the file: it answers in that order.
+    refreshEditNotes(written);
     // Only a file that was written becomes the document's file.
     SetPathName(target);
     modified_ = false;
@@ -226,6 +243,7 @@ bool COdoDoc::askToSave(const std::function<void()>& onNo) {
 void COdoDoc::ShowUnsavedRecord(const luTest& record, const std::string& path) {
     records[0] = record;
     writtenPath_.clear();
+    refreshEditNotes({});
     recordsLoaded = 1;
     overlayCount_ = 0;
     currentPage = 0;

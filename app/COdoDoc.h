@@ -35,6 +35,11 @@ using RatingAnswer =
 using RatingQuestion = std::function<void(const std::string& manufacturer,
                                           const std::string& serial, RatingAnswer answer)>;
 
+// Asks the record library what edits made the record of the file at path (one line an edit,
+// RecordVersions::editNotes); the answer comes later, on the window's thread.
+using EditNotesQuestion = std::function<void(
+    const std::string& path, std::function<void(std::vector<std::string> notes)> answer)>;
+
 // What the document says while the library has not answered yet.
 inline constexpr const char* kReadingRatingMessage =
     "Reading the CT rating from the record library...";
@@ -103,6 +108,9 @@ class COdoDoc : public ReportSource {
     const luTest& record(int i) const override { return records[i == 1 ? 1 : 0]; }
     const Assessment* assessment() const override { return assessment_ ? &*assessment_ : nullptr; }
     const AccuracyReport* accuracy() const override { return accuracy_ ? &*accuracy_ : nullptr; }
+    // The library's answer for the file shown, asked when it is opened and after each save.
+    const std::vector<std::string>& editNotes() const override { return editNotes_; }
+    EditNotesQuestion askEditNotes;
 
     // How the document asks the record library for a CT's rating; empty: no library, and so
     // no rating.
@@ -136,6 +144,8 @@ class COdoDoc : public ReportSource {
     std::vector<PageEntry> pages;
 
   private:
+    // Asks the library about the file at path; none is shown until the answer is in.
+    void refreshEditNotes(const std::string& path);
     bool askToSave(const std::function<void()>& onNo);
     void takeRating(std::optional<std::optional<KeptRating>> kept, const std::string& error);
     void buildPages();
@@ -163,6 +173,8 @@ class COdoDoc : public ReportSource {
     luTest written_;
     std::string writtenPath_;
     std::vector<std::string> savingChanges_;
+    std::vector<std::string> editNotes_;
+    int editNotesAsked_ = 0; // only the answer to the last question counts
 };
 
 } // namespace lumo

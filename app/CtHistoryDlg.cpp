@@ -289,6 +289,7 @@ void showCtHistory(CtHistoryPageData request, CtHistoryRead read, DialogRunner& 
     request.records = std::move(read.records);
     request.history = std::move(read.history);
     request.possiblySame = std::move(read.possiblySame);
+    request.editNotes = std::move(read.editNotes);
     request.line = request.tap != 0 ? ctHistoryLineOfTap(request.history, request.tap) : -1;
     CtHistoryDlg dlg(std::move(request), dialogs, printer, parent);
     dialogs.run(dlg);

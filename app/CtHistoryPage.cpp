@@ -257,8 +257,22 @@ std::vector<std::vector<std::string>> ctHistoryTable(const CtHistoryPageData& da
     return table;
 }
 
+// Each edited record, with what its edits changed: a figure typed in later is never taken for
+// one measured.
+void addEditNotes(const CtHistoryPageData& data, std::vector<std::string>& notes) {
+    const std::size_t n = std::min(data.history.records.size(), data.records.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto edits = data.editNotes.find(data.records[i].hash);
+        if (edits == data.editNotes.end()) continue;
+        const HistoryEntry& e = data.history.records[i];
+        for (const std::string& note : edits->second)
+            notes.push_back(dateText(e) + " (" + fileName(e.found.path) + "): " + note);
+    }
+}
+
 std::vector<std::string> ctHistoryNotes(const CtHistoryPageData& data) {
     std::vector<std::string> notes;
+    addEditNotes(data, notes);
     for (const HistoryEntry& e : data.history.records) {
         if (e.tests.empty())
             notes.push_back(dateText(e) + " (" + fileName(e.found.path) + "): no tests");

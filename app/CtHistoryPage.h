@@ -10,6 +10,7 @@
 #include "library/CtHistory.h"
 #include "report/Canvas.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct CtHistoryPageData {
     std::vector<SimilarCt> possiblySame;
     // What history was made from: another baseline is set from them.
     std::vector<HistoryRecord> records;
+    // By record hash: what the edits that made a record changed (CtHistoryRead::editNotes).
+    std::map<std::string, std::vector<std::string>> editNotes;
     // The line's last page ends with the engineer's name and date to sign; a document of every
     // tap carries it once, after the last tap.
     bool signOff = true;

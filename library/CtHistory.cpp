@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
 #include "library/LibraryIndexer.h"
+#include "library/RecordVersions.h"
 #include "records/TapNames.h"
 
 #include <algorithm>
@@ -172,6 +173,23 @@ std::optional<std::size_t> historyRecordOfFile(const std::vector<HistoryRecord>&
     return std::nullopt;
 }
 
+namespace {
+
+// What the edits that made each record changed, by its hash; only edited records are listed.
+std::optional<std::map<std::string, std::vector<std::string>>>
+editNotesOf(RecordLibrary& library, const std::vector<HistoryRecord>& records) {
+    std::map<std::string, std::vector<std::string>> out;
+    RecordVersions versions(library);
+    for (const HistoryRecord& r : records) {
+        auto notes = versions.editNotes(r.hash);
+        if (!notes) return std::nullopt;
+        if (!notes->empty()) out[r.hash] = std::move(*notes);
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<CtHistoryRead> readCtHistory(RecordLibrary& library, const std::string& manufacturer,
                                            const std::string& serial,
                                            const std::string& baselineFile, std::string& error) {
@@ -198,7 +216,13 @@ std::optional<CtHistoryRead> readCtHistory(RecordLibrary& library, const std::st
         baseline = *at;
     }
     CtHistory history = ctHistory(*records, *limits, baseline);
-    return CtHistoryRead{std::move(*records), std::move(history), std::move(*similar)};
+    auto edits = editNotesOf(library, *records);
+    if (!edits) {
+        error = library.error();
+        return std::nullopt;
+    }
+    return CtHistoryRead{std::move(*records), std::move(history), std::move(*similar),
+                         std::move(*edits)};
 }
 
 } // namespace lumo

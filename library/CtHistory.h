@@ -9,6 +9,7 @@
 #include "library/CurveChange.h"
 #include "library/RecordLibrary.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ struct CtHistoryRead {
     std::vector<HistoryRecord> records; // as the library gave them: for another baseline
     CtHistory history;
     std::vector<SimilarCt> possiblySame;
+    // By record hash: what the edits that made each record changed, one line an edit
+    // (RecordVersions::editNotes); an unedited record has none.
+    std::map<std::string, std::vector<std::string>> editNotes;
 };
 // Reads the CT's history from the library with the library's limits, against the record
 // baselineFile when one is named. nullopt with error (naming the library, or the file that is

@@ -23,6 +23,10 @@ struct RecordVersion {
     long long recordId = 0;           // the record of that content in the library
 };
 
+// "edited on 2027-01-05 by alice: station: Riverside → Hillside; test 1 point 2: ...": what a
+// record's report says of one edit (the date is the day, UTC, the version was kept).
+std::string editNoteText(const RecordVersion& version);
+
 class RecordVersions {
   public:
     explicit RecordVersions(RecordLibrary& library) : library_(library) {}
@@ -33,6 +37,12 @@ class RecordVersions {
     // measured points): an overridden point's measurement as taken stays readable here.
     // nullopt on a failure.
     std::optional<IndexedRecord> content(const RecordVersion& version);
+    // The edits that made the record of this content (its file's SHA-256), oldest first, as
+    // editNoteText tells them: those of the versions at the place that holds it (this PC's
+    // before another's) up to it. Empty for a record no edit made; nullopt on a failure.
+    std::optional<std::vector<std::string>> editNotes(const std::string& hash);
+    // The same for the record file at path as it is now (none for a file that cannot be read).
+    std::optional<std::vector<std::string>> editNotesOfFile(const std::string& path);
 
   private:
     RecordLibrary& library_;

@@ -234,7 +234,13 @@ void CDisplayTest::placePlanList(Page& pg) const {
 void CDisplayTest::placeNotePad(Page& pg, const Rect& square, int base) const {
     // Wrapped at blanks into whatever room the page leaves: not measured for the fit.
     const Rect r{square.right + 5 * pg.cw, base + 2 * pg.th, pg.I.right, pg.I.bottom};
-    pg.L.text(r, "Test Notepad\r\r" + codePageToUtf8(m_Test.testnote), {}, kTextWordBreak);
+    // An edited record says so first: what was typed in after the measurement, by whom.
+    std::string edits;
+    if (m_pDoc)
+        for (const std::string& note : m_pDoc->editNotes())
+            edits += note + "\r";
+    if (!edits.empty()) edits += "\r";
+    pg.L.text(r, edits + "Test Notepad\r\r" + codePageToUtf8(m_Test.testnote), {}, kTextWordBreak);
 }
 
 } // namespace lumo

@@ -2,6 +2,11 @@
 
 namespace lumo {
 
+const std::vector<std::string>& ReportSource::editNotes() const {
+    static const std::vector<std::string> none;
+    return none;
+}
+
 RecordReport::RecordReport(const luTest& first) {
     records_[0] = first;
     pages_ = buildPageList(records_[0], 0);

@@ -10,6 +10,7 @@
 #include "report/PageList.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace lumo {
@@ -28,6 +29,9 @@ class ReportSource {
     // Record 0's accuracy at its currents and burden, drawn on the Accuracy page; null when the
     // CT has no rating.
     virtual const AccuracyReport* accuracy() const { return nullptr; }
+    // What the edits that made record 0 changed, one line an edit ("edited on DATE by USER:
+    // ..."), as the record library keeps them; the summary page says them above the note pad.
+    virtual const std::vector<std::string>& editNotes() const;
 };
 
 class RecordReport : public ReportSource {
@@ -45,6 +49,8 @@ class RecordReport : public ReportSource {
     const luTest& record(int i) const override { return records_[i == 1 ? 1 : 0]; }
     const Assessment* assessment() const override { return assessment_ ? &*assessment_ : nullptr; }
     const AccuracyReport* accuracy() const override { return accuracy_ ? &*accuracy_ : nullptr; }
+    const std::vector<std::string>& editNotes() const override { return editNotes_; }
+    void setEditNotes(std::vector<std::string> notes) { editNotes_ = std::move(notes); }
 
   private:
     luTest records_[2];
@@ -52,6 +58,7 @@ class RecordReport : public ReportSource {
     std::vector<PageEntry> pages_;
     std::optional<Assessment> assessment_;
     std::optional<AccuracyReport> accuracy_;
+    std::vector<std::string> editNotes_;
 };
 
 } // namespace lumo

@@ -1,13 +1,19 @@
 // The window's edits as versions of the record in the library, on each engine: Edit Test and
 // Override Test Data, then a save, leave the record as taken and the edited one, the second
-// naming what changed (the header field, the point's old and new current and volts).
+// naming what changed (the header field, the point's old and new current and volts), and the
+// summary page of the record and CT History say "edited on DATE by USER: ..." once the library
+// answered.
 
 #include "app/CommandIds.h"
+#include "app/CtHistoryPage.h"
 #include "execution/EditCommands.h"
 #include "execution/dlgEditTest.h"
 #include "execution/dlgTestOverride.h"
 #include "library/RecordLibrary.h"
 #include "library/RecordVersions.h"
+#include "report/PageList.h"
+#include "report/RecordingCanvas.h"
+#include "report/ReportPage.h"
 #include "tests/library/TestLibraries.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/EnvGuard.h"
@@ -56,6 +62,19 @@ class EditVersions : public AppFixture, public ::testing::WithParamInterface<Lib
             return app->library().feeder().waitIdle(0ms);
         });
     }
+    // The texts of the summary page as the window draws it.
+    std::string summaryTexts() {
+        const auto& pages = app->document().pages;
+        int summary = -1;
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].kind == kPageSummary) summary = static_cast<int>(i);
+        RecordingCanvas canvas;
+        DrawReportPage(canvas, app->document(), Rect{0, 0, 1400, 1000}, summary, false, {}, {});
+        std::string texts;
+        for (const DrawOp& op : canvas.ops())
+            if (op.kind == DrawOp::Text || op.kind == DrawOp::TextOut) texts += op.text + "\n";
+        return texts;
+    }
     std::vector<RecordVersion> versions() {
         RecordLibrary library(*parseLibraryUrl(lib.url()).location);
         EXPECT_TRUE(library.open()) << library.error();
@@ -101,6 +120,24 @@ TEST_P(EditVersions, EditTestAndOverrideSavedAreANewVersionThatNamesTheirChanges
                                         "test 1 point 2: 0.0012 A, 3.7 V \u2192 0.5 A, 200 V"}));
     EXPECT_FALSE(kept[1].user.empty());
     EXPECT_NE(kept[0].hash, kept[1].hash);
+    const std::string edited = "edited on " + kept[1].time.substr(0, 10) + " by " + kept[1].user +
+                               ": station: Substation 12 \u2192 Substation 14; test 1 point 2: "
+                               "0.0012 A, 3.7 V \u2192 0.5 A, 200 V";
+    EXPECT_NE(summaryTexts().find(edited), std::string::npos) << summaryTexts();
+    // CT History names the edited record and its edit among its notes.
+    {
+        RecordLibrary library(*parseLibraryUrl(lib.url()).location);
+        std::string error;
+        auto read = readCtHistory(library, "Acme Transformer", "SN 48213-7", {}, error);
+        ASSERT_TRUE(read) << error;
+        CtHistoryPageData page;
+        page.records = std::move(read->records);
+        page.history = std::move(read->history);
+        page.editNotes = std::move(read->editNotes);
+        const auto notes = ctHistoryNotes(page);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find("(edited.tst-lumo): " + edited), std::string::npos) << notes[0];
+    }
 
     // Saved again without an edit: nothing new. Another edit saved tells only itself.
     ASSERT_TRUE(app->commands().run(cmd::FileSave));
@@ -116,6 +153,19 @@ TEST_P(EditVersions, EditTestAndOverrideSavedAreANewVersionThatNamesTheirChanges
     ASSERT_EQ(kept.size(), 3u);
     ASSERT_EQ(kept[2].changes.size(), 1u);
     EXPECT_EQ(kept[2].changes[0].rfind("circuit: ", 0), 0u) << kept[2].changes[0];
+    // Both edits, oldest first, also when the record is opened again.
+    ASSERT_TRUE(app->OpenDocumentFile(file));
+    ASSERT_TRUE(settled());
+    const std::string texts = summaryTexts();
+    const std::size_t first = texts.find(edited), second = texts.find(": circuit: ");
+    EXPECT_NE(first, std::string::npos) << texts;
+    EXPECT_NE(second, std::string::npos) << texts;
+    EXPECT_LT(first, second);
+}
+
+// A record no edit made says nothing of edits.
+TEST_P(EditVersions, ARecordAsMeasuredSaysNoEdit) {
+    EXPECT_EQ(summaryTexts().find("edited on"), std::string::npos) << summaryTexts();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EditVersions,

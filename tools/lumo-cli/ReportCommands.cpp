@@ -5,6 +5,7 @@
 #include "app/settings/RatingLibrary.h"
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
+#include "library/RecordVersions.h"
 #include "records/Accuracy.h"
 #include "records/luTest.h"
 #include "report/GuiApplication.h"
@@ -44,7 +45,8 @@ bool parseSize(const std::string& s, int& w, int& h) {
 }
 
 // The report of FILE, with its assessment and Accuracy pages when its CT has a rating in the
-// record library url names (as the window shows it), or of FILE overlaid with SECOND.
+// record library url names and the edits that library keeps of it (as the window shows them),
+// or of FILE overlaid with SECOND.
 std::unique_ptr<RecordReport> loadReport(const std::string& file, const std::string& second,
                                          const std::string& url, Io& io) {
     luTest first;
@@ -63,10 +65,18 @@ std::unique_ptr<RecordReport> loadReport(const std::string& file, const std::str
         if (const std::string why = importRatingsFile(library, RatingLibrary::defaultPath());
             !why.empty())
             io.err << "lumo-cli: " << why << "\n";
+        std::unique_ptr<RecordReport> report;
         if (const auto rating = libraryRatingFor(library, first).rating)
-            return std::make_unique<RecordReport>(first, assess(first, *rating),
-                                                  computeAccuracy(first, *rating, {}));
-        return std::make_unique<RecordReport>(first);
+            report = std::make_unique<RecordReport>(first, assess(first, *rating),
+                                                    computeAccuracy(first, *rating, {}));
+        else
+            report = std::make_unique<RecordReport>(first);
+        // An edited record's summary page says what was typed in after the measurement.
+        if (const auto notes = RecordVersions(library).editNotesOfFile(file))
+            report->setEditNotes(*notes);
+        else
+            io.err << "lumo-cli: " << library.error() << "; the report does not say its edits\n";
+        return report;
     }
     luTest other;
     if (!loadRecord(second, io, other)) return nullptr;
