@@ -64,10 +64,10 @@ void AppLibrary::sendWaiting(const RecordSettings& settings) {
 }
 
 void AppLibrary::add(const std::string& path, const RecordSettings& settings,
-                     const std::vector<std::string>& changes) {
+                     const EditChanges& edit) {
     if (!where_ || path.empty()) return;
     ++handedAdds_;
-    feeder_.add(path, settings, changes);
+    feeder_.add(path, settings, edit);
 }
 
 void AppLibrary::addFiles(std::vector<std::string> paths, const RecordSettings& settings,

@@ -46,10 +46,9 @@ class AppLibrary {
     // Sends the records that wait for the team library (start-up, a new setting).
     void sendWaiting(const RecordSettings& settings);
 
-    // Queues a record file saved or opened, to be decoded with these settings; changes, what
-    // an edit changed (RecordChanges.h), go with the new version its content makes.
-    void add(const std::string& path, const RecordSettings& settings,
-             const std::vector<std::string>& changes = {});
+    // Queues a record file saved or opened, to be decoded with these settings; edit, what an
+    // edit changed (RecordChanges.h), goes with the version of the content it made.
+    void add(const std::string& path, const RecordSettings& settings, const EditChanges& edit = {});
 
     // Whether the record's CT has more than one record in the library, as last known (false
     // for a CT not known yet). The library is asked again after an add or for another CT;

@@ -19,6 +19,7 @@
 #include "export/AutoExport.h"
 #include "export/OutputKinds.h"
 #include "export/WorkbookExport.h"
+#include "library/LibraryIndexer.h"
 #include "library/RecordLibrary.h"
 #include "library/RecordVersions.h"
 
@@ -235,7 +236,8 @@ void COdoApp::exportAfterSave(luTest& record, const std::vector<std::string>& ch
     exportAssessed(record, false, holdMessages, std::move(done));
     // After the export's question: the library answers in order, and the add may wait long
     // on a server that does not answer.
-    library_.add(record.filePath, record.settings(), changes);
+    library_.add(record.filePath, record.settings(),
+                 changes.empty() ? EditChanges{} : editChangesOf(record.filePath, changes));
 }
 
 ReportSettings COdoApp::reportSettings() const {

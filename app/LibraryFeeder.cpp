@@ -30,7 +30,7 @@ bool sameLocation(const LibraryLocation& a, const LibraryLocation& b) {
 
 struct AddItem {
     std::string path; // empty: only what waits
-    std::vector<std::string> changes;
+    EditChanges edit;
 };
 
 // The paths of each list in order, each once.
@@ -66,8 +66,7 @@ struct LibraryFeeder::State {
 
     void run();
     void addRound(std::unique_ptr<RecordLibrary>& library, LibraryLocation& open,
-                  std::vector<std::string> paths,
-                  std::map<std::string, std::vector<std::string>> changes);
+                  std::vector<std::string> paths, std::map<std::string, EditChanges> changes);
     RecordLibrary* opened(std::unique_ptr<RecordLibrary>& library, LibraryLocation& open,
                           std::string& error);
     void sign() {
@@ -99,7 +98,7 @@ void LibraryFeeder::setLocation(const LibraryLocation& where, const std::string&
 }
 
 void LibraryFeeder::add(const std::string& path, const RecordSettings& settings,
-                        const std::vector<std::string>& changes) {
+                        const EditChanges& edit) {
     std::string file, library;
     {
         std::lock_guard lock(state_->mutex);
@@ -116,7 +115,7 @@ void LibraryFeeder::add(const std::string& path, const RecordSettings& settings,
     }
     std::lock_guard lock(state_->mutex);
     if (waiting) state_->waiting = *waiting;
-    state_->queue.push_back(AddItem{path, changes});
+    state_->queue.push_back(AddItem{path, edit});
     state_->settings = settings;
     if (!state_->started) {
         state_->started = true;
@@ -192,7 +191,7 @@ RecordLibrary* LibraryFeeder::State::opened(std::unique_ptr<RecordLibrary>& libr
 
 void LibraryFeeder::State::addRound(std::unique_ptr<RecordLibrary>& library, LibraryLocation& open,
                                     std::vector<std::string> fresh,
-                                    std::map<std::string, std::vector<std::string>> changes) {
+                                    std::map<std::string, EditChanges> changes) {
     LibraryLocation target;
     std::string file;
     std::vector<std::string> retried;
@@ -267,14 +266,16 @@ void LibraryFeeder::State::run() {
         if (std::holds_alternative<AddItem>(queue.front())) {
             // Adds in a row go as one round.
             std::vector<std::string> paths;
-            std::map<std::string, std::vector<std::string>> changes;
+            std::map<std::string, EditChanges> changes;
             while (!queue.empty() && std::holds_alternative<AddItem>(queue.front())) {
                 AddItem& item = std::get<AddItem>(queue.front());
                 // Two saves of one file in a round: its content is the last's, and so is
                 // the version the round makes; it changed what both changed.
-                if (!item.changes.empty()) {
-                    auto& kept = changes[item.path];
-                    kept.insert(kept.end(), item.changes.begin(), item.changes.end());
+                if (!item.edit.lines.empty()) {
+                    EditChanges& kept = changes[item.path];
+                    kept.hash = item.edit.hash;
+                    kept.lines.insert(kept.lines.end(), item.edit.lines.begin(),
+                                      item.edit.lines.end());
                 }
                 paths.push_back(std::move(item.path));
                 queue.pop_front();

@@ -11,6 +11,7 @@
 // back loses none, and the next start, save or `lumo-cli library add` sends them.
 
 #include "library/LibraryLocation.h"
+#include "library/RecordLibrary.h"
 #include "records/RecordSettings.h"
 
 #include <chrono>
@@ -40,11 +41,10 @@ class LibraryFeeder {
     // The library the next adds and jobs go to. waitingFile: where the files a team library
     // did not take are kept (empty: kept in memory only, as for the library on this PC).
     void setLocation(const LibraryLocation& where, const std::string& waitingFile = {});
-    // Queues a record file; returns at once. An empty path sends only what waits. changes, what
-    // an edit changed, go with the file's new version when this add is the one that takes it
-    // (a file that waits for a team library goes later without them).
-    void add(const std::string& path, const RecordSettings& settings,
-             const std::vector<std::string>& changes = {});
+    // Queues a record file; returns at once. An empty path sends only what waits. edit, what an
+    // edit changed, goes with the version of the content it made (a file that waits for a
+    // team library goes later without it).
+    void add(const std::string& path, const RecordSettings& settings, const EditChanges& edit = {});
     // Queues a job behind the work handed over before it; returns at once.
     void ask(Job job);
 

@@ -112,8 +112,7 @@ void decodeBatch(const std::vector<Candidate>& batch, std::vector<Decoded>& out,
 // One batch in one transaction; false with the library's error when it was not kept.
 bool writeBatch(RecordLibrary& library, const std::vector<Candidate>& batch,
                 const std::vector<Decoded>& decoded,
-                const std::map<std::string, std::vector<std::string>>& changes,
-                AddSummary& counted) {
+                const std::map<std::string, EditChanges>& changes, AddSummary& counted) {
     if (!library.beginBatch()) return false;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         if (!decoded[i].ok) {
@@ -124,7 +123,7 @@ bool writeBatch(RecordLibrary& library, const std::vector<Candidate>& batch,
         const auto edit = changes.find(batch[i].path);
         const auto outcome =
             library.putRecord(batch[i].path, batch[i].stamp, decoded[i].hash, decoded[i].record,
-                              edit == changes.end() ? std::vector<std::string>{} : edit->second);
+                              edit == changes.end() ? nullptr : &edit->second);
         if (!outcome) return false;
         switch (*outcome) {
         case RecordLibrary::AddOutcome::Added:
@@ -152,6 +151,11 @@ std::chrono::milliseconds deadlockPause(int retry) {
 
 } // namespace
 
+EditChanges editChangesOf(const std::string& path, std::vector<std::string> lines) {
+    const auto bytes = readWholeFile(path);
+    return {bytes ? recordContentHash(*bytes) : std::string(), std::move(lines)};
+}
+
 std::string recordContentHash(std::string_view bytes) {
     return QCryptographicHash::hash(
                QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
@@ -177,6 +181,11 @@ AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& 
         s.notAdded = static_cast<int>(files.size());
         return s;
     }
+    // The places are kept by their absolute paths.
+    std::map<std::string, EditChanges> changes;
+    for (const auto& [path, edit] : options.changes)
+        changes[absolutePath(path)] = edit;
+
     std::vector<Candidate> changed;
     for (const std::string& path : files) {
         const FileStamp stamp = stampOf(path);
@@ -188,17 +197,12 @@ AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& 
             continue;
         }
         const auto at = known->find(path);
-        if (at != known->end() && sameSizeAndTime(at->second, stamp)) {
+        if (at != known->end() && sameSizeAndTime(at->second, stamp) && !changes.count(path)) {
             ++s.unchanged;
             continue;
         }
         changed.push_back({path, stamp});
     }
-
-    // The places are kept by their absolute paths.
-    std::map<std::string, std::vector<std::string>> changes;
-    for (const auto& [path, lines] : options.changes)
-        changes[absolutePath(path)] = lines;
 
     const unsigned threads =
         options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());

@@ -25,9 +25,10 @@ struct AddOptions {
     std::function<void(std::size_t done, std::size_t total)> progress;
     // Asked between batches; true stops the work (what was committed stays).
     std::function<bool()> aborted;
-    // What an edit changed in a file, by its path as given: kept with the new version its
-    // changed content makes.
-    std::map<std::string, std::vector<std::string>> changes;
+    // What an edit changed in a file, by its path as given: kept with the version of the
+    // content it made (RecordLibrary::putRecord). A file handed with changes is read even
+    // when its stamp is the one the library keeps: an earlier add may have read it already.
+    std::map<std::string, EditChanges> changes;
 };
 
 struct AddProblem {
@@ -48,5 +49,9 @@ AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& 
 
 // The key a record is kept by: the SHA-256 of its file's bytes, in hex.
 std::string recordContentHash(std::string_view bytes);
+
+// The edit's lines with the content of the file at path as it is now (just saved); the hash is
+// empty for a file that cannot be read.
+EditChanges editChangesOf(const std::string& path, std::vector<std::string> lines);
 
 } // namespace lumo

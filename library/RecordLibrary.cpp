@@ -286,7 +286,7 @@ void RecordLibrary::rollbackBatch() {
 
 std::optional<RecordLibrary::AddOutcome>
 RecordLibrary::putRecord(const std::string& path, const FileStamp& stamp, const std::string& hash,
-                         const IndexedRecord& record, const std::vector<std::string>& changes) {
+                         const IndexedRecord& record, const EditChanges* edit) {
     const StatementDeadline::Scope scope(deadline());
     QSqlDatabase db = database();
     auto failed = [this](QSqlQuery& q) {
@@ -315,6 +315,7 @@ RecordLibrary::putRecord(const std::string& path, const FileStamp& stamp, const 
             touch.addBindValue(qs(host_));
             touch.addBindValue(qs(path));
             if (!touch.exec()) return failed(touch);
+            if (edit && edit->hash == hash && !describeLatest(path, *edit)) return std::nullopt;
             return AddOutcome::Unchanged;
         }
     }
@@ -403,7 +404,8 @@ RecordLibrary::putRecord(const std::string& path, const FileStamp& stamp, const 
         known.finish();
         if (!kept && !putVersion(path, *previous, previousHash, "", "", {})) return std::nullopt;
     }
-    if (!putVersion(path, recordId, hash, utcTimeText(std::time(nullptr)), user, changes))
+    if (!putVersion(path, recordId, hash, utcTimeText(std::time(nullptr)), user,
+                    edit ? edit->lines : std::vector<std::string>{}))
         return std::nullopt;
 
     if (!previous) return inserted ? AddOutcome::Added : AddOutcome::Unchanged;
@@ -417,15 +419,40 @@ RecordLibrary::putRecord(const std::string& path, const FileStamp& stamp, const 
     return AddOutcome::Updated;
 }
 
-bool RecordLibrary::putVersion(const std::string& path, long long recordId, const std::string& hash,
-                               const std::string& time, const std::string& who,
-                               const std::vector<std::string>& changes) {
+namespace {
+
+// The changes column keeps one change a line: a line break inside one would make two.
+std::string changesText(const std::vector<std::string>& changes) {
     std::string text;
-    // One line a change: a line break inside one would make two.
     for (std::string c : changes) {
         std::replace(c.begin(), c.end(), '\n', ' ');
         text += (text.empty() ? "" : "\n") + c;
     }
+    return text;
+}
+
+} // namespace
+
+bool RecordLibrary::describeLatest(const std::string& path, const EditChanges& edit) {
+    const std::string text = changesText(edit.lines);
+    if (text.empty()) return true;
+    Statement q(database());
+    q.prepare("UPDATE record_versions SET changes = CASE WHEN changes = '' THEN ? ELSE changes || "
+              "? END WHERE hash = ? AND id = (SELECT MAX(id) FROM record_versions WHERE host = ? "
+              "AND path = ?)");
+    q.addBindValue(qs(text));
+    q.addBindValue(qs("\n" + text));
+    q.addBindValue(qs(edit.hash));
+    q.addBindValue(qs(host_));
+    q.addBindValue(qs(path));
+    if (!q.exec()) return failStatement("cannot be written", q.lastError());
+    return true;
+}
+
+bool RecordLibrary::putVersion(const std::string& path, long long recordId, const std::string& hash,
+                               const std::string& time, const std::string& who,
+                               const std::vector<std::string>& changes) {
+    const std::string text = changesText(changes);
     Statement q(database());
     q.prepare("INSERT INTO record_versions (host, path, record_id, hash, changed_at, changed_by, "
               "changes) VALUES (?, ?, ?, ?, ?, ?, ?)");

@@ -60,6 +60,13 @@ struct SimilarCt {
 
 class StatementDeadline;
 
+// What an edit changed in a record file (records/RecordChanges.h), one line a change, and the
+// content it made (the SHA-256 of the file as saved).
+struct EditChanges {
+    std::string hash;
+    std::vector<std::string> lines;
+};
+
 class RecordLibrary {
   public:
     enum class AddOutcome { Added, Updated, Unchanged };
@@ -102,11 +109,12 @@ class RecordLibrary {
     bool commitBatch();
     void rollbackBatch();
     // Keeps the record read from path (with its stamp and content hash). Inside a batch.
-    // changes, what an edit changed (RecordChanges.h), go with the new version a changed
-    // content makes; an unchanged file keeps them nowhere.
+    // edit, what an edit changed, goes with the new version a changed content makes; when
+    // the content is what the library keeps already (an add that read the file before the
+    // edit was handed), with the file's latest version if that is the content the edit made.
     std::optional<AddOutcome> putRecord(const std::string& path, const FileStamp& stamp,
                                         const std::string& hash, const IndexedRecord& record,
-                                        const std::vector<std::string>& changes = {});
+                                        const EditChanges* edit = nullptr);
 
     // Forgets this PC's places that forget says to (placeState tells which are gone), and the
     // records no PC keeps any more. The paths forgotten, in name order; nullopt on a failure
@@ -162,6 +170,8 @@ class RecordLibrary {
     bool putVersion(const std::string& path, long long recordId, const std::string& hash,
                     const std::string& time, const std::string& who,
                     const std::vector<std::string>& changes);
+    // Adds the edit's changes to the latest version of path when it has the edit's content.
+    bool describeLatest(const std::string& path, const EditChanges& edit);
 
     LibraryLocation where_;
     std::string host_;

@@ -27,14 +27,18 @@ class RecordVersionsTest : public ::testing::TestWithParam<LibraryEngine> {
         }
         path_ = (lib_->dir().path() / "a.tst-lumo").string();
     }
-    // Writes the record and adds it as user; the add's outcome counts.
+    // Writes the record and adds it as user, with what an edit changed; the add's outcome
+    // counts.
     AddSummary put(RecordLibrary& library, const test::RecordSpec& spec, const std::string& user,
                    const std::vector<std::string>& changes = {}) {
         EXPECT_TRUE(test::writeRecord(path_, spec));
+        return add(library, user, changes.empty() ? EditChanges{} : editChangesOf(path_, changes));
+    }
+    AddSummary add(RecordLibrary& library, const std::string& user, const EditChanges& edit) {
         library.user = user;
         AddOptions options;
         options.threads = 1;
-        if (!changes.empty()) options.changes[path_] = changes;
+        if (!edit.lines.empty()) options.changes[path_] = edit;
         return addToLibrary(library, {path_}, options);
     }
     std::unique_ptr<test::TestLibrary> lib_;
@@ -45,12 +49,13 @@ TEST_P(RecordVersionsTest, AnEditedFileKeepsEveryVersionAndTheSearchesSeeTheLate
     RecordLibrary library(lib_->location());
     ASSERT_TRUE(library.open()) << library.error();
     EXPECT_EQ(put(library, {.station = "Riverside"}, "alice").added, 1);
-    EXPECT_EQ(put(library, {.station = "Hillside"}, "bob", {"station: Riverside \u2192 Hillside"})
-                  .updated,
-              1);
-    // Changes handed with a file whose content is what the library holds go nowhere: the
-    // version before keeps its own.
-    EXPECT_EQ(put(library, {.station = "Hillside"}, "bob", {"comment: stray"}).unchanged, 1);
+    // The window's add of a save may read the file before the edit's changes are handed: the
+    // next add, with them, gives them to the version of the content they made, stamp unchanged.
+    EXPECT_EQ(put(library, {.station = "Hillside"}, "bob").updated, 1);
+    const EditChanges edit = editChangesOf(path_, {"station: Riverside \u2192 Hillside"});
+    EXPECT_EQ(add(library, "bob", edit).unchanged, 1);
+    // Changes made for another content are not told of this one.
+    EXPECT_EQ(add(library, "bob", {"0123", {"comment: stray"}}).unchanged, 1);
     RecordVersions versions(library);
 
     auto kept = versions.of(path_);

@@ -49,7 +49,7 @@ void updateLibrary(const std::string& url, const std::string& written, const std
     AddOptions options;
     options.settings = io.recordSettings;
     options.threads = 1;
-    if (!changes.empty()) options.changes[path] = changes;
+    if (!changes.empty()) options.changes[path] = editChangesOf(path, changes);
     const AddSummary s = addToLibrary(library, {path}, options);
     if (!s.error.empty()) {
         notUpdated(s.error);
