@@ -9,6 +9,7 @@ LUMO_DEPS=(
   libhidapi-dev
   libxlsxwriter-dev
   libxml2-dev
+  libqpdf-dev qpdf
   libcli11-dev
   nlohmann-json3-dev
   zlib1g-dev

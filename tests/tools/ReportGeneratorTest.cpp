@@ -306,6 +306,32 @@ TEST_F(ReportGenerator, GraphsAreDrawnAsVectorsAndTenTestsStaySmall) {
         EXPECT_NE(text.find(label), std::string::npos) << label;
 }
 
+// The PDF's objects are packed into deflated object streams: no page dictionary is left as plain
+// text, and the file still checks clean and reads as text.
+TEST_F(ReportGenerator, ThePdfIsPackedAndStaysValid) {
+    ASSERT_TRUE(WriteXmlReport(record, xml, XmlReportOptions{LUMO_BIN_DIR, 0, std::nullopt}));
+    const std::string pdf = dir.file("packed.pdf");
+    const Result r = generate(xml, pdf);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string bytes = readWholeFile(pdf).value_or("");
+    EXPECT_TRUE(bytes.starts_with("%PDF-1.5")) << bytes.substr(0, 8);
+    EXPECT_NE(bytes.find("/ObjStm"), std::string::npos);
+    EXPECT_EQ(bytes.find("/Type /Page"), std::string::npos);
+    EXPECT_EQ(bytes.find("/MediaBox"), std::string::npos);
+
+    const std::string qpdf = QStandardPaths::findExecutable("qpdf").toStdString();
+    const std::string pdftotext = QStandardPaths::findExecutable("pdftotext").toStdString();
+    if (qpdf.empty() || pdftotext.empty()) GTEST_SKIP() << "qpdf or poppler-utils is missing";
+    const Result check = runProgram(qpdf, {"--check", QString::fromStdString(pdf)});
+    EXPECT_EQ(check.code, 0) << check.err;
+    ASSERT_EQ(runProgram(pdftotext, {QString::fromStdString(pdf),
+                                     QString::fromStdString(dir.file("packed.txt"))})
+                  .code,
+              0);
+    EXPECT_NE(readWholeFile(dir.file("packed.txt")).value_or("").find("CT Excitation Plot"),
+              std::string::npos);
+}
+
 TEST_F(ReportGenerator, ABatchMakesEveryPairItCanAndNamesEachFailure) {
     ASSERT_TRUE(writeFileAtomic(dir.file("broken.xml"), "<corlithreport><unclosed>"));
     const std::string list = xml + "\t" + dir.file("a.pdf") + "\n" + dir.file("broken.xml") + "\t" +

@@ -2,6 +2,10 @@
 
 #include "core/AtomicFile.h"
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -10,6 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
+#include <memory>
 
 namespace lumo::reportgen {
 namespace {
@@ -145,11 +151,33 @@ bool paintPages(QPdfWriter& writer, const ReportTemplate& tmpl, const std::vecto
     return painter.end();
 }
 
+std::string packPdf(const QByteArray& pdf) {
+    const std::string_view written(pdf.constData(), static_cast<std::size_t>(pdf.size()));
+    try {
+        QPDF document;
+        document.setSuppressWarnings(true);
+        document.processMemoryFile("report", written.data(), written.size());
+        QPDFWriter writer(document);
+        writer.setOutputMemory();
+        // Qt's page streams are deflated already; the dictionaries of every page, font and
+        // annotation go into deflated object streams (PDF 1.5) instead of plain text.
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.setDeterministicID(true);
+        writer.write();
+        const std::unique_ptr<Buffer> packed(writer.getBuffer());
+        if (packed && packed->getSize() > 0 && packed->getSize() < written.size())
+            return std::string(reinterpret_cast<const char*>(packed->getBuffer()),
+                               packed->getSize());
+    } catch (const std::exception&) {
+        // Qt's PDF as it is: it is whole, only larger.
+    }
+    return std::string(written);
+}
+
 bool savePdf(const QByteArray& pdf, const std::string& pdfPath, std::string& message) {
+    const std::string packed = packPdf(pdf);
     errno = 0;
-    if (writeFileAtomic(pdfPath,
-                        std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size()))))
-        return true;
+    if (writeFileAtomic(pdfPath, packed)) return true;
     message = "cannot write the PDF " + pdfPath + ": " + systemErrorText(errno);
     return false;
 }

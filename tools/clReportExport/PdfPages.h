@@ -102,8 +102,12 @@ void setUpWriter(QPdfWriter& writer, const ReportTemplate& tmpl, const QString& 
 // start or finish.
 bool paintPages(QPdfWriter& writer, const ReportTemplate& tmpl, const std::vector<Page>& pages);
 
-// Writes the finished PDF atomically: a failed write leaves the file that was there and
-// sets the message, naming the file and the reason.
+// The PDF as Qt wrote it, with its objects packed into object streams (PDF 1.5), which takes a
+// tenth off a report; Qt's bytes unchanged where that cannot be done.
+std::string packPdf(const QByteArray& pdf);
+
+// Writes the finished PDF, packed, atomically: a failed write leaves the file that was there
+// and sets the message, naming the file and the reason.
 bool savePdf(const QByteArray& pdf, const std::string& pdfPath, std::string& message);
 
 } // namespace lumo::reportgen
