@@ -192,9 +192,7 @@ AutoExportSettings COdoApp::autoExportSettings(UserInterface* channel) const {
                                                         const std::vector<DrawnPicture>& drawn) {
         return ExportWorkbookReport(r, p, dir, channel, drawn);
     };
-    s.assessRecord = [where = library_.location()](const luTest& record) {
-        return where ? assessFromLibrary(*where, record) : std::optional<RatedReading>();
-    };
+    if (const auto& where = library_.location()) s.assessRecord = libraryAssessor(*where);
     return s;
 }
 

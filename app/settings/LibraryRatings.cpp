@@ -53,20 +53,18 @@ std::optional<RatedReading> assessAgainstKept(RecordLibrary& library, const luTe
 
 } // namespace
 
-std::optional<RatedReading> assessFromLibrary(const LibraryLocation& where, const luTest& record) {
-    RecordLibrary library(where);
-    if (!library.open()) return std::nullopt;
-    importRatingsFile(library, RatingLibrary::defaultPath());
-    return assessAgainstKept(library, record);
-}
-
 std::function<std::optional<RatedReading>(const luTest&)> libraryAssessor(const std::string& url) {
     const LibraryLocationParse where = parseLibraryUrl(url);
     if (!where.location) return [](const luTest&) { return std::optional<RatedReading>(); };
-    // A batch assesses many records: the ratings file is looked at before the first of them,
-    // not read again for every record.
+    return libraryAssessor(*where.location);
+}
+
+std::function<std::optional<RatedReading>(const luTest&)>
+libraryAssessor(const LibraryLocation& where) {
+    // A batch assesses many records, on several threads at once: the ratings file is looked at
+    // before the first of them, not read (and written into the library) again for every one.
     auto imported = std::make_shared<std::once_flag>();
-    return [where = *where.location, imported](const luTest& record) {
+    return [where, imported](const luTest& record) {
         RecordLibrary library(where);
         if (!library.open()) return std::optional<RatedReading>();
         std::call_once(*imported,

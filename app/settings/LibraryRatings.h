@@ -26,13 +26,13 @@ std::string importRatingsFile(RecordLibrary& library, const std::string& path);
 // number, none kept, the library failed). Record texts are the code page's.
 RatingLookup libraryRatingFor(RecordLibrary& library, const luTest& record);
 
-// The record read against its CT's rating from the library where names it (the ratings file
-// of this PC imported first); nothing when there is none or the library cannot be used.
-std::optional<RatedReading> assessFromLibrary(const LibraryLocation& where, const luTest& record);
-
-// The same for the library a lumo-cli --library URL names (empty: the file on this PC); a URL
-// that does not read assesses nothing. Each call has a connection of its own, so the
-// exports may call it from any thread.
+// The record read against its CT's rating from the library a lumo-cli --library URL names
+// (empty: the file on this PC), the ratings file of this PC imported first; nothing when there
+// is none, the library cannot be used, or the URL does not read. Each call has a connection of its
+// own, so the exports may call it from any thread.
 std::function<std::optional<RatedReading>(const luTest&)> libraryAssessor(const std::string& url);
+// The same for a library already located (the window's).
+std::function<std::optional<RatedReading>(const luTest&)>
+libraryAssessor(const LibraryLocation& where);
 
 } // namespace lumo
