@@ -249,9 +249,11 @@ void ZedOpenFileDlg::showDue(const DueList& list) {
         listed_.push_back(f.path);
     }
     // What the list cannot show is said under it, once.
-    std::string note = cformat(list.due.size() == 1 ? "%zu CT is due for a test by today."
-                                                    : "%zu CTs are due for a test by today.",
-                               list.due.size());
+    std::string note = list.due.empty()
+                           ? std::string("No CT is due for a test by today.")
+                           : cformat(list.due.size() == 1 ? "%zu CT is due for a test by today."
+                                                          : "%zu CTs are due for a test by today.",
+                                     list.due.size());
     if (listed_.size() < list.due.size())
         note += cformat(" The list shows %zu of them.", listed_.size());
     if (list.withoutInterval > 0)

@@ -307,7 +307,7 @@ TEST_P(CtRatingTest, OpenTestListsTheCtsDueForATest) {
     ASSERT_EQ(cli({"rating", "set", kMaker, kSerial, "interval=10y"}).code, 0);
     seen = openTest(false);
     EXPECT_TRUE(seen.listed.empty());
-    EXPECT_EQ(seen.note, "0 CTs are due for a test by today.");
+    EXPECT_EQ(seen.note, "No CT is due for a test by today.");
 }
 
 // The automatic export and the Export command write the assessment of the library's rating.

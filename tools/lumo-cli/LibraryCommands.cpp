@@ -717,6 +717,7 @@ void addLibraryCommands(CommandSet& commands) {
         .add_option("--interval", limits.interval,
                     "how often a CT whose rating gives no interval is to be tested: months (18m) "
                     "or years (6y); none forgets it")
+        ->option_text("INTERVAL")
         ->check(intervalValidator(true));
 
     auto& due = library.keep<DueOptions>();
