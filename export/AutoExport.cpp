@@ -115,6 +115,7 @@ void writeXml(OutputRun& run) {
             options.assessment = xmlReportAssessment(reading->assessment);
             options.accuracy = xmlReportAccuracy(reading->accuracy);
         }
+    if (run.settings.editNotesOf) options.editNotes = run.settings.editNotesOf(run.record);
     const bool written = WriteXmlReport(run.record, xmlPath, options);
     run.result.add(OutputKind::Xml, xmlPath, written);
     if (!written)

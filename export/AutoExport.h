@@ -49,6 +49,9 @@ struct AutoExportSettings {
     // The record read against its CT's rating; nothing when the CT has none. The XML (and
     // so the PDF) then carries the assessment and the Accuracy page.
     std::function<std::optional<RatedReading>(const luTest& record)> assessRecord;
+    // What the edits that made the record changed, one line an edit, for the XML (and so the
+    // PDF); unset or empty: none.
+    std::function<std::vector<std::string>(const luTest& record)> editNotesOf;
 };
 
 // The assessment in the XML's words: the assessment page's verdict and lines.

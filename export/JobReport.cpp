@@ -167,6 +167,8 @@ JobReportResult MakeJobReport(const std::vector<std::string>& files, const std::
             assessment = reading->assessment;
             xmlOptions.assessment = xmlReportAssessment(reading->assessment);
         }
+        xmlOptions.editNotes =
+            options.editNotesOf ? options.editNotesOf(record) : std::vector<std::string>{};
         JobReportRow row = jobReportRow(record, assessment);
         if (options.historyFlag) row.historyFlag = options.historyFlag(record, file);
         row.xmlFile = joinPath(temp.path(), "record" + std::to_string(i + 1) + ".xml");

@@ -30,6 +30,8 @@ struct JobReportOptions {
     RecordSettings recordSettings; // how the records' dates, frequency and taps read
     // The record read against its CT's rating; nothing when the CT has none.
     std::function<std::optional<RatedReading>(const luTest& record)> assessRecord;
+    // What the edits that made the record changed, one line an edit; unset: none.
+    std::function<std::vector<std::string>(const luTest& record)> editNotesOf;
     // What the CT's history says of the record ("investigate", "watch"); empty where the
     // library does not know the CT or finds nothing. Unset: no flags.
     std::function<std::string(const luTest& record, const std::string& file)> historyFlag;

@@ -233,6 +233,12 @@ std::string XmlReportContent(const luTest& r, const XmlReportOptions& o) {
         }
         w.CloseTag("accuracy");
     }
+    if (!o.editNotes.empty()) {
+        w.OpenTag("edits");
+        for (const std::string& note : o.editNotes)
+            w.WriteUtf8Text("edit", note);
+        w.CloseTag("edits");
+    }
     w.CloseTag("corlithreport");
     return out;
 }

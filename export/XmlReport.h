@@ -39,6 +39,9 @@ struct XmlReportOptions {
     std::optional<XmlReportAssessment> assessment;
     // With the assessment: written after it as <accuracy>.
     std::optional<XmlReportAccuracy> accuracy;
+    // What the edits that made the record changed, one line an edit (UTF-8, "edited on DATE by
+    // USER: ..."): written last as <edits>, which the PDF's summary names.
+    std::vector<std::string> editNotes;
 };
 
 // The version text of the application written into every report.

@@ -2,6 +2,7 @@
 // versions of the record, each with its time and user, and the second names that one point's
 // old and new current and volts; --show gives a version's content back; on each engine.
 
+#include "core/AtomicFile.h"
 #include "tests/library/TestLibraries.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/EnvGuard.h"
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace lumo::cli {
@@ -84,6 +86,31 @@ TEST_P(VersionsCli, AnOverrideThroughEditKeepsBothVersionsAndNamesThePoint) {
     r = run({"library", "versions", "--library", url, "--show", "4", record});
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("has versions 1 to 3"), std::string::npos) << r.err;
+
+    // The record's XML and PDF name both edits after its summary.
+    if (fs::exists(fs::path(LUMO_BIN_DIR) / "clReportExport")) {
+        r = run({"export", "--library", url, record, "--pdf", "--install-dir", LUMO_BIN_DIR});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string xml = readWholeFile(dir.file("Xml/r.xml")).value_or("");
+        const std::string station = "edited on " +
+                                    versions[1]["time"].get<std::string>().substr(0, 10) + " by " +
+                                    versions[1]["user"].get<std::string>() +
+                                    ": station: Substation 12 \u2192 Substation 14";
+        const std::size_t first = xml.find("<edit>" + station + "</edit>");
+        ASSERT_NE(first, std::string::npos) << xml.substr(xml.rfind("</lumoreport>"));
+        EXPECT_GT(first, xml.rfind("</lumoreport>"));
+        EXPECT_NE(xml.find("<edit>edited on ", first + 1), std::string::npos);
+        if (std::system("command -v pdftotext >/dev/null 2>&1") == 0) {
+            const std::string txt = dir.file("r.txt");
+            ASSERT_EQ(
+                std::system(
+                    ("pdftotext -layout '" + dir.file("pdf/r.pdf") + "' '" + txt + "'").c_str()),
+                0);
+            const std::string text = readWholeFile(txt).value_or("");
+            EXPECT_NE(text.find("Edits"), std::string::npos) << text;
+            EXPECT_NE(text.find("0.0012 A, 3.7 V \u2192 0.5 A, 200 V"), std::string::npos) << text;
+        }
+    }
 
     r = run({"library", "versions", "--library", url, dir.file("none.tst-lumo")});
     EXPECT_EQ(r.code, 1);

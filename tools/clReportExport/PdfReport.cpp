@@ -52,6 +52,7 @@ class Builder : public PageComposer {
             recordTitle();
             headerBlock();
             summary();
+            editNotes();
             for (const TestData& test : d_.tests)
                 compactTest(test);
             errorTables();
@@ -59,6 +60,7 @@ class Builder : public PageComposer {
             logoBand();
             headerBlock();
             summary();
+            editNotes();
             burdenAndInsulation();
             for (const TestData& test : d_.tests)
                 testSection(test);
@@ -591,22 +593,33 @@ class Builder : public PageComposer {
         doc_.y += rowH + 2;
     }
 
+    // An edited record says so under its summary: what was typed in after the measurement.
+    void editNotes() {
+        if (d_.editNotes.empty()) return;
+        heading(QStringLiteral("Edits"));
+        for (const std::string& note : d_.editNotes)
+            paragraph(qs(note));
+    }
+
+    // A text wrapped at blanks over the page's width, on a new page when it does not fit.
+    void paragraph(const QString& para) {
+        const QFontMetricsF fm(body_, &w_);
+        const QRectF need = fm.boundingRect(QRectF(0, 0, L_.u(L_.width()), 1e6), Qt::TextWordWrap,
+                                            para.isEmpty() ? " " : para);
+        const double h = need.height() / L_.u(1) + 0.5;
+        ensure(std::min(h, L_.bottom()));
+        text(0, doc_.y, L_.width(), h, para, body_,
+             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+        doc_.y += h;
+    }
+
     void notePad() {
         const std::string note = d_.get("testnote");
         if (note.find_first_not_of(" \r\n") == std::string::npos) return;
         heading(QStringLiteral("Notes"));
         const QString s = qs(note).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        const QFontMetricsF fm(body_, &w_);
-        const double w = L_.u(L_.width());
-        for (const QString& para : s.split('\n')) {
-            const QRectF need = fm.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap,
-                                                para.isEmpty() ? " " : para);
-            const double h = need.height() / L_.u(1) + 0.5;
-            ensure(std::min(h, L_.bottom()));
-            text(0, doc_.y, L_.width(), h, para, body_,
-                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
-            doc_.y += h;
-        }
+        for (const QString& para : s.split('\n'))
+            paragraph(para);
     }
 
     // The last page: the verdict and every check line as the window's assessment page shows

@@ -105,6 +105,9 @@ LoadError loadReportData(const std::string& schemaPath, const std::string& xmlPa
             }
             out.accuracy = std::move(lines);
         }
+        if (nameOf(c) == "edits")
+            for (xmlNode* e = c->children; e; e = e->next)
+                if (isElement(e) && nameOf(e) == "edit") out.editNotes.push_back(textOf(e));
         if (nameOf(c) != "lumoreport") continue;
         for (xmlNode* r = c->children; r; r = r->next) {
             if (!isElement(r)) continue;

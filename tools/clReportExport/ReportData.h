@@ -43,6 +43,7 @@ struct ReportData {
     std::vector<TestData> tests;
     std::optional<AssessmentData> assessment;
     std::optional<std::vector<AccuracyLine>> accuracy;
+    std::vector<std::string> editNotes; // <edits>: one line an edit of the record
     std::string get(const std::string& name) const {
         const auto it = info.find(name);
         return it == info.end() ? std::string() : it->second;

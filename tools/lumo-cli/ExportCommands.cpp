@@ -53,6 +53,7 @@ ExitStatus runExportXml(const ExportXmlOptions& o, Io& io) {
         options.assessment = xmlReportAssessment(reading->assessment);
         options.accuracy = xmlReportAccuracy(reading->accuracy);
     }
+    options.editNotes = libraryEditNotes(o.library)(record);
     if (!WriteXmlReport(record, out, options)) {
         reportWriteFailure(io, out, errno);
         return ExitStatus::Failed;

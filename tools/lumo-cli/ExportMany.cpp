@@ -60,6 +60,7 @@ ExitStatus runExport(const ExportOptions& o, Io& io) {
         };
     // A CT with a rating in the user's library gets its assessment at the end of the report.
     settings.assessRecord = libraryAssessor(o.library);
+    settings.editNotesOf = libraryEditNotes(o.library);
     request.force = o.force;
     request.generators =
         o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

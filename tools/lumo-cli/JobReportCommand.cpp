@@ -11,6 +11,7 @@
 #include "tools/lumo-cli/BatchConsole.h"
 #include "tools/lumo-cli/CommandSet.h"
 #include "tools/lumo-cli/ExportMany.h"
+#include "tools/lumo-cli/LibraryUpdate.h"
 
 #include <filesystem>
 #include <memory>
@@ -60,6 +61,7 @@ ExitStatus runJobReport(const JobReportCliOptions& o, Io& io) {
     // A CT with a rating in the record library gets its verdict in the table and its
     // assessment after its report.
     options.assessRecord = libraryAssessor(o.library);
+    options.editNotesOf = libraryEditNotes(o.library);
     const std::unique_ptr<RecordLibrary> library = historyLibrary(o.library, io);
     if (library)
         options.historyFlag = [&library](const luTest& record, const std::string& file) {

@@ -3,6 +3,7 @@
 #include "core/TextEncoding.h"
 #include "library/LibraryIndexer.h"
 #include "library/RecordLibrary.h"
+#include "library/RecordVersions.h"
 #include "library/WaitingRecords.h"
 
 #include <filesystem>
@@ -17,6 +18,19 @@ void addLibraryOption(CLI::App& command, std::string& url, const std::string& wh
                     what + ": postgresql://user@host[:port]/database for a shared server; default: "
                            "LUMO_LIBRARY, else the file on this PC")
         ->envname("LUMO_LIBRARY");
+}
+
+std::function<std::vector<std::string>(const luTest& record)>
+libraryEditNotes(const std::string& url) {
+    const LibraryLocationParse where = parseLibraryUrl(url);
+    if (!where.location) return [](const luTest&) { return std::vector<std::string>{}; };
+    return [where = *where.location](const luTest& record) {
+        RecordLibrary library(where);
+        if (!library.open()) return std::vector<std::string>{};
+        return RecordVersions(library)
+            .editNotesOfFile(record.filePath)
+            .value_or(std::vector<std::string>{});
+    };
 }
 
 void updateLibrary(const std::string& url, const std::string& written, const std::string& command,

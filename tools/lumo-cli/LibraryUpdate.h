@@ -5,10 +5,12 @@
 // command, whose record is written: a line on standard error says the library was not updated
 // and why.
 
+#include "records/luTest.h"
 #include "tools/lumo-cli/Cli.h"
 
 #include <CLI/CLI.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,11 @@ namespace lumo::cli {
 // what says what the library is used for.
 void addLibraryOption(CLI::App& command, std::string& url,
                       const std::string& what = "the record library the written record goes to");
+
+// What the edits that made a record changed, as the record library url names keeps them (one
+// line an edit), for the XML and PDF of the record's file; none where the library cannot say.
+std::function<std::vector<std::string>(const luTest& record)>
+libraryEditNotes(const std::string& url);
 
 // Adds the record file at path to the library url names. command names the command in the
 // message ("edit", "device retrieve"); changes, what an edit changed, go with the new version.
