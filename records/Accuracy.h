@@ -63,7 +63,8 @@ struct DevicePoint {
     std::optional<DeviceFigure> ratio, phase; // percent, minutes
     AccuracyPoint computed;                   // at that current into the device's burden; no limit
     // The device's figure lies outside the computed range by more than its printed resolution;
-    // unset where either is missing.
+    // unset where either is missing. Told, never judged: the record does not say how the
+    // device works its figures out (nor their sign).
     std::optional<bool> ratioOutside, phaseOutside;
     bool disagrees() const { return ratioOutside.value_or(false) || phaseOutside.value_or(false); }
 };

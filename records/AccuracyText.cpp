@@ -54,7 +54,8 @@ AccuracyRow accuracyRow(const AccuracyPoint& p) {
 }
 
 std::string accuracyTapHeading(const TapAccuracy& tap) {
-    std::string h = cformat("Test %d: ", tap.test) + (tap.tap.empty() ? "?" : tap.tap);
+    // A test without a tap name is told by its number alone: "?" reads as a fault of the CT.
+    std::string h = cformat("Test %d", tap.test) + (tap.tap.empty() ? "" : ": " + tap.tap);
     if (tap.primary > 0) h += cformat(" (%d/%g)", tap.primary, tap.secondary);
     return h;
 }
@@ -126,14 +127,14 @@ AccuracyRow accuracyDeviceRow(const DevicePoint& d) {
     AccuracyRow row = accuracyRow(d.computed);
     row[6] = deviceFigureText(d.ratio, "%+.3f") + " / " + deviceFigureText(d.phase, "%+.2f");
     const bool ratio = d.ratioOutside.value_or(false), phase = d.phaseOutside.value_or(false);
+    // A fact about the figures, not a verdict: the device works its table out by its own
+    // method, whose sign convention the record does not give.
     if (ratio || phase)
-        row[7] = std::string("DISAGREES: ") +
-                 (ratio && phase ? "ratio and phase"
-                  : ratio        ? "ratio"
-                                 : "phase") +
-                 " outside";
+        row[7] = std::string("outside: ") + (ratio && phase ? "ratio and phase"
+                                             : ratio        ? "ratio"
+                                                            : "phase");
     else if (d.ratioOutside || d.phaseOutside)
-        row[7] = "within";
+        row[7] = "inside";
     else
         row[7] = kDash;
     return row;

@@ -22,7 +22,7 @@ const AccuracyRow& accuracyHeadings();
 // loss angle)" / "—". A range whose ends show alike is one figure.
 AccuracyRow accuracyRow(const AccuracyPoint& point);
 
-// "Test 1: X1-X5 (600/5)".
+// "Test 1: X1-X5 (600/5)"; "Test 1 (600/5)" for a test without a tap name.
 std::string accuracyTapHeading(const TapAccuracy& tap);
 // The lines above a tap's table: turns ratio, Rct, burden; and below it: effective ALF, the
 // largest burden and the C-class equivalent. A tap with a problem has only that.
@@ -32,11 +32,15 @@ std::vector<std::string> accuracyTapFootLines(const TapAccuracy& tap, const CtCl
 // device's error table at 2.5 VA, pf 0.8 = 0.100 Ω, beside the range for that burden:"), the
 // columns' headings, and a row a current: the figures computed for that burden (as
 // accuracyRow), the device's "+0.420* / +18.20" (ratio error %, phase min; "*" estimated) and
-// "within", "DISAGREES: ratio outside" (phase, ratio and phase) or "—" where either is missing.
+// "inside", "outside: ratio" (phase, ratio and phase) or "—" where either is missing.
 std::string accuracyDeviceHeading(const DeviceBurdenComparison& comparison);
 const AccuracyRow& accuracyDeviceHeadings();
 AccuracyRow accuracyDeviceRow(const DevicePoint& point);
-inline constexpr const char* kDeviceEstimatedNote = "  (\"*\": the device's estimated value)";
+// Under the device's tables: the device works its figures out by its own method and sign
+// convention, which the record does not give, so they stand beside the range and are not judged.
+inline constexpr const char* kDeviceEstimatedNote =
+    "  (\"*\": the device's estimated value. The device works its table out by its own method; "
+    "its figures are shown beside the range, not judged.)";
 // "CT class: 5P20 15VA   Exciting power factor: 0 to 1 (the record holds magnitudes only)".
 std::string accuracyClassLine(const AccuracyReport& report);
 

@@ -374,8 +374,8 @@ TEST(Accuracy, TheDevicesTableStandsBesideTheRangeForItsBurden) {
     EXPECT_TRUE(*c.points[1].ratioOutside);
     EXPECT_TRUE(*c.points[1].phaseOutside);
     EXPECT_EQ(accuracyDeviceRow(c.points[0])[6], "-0.500 / +30.00*");
-    EXPECT_EQ(accuracyDeviceRow(c.points[0])[7], "within");
-    EXPECT_EQ(accuracyDeviceRow(c.points[1])[7], "DISAGREES: ratio and phase outside");
+    EXPECT_EQ(accuracyDeviceRow(c.points[0])[7], "inside");
+    EXPECT_EQ(accuracyDeviceRow(c.points[1])[7], "outside: ratio and phase");
     // The tap's table at 100 % and 200 % carries the device's figures; at 120 % there are none.
     for (const AccuracyPoint& p : tap.points) {
         const DevicePoint* d = devicePointFor(tap, p);
@@ -383,6 +383,17 @@ TEST(Accuracy, TheDevicesTableStandsBesideTheRangeForItsBurden) {
     }
     // At the class's rated burden (4 ohms at pf 0.5) the device's 1 ohm is another burden.
     EXPECT_FALSE(computeAccuracy(record, ratingOf("C400"), {}).taps.at(0).device.at(0).inUse);
+}
+
+// A tap's heading; a test without a tap name is told by its number alone, never as "?".
+TEST(Accuracy, TapHeadings) {
+    TapAccuracy tap;
+    tap.test = 2;
+    tap.primary = 600;
+    tap.secondary = 5;
+    EXPECT_EQ(accuracyTapHeading(tap), "Test 2 (600/5)");
+    tap.tap = "X1-X5";
+    EXPECT_EQ(accuracyTapHeading(tap), "Test 2: X1-X5 (600/5)");
 }
 
 TEST(Burden, ReadsEveryFormAndRefusesTheRest) {

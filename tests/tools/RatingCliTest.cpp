@@ -644,7 +644,7 @@ TEST_F(RatingCli, AccuracyJsonSetsTheDevicesTableBesideTheComputedRange) {
         ASSERT_TRUE(range.is_array());
         // The sample's figures are positive while the curve's range lies below zero.
         EXPECT_LT(range[1].get<double>(), 0);
-        EXPECT_EQ(first.at("disagrees"), true);
+        EXPECT_EQ(first.at("outsideRange"), true);
         for (const json& p : tap.at("points"))
             EXPECT_FALSE(p.contains("device"));
     }

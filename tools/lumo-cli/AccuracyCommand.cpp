@@ -56,7 +56,7 @@ ordered_json devicePointJson(const DevicePoint& d) {
                               d.phase.value_or(DeviceFigure{}).estimated},
             {"computedRatioError", rangeJson(d.computed.ratioError)},
             {"computedPhase", rangeJson(d.computed.phase)},
-            {"disagrees", d.disagrees()}};
+            {"outsideRange", d.disagrees()}};
 }
 
 ordered_json limitJson(const PointLimit& L) {
@@ -75,8 +75,8 @@ ordered_json limitJson(const PointLimit& L) {
 // "phase": [min, max], "composite", "limit", "result", "reason",
 // "device"}], "effectiveAlf", "largestBurden": {"E", "ohms"}, "cClassVolts", "device": [{"va",
 // "pf", "pfGiven", "ohms", "inUse", "points": [{"percent", "ratioError", "phase", "estimated",
-// "computedRatioError", "computedPhase", "disagrees"}]}], "problem"}]}; null where the curve does
-// not reach or a figure is not known. A point's "device" is the device's table at the point's
+// "computedRatioError", "computedPhase", "outsideRange"}]}], "problem"}]}; null where the curve
+// does not reach or a figure is not known. A point's "device" is the device's table at the point's
 // current when one of its burdens is the tap's.
 ordered_json accuracyJson(const AccuracyReport& report,
                           const std::vector<const TapAccuracy*>& taps) {
