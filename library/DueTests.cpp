@@ -1,6 +1,7 @@
 #include "library/DueTests.h"
 
 #include "core/AtomicFile.h"
+#include "library/LibraryIndexer.h"
 #include "library/RatingStore.h"
 #include "library/SqlText.h"
 #include "library/Statement.h"
@@ -29,14 +30,19 @@ CtKeys keysOf(const std::string& manufacturer, const std::string& serial) {
     return {ctKey(manufacturer), ctKey(serial)};
 }
 
+// keptHash: the content the library holds for the record at last.path on this PC.
 std::string verdictOf(const FoundRecord& last, const std::optional<CtRating>& rating,
-                      const std::string& thisHost, const RecordSettings& settings) {
+                      const std::string& thisHost, const std::string& keptHash,
+                      const RecordSettings& settings) {
     if (!rating) return "no rating";
     // Another PC's path may name another file here, or none.
     if (last.host != thisHost) return "not read: its file is kept on " + last.host;
     std::string why;
     const auto bytes = readWholeFile(last.path, kMaxReadBytes, why);
     if (!bytes) return "not read: " + why;
+    // A file changed since it was added holds another record than the one listed.
+    if (recordContentHash(*bytes) != keptHash)
+        return "not read: the file changed since it was added to the library (add it again)";
     luTest record;
     if (!record.loadFromBytes(*bytes, last.path, settings))
         return "not read: not a record file, or a damaged one";
@@ -141,10 +147,24 @@ std::optional<DueList> DueTests::list(const DueQuery& query, const RecordSetting
         due.interval = *interval;
         due.ownInterval = own.has_value();
         due.dueOn = isoDateText(dueDate(tested, *interval));
+        std::string keptHash;
+        if (rating != ratings.end() && ct.last->host == library_.host()) {
+            const StatementDeadline::Scope scope(library_.deadline());
+            Statement q(library_.database());
+            q.prepare("SELECT r.hash FROM records r JOIN locations l ON l.record_id = r.id WHERE "
+                      "l.host = ? AND l.path = ?");
+            q.addBindValue(qs(library_.host()));
+            q.addBindValue(qs(ct.last->path));
+            if (!q.exec()) {
+                library_.failStatement("cannot be read", q.lastError());
+                return std::nullopt;
+            }
+            if (q.next()) keptHash = us(q.value(0));
+        }
         due.verdict = verdictOf(*ct.last,
                                 rating != ratings.end() ? std::optional<CtRating>(rating->second)
                                                         : std::nullopt,
-                                library_.host(), settings);
+                                library_.host(), keptHash, settings);
         out.due.push_back(std::move(due));
     }
     std::stable_sort(out.due.begin(), out.due.end(),

@@ -99,6 +99,19 @@ TEST_P(DueTestsTest, ListsTheCtsWhoseLastTestIsOlderThanTheirInterval) {
     EXPECT_EQ(serials(byDay("2027-07-01")), (std::vector<std::string>{"CT-2", "ct1", "CT-3"}));
     EXPECT_EQ(serials(byDay("2027-07-01", "HILL")), std::vector<std::string>{"CT-2"});
 
+    // A file changed since it was added is another record than the one listed: no verdict of
+    // its content is given for it.
+    ASSERT_TRUE(test::writeRecord(lastPath, {.manufacturer = "VOLTRAN",
+                                             .serial = "ct1",
+                                             .circuit = "Feeder 9",
+                                             .month = 0x01,
+                                             .day = 0x05,
+                                             .year = 0x21}));
+    list = byDay("2027-01-05");
+    ASSERT_EQ(serials(list), (std::vector<std::string>{"CT-2", "ct1"}));
+    EXPECT_EQ(list.due[1].verdict,
+              "not read: the file changed since it was added to the library (add it again)");
+
     // A last record's file gone from this PC still lists its CT, saying why it has no verdict.
     std::filesystem::remove(lastPath);
     list = byDay("2027-01-05");
