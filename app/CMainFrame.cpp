@@ -19,6 +19,7 @@
 #include "app/PrintJob.h"
 #include "app/ReportScrollArea.h"
 #include "app/SharedRoutines.h"
+#include "app/SisterFlag.h"
 #include "app/StatusText.h"
 #include "app/WindowCaption.h"
 #include "app/ZedOpenFileDlg.h"
@@ -413,6 +414,14 @@ void CMainFrame::registerCommands() {
             [this](const std::vector<std::string>& files, const RecordSettings& recordSettings,
                    const std::function<bool()>& aborted, std::string& error) {
                 return jobHistoryFlags(files, recordSettings, aborted, error);
+            },
+            [this](const std::vector<std::string>& files, const RecordSettings& recordSettings,
+                   const std::function<bool()>& aborted, std::string& error) {
+                return jobLibraryFlags(
+                    [files, recordSettings](RecordLibrary& library) {
+                        return sisterFlags(library, files, recordSettings);
+                    },
+                    aborted, error);
             }};
         RunJobReport(context, app_.appInfo, this);
     });
@@ -497,6 +506,16 @@ void CMainFrame::offerToFillLibrary() {
 std::map<std::string, std::string>
 CMainFrame::jobHistoryFlags(const std::vector<std::string>& files, const RecordSettings& settings,
                             const std::function<bool()>& aborted, std::string& error) {
+    return jobLibraryFlags(
+        [files, settings](RecordLibrary& library) {
+            return historyFlags(library, files, settings);
+        },
+        aborted, error);
+}
+
+std::map<std::string, std::string>
+CMainFrame::jobLibraryFlags(std::function<std::map<std::string, std::string>(RecordLibrary&)> read,
+                            const std::function<bool()>& aborted, std::string& error) {
     // Asked on the library's thread; the answer may come after the wait is given up (Abort,
     // a library not answering), so it lands in a state both sides keep.
     struct Answer {
@@ -507,8 +526,8 @@ CMainFrame::jobHistoryFlags(const std::vector<std::string>& files, const RecordS
     auto answer = std::make_shared<Answer>();
     using Flags = std::map<std::string, std::string>;
     app_.library().ask<Flags>(
-        [files, settings](RecordLibrary& library) {
-            return std::optional<Flags>(historyFlags(library, files, settings));
+        [read = std::move(read)](RecordLibrary& library) {
+            return std::optional<Flags>(read(library));
         },
         [answer](std::optional<Flags> flags, const std::string& why) {
             if (flags)
@@ -555,13 +574,14 @@ void CMainFrame::OnCtHistory() {
     if (!request || historyAsked_) return;
     historyAsked_ = true;
     ShowStatus("Reading the CT history from the record library...");
-    app_.library().ask<CtHistoryRead>(
+    app_.library().ask<CtHistoryAnswer>(
         [manufacturer = request->manufacturer,
-         serial = request->serial](RecordLibrary& library) -> std::optional<CtHistoryRead> {
+         serial = request->serial](RecordLibrary& library) -> std::optional<CtHistoryAnswer> {
             std::string error; // the library's own, which the answer gives
-            return readCtHistory(library, manufacturer, serial, {}, error);
+            return readCtHistoryAnswer(library, manufacturer, serial, error);
         },
-        [this, request = *request](std::optional<CtHistoryRead> history, const std::string& error) {
+        [this, request = *request](std::optional<CtHistoryAnswer> history,
+                                   const std::string& error) {
             historyAsked_ = false;
             ShowStatus({});
             // The window may show another CT by now: its history is not what was asked for.

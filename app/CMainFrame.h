@@ -20,6 +20,7 @@ namespace lumo {
 
 class COdoApp;
 class COdoView;
+class RecordLibrary;
 class ReportScrollArea;
 struct DueList;
 struct FindFilter;
@@ -101,6 +102,11 @@ class CMainFrame : public QMainWindow {
                                                        const RecordSettings& settings,
                                                        const std::function<bool()>& aborted,
                                                        std::string& error);
+    // Flags of record files read by `read` on the library's thread, waited for while aborted()
+    // is polled: the job report's history and sister unit flags.
+    std::map<std::string, std::string>
+    jobLibraryFlags(std::function<std::map<std::string, std::string>(RecordLibrary&)> read,
+                    const std::function<bool()>& aborted, std::string& error);
     // The commands the window carries out itself.
     void registerCommands();
     void addItems(QWidget* menu, const std::vector<MenuItem>& items);

@@ -5,6 +5,7 @@
 #include "app/PrintJob.h"
 #include "app/PrinterSettings.h"
 #include "app/ScreenFit.h"
+#include "app/SisterUnitsTab.h"
 #include "core/AtomicFile.h"
 #include "core/TextEncoding.h"
 #include "core/UserInterface.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -122,6 +124,10 @@ CtHistoryDlg::CtHistoryDlg(CtHistoryPageData history, DialogRunner& dialogs,
     setWindowTitle(
         QString::fromStdString("CT History - " + data_.manufacturer + " " + data_.serial));
     auto* layout = new QVBoxLayout(this);
+    tabs_ = new QTabWidget(this);
+    auto* historyTab = new QWidget(tabs_);
+    auto* historyLayout = new QVBoxLayout(historyTab);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Tap:"), this));
     taps_ = new QComboBox(this);
@@ -145,10 +151,14 @@ CtHistoryDlg::CtHistoryDlg(CtHistoryPageData history, DialogRunner& dialogs,
     baselines_->setMinimumContentsLength(20);
     top->addWidget(baselines_);
     top->addStretch();
-    layout->addLayout(top);
+    historyLayout->addLayout(top);
     pageView_ = new PageView(data_, this);
-    scroll_ = new PageScroll(static_cast<PageView*>(pageView_), this);
-    layout->addWidget(scroll_, 1);
+    scroll_ = new PageScroll(static_cast<PageView*>(pageView_), historyTab);
+    historyLayout->addWidget(scroll_, 1);
+    tabs_->addTab(historyTab, QStringLiteral("History"));
+    sisters_ = new SisterUnitsTab(tabs_);
+    tabs_->addTab(sisters_, QStringLiteral("Sister units"));
+    layout->addWidget(tabs_, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* print =
         buttons->addButton(QStringLiteral("Print..."), QDialogButtonBox::ActionRole);
@@ -170,6 +180,11 @@ CtHistoryDlg::CtHistoryDlg(CtHistoryPageData history, DialogRunner& dialogs,
     chooseTap(taps_->currentIndex());
     // The page wants room, but the dialog never grows past the screen: the buttons stay on it.
     fitToScreen(screenRoom(parent));
+}
+
+void CtHistoryDlg::setSisterUnits(const std::optional<SisterUnits>& units,
+                                  const std::string& error) {
+    sisters_->showUnits(units, error);
 }
 
 void CtHistoryDlg::fitToScreen(const QRect& room) {
@@ -284,14 +299,25 @@ std::optional<CtHistoryPageData> ctHistoryRequest(const COdoDoc& doc) {
     return data;
 }
 
-void showCtHistory(CtHistoryPageData request, CtHistoryRead read, DialogRunner& dialogs,
+std::optional<CtHistoryAnswer> readCtHistoryAnswer(RecordLibrary& library,
+                                                   const std::string& manufacturer,
+                                                   const std::string& serial, std::string& error) {
+    auto history = readCtHistory(library, manufacturer, serial, {}, error);
+    if (!history) return std::nullopt;
+    CtHistoryAnswer answer{std::move(*history), std::nullopt, {}};
+    answer.sisters = readSisterUnits(library, manufacturer, serial, answer.sistersError);
+    return answer;
+}
+
+void showCtHistory(CtHistoryPageData request, CtHistoryAnswer read, DialogRunner& dialogs,
                    PrinterSettings& printer, QWidget* parent) {
-    request.records = std::move(read.records);
-    request.history = std::move(read.history);
-    request.possiblySame = std::move(read.possiblySame);
-    request.editNotes = std::move(read.editNotes);
+    request.records = std::move(read.history.records);
+    request.history = std::move(read.history.history);
+    request.possiblySame = std::move(read.history.possiblySame);
+    request.editNotes = std::move(read.history.editNotes);
     request.line = request.tap != 0 ? ctHistoryLineOfTap(request.history, request.tap) : -1;
     CtHistoryDlg dlg(std::move(request), dialogs, printer, parent);
+    dlg.setSisterUnits(read.sisters, read.sistersError);
     dialogs.run(dlg);
 }
 

@@ -5,6 +5,7 @@
 // every tap.
 
 #include "app/CtHistoryPage.h"
+#include "library/SisterUnits.h"
 
 #include <QDialog>
 
@@ -14,10 +15,12 @@
 #include <vector>
 
 class QComboBox;
+class QTabWidget;
 
 namespace lumo {
 
 class COdoDoc;
+class SisterUnitsTab;
 class DialogRunner;
 class PrinterSettings;
 
@@ -29,6 +32,11 @@ class CtHistoryDlg : public QDialog {
                  QWidget* parent = nullptr);
 
     QComboBox* tapBox() const { return taps_; }
+    // "History" and "Sister units".
+    QTabWidget* tabs() const { return tabs_; }
+    SisterUnitsTab* sistersTab() const { return sisters_; }
+    // The CT's sister units as the library gave them, or why there are none.
+    void setSisterUnits(const std::optional<SisterUnits>& units, const std::string& error);
     QComboBox* baselineBox() const { return baselines_; }
     // The page of the tap chosen.
     const CtHistoryPageData& page() const { return data_; }
@@ -56,6 +64,8 @@ class CtHistoryDlg : public QDialog {
     QComboBox* baselines_ = nullptr;
     QWidget* pageView_ = nullptr;
     QWidget* scroll_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    SisterUnitsTab* sisters_ = nullptr;
 };
 
 // What the CT History command asks the library for: the CT of the document's single record
@@ -63,10 +73,22 @@ class CtHistoryDlg : public QDialog {
 // nullopt.
 std::optional<CtHistoryPageData> ctHistoryRequest(const COdoDoc& doc);
 
-// The dialog on the CT's history as the library gave it (readCtHistory, off the window's
-// thread), on the tap asked for. It is shown by `dialogs`; it prints on a printer made from
-// `printer`.
-void showCtHistory(CtHistoryPageData request, CtHistoryRead read, DialogRunner& dialogs,
+// What the CT History command reads on the library's thread: the history, and the sister units
+// (sistersError says why they could not be read; the history shows all the same).
+struct CtHistoryAnswer {
+    CtHistoryRead history;
+    std::optional<SisterUnits> sisters;
+    std::string sistersError;
+};
+// Both read from the library (readCtHistory, readSisterUnits), off the window's thread; nullopt
+// with error when the history cannot be.
+std::optional<CtHistoryAnswer> readCtHistoryAnswer(RecordLibrary& library,
+                                                   const std::string& manufacturer,
+                                                   const std::string& serial, std::string& error);
+
+// The dialog on the CT's history as the library gave it, on the tap asked for. It is shown by
+// `dialogs`; it prints on a printer made from `printer`.
+void showCtHistory(CtHistoryPageData request, CtHistoryAnswer read, DialogRunner& dialogs,
                    PrinterSettings& printer, QWidget* parent);
 
 } // namespace lumo

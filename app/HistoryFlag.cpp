@@ -29,14 +29,21 @@ std::string historyFlag(RecordLibrary& library, const luTest& record, const std:
 std::map<std::string, std::string> historyFlags(RecordLibrary& library,
                                                 const std::vector<std::string>& files,
                                                 const RecordSettings& settings) {
+    return flagsOfFiles(files, settings, [&library](const luTest& record, const std::string& file) {
+        return historyFlag(library, record, file);
+    });
+}
+
+std::map<std::string, std::string> flagsOfFiles(
+    const std::vector<std::string>& files, const RecordSettings& settings,
+    const std::function<std::string(const luTest& record, const std::string& file)>& flagOf) {
     std::map<std::string, std::string> flags;
     for (const std::string& file : files) {
         std::string why;
         const auto bytes = readWholeFile(file, kMaxReadBytes, why);
         luTest record;
         if (!bytes || !record.loadFromBytes(*bytes, file, settings)) continue;
-        if (std::string flag = historyFlag(library, record, file); !flag.empty())
-            flags[file] = std::move(flag);
+        if (std::string flag = flagOf(record, file); !flag.empty()) flags[file] = std::move(flag);
     }
     return flags;
 }

@@ -6,6 +6,7 @@
 
 #include "records/RecordSettings.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,5 +24,11 @@ std::string historyFlag(RecordLibrary& library, const luTest& record, const std:
 std::map<std::string, std::string> historyFlags(RecordLibrary& library,
                                                 const std::vector<std::string>& files,
                                                 const RecordSettings& settings);
+
+// The flags flagOf gives the record files, read with settings; files without a flag are left
+// out, and so is a file that cannot be read (the job report names it).
+std::map<std::string, std::string> flagsOfFiles(
+    const std::vector<std::string>& files, const RecordSettings& settings,
+    const std::function<std::string(const luTest& record, const std::string& file)>& flagOf);
 
 } // namespace lumo

@@ -83,6 +83,16 @@ JobReportSummary RunJobReport(JobReportContext& context, CAppInfo& appInfo, QWid
             return it == flags.end() ? std::string() : it->second;
         };
     }
+    std::map<std::string, std::string> sisters;
+    std::string sistersError;
+    if (context.sisterFlags && !control.aborted()) {
+        progress.setLabelText(QStringLiteral("Comparing the CTs with their sister units…"));
+        sisters = context.sisterFlags(files, options.recordSettings, control.aborted, sistersError);
+        options.sisterFlag = [&sisters](const luTest&, const std::string& file) {
+            const auto it = sisters.find(file);
+            return it == sisters.end() ? std::string() : it->second;
+        };
+    }
     control.progress = [&](const JobReportProgress& p) {
         const int done = static_cast<int>(p.done);
         switch (p.stage) {
@@ -115,6 +125,7 @@ JobReportSummary RunJobReport(JobReportContext& context, CAppInfo& appInfo, QWid
         text = r.message + ".";
     // An empty History column is no clean bill when the library was not asked.
     if (r.written && !flagsError.empty()) text += "\nNo history flags: " + flagsError;
+    if (r.written && !sistersError.empty()) text += "\nNo sister unit flags: " + sistersError;
     if (!r.failures.empty()) {
         text += "\nLeft out:";
         for (const JobRecordFailure& f : r.failures)

@@ -43,6 +43,11 @@ struct JobReportContext {
         const std::vector<std::string>& files, const RecordSettings& settings,
         const std::function<bool()>& aborted, std::string& error)>
         historyFlags;
+    // The same for the outliers among the records' sister units (app/SisterFlag.h).
+    std::function<std::map<std::string, std::string>(
+        const std::vector<std::string>& files, const RecordSettings& settings,
+        const std::function<bool()>& aborted, std::string& error)>
+        sisterFlags;
 };
 
 struct JobReportSummary {

@@ -171,6 +171,8 @@ JobReportResult MakeJobReport(const std::vector<std::string>& files, const std::
             options.editNotesOf ? options.editNotesOf(record) : std::vector<std::string>{};
         JobReportRow row = jobReportRow(record, assessment);
         if (options.historyFlag) row.historyFlag = options.historyFlag(record, file);
+        if (options.sisterFlag) row.sisterReason = options.sisterFlag(record, file);
+        if (!row.sisterReason.empty()) row.sisterFlag = "outlier";
         row.xmlFile = joinPath(temp.path(), "record" + std::to_string(i + 1) + ".xml");
         errno = 0;
         if (!WriteXmlReport(record, row.xmlFile, xmlOptions)) {

@@ -35,6 +35,9 @@ struct JobReportOptions {
     // What the CT's history says of the record ("investigate", "watch"); empty where the
     // library does not know the CT or finds nothing. Unset: no flags.
     std::function<std::string(const luTest& record, const std::string& file)> historyFlag;
+    // The record's outlying figures against its sister units, in a line; empty where none is
+    // an outlier or the library does not know the CT. Unset: no flags.
+    std::function<std::string(const luTest& record, const std::string& file)> sisterFlag;
 };
 
 struct JobReportProgress {

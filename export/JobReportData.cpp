@@ -262,6 +262,8 @@ std::string JobFileContent(const JobFile& job) {
         w.WriteText("verdict", r.verdict);
         w.WriteUtf8Text("verdictreason", r.verdictReason); // the assessment's text is UTF-8
         w.WriteText("historyflag", r.historyFlag);
+        w.WriteText("sisterflag", r.sisterFlag);
+        w.WriteUtf8Text("sisterreason", r.sisterReason);
         w.WriteFileName("filename", r.fileName);
         w.CloseTag("record");
     }

@@ -20,6 +20,9 @@ class luTest;
 struct JobReportRow {
     std::string station, circuit, manufacturer, serialnumber, date, taps, worstRatioError,
         fullTapKnee, verdict, verdictReason, historyFlag;
+    // "outlier" where a figure stands out from the CT's sister units, with sisterReason the
+    // figures in a line (UTF-8).
+    std::string sisterFlag, sisterReason;
     std::string fileName; // the record file's name (the system's bytes), to tell like rows apart
     std::string xmlFile;  // the record's report data
 };
@@ -34,7 +37,7 @@ struct JobReportRow {
 // assessment's full tap where there is one, else the test of the largest nameplate ratio;
 // "none" where that curve has no knee, "N/A" without a test. verdict: "OK", "NOT OK" or
 // "INCOMPLETE", with verdictReason its reason in a line; "no rating" (no reason) without an
-// assessment. historyFlag is left to the caller.
+// assessment. historyFlag and the sister flag are left to the caller.
 JobReportRow jobReportRow(const luTest& record, const std::optional<Assessment>& assessment);
 
 // Why an assessment came to its verdict, in a line: the first FAIL ("X1-X3 ratio: ..."), for

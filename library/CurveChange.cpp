@@ -22,6 +22,22 @@ std::optional<double> voltsAtCurrent(const std::vector<CurvePoint>& curve, doubl
     return std::nullopt;
 }
 
+std::optional<double> ampsAtVolts(const std::vector<CurvePoint>& curve, double volts) {
+    if (!(volts > 0)) return std::nullopt;
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+        const CurvePoint& hi = curve[i];
+        if (hi.volts == volts) return hi.amps;
+        if (i == 0) continue;
+        const CurvePoint& lo = curve[i - 1];
+        if (!(std::min(lo.volts, hi.volts) < volts && volts < std::max(lo.volts, hi.volts)))
+            continue;
+        const double t =
+            (std::log(volts) - std::log(lo.volts)) / (std::log(hi.volts) - std::log(lo.volts));
+        return std::exp(std::log(lo.amps) + t * (std::log(hi.amps) - std::log(lo.amps)));
+    }
+    return std::nullopt;
+}
+
 std::optional<double> percentChange(double value, double reference) {
     if (reference == 0 || value == 0) return std::nullopt;
     return (value / reference - 1.0) * 100.0;

@@ -16,6 +16,11 @@ namespace lumo {
 // extrapolation) or the curve has no points.
 std::optional<double> voltsAtCurrent(const std::vector<CurvePoint>& curve, double amps);
 
+// The curve's current at volts, read the same way between the two measured points whose
+// voltages bracket it (the first such pair, by ascending current). nullopt when volts lies
+// outside the measured voltages: never extrapolated.
+std::optional<double> ampsAtVolts(const std::vector<CurvePoint>& curve, double volts);
+
 // Signed percentage by which value differs from reference; nullopt when the reference is 0.
 std::optional<double> percentChange(double value, double reference);
 

@@ -611,20 +611,36 @@ std::optional<std::vector<FoundRecord>> RecordLibrary::find(const FindFilter& fi
 
 std::optional<std::vector<HistoryRecord>> RecordLibrary::history(const std::string& manufacturer,
                                                                  const std::string& serial) {
+    return recordsOf(manufacturer, serial, {});
+}
+
+std::optional<std::vector<HistoryRecord>>
+RecordLibrary::modelRecords(const std::string& manufacturer, const std::string& model) {
+    // The model has no key column: the manufacturer's records are read and those of the
+    // model kept, by the key the serial number is compared by.
+    const std::string key = ctKey(model);
+    return recordsOf(manufacturer, std::nullopt,
+                     [&key](const FoundRecord& f) { return ctKey(f.model) == key; });
+}
+
+std::optional<std::vector<HistoryRecord>>
+RecordLibrary::recordsOf(const std::string& manufacturer, const std::optional<std::string>& serial,
+                         const std::function<bool(const FoundRecord&)>& keep) {
     const StatementDeadline::Scope scope(deadline());
     QSqlDatabase db = database();
     Statement q(db);
     q.setForwardOnly(true);
+    const std::string which = std::string("r.manufacturer_key = ?") +
+                              (serial ? " AND r.serial_key = ?" : "") + " AND r.superseded = 0";
     // Undated records go last: the first record is the CT's reference.
     q.prepare(qs("SELECT " + pathOfRecordSql() + kFoundColumns +
-                 ", r.kneetype, r.id, r.hash FROM records r WHERE r.manufacturer_key = ? AND "
-                 "r.serial_key = ? AND r.superseded = 0 ORDER BY CASE WHEN r.testdate = '' THEN 1 "
-                 "ELSE 0 END, "
+                 ", r.kneetype, r.id, r.hash FROM records r WHERE " + which +
+                 " ORDER BY CASE WHEN r.testdate = '' THEN 1 ELSE 0 END, "
                  "r.testdate, r.testdatetime, r.id"));
     q.addBindValue(qs(host_));
     q.addBindValue(qs(host_));
     q.addBindValue(qs(ctKey(manufacturer)));
-    q.addBindValue(qs(ctKey(serial)));
+    if (serial) q.addBindValue(qs(ctKey(*serial)));
     if (!q.exec()) {
         fail("cannot be read", sqlErrorText(q.lastError()));
         return std::nullopt;
@@ -634,6 +650,7 @@ std::optional<std::vector<HistoryRecord>> RecordLibrary::history(const std::stri
     while (q.next()) {
         HistoryRecord h;
         h.found = foundFrom(q);
+        if (keep && !keep(h.found)) continue;
         h.kneeType = q.value(11).toInt();
         h.hash = us(q.value(13));
         byId[q.value(12).toLongLong()] = out.size();
@@ -641,14 +658,12 @@ std::optional<std::vector<HistoryRecord>> RecordLibrary::history(const std::stri
     }
     Statement t(db);
     t.setForwardOnly(true);
-    t.prepare(
-        "SELECT t.record_id, t.test, t.tap, t.nameplatenum, t.nameplateden, t.ratio, "
-        "t.ratioerror, t.phase, t.knee10v, t.knee10a, t.knee30v, t.knee30a, t.knee45v, "
-        "t.knee45a, t.curve FROM tests t JOIN records r ON r.id = t.record_id WHERE "
-        "r.manufacturer_key = ? AND r.serial_key = ? AND r.superseded = 0 ORDER BY t.record_id, "
-        "t.test");
+    t.prepare(qs("SELECT t.record_id, t.test, t.tap, t.nameplatenum, t.nameplateden, t.ratio, "
+                 "t.ratioerror, t.phase, t.knee10v, t.knee10a, t.knee30v, t.knee30a, t.knee45v, "
+                 "t.knee45a, t.curve FROM tests t JOIN records r ON r.id = t.record_id WHERE " +
+                 which + " ORDER BY t.record_id, t.test"));
     t.addBindValue(qs(ctKey(manufacturer)));
-    t.addBindValue(qs(ctKey(serial)));
+    if (serial) t.addBindValue(qs(ctKey(*serial)));
     if (!t.exec()) {
         fail("cannot be read", sqlErrorText(t.lastError()));
         return std::nullopt;

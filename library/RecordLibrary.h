@@ -128,6 +128,10 @@ class RecordLibrary {
     // records/CtIdentity.h folds them), oldest first.
     std::optional<std::vector<HistoryRecord>> history(const std::string& manufacturer,
                                                       const std::string& serial);
+    // Every record of the manufacturer's CTs of one model (the model compared by the same key),
+    // oldest first as history gives them: the sister units of a CT.
+    std::optional<std::vector<HistoryRecord>> modelRecords(const std::string& manufacturer,
+                                                           const std::string& model);
     // How many records of the CT the library holds.
     std::optional<int> recordCount(const std::string& manufacturer, const std::string& serial);
     // Whether the library holds any record at all (a new team library holds none).
@@ -166,6 +170,11 @@ class RecordLibrary {
     // A test read from the columns test, tap, nameplatenum, nameplateden, ratio, ratioerror,
     // phase, knee10v, knee10a, knee30v, knee30a, knee45v, knee45a, curve, from first on.
     static IndexedTest testOfRow(const QSqlQuery& q, int first);
+    // The manufacturer's records (of one CT when serial is given) that keep accepts, oldest
+    // first, with their tests.
+    std::optional<std::vector<HistoryRecord>>
+    recordsOf(const std::string& manufacturer, const std::optional<std::string>& serial,
+              const std::function<bool(const FoundRecord&)>& keep);
     // Keeps a version of the record at path (inside putRecord's batch).
     bool putVersion(const std::string& path, long long recordId, const std::string& hash,
                     const std::string& time, const std::string& who,

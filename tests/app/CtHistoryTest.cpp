@@ -11,6 +11,7 @@
 #include "app/CtHistoryDlg.h"
 #include "app/CtHistoryPage.h"
 #include "app/LibrarySetupBox.h"
+#include "app/SisterUnitsTab.h"
 #include "app/ZedOpenFileDlg.h"
 #include "app/settings/SettingsStore.h"
 #include "core/AtomicFile.h"
@@ -28,10 +29,13 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +187,52 @@ TEST_F(CtHistoryTest, OpenedRecordsMakeTheHistoryWithItsFlagsAndPdf) {
         EXPECT_EQ(head, "%PDF-");
         EXPECT_FALSE(dlg.exportPdf(dir.file("no-such-folder/history.pdf"), error));
         EXPECT_NE(error.find(dir.file("no-such-folder/history.pdf")), std::string::npos);
+    });
+    ASSERT_TRUE(runHistory(shown));
+}
+
+// The CT's latest test 8 % low against four sister units of its model within 1 %: the Sister
+// units tab names it an outlier, in red, read on the library's thread with the history.
+TEST_F(CtHistoryTest, TheSisterUnitsTabMarksTheOutlier) {
+    const std::pair<const char*, double> sisters[] = {
+        {"CT-2", 0.99}, {"CT-3", 0.995}, {"CT-4", 1.005}, {"CT-5", 1.01}};
+    for (const auto& [serial, scale] : sisters) {
+        const std::string name = std::string(serial) + ".tst-lumo";
+        ASSERT_TRUE(test::writeRecord(
+            dir.file(name),
+            {.serial = serial, .taps = {4}, .voltsScale = scale, .deviceShaped = true}));
+        ASSERT_TRUE(open(name));
+    }
+    ASSERT_TRUE(test::writeRecord(dir.file("ct-2019.tst-lumo"),
+                                  {.year = 0x19, .taps = {4}, .deviceShaped = true}));
+    ASSERT_TRUE(
+        test::writeRecord(dir.file("ct-2022.tst-lumo"),
+                          {.year = 0x22, .taps = {4}, .voltsScale = 0.92, .deviceShaped = true}));
+    ASSERT_TRUE(open("ct-2019.tst-lumo"));
+    ASSERT_TRUE(open("ct-2022.tst-lumo"));
+
+    bool shown = false;
+    dialogs.answer<CtHistoryDlg>([&](CtHistoryDlg& dlg) {
+        shown = true;
+        ASSERT_EQ(dlg.tabs()->count(), 2);
+        EXPECT_EQ(dlg.tabs()->tabText(1), "Sister units");
+        dlg.tabs()->setCurrentIndex(1);
+        const SisterUnitsTab& tab = *dlg.sistersTab();
+        EXPECT_NE(tab.summary()->text().toStdString().find("CT-1001 against 4 sister units"),
+                  std::string::npos)
+            << tab.summary()->text().toStdString();
+        // The CT, its four sisters, their median, and the CT's scores.
+        const QTableWidget& table = *tab.table();
+        ASSERT_EQ(table.rowCount(), 7);
+        EXPECT_EQ(table.item(0, 1)->text(), "CT-1001 (this CT)");
+        EXPECT_EQ(table.item(0, 2)->text(), "2022-05-14");
+        EXPECT_TRUE(table.item(0, 1)->font().bold());
+        EXPECT_EQ(table.item(1, 1)->text(), "CT-2");
+        const QTableWidgetItem& knee = *table.item(6, 3);
+        EXPECT_TRUE(knee.text().endsWith(": outlier")) << knee.text().toStdString();
+        EXPECT_EQ(knee.foreground().color(), QColor(200, 0, 0));
+        EXPECT_TRUE(table.item(6, 5)->text().startsWith("MAD 0")) << "the ratios are alike";
+        EXPECT_NE(table.item(6, 5)->foreground().color(), QColor(200, 0, 0));
     });
     ASSERT_TRUE(runHistory(shown));
 }

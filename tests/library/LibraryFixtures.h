@@ -19,6 +19,7 @@ struct RecordSpec {
     std::string company = "Northfield Utility";
     std::string station = "Riverside";
     std::string circuit = "Feeder 4";
+    std::string model = "C400";
     // BCD as the device keeps them: 0x24 is the 24th.
     std::uint8_t month = 0x05, day = 0x14, year = 0x19;
     std::vector<int> taps = {5}; // tap codes 1..10, one test each
@@ -67,7 +68,7 @@ inline luTest buildRecord(const RecordSpec& s) {
         .text(28, s.station)
         .text(48, s.circuit)
         .text(68, s.manufacturer)
-        .text(88, "C400")
+        .text(88, s.model)
         .text(108, s.serial);
     for (std::size_t t = 0; t < s.taps.size(); ++t) {
         const int test = static_cast<int>(t);

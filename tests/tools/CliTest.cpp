@@ -210,7 +210,7 @@ const std::vector<CommandCase>& commandCases() {
          {"--test", "--burden", "--exciting-pf", "--class", "--json", "FILE"},
          {"accuracy", "f", "--test", "0"}},
         {{"library"},
-         {"add", "prune", "find", "history", "limits", "due", "versions"},
+         {"add", "prune", "find", "history", "limits", "due", "versions", "sisters"},
          {"library", "list"}},
         {{"library", "add"}, {"PATH", "--verbose", "--library", "--json"}, {"library", "add"}},
         {{"library", "prune"}, {"--library", "--json"}, {"library", "prune", "x"}},
@@ -227,6 +227,9 @@ const std::vector<CommandCase>& commandCases() {
          {"--before", "--station", "--json", "--csv", "--library"},
          {"library", "due", "--before", "5/1/2027"}},
         {{"library", "versions"}, {"FILE", "--library", "--json"}, {"library", "versions"}},
+        {{"library", "sisters"},
+         {"MANUFACTURER", "SERIAL", "--library", "--json", "--csv"},
+         {"library", "sisters", "Voltran"}},
     };
     return cases;
 }

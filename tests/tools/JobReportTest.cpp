@@ -309,6 +309,42 @@ TEST_F(JobReport, TheHistoryFlagComesFromTheRecordLibrary) {
     }
 }
 
+// Six units of one model, one 8 % low: its row is marked an outlier against its sister units
+// and says which figure; the others are not.
+TEST_F(JobReport, TheOutlierAmongSisterUnitsIsMarked) {
+    const std::pair<const char*, double> units[] = {{"CT-1", 1.0},   {"CT-2", 0.99},
+                                                    {"CT-3", 0.995}, {"CT-4", 1.005},
+                                                    {"CT-5", 1.01},  {"CT-6", 0.92}};
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < std::size(units); ++i) {
+        files.push_back(dir.file(std::string(units[i].first) + ".tst-lumo"));
+        ASSERT_TRUE(test::writeRecord(files.back(), {.serial = units[i].first,
+                                                     .circuit = "FEEDER " + std::to_string(i + 1),
+                                                     .taps = {4},
+                                                     .voltsScale = units[i].second,
+                                                     .deviceShaped = true}));
+    }
+    ASSERT_EQ(run({"library", "add", dir.path().string()}).code, 0);
+    std::vector<std::string> args{"report", "-o", dir.file("job.pdf"), "--install-dir",
+                                  LUMO_BIN_DIR};
+    args.insert(args.end(), files.begin(), files.end());
+    const CliRun r = run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string table = pageText(dir.file("job.pdf"), 2);
+    EXPECT_NE(table.find("Sister units"), std::string::npos) << table;
+    for (int i = 1; i <= 6; ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(
+            table, m,
+            std::regex("FEEDER " + std::to_string(i) + " .*no rating *([a-z]*) +[0-9]+\n")))
+            << table;
+        EXPECT_EQ(m.str(1), i == 6 ? "outlier" : "") << "FEEDER " << i << "\n" << table;
+    }
+    EXPECT_TRUE(std::regex_search(
+        table, std::regex("Sister units: X1-X5 knee per turn -[0-9.]+ % from the median of 5")))
+        << table;
+}
+
 // The table breaks a list of taps only between taps, and names each row's file under it
 // (shown by the file-name rule: a name that is not UTF-8 through the code page), so rows alike
 // in every other cell are told apart.

@@ -80,7 +80,7 @@ bool readJob(const XmlDoc& doc, const std::string& path, JobData& out, std::stri
                    get(f, "manufacturer"), get(f, "serialnumber"),    get(f, "testdatetime"),
                    get(f, "taps"),         get(f, "worstratioerror"), get(f, "fulltapknee"),
                    get(f, "verdict"),      get(f, "verdictreason"),   get(f, "historyflag"),
-                   get(f, "filename")};
+                   get(f, "filename"),     get(f, "sisterflag"),      get(f, "sisterreason")};
         if (row.xmlFile.empty()) {
             message = path + " line " + std::to_string(xmlGetLineNo(c)) +
                       ": a record without its <xmlfile>";

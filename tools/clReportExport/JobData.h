@@ -8,7 +8,8 @@
 //     <testset/> <reportlogo/>
 //     <record> <xmlfile/> <station/> <circuit/> <manufacturer/> <serialnumber/>
 //              <testdatetime/> <taps/> <worstratioerror/> <fulltapknee/> <verdict/>
-//              <verdictreason/> <historyflag/> <filename/> </record> ...
+//              <verdictreason/> <historyflag/> <sisterflag/> <sisterreason/> <filename/>
+//     </record> ...
 //   </jobreport>
 
 #include <string>
@@ -21,6 +22,8 @@ struct JobRow {
     std::string xmlFile, station, circuit, manufacturer, serialnumber, testdatetime, taps,
         worstRatioError, fullTapKnee, verdict, verdictReason, historyFlag;
     std::string fileName; // the record file's name, shown under its row
+    // "outlier" against the CT's sister units, and the figures that are, in a line.
+    std::string sisterFlag, sisterReason;
 };
 
 struct JobData {

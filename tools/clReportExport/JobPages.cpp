@@ -23,6 +23,7 @@ enum Col {
     kKnee,
     kVerdict,
     kHistory,
+    kSisters,
     kPage,
     kColumns
 };
@@ -43,6 +44,7 @@ constexpr std::array<Column, kColumns> kTable{{{"#", 0},
                                                {"IEEE 45 knee, full tap", 1},
                                                {"Verdict", 0},
                                                {"History", 0},
+                                               {"Sister units", 0},
                                                {"Page", 0}}};
 
 // Room between two columns, in millimetres.
@@ -197,7 +199,7 @@ class FrontPages : public PageComposer {
         const std::string day = r.testdatetime.substr(0, r.testdatetime.find(' '));
         return {QString::number(i + 1), qs(r.station), qs(r.circuit), qs(r.manufacturer),
                 qs(r.serialnumber), qs(day), qs(r.worstRatioError), qs(r.fullTapKnee),
-                qs(r.verdict), qs(r.historyFlag),
+                qs(r.verdict), qs(r.historyFlag), qs(r.sisterFlag),
                 // The page numbers are known at painting time; room for the largest there can be.
                 QString::number(std::max<std::size_t>(rows_.size() * 50, 999))};
     }
@@ -229,20 +231,30 @@ class FrontPages : public PageComposer {
         // A little to spare: a text drawn in exactly its measured width may wrap after all.
         for (ColumnNeed& n : needs)
             n.natural += kGap + 0.6, n.least += kGap + 0.6;
+        // The sister units' column is there only when a record stands out from its sisters:
+        // the other reports keep their room.
+        if (!sisterColumn()) needs[kSisters] = {};
         widths_ = fitColumns(needs, L_.width());
         lefts_.assign(kColumns, 0);
         for (int c = 1; c < kColumns; ++c)
             lefts_[c] = lefts_[c - 1] + widths_[c - 1];
     }
 
+    bool sisterColumn() const {
+        return std::any_of(rows_.begin(), rows_.end(),
+                           [](const JobRow& r) { return !r.sisterFlag.empty(); });
+    }
+
     void headRow(const QString& suffix) {
         heading(QStringLiteral("Records in this report") + suffix);
         double h = 0;
         for (int c = 0; c < kColumns; ++c)
-            h = std::max(h, wrappedHeight(kTable[c].title, bold_, widths_[c] - kGap));
+            if (widths_[c] > 0)
+                h = std::max(h, wrappedHeight(kTable[c].title, bold_, widths_[c] - kGap));
         for (int c = 0; c < kColumns; ++c)
-            text(lefts_[c], doc_.y, widths_[c] - kGap, h, kTable[c].title, bold_,
-                 Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap);
+            if (widths_[c] > 0)
+                text(lefts_[c], doc_.y, widths_[c] - kGap, h, kTable[c].title, bold_,
+                     Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap);
         doc_.y += h + 0.5;
         rule(doc_.y, 0.2);
         doc_.y += 0.8;
@@ -263,14 +275,19 @@ class FrontPages : public PageComposer {
                 if (kTable[c].yields) cells[c] = cellLines(cells[c], widths_[c] - kGap - 0.3);
             double h = line_;
             for (int c = 0; c < kColumns; ++c)
-                h = std::max(h, wrappedHeight(cells[c], body_, widths_[c] - kGap));
+                if (widths_[c] > 0)
+                    h = std::max(h, wrappedHeight(cells[c], body_, widths_[c] - kGap));
             const bool notOk = r.verdict == "NOT OK";
             QString note = qs(r.fileName);
             if (!r.taps.empty())
                 note += (note.isEmpty() ? QString() : QStringLiteral("     ")) +
                         QStringLiteral("Taps: ") + qs(r.taps);
-            const QString reason =
+            QString reason =
                 r.verdictReason.empty() ? QString() : qs(r.verdict + ": " + r.verdictReason);
+            // Which figures stand out from the CT's sister units, under the verdict's reason.
+            if (!r.sisterReason.empty())
+                reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) +
+                          QStringLiteral("Sister units: ") + qs(r.sisterReason);
             const double noteH = note.isEmpty() ? 0 : wrappedHeight(note, small_, noteW);
             const double reasonH = reason.isEmpty() ? 0 : wrappedHeight(reason, small_, noteW);
             if (doc_.y + h + noteH + reasonH > L_.bottom()) {
@@ -279,10 +296,12 @@ class FrontPages : public PageComposer {
             }
             const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
             for (int c = 0; c < kColumns; ++c) {
+                if (widths_[c] <= 0) continue;
                 QColor colour(Qt::black);
                 if (c == kVerdict && notOk) colour = QColor(200, 0, 0);
                 if (c == kHistory && r.historyFlag == "investigate") colour = QColor(200, 0, 0);
                 if (c == kHistory && r.historyFlag == "watch") colour = QColor(180, 110, 0);
+                if (c == kSisters && r.sisterFlag == "outlier") colour = QColor(200, 0, 0);
                 text(lefts_[c], doc_.y, widths_[c] - kGap, h, cells[c], body_, flags, colour);
             }
             pageCell(i, lefts_[kPage], h);
@@ -292,7 +311,7 @@ class FrontPages : public PageComposer {
             y += noteH;
             if (!reason.isEmpty())
                 text(noteX, y, noteW, reasonH, reason, small_, flags,
-                     notOk ? QColor(170, 0, 0) : QColor(90, 90, 90));
+                     notOk || !r.sisterReason.empty() ? QColor(170, 0, 0) : QColor(90, 90, 90));
             doc_.y = y + reasonH + 0.8;
             rule(doc_.y - 0.4, 0.05);
         }

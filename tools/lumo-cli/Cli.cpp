@@ -36,6 +36,7 @@ void addAssessCommand(CommandSet& commands);           // RatingCommands.cpp
 void addAccuracyCommand(CommandSet& commands);         // AccuracyCommand.cpp
 void addLibraryCommands(CommandSet& commands);         // LibraryCommands.cpp
 void addVersionsCommand(CommandSet& commands);         // VersionsCommand.cpp
+void addSistersCommand(CommandSet& commands);          // SistersCommand.cpp
 
 namespace {
 
@@ -70,6 +71,7 @@ void (*const kCommands[])(CommandSet&) = {
     addAccuracyCommand,
     addLibraryCommands,
     addVersionsCommand,
+    addSistersCommand,
 };
 // clang-format on
 

@@ -3,6 +3,7 @@
 // out is named. A CT the record library knows gets its history's flag in the table.
 
 #include "app/HistoryFlag.h"
+#include "app/SisterFlag.h"
 #include "app/settings/LibraryRatings.h"
 #include "core/ProgramFolder.h"
 #include "export/JobReport.h"
@@ -63,10 +64,14 @@ ExitStatus runJobReport(const JobReportCliOptions& o, Io& io) {
     options.assessRecord = libraryAssessor(o.library);
     options.editNotesOf = libraryEditNotes(o.library);
     const std::unique_ptr<RecordLibrary> library = historyLibrary(o.library, io);
-    if (library)
+    if (library) {
         options.historyFlag = [&library](const luTest& record, const std::string& file) {
             return historyFlag(*library, record, file);
         };
+        options.sisterFlag = [&library](const luTest& record, const std::string& file) {
+            return sisterFlag(*library, record, file);
+        };
+    }
     options.recordSettings = io.recordSettings;
     InterruptGuard interrupt;
     Progress progress(io, files.size());
@@ -118,7 +123,8 @@ void addJobReportCommand(CommandSet& commands) {
     command
         .add_option(
             "--library", o.library,
-            "the record library whose CT ratings and histories assess and flag the records: "
+            "the record library whose CT ratings, histories and sister units assess and flag the "
+            "records: "
             "a PostgreSQL URL "
             "as for lumo-cli library; default: LUMO_LIBRARY, else the file on this PC")
         ->type_name("URL")

@@ -15,6 +15,7 @@
 #include "tools/lumo-cli/CommandSet.h"
 #include "tools/lumo-cli/CsvText.h"
 #include "tools/lumo-cli/OptionChecks.h"
+#include "tools/lumo-cli/TerminalText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -70,40 +71,6 @@ struct DueOptions {
     std::string before; // YYYY-MM-DD; empty: today
     std::string station;
 };
-
-// A text as a terminal line shows it: the characters of the file-name rule (a byte that is not
-// UTF-8 as its code-page character), with a backslash, a tab, a line break and every other
-// control character written as an escape, so a name can neither split a TSV line nor reach the
-// terminal as a command.
-std::string shownText(std::string_view text) {
-    std::string out;
-    for (const char32_t c : textCharacters(text)) {
-        if (c == U'\\')
-            out += "\\\\";
-        else if (c == U'\t')
-            out += "\\t";
-        else if (c == U'\n')
-            out += "\\n";
-        else if (c == U'\r')
-            out += "\\r";
-        else if (c < 0x20 || (c >= 0x7f && c < 0xa0))
-            out += cformat("\\x%02X", static_cast<unsigned>(c));
-        else
-            appendUtf8(out, c);
-    }
-    return out;
-}
-
-// A record header text given on the command line is UTF-8, as the library keeps it: other
-// bytes are bad input, named as shownText shows them.
-CLI::Validator utf8TextValidator() {
-    return CLI::Validator(
-        [](std::string& value) -> std::string {
-            if (isUtf8(value)) return {};
-            return "\"" + shownText(value) + "\" is not UTF-8 text";
-        },
-        "TEXT");
-}
 
 void addCommon(CLI::App& command, Common& c, const char* jsonHelp) {
     command
