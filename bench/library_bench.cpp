@@ -5,6 +5,7 @@
 #include "library/CtHistory.h"
 #include "library/LibraryIndexer.h"
 #include "library/RecordLibrary.h"
+#include "library/SisterUnits.h"
 #include "tests/library/LibraryFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -170,6 +171,28 @@ void BM_HistoryOfACtWith50RecordsIn100000(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(points);
 }
 BENCHMARK(BM_HistoryOfACtWith50RecordsIn100000)->Unit(benchmark::kMillisecond);
+
+// lumo-cli library sisters of a CT whose manufacturer has 5,000 records of its model in the
+// library of 100,000, one a unit: the CT's records, its model's records with their curves, and
+// every sister unit scored.
+void BM_SisterUnitsAmong5000In100000(benchmark::State& state) {
+    static const HundredThousandRecords large; // made before the timing
+    std::size_t sisters = 0;
+    for (auto _ : state) {
+        RecordLibrary library(large.where());
+        std::string error;
+        const auto units = readSisterUnits(library, "Maker 3", "SN-100000", error);
+        if (!units || units->taps.empty()) {
+            state.SkipWithError(units ? "the CT has no tap to compare" : error.c_str());
+            break;
+        }
+        sisters = units->taps[0].sisters.size();
+        benchmark::DoNotOptimize(units->taps.data());
+    }
+    state.counters["libraryRecords"] = HundredThousandRecords::kRecords;
+    state.counters["sisterUnits"] = static_cast<double>(sisters);
+}
+BENCHMARK(BM_SisterUnitsAmong5000In100000)->Unit(benchmark::kMillisecond);
 
 // lumo-cli library find by serial number in a library of 100,000 records, in date order.
 void BM_FindBySerialIn100000(benchmark::State& state) {

@@ -616,22 +616,44 @@ std::optional<std::vector<HistoryRecord>> RecordLibrary::history(const std::stri
 
 std::optional<std::vector<HistoryRecord>>
 RecordLibrary::modelRecords(const std::string& manufacturer, const std::string& model) {
-    // The model has no key column: the manufacturer's records are read and those of the
-    // model kept, by the key the serial number is compared by.
+    // The model has no key column: the manufacturer's spellings of it are found first (a few),
+    // and only their records read, not every record of a manufacturer a library holds
+    // thousands of.
+    const StatementDeadline::Scope scope(deadline());
+    Statement q(database());
+    q.setForwardOnly(true);
+    q.prepare("SELECT DISTINCT model FROM records WHERE manufacturer_key = ? AND superseded = 0");
+    q.addBindValue(qs(ctKey(manufacturer)));
+    if (!q.exec()) {
+        fail("cannot be read", sqlErrorText(q.lastError()));
+        return std::nullopt;
+    }
     const std::string key = ctKey(model);
-    return recordsOf(manufacturer, std::nullopt,
-                     [&key](const FoundRecord& f) { return ctKey(f.model) == key; });
+    std::vector<std::string> spellings;
+    while (q.next())
+        if (const std::string m = us(q.value(0)); ctKey(m) == key) spellings.push_back(m);
+    if (spellings.empty()) return std::vector<HistoryRecord>();
+    return recordsOf(manufacturer, std::nullopt, spellings);
 }
 
 std::optional<std::vector<HistoryRecord>>
 RecordLibrary::recordsOf(const std::string& manufacturer, const std::optional<std::string>& serial,
-                         const std::function<bool(const FoundRecord&)>& keep) {
+                         const std::vector<std::string>& models) {
     const StatementDeadline::Scope scope(deadline());
     QSqlDatabase db = database();
     Statement q(db);
     q.setForwardOnly(true);
-    const std::string which = std::string("r.manufacturer_key = ?") +
-                              (serial ? " AND r.serial_key = ?" : "") + " AND r.superseded = 0";
+    std::string which = std::string("r.manufacturer_key = ?") +
+                        (serial ? " AND r.serial_key = ?" : "") + " AND r.superseded = 0";
+    for (std::size_t i = 0; i < models.size(); ++i)
+        which += i == 0 ? " AND r.model IN (?" : ", ?";
+    if (!models.empty()) which += ")";
+    const auto bindWhich = [&](QSqlQuery& query) {
+        query.addBindValue(qs(ctKey(manufacturer)));
+        if (serial) query.addBindValue(qs(ctKey(*serial)));
+        for (const std::string& m : models)
+            query.addBindValue(qs(m));
+    };
     // Undated records go last: the first record is the CT's reference.
     q.prepare(qs("SELECT " + pathOfRecordSql() + kFoundColumns +
                  ", r.kneetype, r.id, r.hash FROM records r WHERE " + which +
@@ -639,8 +661,7 @@ RecordLibrary::recordsOf(const std::string& manufacturer, const std::optional<st
                  "r.testdate, r.testdatetime, r.id"));
     q.addBindValue(qs(host_));
     q.addBindValue(qs(host_));
-    q.addBindValue(qs(ctKey(manufacturer)));
-    if (serial) q.addBindValue(qs(ctKey(*serial)));
+    bindWhich(q);
     if (!q.exec()) {
         fail("cannot be read", sqlErrorText(q.lastError()));
         return std::nullopt;
@@ -650,7 +671,6 @@ RecordLibrary::recordsOf(const std::string& manufacturer, const std::optional<st
     while (q.next()) {
         HistoryRecord h;
         h.found = foundFrom(q);
-        if (keep && !keep(h.found)) continue;
         h.kneeType = q.value(11).toInt();
         h.hash = us(q.value(13));
         byId[q.value(12).toLongLong()] = out.size();
@@ -662,8 +682,7 @@ RecordLibrary::recordsOf(const std::string& manufacturer, const std::optional<st
                  "t.ratioerror, t.phase, t.knee10v, t.knee10a, t.knee30v, t.knee30a, t.knee45v, "
                  "t.knee45a, t.curve FROM tests t JOIN records r ON r.id = t.record_id WHERE " +
                  which + " ORDER BY t.record_id, t.test"));
-    t.addBindValue(qs(ctKey(manufacturer)));
-    if (serial) t.addBindValue(qs(ctKey(*serial)));
+    bindWhich(t);
     if (!t.exec()) {
         fail("cannot be read", sqlErrorText(t.lastError()));
         return std::nullopt;

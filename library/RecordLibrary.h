@@ -170,11 +170,11 @@ class RecordLibrary {
     // A test read from the columns test, tap, nameplatenum, nameplateden, ratio, ratioerror,
     // phase, knee10v, knee10a, knee30v, knee30a, knee45v, knee45a, curve, from first on.
     static IndexedTest testOfRow(const QSqlQuery& q, int first);
-    // The manufacturer's records (of one CT when serial is given) that keep accepts, oldest
-    // first, with their tests.
-    std::optional<std::vector<HistoryRecord>>
-    recordsOf(const std::string& manufacturer, const std::optional<std::string>& serial,
-              const std::function<bool(const FoundRecord&)>& keep);
+    // The manufacturer's records (of one CT when serial is given; of these model texts when
+    // any are given), oldest first, with their tests.
+    std::optional<std::vector<HistoryRecord>> recordsOf(const std::string& manufacturer,
+                                                        const std::optional<std::string>& serial,
+                                                        const std::vector<std::string>& models);
     // Keeps a version of the record at path (inside putRecord's batch).
     bool putVersion(const std::string& path, long long recordId, const std::string& hash,
                     const std::string& time, const std::string& who,

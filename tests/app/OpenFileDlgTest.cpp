@@ -525,7 +525,17 @@ TEST_F(OpenFileDlgTest, JobReportWritesOnePdfAndNamesTheRecordsLeftOut) {
         asked = files;
         return std::map<std::string, std::string>{{dir.file("T2.tst-lumo"), "investigate"}};
     };
+    // And so are the outliers among their sister units.
+    std::vector<std::string> compared;
+    context.sisterFlags = [&](const std::vector<std::string>& files, const RecordSettings&,
+                              const std::function<bool()>&, std::string&) {
+        compared = files;
+        return std::map<std::string, std::string>{
+            {dir.file("T2.tst-lumo"), "X1-X5 knee per turn -8.00 % from the median of 5 sister "
+                                      "units (z -12.10)"}};
+    };
     const JobReportSummary s = RunJobReport(context, info, nullptr);
+    EXPECT_EQ(compared.size(), 2u);
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(asked, (std::vector<std::string>{dir.file("T1.tst-lumo"), dir.file("T2.tst-lumo")}));
     if (std::FILE* p = ::popen(
@@ -534,7 +544,12 @@ TEST_F(OpenFileDlgTest, JobReportWritesOnePdfAndNamesTheRecordsLeftOut) {
         char buf[4096];
         for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
             table.append(buf, n);
-        if (::pclose(p) == 0) EXPECT_NE(table.find("investigate"), std::string::npos) << table;
+        if (::pclose(p) == 0) {
+            EXPECT_NE(table.find("investigate"), std::string::npos) << table;
+            EXPECT_NE(table.find("outlier"), std::string::npos) << table;
+            EXPECT_NE(table.find("Sister units: X1-X5 knee per turn -8.00 %"), std::string::npos)
+                << table;
+        }
     }
     EXPECT_EQ(offered, dir.file("Job Report.pdf"));
     EXPECT_TRUE(s.written);
@@ -565,13 +580,15 @@ TEST_F(OpenFileDlgTest, JobReportSaysWhenTheLibraryGaveNoHistoryFlags) {
         error = "the record library postgresql://lumo@dbserver/lumo cannot be reached";
         return std::map<std::string, std::string>{};
     };
+    context.sisterFlags = context.historyFlags;
     const JobReportSummary s = RunJobReport(context, info, nullptr);
     EXPECT_TRUE(s.written);
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().text,
               "The job report of 1 record was written to " + dir.file("job.pdf") +
                   ".\nNo history flags: the record library postgresql://lumo@dbserver/lumo "
-                  "cannot be reached");
+                  "cannot be reached\nNo sister unit flags: the record library "
+                  "postgresql://lumo@dbserver/lumo cannot be reached");
 }
 
 TEST_F(OpenFileDlgTest, ExportTestsWritesOneFilePerSelectedRecord) {

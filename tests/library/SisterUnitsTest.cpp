@@ -242,8 +242,8 @@ TEST_P(SisterUnitsLibraryTest, OneUnitEightPercentLowIsTheOnlyOutlier) {
         ASSERT_TRUE(test::writeRecord(
             file(std::string(u.serial) + ".tst-lumo"),
             {.serial = u.serial, .taps = {4}, .voltsScale = u.scale, .deviceShaped = true}));
-    // The same plate typed otherwise is the same unit, its later test the one compared; another
-    // model is no sister.
+    // The same plate and model typed otherwise are the same unit and model, its later test the
+    // one compared; another model is no sister.
     ASSERT_TRUE(test::writeRecord(file("ct-1-again.tst-lumo"), {.manufacturer = "VOLTRAN",
                                                                 .serial = "ct 1",
                                                                 .year = 0x20,
