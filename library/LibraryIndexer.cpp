@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -25,12 +26,11 @@ struct Candidate {
     FileStamp stamp;
 };
 
-// What a worker makes of one file.
+// What a worker makes of one file: everything the writer keeps of it, made off the writer.
 struct Decoded {
     bool ok = false;
     std::string reason;
-    std::string hash;
-    IndexedRecord record;
+    RecordToPut put;
 };
 
 std::string absolutePath(const std::string& path) {
@@ -68,8 +68,11 @@ bool isUtf8Path(const std::string& path) {
     return QString::fromUtf8(bytes).toUtf8() == bytes;
 }
 
-Decoded decodeFile(const std::string& path, const RecordSettings& settings) {
+Decoded decodeFile(const Candidate& file, const RecordSettings& settings,
+                   const std::map<std::string, EditChanges>& changes) {
+    const std::string& path = file.path;
     Decoded d;
+    d.put.path = path;
     if (!isUtf8Path(path)) {
         d.reason = "its name is not UTF-8 text, which the library cannot keep (rename it)";
         return d;
@@ -85,20 +88,28 @@ Decoded decodeFile(const std::string& path, const RecordSettings& settings) {
         d.reason = "not a record file, or a damaged one";
         return d;
     }
-    d.record = indexRecord(record);
-    d.hash = recordContentHash(*bytes);
+    d.put.stamp = file.stamp;
+    d.put.record = indexRecord(record);
+    d.put.hash = recordContentHash(*bytes);
+    d.put.curveTexts.reserve(d.put.record.tests.size());
+    for (const IndexedTest& t : d.put.record.tests)
+        d.put.curveTexts.push_back(curveText(t.curve));
+    const auto edit = changes.find(path);
+    if (edit != changes.end()) d.put.edit = edit->second;
     d.ok = true;
     return d;
 }
 
 // Decodes the batch on `threads` threads; each thread takes the next file not yet taken.
-void decodeBatch(const std::vector<Candidate>& batch, std::vector<Decoded>& out,
-                 const RecordSettings& settings, unsigned threads) {
-    out.assign(batch.size(), {});
+std::vector<Decoded> decodeBatch(const std::vector<Candidate>& batch,
+                                 const RecordSettings& settings,
+                                 const std::map<std::string, EditChanges>& changes,
+                                 unsigned threads) {
+    std::vector<Decoded> out(batch.size());
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < batch.size(); i = next++)
-            out[i] = decodeFile(batch[i].path, settings);
+            out[i] = decodeFile(batch[i], settings, changes);
     };
     const unsigned n = std::min<unsigned>(threads, static_cast<unsigned>(batch.size()));
     std::vector<std::thread> pool;
@@ -107,25 +118,26 @@ void decodeBatch(const std::vector<Candidate>& batch, std::vector<Decoded>& out,
     work();
     for (std::thread& t : pool)
         t.join();
+    return out;
 }
 
 // One batch in one transaction; false with the library's error when it was not kept.
-bool writeBatch(RecordLibrary& library, const std::vector<Candidate>& batch,
-                const std::vector<Decoded>& decoded,
-                const std::map<std::string, EditChanges>& changes, AddSummary& counted) {
-    if (!library.beginBatch()) return false;
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (!decoded[i].ok) {
-            counted.problems.push_back({batch[i].path, decoded[i].reason});
-            ++counted.unreadable;
+bool writeBatch(RecordLibrary& library, const std::vector<Decoded>& decoded, AddSummary& counted) {
+    std::vector<const RecordToPut*> records;
+    records.reserve(decoded.size());
+    for (const Decoded& d : decoded) {
+        if (d.ok) {
+            records.push_back(&d.put);
             continue;
         }
-        const auto edit = changes.find(batch[i].path);
-        const auto outcome =
-            library.putRecord(batch[i].path, batch[i].stamp, decoded[i].hash, decoded[i].record,
-                              edit == changes.end() ? nullptr : &edit->second);
-        if (!outcome) return false;
-        switch (*outcome) {
+        counted.problems.push_back({d.put.path, d.reason});
+        ++counted.unreadable;
+    }
+    if (!library.beginBatch()) return false;
+    const auto outcomes = library.putRecords(records);
+    if (!outcomes) return false;
+    for (const RecordLibrary::AddOutcome outcome : *outcomes) {
+        switch (outcome) {
         case RecordLibrary::AddOutcome::Added:
             ++counted.added;
             break;
@@ -207,20 +219,29 @@ AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& 
     const unsigned threads =
         options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     const std::size_t batchSize = std::max<std::size_t>(1, options.batchSize);
-    std::vector<Decoded> decoded;
+    // The batch after the one being written is decoded meanwhile, on the workers.
+    auto batchAt = [&](std::size_t from) {
+        return std::vector<Candidate>(changed.begin() + static_cast<std::ptrdiff_t>(from),
+                                      changed.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                            changed.size(), from + batchSize)));
+    };
+    auto decodeAt = [&](std::size_t from) {
+        return std::async(std::launch::async, [&, from] {
+            return decodeBatch(batchAt(from), options.settings, changes, threads);
+        });
+    };
+    std::future<std::vector<Decoded>> next;
+    if (!changed.empty()) next = decodeAt(0);
     for (std::size_t from = 0; from < changed.size(); from += batchSize) {
         if (options.aborted && options.aborted()) {
             s.aborted = true;
             s.notAdded += static_cast<int>(changed.size() - from);
             break;
         }
-        const std::vector<Candidate> batch(
-            changed.begin() + static_cast<std::ptrdiff_t>(from),
-            changed.begin() +
-                static_cast<std::ptrdiff_t>(std::min(changed.size(), from + batchSize)));
-        decodeBatch(batch, decoded, options.settings, threads);
+        const std::vector<Decoded> decoded = next.get();
+        if (from + batchSize < changed.size()) next = decodeAt(from + batchSize);
         AddSummary counted;
-        bool ok = writeBatch(library, batch, decoded, changes, counted);
+        bool ok = writeBatch(library, decoded, counted);
         // Two PCs adding the same records in another order may cross on the server: it ends
         // one of them, which goes through once the other is done.
         for (int retry = 1; !ok && retry <= kDeadlockRetries &&
@@ -229,14 +250,14 @@ AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& 
             library.rollbackBatch();
             std::this_thread::sleep_for(deadlockPause(retry));
             counted = AddSummary{};
-            ok = writeBatch(library, batch, decoded, changes, counted);
+            ok = writeBatch(library, decoded, counted);
         }
         if (!ok) {
             // Nothing of this batch was kept; the batches before it were.
             library.rollbackBatch();
             s.error = library.error();
             for (std::size_t i = from; i < changed.size(); ++i)
-                if (i >= from + batch.size() || decoded[i - from].ok) ++s.notAdded;
+                if (i >= from + decoded.size() || decoded[i - from].ok) ++s.notAdded;
             s.unreadable += counted.unreadable;
             s.problems.insert(s.problems.end(), counted.problems.begin(), counted.problems.end());
             break;
@@ -246,7 +267,7 @@ AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& 
         s.unchanged += counted.unchanged;
         s.unreadable += counted.unreadable;
         s.problems.insert(s.problems.end(), counted.problems.begin(), counted.problems.end());
-        if (options.progress) options.progress(from + batch.size(), changed.size());
+        if (options.progress) options.progress(from + decoded.size(), changed.size());
     }
     return s;
 }

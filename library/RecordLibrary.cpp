@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <tuple>
+#include <unordered_set>
 
 namespace lumo {
 namespace fs = std::filesystem;
@@ -284,142 +285,39 @@ void RecordLibrary::rollbackBatch() {
     inBatch_ = false;
 }
 
-std::optional<RecordLibrary::AddOutcome>
-RecordLibrary::putRecord(const std::string& path, const FileStamp& stamp, const std::string& hash,
-                         const IndexedRecord& record, const EditChanges* edit) {
-    const StatementDeadline::Scope scope(deadline());
-    QSqlDatabase db = database();
-    auto failed = [this](QSqlQuery& q) {
-        failStatement("cannot be written", q.lastError());
-        return std::nullopt;
-    };
-    // Where this path pointed before.
-    Statement place(db);
-    place.prepare("SELECT l.record_id, r.hash FROM locations l JOIN records r ON r.id = "
-                  "l.record_id WHERE l.host = ? AND l.path = ?");
-    place.addBindValue(qs(host_));
-    place.addBindValue(qs(path));
-    if (!place.exec()) return failed(place);
-    std::optional<qlonglong> previous;
-    std::string previousHash;
-    if (place.next()) {
-        previous = place.value(0).toLongLong();
-        previousHash = us(place.value(1));
-        if (previousHash == hash) {
-            // Touched but not changed.
-            Statement touch(db);
-            touch.prepare(
-                "UPDATE locations SET filesize = ?, mtime = ? WHERE host = ? AND path = ?");
-            touch.addBindValue(qlonglong(stamp.size));
-            touch.addBindValue(qlonglong(stamp.mtime));
-            touch.addBindValue(qs(host_));
-            touch.addBindValue(qs(path));
-            if (!touch.exec()) return failed(touch);
-            if (edit && edit->hash == hash && !describeLatest(path, *edit)) return std::nullopt;
-            return AddOutcome::Unchanged;
-        }
-    }
-    place.finish();
+namespace {
 
-    // The record by its content: another PC (or another path) may have it already.
-    Statement insert(db);
-    insert.prepare("INSERT INTO records (hash, company, station, circuit, manufacturer, model, "
-                   "serialnumber, operatorname, comment, testdate, testdatetime, kneetype, "
-                   "numtests, manufacturer_key, serial_key, company_folded, station_folded, "
-                   "circuit_folded) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                   "ON CONFLICT (hash) DO NOTHING");
-    for (const std::string* s :
-         {&hash, &record.company, &record.station, &record.circuit, &record.manufacturer,
-          &record.model, &record.serialnumber, &record.operatorname, &record.comment,
-          &record.testDate, &record.testDateTime})
-        insert.addBindValue(
-            qs(s == &record.manufacturer || s == &record.serialnumber ? trimmedText(*s) : *s));
-    insert.addBindValue(record.kneeType);
-    insert.addBindValue(static_cast<int>(record.tests.size()));
-    const CtTextKeys keys = ctTextKeys(record.manufacturer, record.serialnumber, record.company,
-                                       record.station, record.circuit);
-    for (const std::string* k :
-         {&keys.manufacturer, &keys.serial, &keys.company, &keys.station, &keys.circuit})
-        insert.addBindValue(qs(*k));
-    if (!insert.exec()) return failed(insert);
-    const bool inserted = insert.numRowsAffected() == 1;
+// Bound values a statement of many rows takes at most: under SQLite's limit (32766) and well
+// under PostgreSQL's (65535).
+constexpr std::size_t kMaxBoundValues = 30000;
 
-    Statement id(db);
-    id.prepare("SELECT id FROM records WHERE hash = ?");
-    id.addBindValue(qs(hash));
-    if (!id.exec()) return failed(id);
-    if (!id.next()) {
-        fail("cannot be written", "a record just kept cannot be found again");
-        return std::nullopt;
-    }
-    const qlonglong recordId = id.value(0).toLongLong();
-    id.finish();
-
-    if (inserted) {
-        Statement t(db);
-        t.prepare("INSERT INTO tests (record_id, test, tap, nameplatenum, nameplateden, ratio, "
-                  "ratioerror, phase, knee10v, knee10a, knee30v, knee30a, knee45v, knee45a, "
-                  "curve) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        for (const IndexedTest& it : record.tests) {
-            t.addBindValue(recordId);
-            t.addBindValue(it.test);
-            t.addBindValue(it.tap);
-            t.addBindValue(it.nameplateNum);
-            for (double v :
-                 {it.nameplateDen, it.ratio, it.ratioError, it.phase, it.knee10Volts, it.knee10Amps,
-                  it.knee30Volts, it.knee30Amps, it.knee45Volts, it.knee45Amps})
-                t.addBindValue(v);
-            t.addBindValue(qs(curveText(it.curve)));
-            if (!t.exec()) return failed(t);
-        }
-    }
-
-    Statement keep(db);
-    keep.prepare("INSERT INTO locations (host, path, filesize, mtime, record_id) "
-                 "VALUES (?, ?, ?, ?, ?) ON CONFLICT (host, path) DO UPDATE SET "
-                 "filesize = excluded.filesize, mtime = excluded.mtime, "
-                 "record_id = excluded.record_id");
-    keep.addBindValue(qs(host_));
-    keep.addBindValue(qs(path));
-    keep.addBindValue(qlonglong(stamp.size));
-    keep.addBindValue(qlonglong(stamp.mtime));
-    keep.addBindValue(recordId);
-    if (!keep.exec()) return failed(keep);
-
-    // A record whose content came back to one of its earlier versions is the latest again.
-    Statement latest(db);
-    latest.prepare("UPDATE records SET superseded = 0 WHERE id = ? AND superseded <> 0");
-    latest.addBindValue(recordId);
-    if (!latest.exec()) return failed(latest);
-
-    // Every content a place held is a version of its record. A place kept before versions
-    // were has its first content's version told without its time.
-    if (previous) {
-        Statement known(db);
-        known.prepare("SELECT 1 FROM record_versions WHERE host = ? AND path = ?");
-        known.addBindValue(qs(host_));
-        known.addBindValue(qs(path));
-        if (!known.exec()) return failed(known);
-        const bool kept = known.next();
-        known.finish();
-        if (!kept && !putVersion(path, *previous, previousHash, "", "", {})) return std::nullopt;
-    }
-    if (!putVersion(path, recordId, hash, utcTimeText(std::time(nullptr)), user,
-                    edit ? edit->lines : std::vector<std::string>{}))
-        return std::nullopt;
-
-    if (!previous) return inserted ? AddOutcome::Added : AddOutcome::Unchanged;
-    // The file was edited: the record it held before stays as an earlier version, out of the
-    // searches, when no place keeps it any more.
-    Statement older(db);
-    older.prepare("UPDATE records SET superseded = 1 WHERE id = ? AND NOT EXISTS (SELECT 1 FROM "
-                  "locations l WHERE l.record_id = records.id)");
-    older.addBindValue(*previous);
-    if (!older.exec()) return failed(older);
-    return AddOutcome::Updated;
+// "?, ?, ?": n placeholders.
+std::string placeholders(std::size_t n) {
+    std::string out;
+    out.reserve(n * 3);
+    for (std::size_t i = 0; i < n; ++i)
+        out += i ? ", ?" : "?";
+    return out;
 }
 
-namespace {
+// "(?, ?), (?, ?)": rows of columns placeholders.
+std::string rowPlaceholders(std::size_t rows, std::size_t columns) {
+    const std::string row = "(" + placeholders(columns) + ")";
+    std::string out;
+    out.reserve(rows * (row.size() + 2));
+    for (std::size_t i = 0; i < rows; ++i)
+        (out += i ? ", " : "") += row;
+    return out;
+}
+
+// Calls each(from, to) for the parts of [0, count) of at most per items; false as soon as
+// one is.
+template <class Each> bool inParts(std::size_t count, std::size_t per, Each each) {
+    per = std::max<std::size_t>(1, per);
+    for (std::size_t from = 0; from < count; from += per)
+        if (!each(from, std::min(count, from + per))) return false;
+    return true;
+}
 
 // The changes column keeps one change a line: a line break inside one would make two.
 std::string changesText(const std::vector<std::string>& changes) {
@@ -433,6 +331,309 @@ std::string changesText(const std::vector<std::string>& changes) {
 
 } // namespace
 
+std::optional<RecordLibrary::AddOutcome>
+RecordLibrary::putRecord(const std::string& path, const FileStamp& stamp, const std::string& hash,
+                         const IndexedRecord& record, const EditChanges* edit) {
+    const RecordToPut one{path, stamp, hash, record, {}, edit ? *edit : EditChanges{}};
+    const auto outcomes = putRecords({&one});
+    if (!outcomes) return std::nullopt;
+    return outcomes->front();
+}
+
+std::optional<std::vector<RecordLibrary::AddOutcome>>
+RecordLibrary::putRecords(const std::vector<const RecordToPut*>& items) {
+    const StatementDeadline::Scope scope(deadline());
+    QSqlDatabase db = database();
+    auto failed = [this](const QSqlQuery& q) {
+        failStatement("cannot be written", q.lastError());
+        return false;
+    };
+    const std::size_t n = items.size();
+    std::vector<AddOutcome> outcomes(n, AddOutcome::Unchanged);
+    if (n == 0) return outcomes;
+
+    // Where each path pointed before.
+    struct Previous {
+        qlonglong id = 0;
+        std::string hash;
+    };
+    std::unordered_map<std::string, Previous> previous;
+    if (!inParts(n, kMaxBoundValues - 1, [&](std::size_t from, std::size_t to) {
+            Statement q(db);
+            q.setForwardOnly(true);
+            q.prepare(qs("SELECT l.path, l.record_id, r.hash FROM locations l JOIN records r ON "
+                         "r.id = l.record_id WHERE l.host = ? AND l.path IN (" +
+                         placeholders(to - from) + ")"));
+            q.addBindValue(qs(host_));
+            for (std::size_t i = from; i < to; ++i)
+                q.addBindValue(qs(items[i]->path));
+            if (!q.exec()) return failed(q);
+            while (q.next())
+                previous[us(q.value(0))] = {q.value(1).toLongLong(), us(q.value(2))};
+            return true;
+        }))
+        return std::nullopt;
+
+    // A place whose content is unchanged (touched only) keeps its record; the others are
+    // written: their record by its content (another PC or another path may have it
+    // already), with a version.
+    std::vector<const Previous*> before(n, nullptr);
+    std::vector<bool> writes(n, false);
+    std::vector<qlonglong> ids(n, 0);
+    std::vector<std::size_t> firstOfHash; // the first written item of each content
+    std::vector<bool> first(n, false);
+    std::unordered_map<std::string, qlonglong> idOfHash;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto at = previous.find(items[i]->path);
+        if (at != previous.end()) before[i] = &at->second;
+        if (before[i] && before[i]->hash == items[i]->hash) {
+            ids[i] = before[i]->id;
+            // An add that read the file before its edit was handed kept this content already.
+            if (items[i]->edit.hash == items[i]->hash &&
+                !describeLatest(items[i]->path, items[i]->edit))
+                return std::nullopt;
+            continue;
+        }
+        writes[i] = true;
+        if (idOfHash.emplace(items[i]->hash, 0).second) {
+            firstOfHash.push_back(i);
+            first[i] = true;
+        }
+    }
+
+    constexpr std::size_t kRecordColumns = 18;
+    std::unordered_set<std::string> inserted;
+    if (!inParts(
+            firstOfHash.size(), kMaxBoundValues / kRecordColumns,
+            [&](std::size_t from, std::size_t to) {
+                Statement q(db);
+                q.setForwardOnly(true);
+                q.prepare(qs("INSERT INTO records (hash, company, station, circuit, manufacturer, "
+                             "model, serialnumber, operatorname, comment, testdate, testdatetime, "
+                             "kneetype, numtests, manufacturer_key, serial_key, company_folded, "
+                             "station_folded, circuit_folded) VALUES " +
+                             rowPlaceholders(to - from, kRecordColumns) +
+                             " ON CONFLICT (hash) DO NOTHING RETURNING id, hash"));
+                for (std::size_t k = from; k < to; ++k) {
+                    const RecordToPut& item = *items[firstOfHash[k]];
+                    const IndexedRecord& record = item.record;
+                    q.addBindValue(qs(item.hash));
+                    for (const std::string* s :
+                         {&record.company, &record.station, &record.circuit, &record.manufacturer,
+                          &record.model, &record.serialnumber, &record.operatorname,
+                          &record.comment, &record.testDate, &record.testDateTime})
+                        q.addBindValue(qs(s == &record.manufacturer || s == &record.serialnumber
+                                              ? trimmedText(*s)
+                                              : *s));
+                    q.addBindValue(record.kneeType);
+                    q.addBindValue(static_cast<int>(record.tests.size()));
+                    const CtTextKeys keys =
+                        ctTextKeys(record.manufacturer, record.serialnumber, record.company,
+                                   record.station, record.circuit);
+                    for (const std::string* k : {&keys.manufacturer, &keys.serial, &keys.company,
+                                                 &keys.station, &keys.circuit})
+                        q.addBindValue(qs(*k));
+                }
+                if (!q.exec()) return failed(q);
+                while (q.next()) {
+                    std::string hash = us(q.value(1));
+                    idOfHash[hash] = q.value(0).toLongLong();
+                    inserted.insert(std::move(hash));
+                }
+                return true;
+            }))
+        return std::nullopt;
+
+    // The contents the library held already.
+    std::vector<const std::string*> kept;
+    for (const std::size_t i : firstOfHash)
+        if (!inserted.count(items[i]->hash)) kept.push_back(&items[i]->hash);
+    if (!inParts(kept.size(), kMaxBoundValues, [&](std::size_t from, std::size_t to) {
+            Statement q(db);
+            q.setForwardOnly(true);
+            q.prepare(
+                qs("SELECT id, hash FROM records WHERE hash IN (" + placeholders(to - from) + ")"));
+            for (std::size_t k = from; k < to; ++k)
+                q.addBindValue(qs(*kept[k]));
+            if (!q.exec()) return failed(q);
+            while (q.next())
+                idOfHash[us(q.value(1))] = q.value(0).toLongLong();
+            return true;
+        }))
+        return std::nullopt;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!writes[i]) continue;
+        ids[i] = idOfHash[items[i]->hash];
+        if (ids[i] == 0) {
+            fail("cannot be written", "a record just kept cannot be found again");
+            return std::nullopt;
+        }
+    }
+
+    // The tests of the records new to the library.
+    struct TestRow {
+        qlonglong recordId;
+        const IndexedTest* test;
+        const std::string* curve;
+    };
+    std::vector<std::string> curvesMade;
+    std::vector<TestRow> testRows;
+    for (const std::size_t i : firstOfHash) {
+        if (!inserted.count(items[i]->hash)) continue;
+        const RecordToPut& item = *items[i];
+        const bool made = item.curveTexts.size() == item.record.tests.size();
+        if (!made) curvesMade.reserve(curvesMade.size() + item.record.tests.size());
+        for (std::size_t t = 0; t < item.record.tests.size(); ++t) {
+            const IndexedTest& it = item.record.tests[t];
+            if (!made) curvesMade.push_back(curveText(it.curve));
+            testRows.push_back({ids[i], &it, made ? &item.curveTexts[t] : nullptr});
+        }
+    }
+    // Pointers into curvesMade only once it no longer grows.
+    for (std::size_t r = 0, m = 0; r < testRows.size(); ++r)
+        if (!testRows[r].curve) testRows[r].curve = &curvesMade[m++];
+    constexpr std::size_t kTestColumns = 15;
+    if (!inParts(
+            testRows.size(), kMaxBoundValues / kTestColumns, [&](std::size_t from, std::size_t to) {
+                Statement q(db);
+                q.prepare(
+                    qs("INSERT INTO tests (record_id, test, tap, nameplatenum, nameplateden, "
+                       "ratio, ratioerror, phase, knee10v, knee10a, knee30v, knee30a, knee45v, "
+                       "knee45a, curve) VALUES " +
+                       rowPlaceholders(to - from, kTestColumns)));
+                for (std::size_t r = from; r < to; ++r) {
+                    const IndexedTest& it = *testRows[r].test;
+                    q.addBindValue(testRows[r].recordId);
+                    q.addBindValue(it.test);
+                    q.addBindValue(it.tap);
+                    q.addBindValue(it.nameplateNum);
+                    for (double v : {it.nameplateDen, it.ratio, it.ratioError, it.phase,
+                                     it.knee10Volts, it.knee10Amps, it.knee30Volts, it.knee30Amps,
+                                     it.knee45Volts, it.knee45Amps})
+                        q.addBindValue(v);
+                    q.addBindValue(qs(*testRows[r].curve));
+                }
+                return q.exec() || failed(q);
+            }))
+        return std::nullopt;
+
+    // Every place, with its stamp: the touched ones too.
+    constexpr std::size_t kPlaceColumns = 5;
+    if (!inParts(n, kMaxBoundValues / kPlaceColumns, [&](std::size_t from, std::size_t to) {
+            Statement q(db);
+            q.prepare(qs("INSERT INTO locations (host, path, filesize, mtime, record_id) VALUES " +
+                         rowPlaceholders(to - from, kPlaceColumns) +
+                         " ON CONFLICT (host, path) DO UPDATE SET filesize = excluded.filesize, "
+                         "mtime = excluded.mtime, record_id = excluded.record_id"));
+            for (std::size_t i = from; i < to; ++i) {
+                q.addBindValue(qs(host_));
+                q.addBindValue(qs(items[i]->path));
+                q.addBindValue(qlonglong(items[i]->stamp.size));
+                q.addBindValue(qlonglong(items[i]->stamp.mtime));
+                q.addBindValue(ids[i]);
+            }
+            return q.exec() || failed(q);
+        }))
+        return std::nullopt;
+
+    // Runs sql (ending in "IN (") over the ids, each once.
+    auto forIds = [&](const std::string& sql, std::vector<qlonglong> list) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        return inParts(list.size(), kMaxBoundValues, [&](std::size_t from, std::size_t to) {
+            Statement q(db);
+            q.prepare(qs(sql + placeholders(to - from) + ")"));
+            for (std::size_t k = from; k < to; ++k)
+                q.addBindValue(list[k]);
+            return q.exec() || failed(q);
+        });
+    };
+    // A record whose content came back to one of its earlier versions is the latest again.
+    std::vector<qlonglong> written, replaced;
+    std::vector<std::size_t> placesBefore;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!writes[i]) continue;
+        written.push_back(ids[i]);
+        if (before[i]) {
+            replaced.push_back(before[i]->id);
+            placesBefore.push_back(i);
+        }
+    }
+    if (!forIds("UPDATE records SET superseded = 0 WHERE superseded <> 0 AND id IN (", written))
+        return std::nullopt;
+
+    // Every content a place held is a version of its record. A place kept before versions
+    // were has its first content's version told without its time.
+    std::unordered_set<std::string> versioned;
+    if (!inParts(placesBefore.size(), kMaxBoundValues - 1, [&](std::size_t from, std::size_t to) {
+            Statement q(db);
+            q.setForwardOnly(true);
+            q.prepare(qs("SELECT DISTINCT path FROM record_versions WHERE host = ? AND path IN (" +
+                         placeholders(to - from) + ")"));
+            q.addBindValue(qs(host_));
+            for (std::size_t k = from; k < to; ++k)
+                q.addBindValue(qs(items[placesBefore[k]]->path));
+            if (!q.exec()) return failed(q);
+            while (q.next())
+                versioned.insert(us(q.value(0)));
+            return true;
+        }))
+        return std::nullopt;
+    struct VersionRow {
+        const std::string* path;
+        qlonglong recordId;
+        const std::string* hash;
+        QString time, who, changes;
+    };
+    const QString now = qs(utcTimeText(std::time(nullptr)));
+    const QString who = qs(user);
+    std::vector<VersionRow> versions;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!writes[i]) continue;
+        if (before[i] && !versioned.count(items[i]->path))
+            versions.push_back({&items[i]->path, before[i]->id, &before[i]->hash, {}, {}, {}});
+        versions.push_back({&items[i]->path, ids[i], &items[i]->hash, now, who,
+                            qs(changesText(items[i]->edit.lines))});
+    }
+    constexpr std::size_t kVersionColumns = 7;
+    if (!inParts(versions.size(), kMaxBoundValues / kVersionColumns,
+                 [&](std::size_t from, std::size_t to) {
+                     Statement q(db);
+                     q.prepare(
+                         qs("INSERT INTO record_versions (host, path, record_id, hash, changed_at, "
+                            "changed_by, changes) VALUES " +
+                            rowPlaceholders(to - from, kVersionColumns)));
+                     for (std::size_t k = from; k < to; ++k) {
+                         const VersionRow& v = versions[k];
+                         q.addBindValue(qs(host_));
+                         q.addBindValue(qs(*v.path));
+                         q.addBindValue(v.recordId);
+                         q.addBindValue(qs(*v.hash));
+                         q.addBindValue(v.time);
+                         q.addBindValue(v.who);
+                         q.addBindValue(v.changes);
+                     }
+                     return q.exec() || failed(q);
+                 }))
+        return std::nullopt;
+
+    // An edited file's record from before stays as an earlier version, out of the searches,
+    // when no place keeps it any more.
+    if (!forIds("UPDATE records SET superseded = 1 WHERE NOT EXISTS (SELECT 1 FROM locations l "
+                "WHERE l.record_id = records.id) AND id IN (",
+                replaced))
+        return std::nullopt;
+
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!writes[i]) continue;
+        if (before[i])
+            outcomes[i] = AddOutcome::Updated;
+        else if (first[i] && inserted.count(items[i]->hash))
+            outcomes[i] = AddOutcome::Added;
+    }
+    return outcomes;
+}
+
 bool RecordLibrary::describeLatest(const std::string& path, const EditChanges& edit) {
     const std::string text = changesText(edit.lines);
     if (text.empty()) return true;
@@ -445,24 +646,6 @@ bool RecordLibrary::describeLatest(const std::string& path, const EditChanges& e
     q.addBindValue(qs(edit.hash));
     q.addBindValue(qs(host_));
     q.addBindValue(qs(path));
-    if (!q.exec()) return failStatement("cannot be written", q.lastError());
-    return true;
-}
-
-bool RecordLibrary::putVersion(const std::string& path, long long recordId, const std::string& hash,
-                               const std::string& time, const std::string& who,
-                               const std::vector<std::string>& changes) {
-    const std::string text = changesText(changes);
-    Statement q(database());
-    q.prepare("INSERT INTO record_versions (host, path, record_id, hash, changed_at, changed_by, "
-              "changes) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    q.addBindValue(qs(host_));
-    q.addBindValue(qs(path));
-    q.addBindValue(static_cast<qlonglong>(recordId));
-    q.addBindValue(qs(hash));
-    q.addBindValue(qs(time));
-    q.addBindValue(qs(who));
-    q.addBindValue(qs(text));
     if (!q.exec()) return failStatement("cannot be written", q.lastError());
     return true;
 }

@@ -67,6 +67,19 @@ struct EditChanges {
     std::vector<std::string> lines;
 };
 
+// One record file to keep, as a batch writes it: its place, stamp and content hash, what the
+// library keeps of it, and the text of each test's curve (curveText, made where the record
+// was decoded; made by the writer when it does not match the tests).
+struct RecordToPut {
+    std::string path;
+    FileStamp stamp;
+    std::string hash;
+    IndexedRecord record;
+    std::vector<std::string> curveTexts;
+    // What an edit changed: none when its lines are empty (putRecord's edit).
+    EditChanges edit;
+};
+
 class RecordLibrary {
   public:
     enum class AddOutcome { Added, Updated, Unchanged };
@@ -115,6 +128,13 @@ class RecordLibrary {
     std::optional<AddOutcome> putRecord(const std::string& path, const FileStamp& stamp,
                                         const std::string& hash, const IndexedRecord& record,
                                         const EditChanges* edit = nullptr);
+    // Keeps many records at once (inside a batch), as putRecord would one after another, in a
+    // few statements whatever their number: each statement is prepared once and writes every
+    // row of its table for the lot. The outcome of each record, in their order; nullopt on a
+    // failure (roll the batch back then: part of it may have been written). Every path
+    // appears once.
+    std::optional<std::vector<AddOutcome>>
+    putRecords(const std::vector<const RecordToPut*>& records);
 
     // Forgets this PC's places that forget says to (placeState tells which are gone), and the
     // records no PC keeps any more. The paths forgotten, in name order; nullopt on a failure
@@ -175,10 +195,6 @@ class RecordLibrary {
     std::optional<std::vector<HistoryRecord>> recordsOf(const std::string& manufacturer,
                                                         const std::optional<std::string>& serial,
                                                         const std::vector<std::string>& models);
-    // Keeps a version of the record at path (inside putRecord's batch).
-    bool putVersion(const std::string& path, long long recordId, const std::string& hash,
-                    const std::string& time, const std::string& who,
-                    const std::vector<std::string>& changes);
     // Adds the edit's changes to the latest version of path when it has the edit's content.
     bool describeLatest(const std::string& path, const EditChanges& edit);
 

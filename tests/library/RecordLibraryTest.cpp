@@ -6,6 +6,7 @@
 #include "library/LibraryIndexer.h"
 #include "library/LibrarySchema.h"
 #include "library/PlaceState.h"
+#include "library/RecordVersions.h"
 #include "tests/library/LibraryFixtures.h"
 #include "tests/library/TestLibraries.h"
 #include "tests/support/WithoutFileRights.h"
@@ -115,6 +116,84 @@ TEST_P(RecordLibraryTest, AddsAFolderThenReadsOnlyWhatChanged) {
     fs::last_write_time(file("job1/a.tst-lumo"),
                         fs::last_write_time(file("job1/a.tst-lumo")) + std::chrono::seconds(5));
     expectCounts(add(library, {file("job1/a.tst-lumo")}), 0, 0, 1, 0);
+}
+
+// Many files in one batch: copies of one content are one record, a damaged file is named and
+// the others kept, edits keep every version with what they changed, a content that comes back
+// makes its record the latest again, and each test keeps its whole curve.
+TEST_P(RecordLibraryTest, OneBatchOfManyFilesKeepsCopiesEditsAndTheRestBesideADamagedOne) {
+    auto addInOneBatch = [&](RecordLibrary& library, std::vector<std::string> paths,
+                             std::map<std::string, EditChanges> changes = {}) {
+        AddOptions options;
+        options.threads = 3;
+        options.changes = std::move(changes);
+        return addToLibrary(library, paths, options);
+    };
+    auto later = [&](const std::string& path) {
+        fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+    };
+    const RecordSpec a{.serial = "A", .taps = {1, 2}, .deviceShaped = true};
+    const RecordSpec b{.serial = "B", .taps = {3}};
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(writeRecord(file("n" + std::to_string(i) + ".tst-lumo"),
+                                {.serial = "N" + std::to_string(i)}));
+    ASSERT_TRUE(writeRecord(file("a.tst-lumo"), a));
+    ASSERT_TRUE(writeRecord(file("b.tst-lumo"), b));
+    fs::copy_file(file("a.tst-lumo"), file("a-copy1.tst-lumo"));
+    fs::copy_file(file("a.tst-lumo"), file("a-copy2.tst-lumo"));
+    std::ofstream(file("m-damaged.tst-lumo")) << "this is no record";
+
+    RecordLibrary library(lib_->location());
+    const AddSummary first = addInOneBatch(library, {records_.string()});
+    expectCounts(first, 32, 0, 2, 1);
+    ASSERT_EQ(first.problems.size(), 1u);
+    EXPECT_EQ(first.problems[0].path, file("m-damaged.tst-lumo"));
+    EXPECT_EQ(library.find({})->size(), 32u);
+    const auto history = library.history("Voltran", "A");
+    ASSERT_TRUE(history) << library.error();
+    ASSERT_EQ(history->size(), 1u);
+    const IndexedRecord built = indexRecord(test::buildRecord(a));
+    ASSERT_EQ(history->front().tests.size(), 2u);
+    for (std::size_t t = 0; t < 2; ++t) {
+        const auto& kept = history->front().tests[t].curve;
+        ASSERT_EQ(kept.size(), built.tests[t].curve.size());
+        EXPECT_EQ(kept.back().volts, built.tests[t].curve.back().volts);
+        EXPECT_EQ(kept.back().amps, built.tests[t].curve.back().amps);
+    }
+
+    // a edited (its copies still hold the first content), b edited with what changed, a new
+    // file, the damaged one still damaged.
+    ASSERT_TRUE(writeRecord(file("a.tst-lumo"), {.serial = "A2"}));
+    ASSERT_TRUE(writeRecord(file("b.tst-lumo"), {.serial = "B2"}));
+    ASSERT_TRUE(writeRecord(file("new.tst-lumo"), {.serial = "NEW"}));
+    later(file("a.tst-lumo"));
+    later(file("b.tst-lumo"));
+    expectCounts(addInOneBatch(library, {records_.string()},
+                               {{file("b.tst-lumo"),
+                                 editChangesOf(file("b.tst-lumo"), {"serial: B \u2192 B2"})}}),
+                 1, 2, 32, 1);
+    EXPECT_EQ(library.recordCount("Voltran", "A"), 1); // its copies keep it
+    EXPECT_EQ(library.recordCount("Voltran", "A2"), 1);
+    EXPECT_EQ(library.recordCount("Voltran", "B"), 0); // an earlier version now
+    EXPECT_EQ(library.recordCount("Voltran", "B2"), 1);
+
+    // b back to its first content: that record is the latest again.
+    ASSERT_TRUE(writeRecord(file("b.tst-lumo"), b));
+    later(file("b.tst-lumo"));
+    expectCounts(addInOneBatch(library, {records_.string()}), 0, 1, 34, 1);
+    EXPECT_EQ(library.recordCount("Voltran", "B"), 1);
+    EXPECT_EQ(library.recordCount("Voltran", "B2"), 0);
+
+    RecordVersions versions(library);
+    const auto ofB = versions.of(file("b.tst-lumo"));
+    ASSERT_TRUE(ofB) << library.error();
+    ASSERT_EQ(ofB->size(), 3u);
+    EXPECT_EQ((*ofB)[0].hash, (*ofB)[2].hash);
+    EXPECT_NE((*ofB)[0].hash, (*ofB)[1].hash);
+    EXPECT_EQ((*ofB)[1].changes, std::vector<std::string>{"serial: B \u2192 B2"});
+    EXPECT_EQ((*ofB)[2].user, library.user);
+    EXPECT_EQ(versions.of(file("a.tst-lumo"))->size(), 2u);
+    EXPECT_EQ(versions.of(file("a-copy1.tst-lumo"))->size(), 1u);
 }
 
 // A name in another encoding than UTF-8 cannot be kept as the library's text: it is named
