@@ -185,6 +185,17 @@ void AppLibrary::askRating(
         });
 }
 
+void AppLibrary::askChosenRatings(
+    const std::vector<std::string>& files, const RecordSettings& settings,
+    std::function<void(std::optional<ChosenRatings>, const std::string&)> answer) {
+    importRatings();
+    ask<ChosenRatings>(
+        [files, settings](RecordLibrary& library) {
+            return ratingsOfFiles(library, files, settings);
+        },
+        std::move(answer));
+}
+
 void AppLibrary::changeRating(const std::string& manufacturer, const std::string& serial,
                               std::optional<CtRating> rating,
                               std::function<void(bool, const std::string&)> answer) {

@@ -7,6 +7,7 @@
 // seconds is named in the status bar as not answering, once; files a team library did not
 // take wait on disk, and the status bar says how many.
 
+#include "app/ChosenRatings.h"
 #include "app/LibraryFeeder.h"
 #include "library/LibraryIndexer.h"
 #include "library/LibraryLocation.h"
@@ -86,6 +87,12 @@ class AppLibrary {
         const std::string& manufacturer, const std::string& serial,
         std::function<void(std::optional<std::optional<KeptRating>>, const std::string& error)>
             answer);
+    // The ratings the library keeps for the CTs of record files (read with settings on its
+    // thread), in one question, asked after this PC's ratings file was taken in as for
+    // askRating; answer gets nullopt with the reason when the library could not give them.
+    void askChosenRatings(
+        const std::vector<std::string>& files, const RecordSettings& settings,
+        std::function<void(std::optional<ChosenRatings>, const std::string& error)> answer);
     // Keeps rating for the CT in the library as set by this PC's user, or forgets the CT's
     // rating when it is empty; answer gets the rating as kept (nullopt after a clear, or on a
     // failure with its reason).

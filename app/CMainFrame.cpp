@@ -398,7 +398,8 @@ void CMainFrame::registerCommands() {
     r.add(cmd::ExportSelected, [this] {
         const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         ExportSelectedContext context{
-            app_.store(), app_.dialogs(), librarySearch(), app_.autoExportSettings(), cores, cores};
+            app_.store(), app_.dialogs(), librarySearch(), app_.autoExportSettings(),
+            cores,        cores,          chosenRatings()};
         ExportSelected(context, app_.appInfo, this);
     });
     r.add(cmd::JobReport, [this] {
@@ -410,7 +411,7 @@ void CMainFrame::registerCommands() {
             [this] { return askJobReportTitle(this); },
             [this](const std::string& suggested) { return askJobReportPdf(this, suggested); },
             settings.installDir,
-            settings.assessRecord,
+            chosenRatings(),
             [this](const std::vector<std::string>& files, const RecordSettings& recordSettings,
                    const std::function<bool()>& aborted, std::string& error) {
                 return jobHistoryFlags(files, recordSettings, aborted, error);
@@ -546,6 +547,13 @@ CMainFrame::jobLibraryFlags(std::function<std::map<std::string, std::string>(Rec
     else
         error = answer->error;
     return answer->flags;
+}
+
+RatingsQuestion CMainFrame::chosenRatings() {
+    return [this](const std::vector<std::string>& files, const RecordSettings& settings,
+                  const std::function<bool()>& aborted, std::string& error) {
+        return waitForRatings(app_.library(), files, settings, aborted, error);
+    };
 }
 
 ZedOpenFileDlg::LibrarySearch CMainFrame::librarySearch() {

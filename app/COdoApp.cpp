@@ -1,5 +1,4 @@
 #include "app/COdoApp.h"
-#include "app/settings/LibraryRatings.h"
 
 #include "app/AboutDlg.h"
 #include "app/CMainFrame.h"
@@ -192,7 +191,6 @@ AutoExportSettings COdoApp::autoExportSettings(UserInterface* channel) const {
                                                         const std::vector<DrawnPicture>& drawn) {
         return ExportWorkbookReport(r, p, dir, channel, drawn);
     };
-    if (const auto& where = library_.location()) s.assessRecord = libraryAssessor(*where);
     return s;
 }
 

@@ -87,8 +87,8 @@ class COdoApp : public DocumentHost {
     // done (may be empty) is called once it ran.
     void exportAssessed(luTest& record, bool forced, bool holdMessages, ExportDone done);
     // The switches, installation folder and workbook writer the automatic export runs with,
-    // speaking to channel (null: the application's); the assessment on a connection of the
-    // export's own, for the exports that read many records (Export Selected, the job report).
+    // speaking to channel (null: the application's). No assessment: the window's exports read
+    // the ratings the library's thread gives (exportAssessed, the batch commands).
     AutoExportSettings autoExportSettings(UserInterface* channel = nullptr) const;
     // What runs after a record was saved or opened (the document, a download, Run Test):
     // the automatic export, not forced (exportAssessed), and the record library's add. The

@@ -5,6 +5,7 @@
 #include "app/settings/CAppInfo.h"
 #include "core/UserInterface.h"
 #include "export/BatchExport.h"
+#include "export/OutputKinds.h"
 #include "records/luTest.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,23 @@ std::vector<std::string> foldersWritten(const BatchExportResult& batch) {
             folders.push_back(row.subFolder);
     }
     return folders;
+}
+
+// The ratings the records' XML is assessed against, from the library's thread before the
+// batch, so no worker (nor the window's thread, which exports a lone record) asks the library
+// itself. Why the library could not give them, or empty.
+std::string askRatings(const ExportSelectedContext& context, BatchExportRequest& request,
+                       CAppInfo& appInfo, QProgressDialog& progress) {
+    if (!context.ratings) return {};
+    request.settings.assessRecord = nullptr;
+    if (!withWhatTheyNeed(request.settings.outputs).has(OutputKind::Xml)) return {};
+    progress.setLabelText(QStringLiteral("Reading the CTs' ratings…"));
+    progress.setValue(0); // shown, with its Abort, while the library is asked
+    std::string error;
+    request.settings.assessRecord = assessorOf(
+        context.ratings(request.files, appInfo.recordSettings(), request.aborted, error));
+    progress.setLabelText(QStringLiteral("Exporting records…"));
+    return error;
 }
 
 } // namespace
@@ -99,6 +117,7 @@ ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& a
         QCoreApplication::processEvents();
         return progress.wasCanceled();
     };
+    const std::string ratingsError = askRatings(context, request, appInfo, progress);
     const BatchExportResult batch = RunBatchExport(request, [&](const BatchExportEvent& e) {
         progress.setValue(static_cast<int>(e.done));
         if (e.record + 1 < names.size() && e.stage == BatchExportEvent::Stage::Record)
@@ -134,6 +153,8 @@ ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& a
                                                      : " in " + request.settings.destination;
     }
     text += ".";
+    if (summary.exported && !ratingsError.empty())
+        text += "\nExported without their assessment: " + ratingsError;
     if (summary.aborted) text += "\nAborted: the records not reached were not exported.";
     if (summary.failed) text += "\nNot exported:" + failures;
     channel.ShowMessage(text);

@@ -4,6 +4,7 @@
 // (export/BatchExport.h), with a progress bar and Abort, beside each record or in a folder
 // the user chooses; a message says what was written and into which folders.
 
+#include "app/ChosenRatings.h"
 #include "app/ZedOpenFileDlg.h"
 #include "export/AutoExport.h"
 
@@ -26,6 +27,11 @@ struct ExportSelectedContext {
     AutoExportSettings settings; // what to export and where the generator is
     int generators = 2;          // report generators at once
     int workers = 1;             // records exported at once
+    // The CT ratings the XML's assessment is read against, from the record library; asked
+    // before the batch, while Abort is polled, when the outputs carry the assessment. When the
+    // library could not give them the records go without one, and the closing message says
+    // why. Unset: settings.assessRecord assesses.
+    RatingsQuestion ratings = {};
 };
 
 struct ExportSelectedSummary {

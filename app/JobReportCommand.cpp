@@ -66,13 +66,19 @@ JobReportSummary RunJobReport(JobReportContext& context, CAppInfo& appInfo, QWid
     JobReportOptions options;
     options.title = *title;
     options.installDir = context.installDir;
-    options.assessRecord = context.assessRecord;
     options.recordSettings = appInfo.recordSettings();
     JobReportControl control;
     control.aborted = [&] {
         QCoreApplication::processEvents();
         return progress.wasCanceled();
     };
+    std::string ratingsError;
+    if (context.ratings) {
+        progress.setLabelText(QStringLiteral("Reading the CTs' ratings…"));
+        progress.setValue(0); // shown, with its Abort, while the library is asked
+        options.assessRecord = assessorOf(
+            context.ratings(files, options.recordSettings, control.aborted, ratingsError));
+    }
     std::map<std::string, std::string> flags;
     std::string flagsError;
     if (context.historyFlags) {
@@ -126,6 +132,8 @@ JobReportSummary RunJobReport(JobReportContext& context, CAppInfo& appInfo, QWid
     // An empty History column is no clean bill when the library was not asked.
     if (r.written && !flagsError.empty()) text += "\nNo history flags: " + flagsError;
     if (r.written && !sistersError.empty()) text += "\nNo sister unit flags: " + sistersError;
+    // Nor is "no rating" where the library could not give the ratings.
+    if (r.written && !ratingsError.empty()) text += "\nNo verdicts: " + ratingsError;
     if (!r.failures.empty()) {
         text += "\nLeft out:";
         for (const JobRecordFailure& f : r.failures)

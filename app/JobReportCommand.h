@@ -4,6 +4,7 @@
 // progress bar and Abort; a message says what was written and where, and names every record
 // left out.
 
+#include "app/ChosenRatings.h"
 #include "app/ZedOpenFileDlg.h"
 #include "records/Accuracy.h"
 #include "records/Assessment.h"
@@ -35,7 +36,10 @@ struct JobReportContext {
     // Where to write the PDF, offered the suggested path; nothing when the user cancels.
     std::function<std::optional<std::string>(const std::string& suggested)> askPdfPath;
     std::string installDir; // report generator, template, schema, logo and swatches
-    std::function<std::optional<RatedReading>(const luTest& record)> assessRecord;
+    // The CT ratings the records are assessed against, from the record library; asked before
+    // the report is made, while aborted() is polled. When the library could not give them,
+    // error says why and the report has no verdicts. Unset: no verdicts.
+    RatingsQuestion ratings = {};
     // The history flags of the files ("investigate", "watch"; app/HistoryFlag.h) by file,
     // from the record library; asked before the report is made, while aborted() is polled.
     // When the library could not give them, error says why. Unset: no flags.

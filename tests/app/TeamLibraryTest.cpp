@@ -8,6 +8,7 @@
 #include "app/CSortListCtrl.h"
 #include "app/CommandIds.h"
 #include "app/CtHistoryDlg.h"
+#include "app/JobReportCommand.h"
 #include "app/LibraryAddDlg.h"
 #include "app/ZedOpenFileDlg.h"
 #include "core/AtomicFile.h"
@@ -22,12 +23,15 @@
 #include "tests/support/AppFixture.h"
 #include "tests/support/EnvGuard.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -580,6 +584,133 @@ TEST_F(HeldExportStoppedServerTest, TheExportCommandWaitsForTheAnswerToo) {
     EXPECT_EQ(status(), "Exported XML to " + dir.file("Xml"));
     const std::string b = xmlOf("b");
     EXPECT_TRUE(has(b, "TL-2") && has(b, "C800")) << b;
+}
+
+// Job Report and Export Selected read the chosen records' CT ratings from the library's
+// thread before they start: with the server stopped the window's events go on while they wait
+// (a timer on its thread keeps firing, and Abort is heard), and at the library's deadline the
+// batch is made without verdicts and says why.
+class BatchRatingsStoppedServerTest : public HeldExportStoppedServerTest {
+  protected:
+    void SetUp() override {
+        HeldExportStoppedServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        store.writeInt("Settings", "LibraryTimeout", 2);
+        start();
+        QObject::connect(&ticker_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(w);
+                    progress && progress->isVisible() &&
+                    progress->labelText().startsWith("Reading the CTs' ratings")) {
+                    if (++ticksWhileAsking == 3 && abortWhileAsking) progress->cancel();
+                }
+        });
+        ticker_.start(20);
+    }
+    void chooseB() {
+        dialogs.answer<ZedOpenFileDlg>([](ZedOpenFileDlg& dlg) {
+            dlg.show();
+            for (int i = 0; i < dlg.list()->GetItemCount(); ++i)
+                if (dlg.list()->topLevelItem(i)->text(0).startsWith("b."))
+                    dlg.list()->topLevelItem(i)->setSelected(true);
+            dlg.OnOK();
+            return dlg.QDialog::result() == QDialog::Accepted;
+        });
+    }
+    JobReportSummary jobReport() {
+        chooseB();
+        JobReportContext context{
+            store,
+            dialogs,
+            {},
+            [] { return std::optional<std::string>(""); },
+            [this](const std::string&) { return std::optional<std::string>(dir.file("job.pdf")); },
+            LUMO_BIN_DIR,
+            [this](const std::vector<std::string>& files, const RecordSettings& settings,
+                   const std::function<bool()>& aborted, std::string& error) {
+                return waitForRatings(app->library(), files, settings, aborted, error);
+            }};
+        return RunJobReport(context, app->appInfo, &frame());
+    }
+    // The summary table's verdict column of the job report written.
+    std::string jobTable() {
+        std::string table;
+        if (std::FILE* p = ::popen(
+                ("pdftotext -f 2 -l 2 '" + dir.file("job.pdf") + "' - 2>/dev/null").c_str(), "r")) {
+            char buf[4096];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+                table.append(buf, n);
+            ::pclose(p);
+        }
+        return table;
+    }
+    std::string lastMessage() { return ui.messages.empty() ? "" : ui.messages.back().text; }
+
+    int ticksWhileAsking = 0;
+    bool abortWhileAsking = false;
+
+  private:
+    QTimer ticker_;
+};
+
+TEST_F(BatchRatingsStoppedServerTest, JobReportWaitsForTheRatingsWithTheWindowTurning) {
+    {
+        StoppedProcesses stopped(backendsOf(lib.location()));
+        const JobReportSummary s = jobReport();
+        EXPECT_GT(ticksWhileAsking, 3);
+        EXPECT_TRUE(s.written);
+        EXPECT_EQ(s.included, 1u);
+        EXPECT_NE(lastMessage().find("\nNo verdicts: "), std::string::npos) << lastMessage();
+        EXPECT_NE(lastMessage().find("is not answering"), std::string::npos) << lastMessage();
+        EXPECT_NE(jobTable().find("no rating"), std::string::npos) << jobTable();
+    }
+    // The server answering, the record's verdict is read against its CT's rating.
+    ASSERT_TRUE(settled());
+    ui.messages.clear();
+    const JobReportSummary s = jobReport();
+    EXPECT_TRUE(s.written);
+    EXPECT_EQ(lastMessage(),
+              "The job report of 1 record was written to " + dir.file("job.pdf") + ".");
+    const std::string table = jobTable();
+    EXPECT_NE(table.find("TL-2"), std::string::npos) << table;
+    EXPECT_EQ(table.find("no rating"), std::string::npos) << table;
+}
+
+TEST_F(BatchRatingsStoppedServerTest, AbortWhileTheRatingsAreAskedForStopsTheJobReport) {
+    StoppedProcesses stopped(backendsOf(lib.location()));
+    abortWhileAsking = true;
+    const JobReportSummary s = jobReport();
+    EXPECT_GE(ticksWhileAsking, 3);
+    EXPECT_TRUE(s.aborted);
+    EXPECT_FALSE(s.written);
+    EXPECT_FALSE(fs::exists(dir.file("job.pdf")));
+    EXPECT_EQ(lastMessage(), "Aborted; no job report was written.");
+}
+
+// One record, which the batch exports on the window's thread: the ratings come from the
+// library's thread all the same.
+TEST_F(BatchRatingsStoppedServerTest,
+       ExportSelectedOfOneRecordWaitsForItsRatingWithTheWindowTurning) {
+    {
+        StoppedProcesses stopped(backendsOf(lib.location()));
+        chooseB();
+        frame().OnCommand(cmd::ExportSelected);
+        EXPECT_GT(ticksWhileAsking, 3);
+        const std::string b = xmlOf("b");
+        EXPECT_TRUE(has(b, "TL-2") && !has(b, "<assessment")) << b;
+        EXPECT_TRUE(lastMessage().starts_with("1 of 1 records exported into the Xml folder beside "
+                                              "each record.\nExported without their assessment: "))
+            << lastMessage();
+        EXPECT_NE(lastMessage().find("is not answering"), std::string::npos) << lastMessage();
+    }
+    ASSERT_TRUE(settled());
+    fs::remove(dir.file("Xml/b.xml"));
+    ui.messages.clear();
+    chooseB();
+    frame().OnCommand(cmd::ExportSelected);
+    const std::string b = xmlOf("b");
+    EXPECT_TRUE(has(b, "<assessment") && has(b, "C800")) << b;
+    EXPECT_EQ(lastMessage(), "1 of 1 records exported into the Xml folder beside each record.");
 }
 
 } // namespace
