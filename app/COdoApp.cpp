@@ -50,6 +50,15 @@ COdoApp::COdoApp(SettingsStore& store, DialogRunner& dialogs, UserInterface& cha
       exports_(
           [this](const std::string& manufacturer, const std::string& serial, RatingAnswer answer) {
               library_.askRating(manufacturer, serial, std::move(answer));
+          },
+          [this](const std::string& hash,
+                 std::function<void(std::optional<std::vector<std::string>>)> answer) {
+              library_.ask<std::vector<std::string>>(
+                  [hash](RecordLibrary& library) {
+                      return RecordVersions(library).editNotes(hash);
+                  },
+                  [answer = std::move(answer)](std::optional<std::vector<std::string>> notes,
+                                               const std::string&) { answer(std::move(notes)); });
           }),
       doc_(*this) {
     device_.SetChannel(channel_);
@@ -195,24 +204,41 @@ AutoExportSettings COdoApp::autoExportSettings(UserInterface* channel) const {
 }
 
 void COdoApp::exportAssessed(luTest& record, bool forced, bool holdMessages, ExportDone done) {
+    holdExport(record, forced, holdMessages, std::move(done), {}, true);
+}
+
+void COdoApp::holdExport(luTest& record, bool forced, bool holdMessages, ExportDone done,
+                         const std::function<void()>& queueFirst, bool shownNotesHold) {
     auto run = [this, forced, holdMessages,
-                done = std::move(done)](luTest& r, const std::optional<RatedReading>& reading) {
+                done = std::move(done)](luTest& r, const std::optional<RatedReading>& reading,
+                                        const std::vector<std::string>& editNotes) {
         HeldMessages held(channel_);
         AutoExportSettings s = autoExportSettings(holdMessages ? &held : nullptr);
         s.assessRecord = [reading](const luTest&) { return reading; };
+        s.editNotesOf = [editNotes](const luTest&) { return editNotes; };
         const AutoExportResult result = AutoExport(r, forced, s);
         if (done) done(result, held.take());
     };
     const bool carriesAssessment = withWhatTheyNeed(settings.autoExport).has(OutputKind::Xml);
-    if (!carriesAssessment || trimmedText(record.serialnumber).empty() || !library_.location()) {
-        run(record, std::nullopt);
-    } else if (&record == &doc_.records[0] && doc_.ratingKnown()) {
-        run(record, doc_.assessment() && doc_.accuracy()
-                        ? std::optional<RatedReading>({*doc_.assessment(), *doc_.accuracy()})
-                        : std::optional<RatedReading>());
-    } else {
-        exports_.add(record, std::move(run));
+    if (!carriesAssessment || !library_.location()) {
+        if (queueFirst) queueFirst();
+        run(record, std::nullopt, {});
+        return;
     }
+    const bool shown = &record == &doc_.records[0];
+    std::optional<std::optional<RatedReading>> known;
+    if (trimmedText(record.serialnumber).empty())
+        known.emplace();
+    else if (shown && doc_.ratingKnown())
+        known = doc_.assessment() && doc_.accuracy()
+                    ? std::optional<RatedReading>({*doc_.assessment(), *doc_.accuracy()})
+                    : std::optional<RatedReading>();
+    if (known && shown && shownNotesHold && doc_.editNotesKnown()) {
+        if (queueFirst) queueFirst();
+        run(record, *known, doc_.editNotes());
+        return;
+    }
+    exports_.add(record, std::move(run), known, queueFirst);
 }
 
 AutoExportCallback COdoApp::autoExportAfterSave() {
@@ -229,11 +255,13 @@ void COdoApp::exportAfterSave(luTest& record, const std::vector<std::string>& ch
             held(std::move(messages));
         };
     const bool holdMessages = static_cast<bool>(done);
-    exportAssessed(record, false, holdMessages, std::move(done));
-    // After the export's question: the library answers in order, and the add may wait long
-    // on a server that does not answer.
-    library_.add(record.filePath, record.settings(),
-                 changes.empty() ? EditChanges{} : editChangesOf(record.filePath, changes));
+    // The add after the export's rating question (the library answers in order, and the add
+    // may wait long on a server that does not answer) and before its edits question, which
+    // is to see the version the add makes.
+    holdExport(record, false, holdMessages, std::move(done), [&] {
+        library_.add(record.filePath, record.settings(),
+                     changes.empty() ? EditChanges{} : editChangesOf(record.filePath, changes));
+    });
 }
 
 ReportSettings COdoApp::reportSettings() const {

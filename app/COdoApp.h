@@ -78,13 +78,15 @@ class COdoApp : public DocumentHost {
     using ExportDone = std::function<void(const AutoExportResult& result,
                                           std::vector<HeldMessages::Message> held)>;
     // The automatic export of a record with the switches of the settings (forced: whatever
-    // the age of its outputs) and the assessment of the record library's rating, which the
+    // the age of its outputs), the assessment of the record library's rating and the edits
+    // that made the record (the library's versions of its file's content), which the
     // library's thread gives: the window never waits on the library. It runs at once on the
-    // record when its outputs carry no assessment (no XML or PDF wanted), the record has no
-    // serial number, no library is set, or it is the record shown and the library's answer
-    // for it is in; otherwise it is held on a copy of the record until the answer comes
-    // (HeldExports). holdMessages: its messages go to done instead of the window's channel.
-    // done (may be empty) is called once it ran.
+    // record when its outputs carry neither (no XML or PDF wanted) or no library is set;
+    // otherwise it is held on a copy of the record until the answers come (HeldExports): the
+    // rating's is not asked for a record without a serial number, nor for the record shown
+    // when the library's answer for it is in, and the record shown with both answers in is
+    // exported at once. holdMessages: its messages go to done instead
+    // of the window's channel. done (may be empty) is called once it ran.
     void exportAssessed(luTest& record, bool forced, bool holdMessages, ExportDone done);
     // The switches, installation folder and workbook writer the automatic export runs with,
     // speaking to channel (null: the application's). No assessment: the window's exports read
@@ -149,6 +151,13 @@ class COdoApp : public DocumentHost {
     std::function<bool()> returnToPanel;
 
   private:
+    // exportAssessed, with queueFirst (may be empty) handed to the library's thread between the
+    // rating's question and the edits' one. shownNotesHold: the edits the document knows of
+    // the record shown are those of its file (not so while a save's export runs: the
+    // document asks again after it).
+    void holdExport(luTest& record, bool forced, bool holdMessages, ExportDone done,
+                    const std::function<void()>& queueFirst, bool shownNotesHold = false);
+
     SettingsStore& store_;
     DialogRunner& dialogs_;
     UserInterface& channel_;

@@ -131,9 +131,12 @@ void COdoDoc::buildPages() {
 void COdoDoc::refreshEditNotes(const std::string& path) {
     editNotes_.clear();
     const int asked = ++editNotesAsked_;
-    if (path.empty() || !askEditNotes) return;
+    editNotesKnown_ = path.empty() || !askEditNotes;
+    if (editNotesKnown_) return;
     askEditNotes(path, [this, asked](std::vector<std::string> notes) {
-        if (asked != editNotesAsked_ || notes == editNotes_) return;
+        if (asked != editNotesAsked_) return;
+        editNotesKnown_ = true;
+        if (notes == editNotes_) return;
         editNotes_ = std::move(notes);
         host_.UpdateAllViews();
     });

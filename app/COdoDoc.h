@@ -110,6 +110,8 @@ class COdoDoc : public ReportSource {
     const AccuracyReport* accuracy() const override { return accuracy_ ? &*accuracy_ : nullptr; }
     // The library's answer for the file shown, asked when it is opened and after each save.
     const std::vector<std::string>& editNotes() const override { return editNotes_; }
+    // Whether the library's answer about the shown file's edits is in (editNotes holds it).
+    bool editNotesKnown() const { return editNotesKnown_; }
     EditNotesQuestion askEditNotes;
 
     // How the document asks the record library for a CT's rating; empty: no library, and so
@@ -175,6 +177,7 @@ class COdoDoc : public ReportSource {
     std::vector<std::string> savingChanges_;
     std::vector<std::string> editNotes_;
     int editNotesAsked_ = 0; // only the answer to the last question counts
+    bool editNotesKnown_ = true;
 };
 
 } // namespace lumo

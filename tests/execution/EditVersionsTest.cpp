@@ -6,9 +6,11 @@
 
 #include "app/CommandIds.h"
 #include "app/CtHistoryPage.h"
+#include "core/AtomicFile.h"
 #include "execution/EditCommands.h"
 #include "execution/dlgEditTest.h"
 #include "execution/dlgTestOverride.h"
+#include "export/OutputKinds.h"
 #include "library/RecordLibrary.h"
 #include "library/RecordVersions.h"
 #include "report/PageList.h"
@@ -161,6 +163,39 @@ TEST_P(EditVersions, EditTestAndOverrideSavedAreANewVersionThatNamesTheirChanges
     EXPECT_NE(first, std::string::npos) << texts;
     EXPECT_NE(second, std::string::npos) << texts;
     EXPECT_LT(first, second);
+}
+
+// The automatic export after an edited save names that save's edit in the XML, and only the
+// edits that made the content exported: the export's question is answered after the add.
+TEST_P(EditVersions, TheExportAfterAnEditedSaveCarriesItsEdits) {
+    app->settings.autoExport.set(OutputKind::Xml);
+    const std::string xml = dir.file("Xml/edited.xml");
+    const auto exported = [&] {
+        return waitUntil([&] { return app->heldExports().size() == 0; }) && settled();
+    };
+    ASSERT_TRUE(app->commands().run(cmd::FileSave));
+    ASSERT_TRUE(exported());
+    ASSERT_TRUE(fs::exists(xml));
+    EXPECT_EQ(readWholeFile(xml).value_or("").find("<edits>"), std::string::npos);
+
+    dialogs.answer<dlgEditTest>([](dlgEditTest& dlg) {
+        dlg.headerBox(EditHeaderBox::Station)->setText("Substation 14");
+        dlg.okButton()->click();
+        return dlg.result() == QDialog::Accepted;
+    });
+    ASSERT_TRUE(app->commands().run(cmd::EditRecord));
+    ASSERT_TRUE(app->commands().run(cmd::FileSave));
+    ASSERT_TRUE(exported());
+    const auto kept = versions();
+    ASSERT_FALSE(kept.empty());
+    const std::string text = readWholeFile(xml).value_or("");
+    const std::size_t edits = text.find("<edits>");
+    ASSERT_NE(edits, std::string::npos) << text;
+    EXPECT_NE(text.find("edited on " + kept.back().time.substr(0, 10) + " by " + kept.back().user +
+                            ": station: Substation 12 \u2192 Substation 14",
+                        edits),
+              std::string::npos)
+        << text;
 }
 
 // A record no edit made says nothing of edits.
