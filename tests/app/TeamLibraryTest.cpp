@@ -676,7 +676,7 @@ TEST_F(BatchRatingsStoppedServerTest, JobReportWaitsForTheRatingsWithTheWindowTu
     EXPECT_EQ(table.find("no rating"), std::string::npos) << table;
 }
 
-TEST_F(BatchRatingsStoppedServerTest, AbortWhileTheRatingsAreAskedForStopsTheJobReport) {
+TEST_F(BatchRatingsStoppedServerTest, AbortWhileTheRatingsAreAskedForStopsTheBatch) {
     StoppedProcesses stopped(backendsOf(lib.location()));
     abortWhileAsking = true;
     const JobReportSummary s = jobReport();
@@ -685,6 +685,14 @@ TEST_F(BatchRatingsStoppedServerTest, AbortWhileTheRatingsAreAskedForStopsTheJob
     EXPECT_FALSE(s.written);
     EXPECT_FALSE(fs::exists(dir.file("job.pdf")));
     EXPECT_EQ(lastMessage(), "Aborted; no job report was written.");
+
+    ticksWhileAsking = 0;
+    chooseB();
+    frame().OnCommand(cmd::ExportSelected);
+    EXPECT_GE(ticksWhileAsking, 3);
+    EXPECT_FALSE(fs::exists(dir.file("Xml/b.xml")));
+    EXPECT_EQ(lastMessage(),
+              "0 of 1 records exported.\nAborted: the records not reached were not exported.");
 }
 
 // One record, which the batch exports on the window's thread: the ratings come from the
