@@ -134,8 +134,10 @@ bool AppLibrary::hasHistory(const luTest& record) {
             if (generation != generation_) return;
             asking_.erase({ct, adds});
             if (answers_.size() >= kMaxAnswers) answers_.clear();
-            // A library that cannot say is no history; it is asked again after an add.
-            answers_[ct] = {adds, count && *count > 1};
+            // A library that cannot say is no history; it is asked again after an add. One
+            // record is enough: a CT tested for the first time has its sister units to be
+            // compared with, and its history starts with it.
+            answers_[ct] = {adds, count && *count >= 1};
             if (changed) changed();
         });
     return answer;

@@ -51,7 +51,7 @@ class AppLibrary {
     // edit changed (RecordChanges.h), goes with the version of the content it made.
     void add(const std::string& path, const RecordSettings& settings, const EditChanges& edit = {});
 
-    // Whether the record's CT has more than one record in the library, as last known (false
+    // Whether the record's CT has a record in the library, as last known (false
     // for a CT not known yet). The library is asked again after an add or for another CT;
     // changed is called when its answer is in.
     bool hasHistory(const luTest& record);

@@ -375,8 +375,9 @@ void CMainFrame::registerCommands() {
         [this] {
             return app_.document().recordsLoaded != 0 && app_.document().overlayCount() == 0;
         });
-    // A CT's history needs a second record of it in the library. The library answers on its
-    // own thread; the dialog opens when the history is in, if the record is still shown.
+    // A CT's history, and its sister units, need a record of it in the library. The library
+    // answers on its own thread; the dialog opens when the history is in, if the record is
+    // still shown.
     r.add(
         cmd::CtHistory, [this] { OnCtHistory(); },
         [this] {

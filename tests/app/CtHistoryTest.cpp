@@ -138,7 +138,19 @@ class CtHistoryTest : public test::AppFixture {
 TEST_F(CtHistoryTest, OpenedRecordsMakeTheHistoryWithItsFlagsAndPdf) {
     ASSERT_TRUE(open("2017.tst-lumo"));
     EXPECT_EQ(app->library().feeder().lastError(), "");
-    EXPECT_FALSE(app->commands().isEnabled(cmd::CtHistory)) << "one record is no history";
+    // A CT tested for the first time: its one record starts the history, and its sister
+    // units can be looked at.
+    ASSERT_TRUE(app->commands().isEnabled(cmd::CtHistory));
+    bool first = false;
+    dialogs.answer<CtHistoryDlg>([&](CtHistoryDlg& dlg) {
+        first = true;
+        const auto table = ctHistoryTable(dlg.page());
+        ASSERT_EQ(table.size(), 2u); // titles and the one test
+        EXPECT_EQ(table[1][9], "baseline");
+        ASSERT_EQ(dlg.tabs()->count(), 2);
+        EXPECT_EQ(dlg.tabs()->tabText(1), "Sister units");
+    });
+    ASSERT_TRUE(runHistory(first));
     ASSERT_TRUE(open("2021.tst-lumo"));
     ASSERT_TRUE(app->commands().isEnabled(cmd::CtHistory));
 

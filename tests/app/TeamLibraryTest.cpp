@@ -376,7 +376,8 @@ TEST_F(TeamLibraryTest, CtHistoryComesWhenReadAndOnlyForTheCtStillShown) {
     release.set_value();
     ASSERT_TRUE(settled());
     EXPECT_EQ(shown, 1) << "no history of TL-1 over TL-2";
-    EXPECT_FALSE(app->commands().isEnabled(cmd::CtHistory));
+    // The command follows the CT shown: TL-2's own record is in the library.
+    EXPECT_TRUE(app->commands().isEnabled(cmd::CtHistory));
 }
 
 // Add Folder to Library: a folder tree goes in on the library's thread; the dialog and the
