@@ -44,6 +44,14 @@ unitedInOrder(std::initializer_list<const std::vector<std::string>*> lists) {
     return out;
 }
 
+// What more edits of a file changed goes after what the earlier ones did; the content the
+// version describes is the last edit's.
+void addChanges(EditChanges& kept, const EditChanges& more) {
+    if (more.lines.empty()) return;
+    kept.hash = more.hash;
+    kept.lines.insert(kept.lines.end(), more.lines.begin(), more.lines.end());
+}
+
 } // namespace
 
 struct LibraryFeeder::State {
@@ -51,6 +59,7 @@ struct LibraryFeeder::State {
     std::condition_variable wake, idle, finished;
     std::deque<std::variant<AddItem, Job>> queue;
     std::vector<std::string> retry;
+    std::map<std::string, EditChanges> retryChanges; // what the edits of those files changed
     LibraryLocation where;
     std::string waitingFile;
     RecordSettings settings;
@@ -93,6 +102,7 @@ void LibraryFeeder::setLocation(const LibraryLocation& where, const std::string&
     state_->where = where;
     state_->waitingFile = waitingFile;
     state_->retry.clear();
+    state_->retryChanges.clear();
     state_->waiting =
         waitingFile.empty() ? 0 : WaitingRecords(waitingFile, where.name()).list().size();
 }
@@ -107,15 +117,16 @@ void LibraryFeeder::add(const std::string& path, const RecordSettings& settings,
     }
     if (path.empty() && file.empty()) return;
     // A team library's file is written down as it is handed over (a small local file, not
-    // the server): work ahead of it may keep the thread waiting until the program ends.
+    // the server), with what its edit changed: work ahead of it may keep the thread waiting
+    // until the program ends. The list then holds the changes; the item goes without them.
     std::optional<std::size_t> waiting;
     if (!path.empty() && !file.empty()) {
         WaitingRecords list(file, library);
-        if (list.keep({path})) waiting = list.list().size();
+        if (list.keepWithChanges({{path, edit}})) waiting = list.list().size();
     }
     std::lock_guard lock(state_->mutex);
     if (waiting) state_->waiting = *waiting;
-    state_->queue.push_back(AddItem{path, edit});
+    state_->queue.push_back(AddItem{path, waiting ? EditChanges{} : edit});
     state_->settings = settings;
     if (!state_->started) {
         state_->started = true;
@@ -195,25 +206,46 @@ void LibraryFeeder::State::addRound(std::unique_ptr<RecordLibrary>& library, Lib
     LibraryLocation target;
     std::string file;
     std::vector<std::string> retried;
+    std::map<std::string, EditChanges> inMemory;
     AddOptions options;
     {
         std::lock_guard lock(mutex);
         target = where;
         file = waitingFile;
         retried.swap(retry);
+        inMemory.swap(retryChanges);
         options.settings = settings;
     }
     options.threads = 1;
     options.progress = [this](std::size_t, std::size_t) { sign(); };
-    options.changes = std::move(changes);
+    // What the files kept in memory changed goes before what this round's edits did.
+    for (auto& [path, edit] : changes)
+        addChanges(inMemory[path], edit);
     // A team library's files were written down as they came (add); one the list could not
-    // take is tried again here. What waits goes first, oldest first.
+    // take, and those kept in memory, are tried again here, with their changes. What waits
+    // goes first, oldest first.
     WaitingRecords list(file, target.name());
     std::string listError;
-    if (!file.empty() && !list.keep(fresh)) listError = list.error();
-    const std::vector<std::string> fromDisk =
-        file.empty() ? std::vector<std::string>{} : list.list();
-    const std::vector<std::string> paths = unitedInOrder({&fromDisk, &retried, &fresh});
+    std::vector<WaitingRecord> fromDisk;
+    if (!file.empty()) {
+        std::vector<WaitingRecord> notOnDisk;
+        for (const std::string& p : unitedInOrder({&retried, &fresh}))
+            notOnDisk.push_back({p, inMemory.count(p) ? inMemory[p] : EditChanges{}});
+        if (list.keepWithChanges(notOnDisk))
+            inMemory.clear(); // the list holds them now
+        else
+            listError = list.error();
+        fromDisk = list.records();
+    }
+    std::vector<std::string> diskPaths;
+    for (const WaitingRecord& r : fromDisk) {
+        diskPaths.push_back(r.path);
+        addChanges(options.changes[r.path], r.edit);
+    }
+    for (const auto& [path, edit] : inMemory)
+        addChanges(options.changes[path], edit);
+    std::erase_if(options.changes, [](const auto& c) { return c.second.lines.empty(); });
+    const std::vector<std::string> paths = unitedInOrder({&diskPaths, &retried, &fresh});
 
     if (library && (!sameLocation(open, target) || !library->isOpen())) library.reset();
     if (!library) {
@@ -227,19 +259,34 @@ void LibraryFeeder::State::addRound(std::unique_ptr<RecordLibrary>& library, Lib
     std::vector<std::string> keepInMemory;
     std::size_t onDisk = 0;
     if (!s.error.empty()) {
+        // The changes of what waits on disk stay there; only the paths are put back (another
+        // program may have sent and removed them meanwhile).
         if (!file.empty() && listError.empty() && list.keep(paths)) {
             onDisk = list.list().size();
+            inMemory.clear();
         } else {
             if (!file.empty()) s.error += ". " + (listError.empty() ? list.error() : listError);
             keepInMemory = paths;
             if (keepInMemory.size() > kMaxRetries)
                 keepInMemory.erase(keepInMemory.begin(),
                                    keepInMemory.end() - static_cast<std::ptrdiff_t>(kMaxRetries));
+            const std::set<std::string> kept(keepInMemory.begin(), keepInMemory.end());
+            std::erase_if(inMemory, [&](const auto& c) { return !kept.count(c.first); });
         }
     } else if (!file.empty()) {
-        // Sent: off the list (another program may have put more on it meanwhile).
-        if (!list.remove(paths)) s.error = list.error();
+        // Sent with the changes read from the list: off it (another program, or a save, may
+        // have put more on it meanwhile; those stay).
+        std::map<std::string, EditChanges> sentFromDisk;
+        for (const WaitingRecord& r : fromDisk)
+            sentFromDisk[r.path] = r.edit;
+        std::vector<WaitingRecord> sent;
+        for (const std::string& p : paths)
+            sent.push_back({p, sentFromDisk[p]});
+        if (!list.removeSent(sent)) s.error = list.error();
         onDisk = list.list().size();
+        inMemory.clear();
+    } else {
+        inMemory.clear();
     }
 
     std::function<void()> handler;
@@ -247,6 +294,7 @@ void LibraryFeeder::State::addRound(std::unique_ptr<RecordLibrary>& library, Lib
         std::lock_guard lock(mutex);
         lastError = s.error;
         retry.insert(retry.begin(), keepInMemory.begin(), keepInMemory.end());
+        retryChanges = std::move(inMemory);
         waiting = onDisk;
         ++adds;
         handler = added;
@@ -271,12 +319,7 @@ void LibraryFeeder::State::run() {
                 AddItem& item = std::get<AddItem>(queue.front());
                 // Two saves of one file in a round: its content is the last's, and so is
                 // the version the round makes; it changed what both changed.
-                if (!item.edit.lines.empty()) {
-                    EditChanges& kept = changes[item.path];
-                    kept.hash = item.edit.hash;
-                    kept.lines.insert(kept.lines.end(), item.edit.lines.begin(),
-                                      item.edit.lines.end());
-                }
+                addChanges(changes[item.path], item.edit);
                 paths.push_back(std::move(item.path));
                 queue.pop_front();
             }

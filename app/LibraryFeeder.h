@@ -6,9 +6,10 @@
 // export or the window itself: work is handed over and returns at once (AppLibrary brings
 // the answers back to the window's thread).
 //
-// A file that could not be added is tried again with the next add. For a team library the
-// files waiting are kept on disk (WaitingRecords): a window closed before the server came
-// back loses none, and the next start, save or `lumo-cli library add` sends them.
+// A file that could not be added is tried again with the next add, with what its edits
+// changed. For a team library the files waiting are kept on disk with their changes
+// (WaitingRecords): a window closed before the server came back loses none, and the next
+// start, save or `lumo-cli library add` sends them.
 
 #include "library/LibraryLocation.h"
 #include "library/RecordLibrary.h"
@@ -43,7 +44,7 @@ class LibraryFeeder {
     void setLocation(const LibraryLocation& where, const std::string& waitingFile = {});
     // Queues a record file; returns at once. An empty path sends only what waits. edit, what an
     // edit changed, goes with the version of the content it made (a file that waits for a
-    // team library goes later without it).
+    // team library waits with it, and the version it makes when sent names it).
     void add(const std::string& path, const RecordSettings& settings, const EditChanges& edit = {});
     // Queues a job behind the work handed over before it; returns at once.
     void ask(Job job);

@@ -7,14 +7,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace lumo {
 namespace {
 
 // One line a file: the library's name, a tab, the path. A tab, a line break or a backslash in
-// a path is written as \t, \n or \\, so any name a file system allows reads back.
+// a path is written as \t, \n or \\, so any name a file system allows reads back. The lines
+// after it that hold no tab are what its edits changed: "edit: " and a change, one a line,
+// and "edit-hash: " and the hash of the content the last edit made. A list written before
+// changes were kept has none of them; a reader of that time skips them (a line without a tab
+// names nothing to send to it), so it sends the files and only their changes are lost.
 std::string escaped(const std::string& s) {
     std::string out;
     for (char c : s) {
@@ -43,6 +49,16 @@ std::string unescaped(const std::string& s) {
     return out;
 }
 
+constexpr std::string_view kChangeLine = "edit: ";
+constexpr std::string_view kHashLine = "edit-hash: ";
+
+// What more edits changed goes after what the earlier ones did; the content is the last's.
+void addChanges(EditChanges& kept, const EditChanges& more) {
+    if (more.lines.empty()) return;
+    kept.hash = more.hash;
+    kept.lines.insert(kept.lines.end(), more.lines.begin(), more.lines.end());
+}
+
 // Another program holds the list for as long as it takes to rewrite a small file.
 constexpr int kLockWaitMs = 5000;
 
@@ -62,6 +78,8 @@ bool WaitingRecords::read(std::vector<Entry>& entries) {
             "The list of records waiting for the team library " + file_ + " cannot be read: " + why;
         return false;
     }
+    // The entry the change lines that follow belong to (none after a line of another form).
+    Entry* owner = nullptr;
     std::size_t at = 0;
     while (at < text->size()) {
         std::size_t end = text->find('\n', at);
@@ -69,9 +87,21 @@ bool WaitingRecords::read(std::vector<Entry>& entries) {
         const std::string line = text->substr(at, end - at);
         at = end + 1;
         const auto tab = line.find('\t');
+        if (tab == std::string::npos && owner) {
+            if (line.starts_with(kChangeLine)) {
+                owner->edit.lines.push_back(unescaped(line.substr(kChangeLine.size())));
+                continue;
+            }
+            if (line.starts_with(kHashLine)) {
+                owner->edit.hash = unescaped(line.substr(kHashLine.size()));
+                continue;
+            }
+        }
         // A line cut short by a crash, or not of this form, names nothing to send.
+        owner = nullptr;
         if (tab == std::string::npos || tab + 1 == line.size()) continue;
-        entries.push_back({unescaped(line.substr(0, tab)), unescaped(line.substr(tab + 1))});
+        entries.push_back({unescaped(line.substr(0, tab)), unescaped(line.substr(tab + 1)), {}});
+        owner = &entries.back();
     }
     return true;
 }
@@ -86,8 +116,13 @@ bool WaitingRecords::write(const std::vector<Entry>& entries) {
         return false;
     }
     std::string text;
-    for (const Entry& e : entries)
+    for (const Entry& e : entries) {
         text += escaped(e.library) + '\t' + escaped(e.path) + '\n';
+        for (const std::string& line : e.edit.lines)
+            text += std::string(kChangeLine) + escaped(line) + '\n';
+        if (!e.edit.lines.empty() && !e.edit.hash.empty())
+            text += std::string(kHashLine) + escaped(e.edit.hash) + '\n';
+    }
     const std::filesystem::path folder = std::filesystem::path(file_).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     if (!writeFileAtomic(file_, text)) {
@@ -130,28 +165,84 @@ std::vector<std::string> WaitingRecords::list() {
     return out;
 }
 
+std::vector<WaitingRecord> WaitingRecords::records() {
+    std::vector<Entry> entries;
+    std::vector<WaitingRecord> out;
+    if (file_.empty() || !read(entries)) return out;
+    std::map<std::string, std::size_t> at;
+    for (Entry& e : entries) {
+        if (e.library != library_) continue;
+        const auto [it, fresh] = at.emplace(e.path, out.size());
+        if (fresh)
+            out.push_back({std::move(e.path), std::move(e.edit)});
+        else
+            addChanges(out[it->second].edit, e.edit);
+    }
+    return out;
+}
+
 bool WaitingRecords::keep(const std::vector<std::string>& paths) {
-    if (paths.empty()) return true;
+    std::vector<WaitingRecord> records;
+    for (const std::string& p : paths)
+        records.push_back({p, {}});
+    return keepWithChanges(records);
+}
+
+bool WaitingRecords::keepWithChanges(const std::vector<WaitingRecord>& records) {
+    if (records.empty()) return true;
     return change([&](std::vector<Entry>& entries) {
-        std::set<std::string> waiting;
-        for (const Entry& e : entries)
-            if (e.library == library_) waiting.insert(e.path);
+        std::map<std::string, Entry*> waiting;
+        for (Entry& e : entries)
+            if (e.library == library_) waiting.emplace(e.path, &e);
+        // The entries of files not yet waiting go at the end, after the loop (so the places
+        // kept above stay good).
+        std::vector<Entry> added;
+        std::map<std::string, std::size_t> addedAt;
         bool changed = false;
-        for (const std::string& p : paths)
-            if (!p.empty() && waiting.insert(p).second) {
-                entries.push_back({library_, p});
-                changed = true;
+        for (const WaitingRecord& r : records) {
+            if (r.path.empty()) continue;
+            if (const auto it = waiting.find(r.path); it != waiting.end()) {
+                changed = changed || !r.edit.lines.empty();
+                addChanges(it->second->edit, r.edit);
+            } else if (const auto a = addedAt.find(r.path); a != addedAt.end()) {
+                addChanges(added[a->second].edit, r.edit);
+            } else {
+                addedAt.emplace(r.path, added.size());
+                added.push_back({library_, r.path, {}});
+                addChanges(added.back().edit, r.edit);
             }
+        }
+        changed = changed || !added.empty();
+        entries.insert(entries.end(), added.begin(), added.end());
         return changed;
     });
 }
 
-bool WaitingRecords::remove(const std::vector<std::string>& paths) {
-    const std::set<std::string> sent(paths.begin(), paths.end());
+bool WaitingRecords::removeSent(const std::vector<WaitingRecord>& sent) {
+    std::map<std::string, EditChanges> sentChanges;
+    for (const WaitingRecord& r : sent)
+        addChanges(sentChanges[r.path], r.edit);
     return change([&](std::vector<Entry>& entries) {
-        return std::erase_if(entries, [&](const Entry& e) {
-                   return e.library == library_ && sent.count(e.path);
-               }) != 0;
+        std::vector<Entry> left;
+        bool changed = false;
+        for (Entry& e : entries) {
+            const auto it = e.library == library_ ? sentChanges.find(e.path) : sentChanges.end();
+            if (it == sentChanges.end()) {
+                left.push_back(std::move(e));
+                continue;
+            }
+            changed = true;
+            const std::vector<std::string>& went = it->second.lines;
+            std::vector<std::string>& lines = e.edit.lines;
+            // Edited again while it was sent: what that edit changed still has to go.
+            if (lines.size() > went.size() && std::equal(went.begin(), went.end(), lines.begin())) {
+                lines.erase(lines.begin(),
+                            lines.begin() + static_cast<std::ptrdiff_t>(went.size()));
+                left.push_back(std::move(e));
+            }
+        }
+        entries.swap(left);
+        return changed;
     });
 }
 

@@ -15,6 +15,7 @@
 #include "export/OutputKinds.h"
 #include "library/RatingStore.h"
 #include "library/RecordLibrary.h"
+#include "library/RecordVersions.h"
 #include "library/WaitingRecords.h"
 #include "records/CtRating.h"
 #include "tests/app/AppTestSupport.h"
@@ -282,7 +283,44 @@ TEST_F(TeamServerTest, RecordsWaitOnDiskWhileTheServerIsAway) {
     EXPECT_EQ(found->front().station, "Moved");
 }
 
-// Both lists show the serial number and the manufacturer, and the search finds by them.
+// Two edited saves while the server refuses connections: the list on disk keeps what both
+// changed, in order, and the version sent at the next start names both.
+TEST_F(TeamServerTest, AnEditSavedWhileTheServerIsAwayKeepsItsChanges) {
+    const std::string db = lib.location().database;
+    ASSERT_TRUE(lib.adminExec("ALTER DATABASE " + db + " ALLOW_CONNECTIONS false"));
+    ASSERT_TRUE(lib.adminExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                              "datname = '" +
+                              db + "'"));
+    store.writeString("Settings", "LibraryUrl", lib.url());
+    ASSERT_TRUE(startApp({dir.file("a.tst-lumo")}));
+    const std::vector<std::string> changes{"station: Main \u2192 Hill",
+                                           "station: Hill \u2192 Dale"};
+    for (const auto& [station, change] : {std::pair{"Hill", changes[0]}, {"Dale", changes[1]}}) {
+        ASSERT_TRUE(
+            test::writeRecord(dir.file("a.tst-lumo"), {.serial = "TL-1", .station = station}));
+        app->exportAfterSave(app->document().records[0], {change});
+        ASSERT_TRUE(settled());
+    }
+    EXPECT_NE(app->library().feeder().lastError(), "");
+    const auto kept =
+        WaitingRecords(dir.file("data/lumo/team-library-queue.txt"), lib.url()).records();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].edit.lines, changes);
+    frame().close();
+    TearDown();
+
+    ASSERT_TRUE(lib.adminExec("ALTER DATABASE " + db + " ALLOW_CONNECTIONS true"));
+    ASSERT_TRUE(makeApp().InitInstance({}));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(app->library().feeder().lastError(), "");
+    EXPECT_TRUE(waiting(lib.url()).empty());
+    RecordLibrary check(lib.location());
+    ASSERT_TRUE(check.open()) << check.error();
+    const auto versions = RecordVersions(check).of(dir.file("a.tst-lumo"));
+    ASSERT_TRUE(versions && !versions->empty());
+    EXPECT_EQ(versions->back().changes, changes);
+}
+
 TEST_F(TeamLibraryTest, TheListsShowAndSearchSerialNumberAndManufacturer) {
     ASSERT_TRUE(
         test::writeRecord(dir.file("b.tst-lumo"), {.manufacturer = "Ampwell", .serial = "TL-2"}));

@@ -127,12 +127,19 @@ std::unique_ptr<RecordLibrary> openLibrary(const Common& c, Io& io, ExitStatus& 
 void sendWaiting(RecordLibrary& library, const AddOptions& options, Io& io) {
     if (library.location().engine != LibraryEngine::PostgreSQL) return;
     WaitingRecords waiting(defaultWaitingRecordsFile(), library.location().name());
-    const std::vector<std::string> paths = waiting.list();
-    if (paths.empty()) return;
-    const AddSummary s = addToLibrary(library, paths, options);
+    const std::vector<WaitingRecord> records = waiting.records();
+    if (records.empty()) return;
+    // Each goes with what its edits changed while it waited.
+    std::vector<std::string> paths;
+    AddOptions withChanges = options;
+    for (const WaitingRecord& r : records) {
+        paths.push_back(r.path);
+        if (!r.edit.lines.empty()) withChanges.changes[r.path] = r.edit;
+    }
+    const AddSummary s = addToLibrary(library, paths, withChanges);
     // Stopped part way, nothing is known to be sent: all stay for the next add.
     if (!s.error.empty() || s.aborted) return;
-    if (!waiting.remove(paths)) io.err << "lumo-cli: " << waiting.error() << "\n";
+    if (!waiting.removeSent(records)) io.err << "lumo-cli: " << waiting.error() << "\n";
     io.err << "lumo-cli: " << paths.size()
            << (paths.size() == 1 ? " record that waited for the team library was sent\n"
                                  : " records that waited for the team library were sent\n");

@@ -50,11 +50,14 @@ void updateLibrary(const std::string& url, const std::string& written, const std
     }
     // A record for a team library waits on the list the window keeps until it was sent, so a
     // server that is away gets it with the next add, as the window's saves do.
+    // It waits with what the edit changed, so the version it makes when sent names it.
+    const WaitingRecord record{path,
+                               changes.empty() ? EditChanges{} : editChangesOf(path, changes)};
     std::optional<WaitingRecords> waiting;
     if (where.location->engine == LibraryEngine::PostgreSQL &&
         !defaultWaitingRecordsFile().empty()) {
         waiting.emplace(defaultWaitingRecordsFile(), where.location->name());
-        if (!waiting->keep({path})) {
+        if (!waiting->keepWithChanges({record})) {
             io.err << "lumo-cli: " << command << ": " << waiting->error() << "\n";
             waiting.reset();
         }
@@ -63,7 +66,7 @@ void updateLibrary(const std::string& url, const std::string& written, const std
     AddOptions options;
     options.settings = io.recordSettings;
     options.threads = 1;
-    if (!changes.empty()) options.changes[path] = editChangesOf(path, changes);
+    if (!changes.empty()) options.changes[path] = record.edit;
     const AddSummary s = addToLibrary(library, {path}, options);
     if (!s.error.empty()) {
         notUpdated(s.error);
@@ -72,7 +75,7 @@ void updateLibrary(const std::string& url, const std::string& written, const std
         return;
     }
     // Sent, or not a record the library can read: either way nothing is left to send.
-    if (waiting && !waiting->remove({path}))
+    if (waiting && !waiting->removeSent({record}))
         io.err << "lumo-cli: " << command << ": " << waiting->error() << "\n";
     if (!s.problems.empty()) notUpdated(s.problems.front().reason);
 }
