@@ -400,7 +400,7 @@ void CMainFrame::registerCommands() {
         const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         ExportSelectedContext context{
             app_.store(), app_.dialogs(), librarySearch(), app_.autoExportSettings(),
-            cores,        cores,          chosenRatings()};
+            cores,        cores,          chosenRatings(), chosenEdits()};
         ExportSelected(context, app_.appInfo, this);
     });
     r.add(cmd::JobReport, [this] {
@@ -424,7 +424,8 @@ void CMainFrame::registerCommands() {
                         return sisterFlags(library, files, recordSettings);
                     },
                     aborted, error);
-            }};
+            },
+            chosenEdits()};
         RunJobReport(context, app_.appInfo, this);
     });
     r.add(cmd::Export, [this] { view_->OnExport(); });
@@ -555,6 +556,12 @@ RatingsQuestion CMainFrame::chosenRatings() {
                   const std::function<bool()>& aborted, std::string& error) {
         return waitForRatings(app_.library(), files, settings, aborted, error);
     };
+}
+
+EditsOfFilesQuestion CMainFrame::chosenEdits() {
+    return
+        [this](const std::vector<std::string>& files, const std::function<bool()>& aborted,
+               std::string& error) { return waitForEdits(app_.library(), files, aborted, error); };
 }
 
 ZedOpenFileDlg::LibrarySearch CMainFrame::librarySearch() {

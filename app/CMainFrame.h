@@ -3,6 +3,7 @@
 // accelerators, the status bar with the command prompts and the key indicators, the report
 // view, and the commands that the window itself carries out.
 
+#include "app/ChosenEdits.h"
 #include "app/ChosenRatings.h"
 #include "records/RecordSettings.h"
 
@@ -98,6 +99,8 @@ class CMainFrame : public QMainWindow {
     dueSearch();
     // The CT ratings of the records a batch command chose, from the library's thread.
     RatingsQuestion chosenRatings();
+    // The same for the edits that made those records.
+    EditsOfFilesQuestion chosenEdits();
     // The job report's history flags of the files, by file, from the record library's
     // thread; waited for while aborted() (which keeps the window alive) says no, and no
     // longer than a library that does not answer is given. error: why there are none.

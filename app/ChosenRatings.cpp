@@ -1,6 +1,7 @@
 #include "app/ChosenRatings.h"
 
 #include "app/AppLibrary.h"
+#include "app/LibraryWait.h"
 #include "core/AtomicFile.h"
 #include "core/TextEncoding.h"
 #include "library/RatingStore.h"
@@ -8,10 +9,6 @@
 #include "records/CtIdentity.h"
 #include "records/luTest.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
-#include <memory>
 #include <set>
 
 namespace lumo {
@@ -47,38 +44,9 @@ std::optional<ChosenRatings> ratingsOfFiles(RecordLibrary& library,
 ChosenRatings waitForRatings(AppLibrary& library, const std::vector<std::string>& files,
                              const RecordSettings& settings, const std::function<bool()>& aborted,
                              std::string& error) {
-    // The answer may come after the wait is given up (Abort, a library not answering), so it
-    // lands in a state both sides keep.
-    struct Answer {
-        bool in = false;
-        ChosenRatings ratings;
-        std::string error;
-    };
-    auto answer = std::make_shared<Answer>();
-    library.askChosenRatings(
-        files, settings, [answer](std::optional<ChosenRatings> ratings, const std::string& why) {
-            if (ratings)
-                answer->ratings = std::move(*ratings);
-            else
-                answer->error = why.empty() ? "the record library did not answer" : why;
-            answer->in = true;
-        });
-    // The library's own deadline ends a statement that gets no answer; the window gives it
-    // the time it takes to say so on top.
-    const auto limit =
-        (library.location() ? library.location()->statementTimeout : std::chrono::milliseconds(0)) +
-        library.notAnsweringAfter();
-    QElapsedTimer waited;
-    waited.start();
-    bool stopped = false;
-    while (!answer->in && !(stopped = aborted()) && waited.elapsed() < limit.count())
-        QThread::msleep(20);
-    error.clear();
-    if (answer->in)
-        error = answer->error;
-    else if (!stopped)
-        error = "the record library " + library.name() + " is not answering";
-    return answer->ratings;
+    return waitForLibrary<ChosenRatings>(
+        library, [&](auto answer) { library.askChosenRatings(files, settings, std::move(answer)); },
+        aborted, error);
 }
 
 std::function<std::optional<RatedReading>(const luTest&)> assessorOf(ChosenRatings ratings) {

@@ -56,6 +56,22 @@ std::string askRatings(const ExportSelectedContext& context, BatchExportRequest&
     return error;
 }
 
+// The edits the records' XML names, from the library's thread as the ratings are; not asked
+// of a library that has just failed to give the ratings. Why it could not give them, or empty.
+std::string askEdits(const ExportSelectedContext& context, BatchExportRequest& request,
+                     const std::string& ratingsError, QProgressDialog& progress) {
+    if (!context.edits) return {};
+    request.settings.editNotesOf = nullptr;
+    if (!ratingsError.empty() || !withWhatTheyNeed(request.settings.outputs).has(OutputKind::Xml))
+        return {};
+    progress.setLabelText(QStringLiteral("Reading the records' edits…"));
+    std::string error;
+    request.settings.editNotesOf =
+        editNotesOf(context.edits(request.files, request.aborted, error));
+    progress.setLabelText(QStringLiteral("Exporting records…"));
+    return error;
+}
+
 } // namespace
 
 ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& appInfo,
@@ -118,6 +134,7 @@ ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& a
         return progress.wasCanceled();
     };
     const std::string ratingsError = askRatings(context, request, appInfo, progress);
+    const std::string editsError = askEdits(context, request, ratingsError, progress);
     const BatchExportResult batch = RunBatchExport(request, [&](const BatchExportEvent& e) {
         progress.setValue(static_cast<int>(e.done));
         if (e.record + 1 < names.size() && e.stage == BatchExportEvent::Stage::Record)
@@ -155,6 +172,8 @@ ExportSelectedSummary ExportSelected(ExportSelectedContext& context, CAppInfo& a
     text += ".";
     if (summary.exported && !ratingsError.empty())
         text += "\nExported without their assessment: " + ratingsError;
+    if (summary.exported && !editsError.empty())
+        text += "\nExported without their edits: " + editsError;
     if (summary.aborted) text += "\nAborted: the records not reached were not exported.";
     if (summary.failed) text += "\nNot exported:" + failures;
     channel.ShowMessage(text);

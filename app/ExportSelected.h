@@ -4,6 +4,7 @@
 // (export/BatchExport.h), with a progress bar and Abort, beside each record or in a folder
 // the user chooses; a message says what was written and into which folders.
 
+#include "app/ChosenEdits.h"
 #include "app/ChosenRatings.h"
 #include "app/ZedOpenFileDlg.h"
 #include "export/AutoExport.h"
@@ -32,6 +33,10 @@ struct ExportSelectedContext {
     // library could not give them the records go without one, and the closing message says
     // why. Unset: settings.assessRecord assesses.
     RatingsQuestion ratings = {};
+    // The edits the XML names, from the record library, asked after the ratings; when the
+    // library could not give them the records go without, and the closing message says why.
+    // Unset: settings.editNotesOf names them.
+    EditsOfFilesQuestion edits = {};
 };
 
 struct ExportSelectedSummary {

@@ -79,6 +79,11 @@ JobReportSummary RunJobReport(JobReportContext& context, CAppInfo& appInfo, QWid
         options.assessRecord = assessorOf(
             context.ratings(files, options.recordSettings, control.aborted, ratingsError));
     }
+    std::string editsError;
+    if (context.edits && ratingsError.empty()) {
+        progress.setLabelText(QStringLiteral("Reading the records' edits…"));
+        options.editNotesOf = editNotesOf(context.edits(files, control.aborted, editsError));
+    }
     std::map<std::string, std::string> flags;
     std::string flagsError;
     if (context.historyFlags) {
@@ -134,6 +139,7 @@ JobReportSummary RunJobReport(JobReportContext& context, CAppInfo& appInfo, QWid
     if (r.written && !sistersError.empty()) text += "\nNo sister unit flags: " + sistersError;
     // Nor is "no rating" where the library could not give the ratings.
     if (r.written && !ratingsError.empty()) text += "\nNo verdicts: " + ratingsError;
+    if (r.written && !editsError.empty()) text += "\nNo edits named: " + editsError;
     if (!r.failures.empty()) {
         text += "\nLeft out:";
         for (const JobRecordFailure& f : r.failures)

@@ -4,6 +4,7 @@
 // progress bar and Abort; a message says what was written and where, and names every record
 // left out.
 
+#include "app/ChosenEdits.h"
 #include "app/ChosenRatings.h"
 #include "app/ZedOpenFileDlg.h"
 #include "records/Accuracy.h"
@@ -52,6 +53,9 @@ struct JobReportContext {
         const std::vector<std::string>& files, const RecordSettings& settings,
         const std::function<bool()>& aborted, std::string& error)>
         sisterFlags;
+    // The edits each record's part of the report names, from the record library, asked after
+    // the ratings (not of a library that has just failed to give them). Unset: none.
+    EditsOfFilesQuestion edits = {};
 };
 
 struct JobReportSummary {

@@ -4,8 +4,11 @@
 // summary page of the record and CT History say "edited on DATE by USER: ..." once the library
 // answered.
 
+#include "app/CSortListCtrl.h"
 #include "app/CommandIds.h"
 #include "app/CtHistoryPage.h"
+#include "app/JobReportCommand.h"
+#include "app/ZedOpenFileDlg.h"
 #include "core/AtomicFile.h"
 #include "execution/EditCommands.h"
 #include "execution/dlgEditTest.h"
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace lumo::test {
@@ -76,6 +80,17 @@ class EditVersions : public AppFixture, public ::testing::WithParamInterface<Lib
         for (const DrawOp& op : canvas.ops())
             if (op.kind == DrawOp::Text || op.kind == DrawOp::TextOut) texts += op.text + "\n";
         return texts;
+    }
+    // The edited record chosen in the Open Test dialog of the next batch command.
+    void chooseEdited() {
+        dialogs.answer<ZedOpenFileDlg>([](ZedOpenFileDlg& dlg) {
+            dlg.show();
+            for (int i = 0; i < dlg.list()->GetItemCount(); ++i)
+                if (dlg.list()->topLevelItem(i)->text(0).startsWith("edited."))
+                    dlg.list()->topLevelItem(i)->setSelected(true);
+            dlg.OnOK();
+            return dlg.QDialog::result() == QDialog::Accepted;
+        });
     }
     std::vector<RecordVersion> versions() {
         RecordLibrary library(*parseLibraryUrl(lib.url()).location);
@@ -196,6 +211,40 @@ TEST_P(EditVersions, TheExportAfterAnEditedSaveCarriesItsEdits) {
                         edits),
               std::string::npos)
         << text;
+
+    // Export Selected of the same record names its edits as well.
+    fs::remove(xml);
+    chooseEdited();
+    frame().OnCommand(cmd::ExportSelected);
+    const std::string selected = readWholeFile(xml).value_or("");
+    EXPECT_NE(selected.find("<edits>"), std::string::npos) << selected;
+    EXPECT_NE(selected.find(": station: Substation 12 \u2192 Substation 14"), std::string::npos)
+        << selected;
+
+    // So does the record's part of the job report.
+    chooseEdited();
+    JobReportContext context{
+        store,
+        dialogs,
+        {},
+        [] { return std::optional<std::string>(""); },
+        [this](const std::string&) { return std::optional<std::string>(dir.file("job.pdf")); },
+        LUMO_BIN_DIR,
+        {},
+        {},
+        {},
+        [this](const std::vector<std::string>& files, const std::function<bool()>& aborted,
+               std::string& error) { return waitForEdits(app->library(), files, aborted, error); }};
+    ASSERT_TRUE(RunJobReport(context, app->appInfo, &frame()).written);
+    std::string pdf;
+    if (std::FILE* p =
+            ::popen(("pdftotext '" + dir.file("job.pdf") + "' - 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+            pdf.append(buf, n);
+        ::pclose(p);
+    }
+    EXPECT_NE(pdf.find("edited on " + kept.back().time.substr(0, 10)), std::string::npos) << pdf;
 }
 
 // A record no edit made says nothing of edits.
