@@ -39,8 +39,7 @@ AccuracyRow accuracyDeviceRow(const DevicePoint& point);
 // Under the device's tables: the device works its figures out by its own method and sign
 // convention, which the record does not give, so they stand beside the range and are not judged.
 inline constexpr const char* kDeviceEstimatedNote =
-    "  (\"*\": the device's estimated value. The device works its table out by its own method; "
-    "its figures are shown beside the range, not judged.)";
+    "  (\"*\": the device's estimate. The device's figures are shown, not judged.)";
 // "CT class: 5P20 15VA   Exciting power factor: 0 to 1 (the record holds magnitudes only)".
 std::string accuracyClassLine(const AccuracyReport& report);
 

@@ -4,6 +4,7 @@
 #include "report/Palette.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace lumo {
 namespace {
@@ -99,24 +100,87 @@ std::vector<AccuracyPageLine> accuracyPageLines(const AccuracyReport& report) {
     return lines;
 }
 
+namespace {
+
+// The taps flowed into `count` page columns of `width` each: every line's column, or nothing
+// when they do not fit down. Line 0 (the class line) runs across the top; a tap starts at the
+// empty line before its heading and is never split.
+std::optional<std::vector<int>> flowIntoColumns(const std::vector<AccuracyPageLine>& lines,
+                                                int lineStep, int top, int bottom, int count) {
+    std::vector<int> column(lines.size(), 0);
+    const int columnTop = top + lineStep;
+    int y = columnTop, k = 0;
+    std::size_t i = 1;
+    while (i < lines.size()) {
+        std::size_t end = i + 1;
+        while (end < lines.size() &&
+               !(lines[end].kind == AccuracyPageLine::Kind::Text && lines[end].text.empty()))
+            ++end;
+        const int h = blockHeight({lines.begin() + static_cast<std::ptrdiff_t>(i),
+                                   lines.begin() + static_cast<std::ptrdiff_t>(end)},
+                                  lineStep);
+        if (y + h > bottom && y > columnTop) {
+            ++k;
+            y = columnTop;
+        }
+        if (k >= count || y + h > bottom) return std::nullopt;
+        for (std::size_t j = i; j < end; ++j)
+            column[j] = k;
+        y += h;
+        i = end;
+    }
+    return column;
+}
+
+} // namespace
+
 AccuracyPageLayout accuracyPageLayout(const Canvas& dc, const Rect& area, const FontSpec& pageFont,
-                                      const AccuracyReport& report) {
+                                      const AccuracyReport& report, int maxColumns) {
     const std::vector<AccuracyPageLine> lines = accuracyPageLines(report);
-    const auto fits = [&](int h) {
-        const FontSpec f = withHeight(pageFont, h);
-        return measure(dc, f, lines, area.left).width <= area.width() &&
-               blockHeight(lines, dc.measureFont(f).cellHeight) <= area.height();
+    const std::vector<AccuracyPageLine> flowed(lines.begin() + (lines.empty() ? 0 : 1),
+                                               lines.end());
+    const auto gutterOf = [&](const FontSpec& f) {
+        return 3 * std::max(1, dc.measureFont(f).avgCharWidth);
     };
-    const int hi = largestFitting(pageFont.cellHeight, fits);
+    const auto widthOf = [&](const FontSpec& f, int count) {
+        return (area.width() - (count - 1) * gutterOf(f)) / count;
+    };
+    // One column: every line across the whole width, as many lines as the page holds.
+    const auto fitsIn = [&](int h, int count) {
+        const FontSpec f = withHeight(pageFont, h);
+        const int step = dc.measureFont(f).cellHeight;
+        if (count == 1)
+            return measure(dc, f, lines, area.left).width <= area.width() &&
+                   blockHeight(lines, step) <= area.height();
+        if (!lines.empty() && dc.textWidth(f, lines[0].text) > area.width()) return false;
+        return measure(dc, f, flowed, area.left).width <= widthOf(f, count) &&
+               flowIntoColumns(lines, step, area.top, area.bottom, count).has_value();
+    };
+    int count = 1;
+    int hi = largestFitting(pageFont.cellHeight, [&](int h) { return fitsIn(h, 1); });
+    for (int more = 2; more <= maxColumns && report.taps.size() >= static_cast<std::size_t>(more);
+         ++more) {
+        const int h = largestFitting(pageFont.cellHeight, [&](int x) { return fitsIn(x, more); });
+        if (h > hi && fitsIn(h, more)) {
+            hi = h;
+            count = more;
+        }
+    }
     AccuracyPageLayout L;
     L.font = withHeight(pageFont, hi);
     L.top = area.top;
     L.lineStep = dc.measureFont(L.font).cellHeight;
     L.headingGap = headingGap(L.lineStep);
-    const Measured m = measure(dc, L.font, lines, area.left);
+    const Measured m = measure(dc, L.font, count == 1 ? lines : flowed, area.left);
     L.columns = m.columns;
     L.tableRight = area.left + m.tableWidth;
-    L.fits = fits(hi);
+    L.fits = fitsIn(hi, count);
+    L.pageColumns = count;
+    L.pitch = count == 1 ? 0 : widthOf(L.font, count) + gutterOf(L.font);
+    if (count > 1)
+        L.lineColumn = *flowIntoColumns(lines, L.lineStep, area.top, area.bottom, count);
+    else
+        L.lineColumn.assign(lines.size(), 0);
     return L;
 }
 
@@ -127,12 +191,24 @@ int placeAccuracyBlock(PageLayout& layout, const Canvas& measureOn, const Rect& 
     layout.selectFont(L.font);
     layout.textColour(black);
     int y = L.top;
+    int bottom = y;
     int tableTop = -1;
+    int column = 0;
     const std::vector<AccuracyPageLine> lines = accuracyPageLines(report);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const AccuracyPageLine& line = lines[i];
+        const int k = i < L.lineColumn.size() ? L.lineColumn[i] : 0;
+        if (k != column) {
+            // The next page column starts under the class line.
+            column = k;
+            y = L.top + L.lineStep;
+        }
+        const int dx = k * L.pitch;
+        const int left = area.left + dx;
+        const int right = k + 1 < L.pageColumns ? left + L.pitch : area.right;
         if (line.kind == AccuracyPageLine::Kind::Text) {
-            if (!line.text.empty()) layout.text({area.left, y, area.right, area.bottom}, line.text);
+            if (!line.text.empty())
+                layout.text({left, y, i == 0 ? area.right : right, area.bottom}, line.text);
         } else {
             if (line.kind == AccuracyPageLine::Kind::Headings) tableTop = y;
             for (std::size_t c = 0; c < kAccuracyColumns; ++c) {
@@ -140,24 +216,25 @@ int placeAccuracyBlock(PageLayout& layout, const Canvas& measureOn, const Rect& 
                 if (resultCell && line.result == CheckResult::Fail) layout.textColour(kFailRed);
                 if (resultCell && line.result == CheckResult::Inconclusive)
                     layout.textColour(kOpenAmber);
-                layout.text({L.columns[c], y, area.right, area.bottom}, line.cells[c]);
+                layout.text({L.columns[c] + dx, y, right, area.bottom}, line.cells[c]);
                 layout.textColour(black);
             }
             if (line.kind == AccuracyPageLine::Kind::Headings) {
                 const int ruleY = y + L.lineStep + L.headingGap / 2;
-                layout.rule(area.left, ruleY, L.tableRight, ruleY);
+                layout.rule(left, ruleY, L.tableRight + dx, ruleY);
                 y += L.headingGap;
             }
             const bool last =
                 i + 1 == lines.size() || lines[i + 1].kind != AccuracyPageLine::Kind::Row;
             if (last && tableTop >= 0) {
-                layout.box({area.left, tableTop, L.tableRight, y + L.lineStep}, false);
+                layout.box({left, tableTop, L.tableRight + dx, y + L.lineStep}, false);
                 tableTop = -1;
             }
         }
         y += L.lineStep;
+        bottom = std::max(bottom, y);
     }
-    return y;
+    return bottom;
 }
 
 } // namespace lumo

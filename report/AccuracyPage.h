@@ -31,6 +31,11 @@ std::vector<AccuracyPageLine> accuracyPageLines(const AccuracyReport& report);
 // lines fit down (1 at the least; `fits` says whether that held). The table's columns start at
 // `columns` (x), each as wide as its widest cell and two average characters apart; under its
 // headings the table leaves `headingGap` with the rule in its middle.
+// A page wider than the block needs flows the taps into page columns side by side, `pitch`
+// apart, when that lets the font be larger: the class line runs across the top, and each tap
+// (its table and the device's tables under it) stays whole in one column. `lineColumn` gives
+// each line's page column; `columns` and `tableRight` are those of the first. maxColumns caps
+// the page columns tried (1: one column, as a narrow page has).
 struct AccuracyPageLayout {
     FontSpec font;
     int top = 0;
@@ -39,9 +44,12 @@ struct AccuracyPageLayout {
     std::array<int, kAccuracyColumns> columns{};
     int tableRight = 0;
     bool fits = true;
+    int pageColumns = 1;
+    int pitch = 0;
+    std::vector<int> lineColumn;
 };
 AccuracyPageLayout accuracyPageLayout(const Canvas& dc, const Rect& area, const FontSpec& pageFont,
-                                      const AccuracyReport& report);
+                                      const AccuracyReport& report, int maxColumns = 3);
 
 // Places the block on a page layout, its font measured on `measure`: texts, the table's cells,
 // a rule under its headings and a box round it; the text colour is black afterwards. Its texts

@@ -100,8 +100,11 @@ TEST(AccuracyPage, TheHeadingRuleRunsBetweenTheHeadingsAndTheFirstRow) {
                 if (afterHeadings && t->text == "1") firstRowTops.push_back(t->rect.top);
                 if (t->text == "1") afterHeadings = false;
             } else if (const auto* r = std::get_if<PlacedRule>(&item)) {
-                if (r->y1 == r->y2 && r->x1 == area.left && r->x2 == L.tableRight)
-                    ruleYs.push_back(r->y1);
+                // A table's rule runs under it in whichever page column it stands.
+                for (int k = 0; k < L.pageColumns; ++k)
+                    if (r->y1 == r->y2 && r->x1 == area.left + k * L.pitch &&
+                        r->x2 == L.tableRight + k * L.pitch)
+                        ruleYs.push_back(r->y1);
             }
         }
         // Each tap's table and the device's two beside it.
@@ -112,6 +115,41 @@ TEST(AccuracyPage, TheHeadingRuleRunsBetweenTheHeadingsAndTheFirstRow) {
             EXPECT_GT(ruleYs[i], headingTops[i] + L.lineStep);
             EXPECT_LT(ruleYs[i], firstRowTops[i]);
         }
+    }
+}
+
+// A page wider than the block needs, with the device's tables under each tap, flows the taps
+// into page columns side by side in a larger font than one column allows; each tap stays whole
+// in its column and every text stays inside its own column and the frame.
+TEST(AccuracyPage, AWidePageFlowsTheTapsIntoColumnsInALargerFont) {
+    const luTest record = test::loadSample("feeder4-planned.tst-lumo");
+    const AccuracyReport report = computeAccuracy(record, sampleRating(), {});
+    const FontSpec pageFont{"Courier New", 24, 700, true};
+    RecordingCanvas canvas;
+    const Rect wide{20, 100, 1380, 980};
+    const AccuracyPageLayout L = accuracyPageLayout(canvas, wide, pageFont, report);
+    ASSERT_TRUE(L.fits);
+    ASSERT_GE(L.pageColumns, 2);
+    // The same lines in one column of the page's whole width take a smaller font.
+    EXPECT_GT(L.font.cellHeight,
+              accuracyPageLayout(canvas, wide, pageFont, report, 1).font.cellHeight);
+    const std::vector<AccuracyPageLine> lines = accuracyPageLines(report);
+    ASSERT_EQ(L.lineColumn.size(), lines.size());
+    // A tap is never split: from the empty line before its heading to its last line, one column.
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const bool startsTap =
+            lines[i].kind == AccuracyPageLine::Kind::Text && lines[i].text.empty();
+        if (!startsTap) EXPECT_EQ(L.lineColumn[i], L.lineColumn[i - 1]) << i;
+    }
+    EXPECT_GT(L.lineColumn.back(), 0) << "the last tap stands in a later column";
+    PageLayout layout;
+    const int bottom = placeAccuracyBlock(layout, canvas, wide, pageFont, report);
+    EXPECT_LE(bottom, wide.bottom);
+    for (const PlacedText* t : layout.texts()) {
+        const int k = std::min(L.pageColumns - 1, (t->rect.left - wide.left) / L.pitch);
+        const int right = k + 1 < L.pageColumns ? wide.left + (k + 1) * L.pitch : wide.right;
+        if (t->text.rfind("CT class:", 0) == 0) continue; // the class line runs across
+        EXPECT_LE(t->rect.left + canvas.textWidth(t->font, t->text), right) << t->text;
     }
 }
 
