@@ -54,8 +54,8 @@ AccuracyRow accuracyRow(const AccuracyPoint& p) {
 }
 
 std::string accuracyTapHeading(const TapAccuracy& tap) {
-    // A test without a tap name is told by its number alone: "?" reads as a fault of the CT.
-    std::string h = cformat("Test %d", tap.test) + (tap.tap.empty() ? "" : ": " + tap.tap);
+    // Worded as the Assessment page words a test without a tap name.
+    std::string h = cformat("Test %d: ", tap.test) + (tap.tap.empty() ? "no tap name" : tap.tap);
     if (tap.primary > 0) h += cformat(" (%d/%g)", tap.primary, tap.secondary);
     return h;
 }

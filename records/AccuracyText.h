@@ -22,7 +22,7 @@ const AccuracyRow& accuracyHeadings();
 // loss angle)" / "—". A range whose ends show alike is one figure.
 AccuracyRow accuracyRow(const AccuracyPoint& point);
 
-// "Test 1: X1-X5 (600/5)"; "Test 1 (600/5)" for a test without a tap name.
+// "Test 1: X1-X5 (600/5)"; "Test 1: no tap name (600/5)", as the Assessment page has it.
 std::string accuracyTapHeading(const TapAccuracy& tap);
 // The lines above a tap's table: turns ratio, Rct, burden; and below it: effective ALF, the
 // largest burden and the C-class equivalent. A tap with a problem has only that.

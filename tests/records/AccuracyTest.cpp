@@ -385,13 +385,13 @@ TEST(Accuracy, TheDevicesTableStandsBesideTheRangeForItsBurden) {
     EXPECT_FALSE(computeAccuracy(record, ratingOf("C400"), {}).taps.at(0).device.at(0).inUse);
 }
 
-// A tap's heading; a test without a tap name is told by its number alone, never as "?".
+// A tap's heading; a test without a tap name is worded as on the Assessment page, never "?".
 TEST(Accuracy, TapHeadings) {
     TapAccuracy tap;
     tap.test = 2;
     tap.primary = 600;
     tap.secondary = 5;
-    EXPECT_EQ(accuracyTapHeading(tap), "Test 2 (600/5)");
+    EXPECT_EQ(accuracyTapHeading(tap), "Test 2: no tap name (600/5)");
     tap.tap = "X1-X5";
     EXPECT_EQ(accuracyTapHeading(tap), "Test 2: X1-X5 (600/5)");
 }
