@@ -287,9 +287,12 @@ void RecordLibrary::rollbackBatch() {
 
 namespace {
 
-// Bound values a statement of many rows takes at most: under SQLite's limit (32766) and well
-// under PostgreSQL's (65535).
-constexpr std::size_t kMaxBoundValues = 30000;
+// Bound values a statement of many rows takes at most. On a server each statement is a round
+// trip: well under PostgreSQL's limit (65535). SQLite has none to save, and Qt's driver looks
+// each bound value up among all of the statement's, so its statements stay short.
+std::size_t maxBoundValues(LibraryEngine engine) {
+    return engine == LibraryEngine::PostgreSQL ? 30000 : 500;
+}
 
 // "?, ?, ?": n placeholders.
 std::string placeholders(std::size_t n) {
@@ -349,6 +352,7 @@ RecordLibrary::putRecords(const std::vector<const RecordToPut*>& items) {
         return false;
     };
     const std::size_t n = items.size();
+    const std::size_t maxBound = maxBoundValues(where_.engine);
     std::vector<AddOutcome> outcomes(n, AddOutcome::Unchanged);
     if (n == 0) return outcomes;
 
@@ -358,7 +362,7 @@ RecordLibrary::putRecords(const std::vector<const RecordToPut*>& items) {
         std::string hash;
     };
     std::unordered_map<std::string, Previous> previous;
-    if (!inParts(n, kMaxBoundValues - 1, [&](std::size_t from, std::size_t to) {
+    if (!inParts(n, maxBound - 1, [&](std::size_t from, std::size_t to) {
             Statement q(db);
             q.setForwardOnly(true);
             q.prepare(qs("SELECT l.path, l.record_id, r.hash FROM locations l JOIN records r ON "
@@ -404,8 +408,7 @@ RecordLibrary::putRecords(const std::vector<const RecordToPut*>& items) {
     constexpr std::size_t kRecordColumns = 18;
     std::unordered_set<std::string> inserted;
     if (!inParts(
-            firstOfHash.size(), kMaxBoundValues / kRecordColumns,
-            [&](std::size_t from, std::size_t to) {
+            firstOfHash.size(), maxBound / kRecordColumns, [&](std::size_t from, std::size_t to) {
                 Statement q(db);
                 q.setForwardOnly(true);
                 q.prepare(qs("INSERT INTO records (hash, company, station, circuit, manufacturer, "
@@ -448,7 +451,7 @@ RecordLibrary::putRecords(const std::vector<const RecordToPut*>& items) {
     std::vector<const std::string*> kept;
     for (const std::size_t i : firstOfHash)
         if (!inserted.count(items[i]->hash)) kept.push_back(&items[i]->hash);
-    if (!inParts(kept.size(), kMaxBoundValues, [&](std::size_t from, std::size_t to) {
+    if (!inParts(kept.size(), maxBound, [&](std::size_t from, std::size_t to) {
             Statement q(db);
             q.setForwardOnly(true);
             q.prepare(
@@ -493,33 +496,31 @@ RecordLibrary::putRecords(const std::vector<const RecordToPut*>& items) {
     for (std::size_t r = 0, m = 0; r < testRows.size(); ++r)
         if (!testRows[r].curve) testRows[r].curve = &curvesMade[m++];
     constexpr std::size_t kTestColumns = 15;
-    if (!inParts(
-            testRows.size(), kMaxBoundValues / kTestColumns, [&](std::size_t from, std::size_t to) {
-                Statement q(db);
-                q.prepare(
-                    qs("INSERT INTO tests (record_id, test, tap, nameplatenum, nameplateden, "
-                       "ratio, ratioerror, phase, knee10v, knee10a, knee30v, knee30a, knee45v, "
-                       "knee45a, curve) VALUES " +
-                       rowPlaceholders(to - from, kTestColumns)));
-                for (std::size_t r = from; r < to; ++r) {
-                    const IndexedTest& it = *testRows[r].test;
-                    q.addBindValue(testRows[r].recordId);
-                    q.addBindValue(it.test);
-                    q.addBindValue(it.tap);
-                    q.addBindValue(it.nameplateNum);
-                    for (double v : {it.nameplateDen, it.ratio, it.ratioError, it.phase,
-                                     it.knee10Volts, it.knee10Amps, it.knee30Volts, it.knee30Amps,
-                                     it.knee45Volts, it.knee45Amps})
-                        q.addBindValue(v);
-                    q.addBindValue(qs(*testRows[r].curve));
-                }
-                return q.exec() || failed(q);
-            }))
+    if (!inParts(testRows.size(), maxBound / kTestColumns, [&](std::size_t from, std::size_t to) {
+            Statement q(db);
+            q.prepare(qs("INSERT INTO tests (record_id, test, tap, nameplatenum, nameplateden, "
+                         "ratio, ratioerror, phase, knee10v, knee10a, knee30v, knee30a, knee45v, "
+                         "knee45a, curve) VALUES " +
+                         rowPlaceholders(to - from, kTestColumns)));
+            for (std::size_t r = from; r < to; ++r) {
+                const IndexedTest& it = *testRows[r].test;
+                q.addBindValue(testRows[r].recordId);
+                q.addBindValue(it.test);
+                q.addBindValue(it.tap);
+                q.addBindValue(it.nameplateNum);
+                for (double v :
+                     {it.nameplateDen, it.ratio, it.ratioError, it.phase, it.knee10Volts,
+                      it.knee10Amps, it.knee30Volts, it.knee30Amps, it.knee45Volts, it.knee45Amps})
+                    q.addBindValue(v);
+                q.addBindValue(qs(*testRows[r].curve));
+            }
+            return q.exec() || failed(q);
+        }))
         return std::nullopt;
 
     // Every place, with its stamp: the touched ones too.
     constexpr std::size_t kPlaceColumns = 5;
-    if (!inParts(n, kMaxBoundValues / kPlaceColumns, [&](std::size_t from, std::size_t to) {
+    if (!inParts(n, maxBound / kPlaceColumns, [&](std::size_t from, std::size_t to) {
             Statement q(db);
             q.prepare(qs("INSERT INTO locations (host, path, filesize, mtime, record_id) VALUES " +
                          rowPlaceholders(to - from, kPlaceColumns) +
@@ -540,7 +541,7 @@ RecordLibrary::putRecords(const std::vector<const RecordToPut*>& items) {
     auto forIds = [&](const std::string& sql, std::vector<qlonglong> list) {
         std::sort(list.begin(), list.end());
         list.erase(std::unique(list.begin(), list.end()), list.end());
-        return inParts(list.size(), kMaxBoundValues, [&](std::size_t from, std::size_t to) {
+        return inParts(list.size(), maxBound, [&](std::size_t from, std::size_t to) {
             Statement q(db);
             q.prepare(qs(sql + placeholders(to - from) + ")"));
             for (std::size_t k = from; k < to; ++k)
@@ -565,7 +566,7 @@ RecordLibrary::putRecords(const std::vector<const RecordToPut*>& items) {
     // Every content a place held is a version of its record. A place kept before versions
     // were has its first content's version told without its time.
     std::unordered_set<std::string> versioned;
-    if (!inParts(placesBefore.size(), kMaxBoundValues - 1, [&](std::size_t from, std::size_t to) {
+    if (!inParts(placesBefore.size(), maxBound - 1, [&](std::size_t from, std::size_t to) {
             Statement q(db);
             q.setForwardOnly(true);
             q.prepare(qs("SELECT DISTINCT path FROM record_versions WHERE host = ? AND path IN (" +
@@ -596,7 +597,7 @@ RecordLibrary::putRecords(const std::vector<const RecordToPut*>& items) {
                             qs(changesText(items[i]->edit.lines))});
     }
     constexpr std::size_t kVersionColumns = 7;
-    if (!inParts(versions.size(), kMaxBoundValues / kVersionColumns,
+    if (!inParts(versions.size(), maxBound / kVersionColumns,
                  [&](std::size_t from, std::size_t to) {
                      Statement q(db);
                      q.prepare(
