@@ -178,14 +178,11 @@ namespace {
 // What the edits that made each record changed, by its hash; only edited records are listed.
 std::optional<std::map<std::string, std::vector<std::string>>>
 editNotesOf(RecordLibrary& library, const std::vector<HistoryRecord>& records) {
-    std::map<std::string, std::vector<std::string>> out;
-    RecordVersions versions(library);
-    for (const HistoryRecord& r : records) {
-        auto notes = versions.editNotes(r.hash);
-        if (!notes) return std::nullopt;
-        if (!notes->empty()) out[r.hash] = std::move(*notes);
-    }
-    return out;
+    std::vector<std::string> hashes;
+    hashes.reserve(records.size());
+    for (const HistoryRecord& r : records)
+        hashes.push_back(r.hash);
+    return RecordVersions(library).editNotes(hashes);
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+#include <algorithm>
+#include <utility>
+
 namespace lumo {
 namespace {
 
@@ -57,40 +60,91 @@ std::string editNoteText(const RecordVersion& version) {
 }
 
 std::optional<std::vector<std::string>> RecordVersions::editNotes(const std::string& hash) {
+    auto notes = editNotes(std::vector<std::string>{hash});
+    if (!notes) return std::nullopt;
+    const auto at = notes->find(hash);
+    return at == notes->end() ? std::vector<std::string>{} : std::move(at->second);
+}
+
+std::optional<std::map<std::string, std::vector<std::string>>>
+RecordVersions::editNotes(const std::vector<std::string>& hashes) {
     const StatementDeadline::Scope scope(library_.deadline());
     QSqlDatabase db = library_.database();
-    Statement at(db);
-    at.setForwardOnly(true);
-    at.prepare("SELECT id, host, path FROM record_versions WHERE hash = ? ORDER BY CASE WHEN "
-               "host = ? THEN 0 ELSE 1 END, id DESC LIMIT 1");
-    at.addBindValue(qs(hash));
-    at.addBindValue(qs(library_.host()));
-    if (!at.exec()) {
-        library_.failStatement("cannot be read", at.lastError());
-        return std::nullopt;
+    const QString here = qs(library_.host());
+    constexpr std::size_t kPart = 500;
+    auto marks = [](std::size_t n) {
+        QString out;
+        for (std::size_t i = 0; i < n; ++i)
+            out += i ? QStringLiteral(", ?") : QStringLiteral("?");
+        return out;
+    };
+    // The place of each content: its latest version at this PC, else at another.
+    struct Place {
+        qlonglong last = 0;
+        QString host, path;
+    };
+    std::map<std::string, Place> placeOf;
+    for (std::size_t from = 0; from < hashes.size(); from += kPart) {
+        const std::size_t to = std::min(hashes.size(), from + kPart);
+        Statement q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT hash, id, host, path FROM record_versions WHERE hash IN "
+                                 "(%1)")
+                      .arg(marks(to - from)));
+        for (std::size_t i = from; i < to; ++i)
+            q.addBindValue(qs(hashes[i]));
+        if (!q.exec()) {
+            library_.failStatement("cannot be read", q.lastError());
+            return std::nullopt;
+        }
+        while (q.next()) {
+            const Place p{q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString()};
+            auto [at, fresh] = placeOf.emplace(us(q.value(0)), p);
+            const bool ours = p.host == here, keptOurs = at->second.host == here;
+            if (!fresh && (ours != keptOurs ? ours : p.last > at->second.last)) at->second = p;
+        }
     }
-    std::vector<std::string> out;
-    if (!at.next()) return out;
-    const qlonglong last = at.value(0).toLongLong();
-    const QString host = at.value(1).toString(), path = at.value(2).toString();
-    at.finish();
-    Statement q(db);
-    q.setForwardOnly(true);
-    q.prepare("SELECT changed_at, changed_by, changes FROM record_versions WHERE host = ? AND "
-              "path = ? AND id <= ? AND changes <> '' ORDER BY id");
-    q.addBindValue(host);
-    q.addBindValue(path);
-    q.addBindValue(last);
-    if (!q.exec()) {
-        library_.failStatement("cannot be read", q.lastError());
-        return std::nullopt;
+    // The edited versions at those places, by host.
+    std::map<QString, std::vector<QString>> pathsOf;
+    for (const auto& [hash, p] : placeOf)
+        pathsOf[p.host].push_back(p.path);
+    std::map<std::pair<QString, QString>, std::vector<std::pair<qlonglong, RecordVersion>>> edited;
+    for (auto& [host, paths] : pathsOf) {
+        std::sort(paths.begin(), paths.end());
+        paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+        for (std::size_t from = 0; from < paths.size(); from += kPart) {
+            const std::size_t to = std::min(paths.size(), from + kPart);
+            Statement q(db);
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT path, id, changed_at, changed_by, changes FROM "
+                                     "record_versions WHERE host = ? AND path IN (%1) AND "
+                                     "changes <> '' ORDER BY id")
+                          .arg(marks(to - from)));
+            q.addBindValue(host);
+            for (std::size_t i = from; i < to; ++i)
+                q.addBindValue(paths[i]);
+            if (!q.exec()) {
+                library_.failStatement("cannot be read", q.lastError());
+                return std::nullopt;
+            }
+            while (q.next()) {
+                RecordVersion v;
+                v.time = us(q.value(2));
+                v.user = us(q.value(3));
+                v.changes = changeLines(q.value(4));
+                edited[{host, q.value(0).toString()}].emplace_back(q.value(1).toLongLong(),
+                                                                   std::move(v));
+            }
+        }
     }
-    while (q.next()) {
-        RecordVersion v;
-        v.time = us(q.value(0));
-        v.user = us(q.value(1));
-        v.changes = changeLines(q.value(2));
-        out.push_back(editNoteText(v));
+    std::map<std::string, std::vector<std::string>> out;
+    for (const auto& [hash, p] : placeOf) {
+        const auto at = edited.find({p.host, p.path});
+        if (at == edited.end()) continue;
+        std::vector<std::string> notes;
+        for (const auto& [id, v] : at->second)
+            if (id <= p.last) notes.push_back(editNoteText(v));
+        if (!notes.empty()) out[hash] = std::move(notes);
     }
     return out;
 }

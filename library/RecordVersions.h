@@ -6,6 +6,7 @@
 
 #include "library/IndexedRecord.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ class RecordVersions {
     // editNoteText tells them: those of the versions at the place that holds it (this PC's
     // before another's) up to it. Empty for a record no edit made; nullopt on a failure.
     std::optional<std::vector<std::string>> editNotes(const std::string& hash);
+    // The same for many contents at once, in two reads of the versions whatever their number
+    // (a CT's history): by hash, only those with notes.
+    std::optional<std::map<std::string, std::vector<std::string>>>
+    editNotes(const std::vector<std::string>& hashes);
     // The same for the record file at path as it is now (none for a file that cannot be read).
     std::optional<std::vector<std::string>> editNotesOfFile(const std::string& path);
 

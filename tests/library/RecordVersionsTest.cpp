@@ -3,6 +3,7 @@
 // changes are told, and a file gone goes with its versions.
 
 #include "library/RecordVersions.h"
+#include "core/AtomicFile.h"
 #include "library/LibraryIndexer.h"
 #include "library/RecordLibrary.h"
 #include "tests/library/LibraryFixtures.h"
@@ -97,6 +98,41 @@ TEST_P(RecordVersionsTest, AnEditedFileKeepsEveryVersionAndTheSearchesSeeTheLate
     ASSERT_TRUE(library.prune([](const std::string&) { return true; })) << library.error();
     EXPECT_TRUE(versions.of(path_)->empty());
     EXPECT_EQ(library.holdsRecords(), std::optional<bool>(false));
+}
+
+// The edit notes of many contents at once, as a CT's history asks for them: each content gets
+// the edits at its place up to it, this PC's place before another PC's.
+TEST_P(RecordVersionsTest, EditNotesOfManyContentsAtOnce) {
+    RecordLibrary here(lib_->location()), other(lib_->location(), "other-pc");
+    ASSERT_TRUE(here.open()) << here.error();
+    const std::string b = (lib_->dir().path() / "b.tst-lumo").string();
+    auto hashOf = [](const std::string& path) { return recordContentHash(*readWholeFile(path)); };
+    EXPECT_EQ(put(here, {.station = "Riverside"}, "alice").added, 1);
+    const std::string first = hashOf(path_);
+    EXPECT_EQ(
+        put(here, {.station = "Hillside"}, "bob", {"station: Riverside \u2192 Hillside"}).updated,
+        1);
+    const std::string edited = hashOf(path_);
+    // Another PC keeps the edited content at a place of its own, with another edit.
+    ASSERT_TRUE(test::writeRecord(b, {.station = "Hillside"}));
+    AddOptions options;
+    options.changes[b] = editChangesOf(b, {"comment: elsewhere"});
+    EXPECT_EQ(addToLibrary(other, {b}, options).unchanged, 1);
+    ASSERT_TRUE(test::writeRecord(b, {.station = "Lakeside"}));
+    EXPECT_EQ(addToLibrary(here, {b}, AddOptions{}).added, 1);
+    const std::string unedited = hashOf(b);
+
+    const auto notes = RecordVersions(here).editNotes({first, edited, unedited, "no such content"});
+    ASSERT_TRUE(notes) << here.error();
+    ASSERT_EQ(notes->size(), 1u);
+    ASSERT_EQ(notes->count(edited), 1u);
+    ASSERT_EQ(notes->at(edited).size(), 1u);
+    EXPECT_NE(notes->at(edited)[0].find("by bob: station: Riverside"), std::string::npos)
+        << notes->at(edited)[0];
+    const auto there = RecordVersions(other).editNotes(std::vector<std::string>{edited});
+    ASSERT_TRUE(there) << other.error();
+    ASSERT_EQ(there->count(edited), 1u);
+    EXPECT_NE(there->at(edited).back().find("comment: elsewhere"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordVersionsTest,
