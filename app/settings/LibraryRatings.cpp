@@ -4,10 +4,12 @@
 #include "core/LoginName.h"
 #include "core/TextEncoding.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace lumo {
@@ -64,12 +66,41 @@ libraryAssessor(const LibraryLocation& where) {
     // A batch assesses many records, on several threads at once: the ratings file is looked at
     // before the first of them, not read (and written into the library) again for every one.
     auto imported = std::make_shared<std::once_flag>();
-    return [where, imported](const luTest& record) {
-        RecordLibrary library(where);
-        if (!library.open()) return std::optional<RatedReading>();
+    // Each worker thread keeps one connection for this assessor while both last, instead of
+    // one a record; it is made, used and closed on that thread (Qt SQL's rule). The thread
+    // that made the assessor (the application's, as a rule) opens one a call: a connection
+    // kept there would be closed only at the program's exit, after Qt is gone.
+    auto alive = std::make_shared<char>();
+    const std::thread::id maker = std::this_thread::get_id();
+    return [where, imported, alive, maker](const luTest& record) {
+        struct Kept {
+            std::weak_ptr<char> assessor;
+            std::unique_ptr<RecordLibrary> library;
+        };
+        thread_local std::vector<Kept> kept;
+        // The connections of assessors gone are closed here, on their thread.
+        kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                  [](const Kept& k) { return k.assessor.expired(); }),
+                   kept.end());
+        const bool worker = std::this_thread::get_id() != maker;
+        std::unique_ptr<RecordLibrary> once;
+        RecordLibrary* library = nullptr;
+        if (worker) {
+            auto at = std::find_if(kept.begin(), kept.end(),
+                                   [&](const Kept& k) { return k.assessor.lock() == alive; });
+            if (at == kept.end())
+                at = kept.insert(kept.end(), {alive, std::make_unique<RecordLibrary>(where)});
+            library = at->library.get();
+        } else {
+            once = std::make_unique<RecordLibrary>(where);
+            library = once.get();
+        }
+        // Open already, this checks the SQLite file is still the one opened; a server
+        // connection that failed is made again.
+        if (!library->open()) return std::optional<RatedReading>();
         std::call_once(*imported,
-                       [&] { importRatingsFile(library, RatingLibrary::defaultPath()); });
-        return assessAgainstKept(library, record);
+                       [&] { importRatingsFile(*library, RatingLibrary::defaultPath()); });
+        return assessAgainstKept(*library, record);
     };
 }
 

@@ -28,8 +28,8 @@ RatingLookup libraryRatingFor(RecordLibrary& library, const luTest& record);
 
 // The record read against its CT's rating from the library a lumo-cli --library URL names
 // (empty: the file on this PC), the ratings file of this PC imported first; nothing when there
-// is none, the library cannot be used, or the URL does not read. Each call has a connection of its
-// own, so the exports may call it from any thread.
+// is none, the library cannot be used, or the URL does not read. It may be called from any
+// thread: each worker thread has one connection of its own, kept while the assessor lasts.
 std::function<std::optional<RatedReading>(const luTest&)> libraryAssessor(const std::string& url);
 // The same for a library already located (the window's).
 std::function<std::optional<RatedReading>(const luTest&)>
