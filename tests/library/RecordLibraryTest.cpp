@@ -196,6 +196,34 @@ TEST_P(RecordLibraryTest, OneBatchOfManyFilesKeepsCopiesEditsAndTheRestBesideADa
     EXPECT_EQ(versions.of(file("a-copy1.tst-lumo"))->size(), 1u);
 }
 
+// A batch the server refuses part way is not kept at all: the batches before it are, the add
+// names the server and what it did not add, and the files of that batch go in whole later.
+TEST_P(RecordLibraryTest, ABatchTheServerRefusesIsNotKeptAtAll) {
+    if (GetParam() == LibraryEngine::SQLite)
+        GTEST_SKIP() << "a SQLite file with a trigger of its own is not a library";
+    for (const char* serial : {"A1", "A2", "A3", "B1", "B2", "B3"})
+        ASSERT_TRUE(writeRecord(file(std::string(serial) + ".tst-lumo"), {.serial = serial}));
+    RecordLibrary library(lib_->location());
+    ASSERT_TRUE(library.open()) << library.error();
+    ASSERT_TRUE(rawExec("CREATE FUNCTION refuse_b2() RETURNS trigger AS $$ BEGIN IF "
+                        "NEW.serialnumber = 'B2' THEN RAISE EXCEPTION 'B2 refused'; END IF; "
+                        "RETURN NEW; END $$ LANGUAGE plpgsql"));
+    ASSERT_TRUE(rawExec("CREATE TRIGGER refuse_b2 BEFORE INSERT ON records FOR EACH ROW EXECUTE "
+                        "FUNCTION refuse_b2()"));
+    const AddSummary refused = add(library, {records_.string()}); // batches of 3
+    EXPECT_EQ(refused.added, 3);
+    EXPECT_EQ(refused.notAdded, 3);
+    EXPECT_NE(refused.error.find("The record library server"), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find("B2 refused"), std::string::npos) << refused.error;
+    EXPECT_EQ(library.find({})->size(), 3u);
+    EXPECT_EQ(library.find({.serial = "B"})->size(), 0u);
+    EXPECT_EQ(library.stamps()->size(), 3u);
+
+    ASSERT_TRUE(rawExec("DROP TRIGGER refuse_b2 ON records"));
+    expectCounts(add(library, {records_.string()}), 3, 0, 3, 0);
+    EXPECT_EQ(library.find({.serial = "B"})->size(), 3u);
+}
+
 // A name in another encoding than UTF-8 cannot be kept as the library's text: it is named
 // as not added, never stored as a path that leads nowhere.
 TEST_P(RecordLibraryTest, AFileNameThatIsNotUtf8IsCountedNotStored) {
