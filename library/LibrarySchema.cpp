@@ -91,6 +91,8 @@ const std::vector<Step>& upgradeSteps() {
             " hash TEXT NOT NULL, changed_at TEXT NOT NULL, changed_by TEXT NOT NULL,"
             " changes TEXT NOT NULL)",
             "CREATE INDEX record_versions_place ON record_versions (host, path)",
+            // A record's edits are found by its content.
+            "CREATE INDEX record_versions_hash ON record_versions (hash)",
             "ALTER TABLE records ADD COLUMN superseded INTEGER NOT NULL DEFAULT 0",
         }},
     };
