@@ -77,26 +77,84 @@ int removeLeftTemporaries(const std::string& path, std::chrono::seconds olderTha
     return removed;
 }
 
-bool writeFileAtomic(const std::string& name, std::string_view bytes, bool durable) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target;
-    if (!resolveLinks(name, target)) return false;
-    const std::string path = target.string();
-    if (target.filename().empty()) {
-        errno = EISDIR;
-        return false;
-    }
-    // A directory is never replaced by a file.
-    if (fs::is_directory(target, ec)) {
-        errno = EISDIR;
-        return false;
-    }
+namespace {
 
-    fs::path dir = target.parent_path();
+// The file a save to name replaces: its links followed, never a directory (false, errno set).
+bool saveTarget(const std::string& name, std::filesystem::path& target) {
+    if (!resolveLinks(name, target)) return false;
+    std::error_code ec;
+    // A directory is never replaced by a file.
+    if (target.filename().empty() || std::filesystem::is_directory(target, ec)) {
+        errno = EISDIR;
+        return false;
+    }
+    return true;
+}
+
+// The mode a new file at path gets: the one of the file it replaces, else 0666 & ~umask.
+mode_t modeFor(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The temporary file of a save to name, made beside the file it will replace (path): its
+// open descriptor, -1 with errno set when there is none.
+int makeTemporary(const std::string& name, std::string& path, std::string& temporary) {
+    std::filesystem::path target;
+    if (!saveTarget(name, target)) return -1;
+    path = target.string();
+    std::filesystem::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
-    std::string tmpl = (dir / temporaryPrefix(target)).string() + "XXXXXX";
-    const int fd = mkstemp(tmpl.data());
+    temporary = (dir / temporaryPrefix(target)).string() + "XXXXXX";
+    return mkstemp(temporary.data());
+}
+
+// The last step of a save: the finished temporary renamed over the target; a temporary of
+// a save that failed (ok false, error its errno) or cannot be renamed is removed.
+bool renameOver(const std::string& temporary, const std::string& path, bool ok, int error) {
+    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        errno = error;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool writeFileAtomicBy(const std::string& name,
+                       const std::function<bool(const std::string& temporary)>& write,
+                       bool durable) {
+    std::string path, tmpl;
+    const int made = makeTemporary(name, path, tmpl);
+    if (made < 0) return false;
+    ::close(made);
+
+    int error = 0;
+    bool ok = write(tmpl);
+    if (!ok) error = errno;
+    if (ok && durable) {
+        const int fd = ::open(tmpl.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = fd >= 0 && ::fsync(fd) == 0;
+        if (!ok) error = errno;
+        if (fd >= 0) ::close(fd);
+    }
+    if (ok && ::chmod(tmpl.c_str(), modeFor(path)) != 0) {
+        error = errno;
+        ok = false;
+    }
+    return renameOver(tmpl, path, ok, error);
+}
+
+bool writeFileAtomic(const std::string& name, std::string_view bytes, bool durable) {
+    std::string path, tmpl;
+    const int fd = makeTemporary(name, path, tmpl);
     if (fd < 0) return false;
 
     bool ok = true;
@@ -119,29 +177,12 @@ bool writeFileAtomic(const std::string& name, std::string_view bytes, bool durab
         ok = false;
     }
     // Keep the permissions of the file we replace; a new file gets the usual 0666 & ~umask.
-    struct stat st {};
-    if (ok) {
-        if (::stat(path.c_str(), &st) == 0) {
-            ::fchmod(fd, st.st_mode & 07777);
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd, 0666 & ~mask);
-        }
-    }
+    if (ok) ::fchmod(fd, modeFor(path));
     if (::close(fd) != 0 && ok) {
         error = errno;
         ok = false;
     }
-    if (ok && std::rename(tmpl.c_str(), path.c_str()) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(tmpl.c_str());
-        errno = error;
-    }
-    return ok;
+    return renameOver(tmpl, path, ok, error);
 }
 
 std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes,

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,13 @@ namespace lumo {
 // keeps). Files that are made again from a record at will (page images) pass false and skip
 // the wait for the disk.
 bool writeFileAtomic(const std::string& path, std::string_view bytes, bool durable = true);
+// The same for a file another writer makes at a name it is given (a library that writes its
+// own files): write gets the temporary's name beside the target, fills it and says whether it
+// succeeded (errno set when not). Nothing is renamed, and the temporary is removed, unless it
+// did; the target then takes the permissions and the durability of writeFileAtomic.
+bool writeFileAtomicBy(const std::string& path,
+                       const std::function<bool(const std::string& temporary)>& write,
+                       bool durable = true);
 
 // The temporaries a write to path left when its program was killed mid-write, last written
 // at least olderThan ago (a younger one may be another program's write under way): removed.

@@ -86,18 +86,6 @@ bool readInto(const std::string& path, std::string& buf) {
     return ok;
 }
 
-// A scratch file name in the system's temporary folder; the file exists (empty) on success.
-std::string scratchFile() {
-    std::error_code ec;
-    auto dir = std::filesystem::temp_directory_path(ec);
-    if (ec) dir = "/tmp";
-    std::string name = (dir / "lumo-workbook-XXXXXX").string();
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return {};
-    ::close(fd);
-    return name;
-}
-
 // The reason a save failed, in our words. When a file operation of the library failed (its
 // scratch files or the zip it writes: a full disk, a size limit), the system's reason says
 // more than the library's own text ("Zip generic error ZIP_ERRNO while creating the xlsx
@@ -287,26 +275,27 @@ bool CXLAutomation::SaveWorkbook(const std::string& file, const std::string& pas
     if (!password.empty() || !writePassword.empty())
         return failed("password protection is not available");
 
-    // The library writes to a name of its own; the finished file is then put in place
-    // atomically beside the target.
-    const std::string scratch = scratchFile();
-    if (scratch.empty()) return failed("no temporary file can be made");
+    // The library writes the workbook straight to a temporary name beside the target, which
+    // is renamed over it once the workbook is whole: an older workbook stays until then.
     std::string why;
-    const bool made = writeFile(scratch, readOnlyRecommended, why);
-    const auto bytes = made ? readWholeFile(scratch, 1u << 30) : std::nullopt;
-    ::unlink(scratch.c_str());
-    if (!made) return failed(why);
-    if (!bytes) return failed("the finished workbook cannot be read back");
-
-    std::error_code ec;
-    if (createBackup && std::filesystem::exists(file, ec)) {
-        std::filesystem::copy_file(file, file + ".bak",
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) return failed("the backup " + file + ".bak cannot be written");
-    }
-    errno = 0;
-    if (!writeFileAtomic(file, *bytes))
+    const bool saved = writeFileAtomicBy(file, [&](const std::string& temporary) {
+        if (!writeFile(temporary, readOnlyRecommended, why)) return false;
+        std::error_code ec;
+        if (createBackup && std::filesystem::exists(file, ec)) {
+            std::filesystem::copy_file(file, file + ".bak",
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec) {
+                why = "the backup " + file + ".bak cannot be written";
+                errno = ec.value();
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!saved) {
+        if (!why.empty()) return failed(why);
         return failed("the file cannot be written: " + systemErrorText(errno));
+    }
     return true;
 }
 

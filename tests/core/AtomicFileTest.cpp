@@ -60,6 +60,47 @@ TEST(AtomicFile, AFailedWriteKeepsTheOldFileLeavesNoTemporaryAndSaysWhy) {
     }
 }
 
+TEST(AtomicFile, AFileAnotherWriterMakesReplacesTheTargetOnlyWhenItSucceeded) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "store");
+    const std::string target = dir.file("store/book.xlsx");
+    ASSERT_TRUE(writeFileAtomic(target, "older"));
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    fs::create_symlink(target, dir.file("link.xlsx"));
+
+    // A writer that fails (part way, as on a full disk) leaves the older file and no temporary.
+    std::string given;
+    errno = 0;
+    EXPECT_FALSE(writeFileAtomicBy(dir.file("link.xlsx"), [&](const std::string& temporary) {
+        given = temporary;
+        EXPECT_TRUE(writeFileAtomic(temporary, "half"));
+        errno = EFBIG;
+        return false;
+    }));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(fs::path(given).parent_path(), fs::path(target).parent_path());
+    EXPECT_EQ(readWholeFile(target).value_or(""), "older");
+    EXPECT_EQ(namesIn(dir.path() / "store"), std::vector<std::string>{"book.xlsx"});
+
+    // One that succeeds replaces the file the link leads to, with its permissions.
+    EXPECT_TRUE(writeFileAtomicBy(dir.file("link.xlsx"), [&](const std::string& temporary) {
+        return writeFileAtomic(temporary, "newer", false);
+    }));
+    EXPECT_EQ(readWholeFile(target).value_or(""), "newer");
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.xlsx")));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(namesIn(dir.path() / "store"), std::vector<std::string>{"book.xlsx"});
+
+    // A folder in the way is refused before the writer runs.
+    bool ran = false;
+    EXPECT_FALSE(
+        writeFileAtomicBy(dir.file("store"), [&](const std::string&) { return ran = true; }));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_FALSE(ran);
+}
+
 TEST(AtomicFile, NamesUpToTheLongestAFolderTakesAreWritten) {
     TempDir dir;
     for (const std::size_t length : {247u, 248u, 255u}) {

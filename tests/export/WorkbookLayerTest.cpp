@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace lumo {
@@ -194,6 +195,12 @@ TEST_F(WorkbookLayer, SaveReplacesKeepsABackupWhenAskedAndCanRepeat) {
     ASSERT_TRUE(wb.ok()) << wb.error();
     EXPECT_EQ(wb.text(1, 1), "second");
     EXPECT_TRUE(ui.messages.empty());
+    // The workbook was made beside its target: no temporary of it is left in the folder.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"book.xlsx", "book.xlsx.bak"}));
 }
 
 TEST_F(WorkbookLayer, AfterQuitEveryOperationDoesNothing) {
