@@ -28,37 +28,48 @@ void chunk(std::string& out, const char* type, const unsigned char* data, std::s
 
 std::string encodePng(const Picture& picture) {
     // Filtered scanlines, each "up" (the difference to the row above): the white rows of a
-    // graph become zeros, which run-length deflate takes almost for free.
+    // graph become zeros, which run-length deflate takes almost for free. The rows go to
+    // deflate one at a time and its output is taken in small pieces: a page image needs no
+    // buffer of its size, whose allocation and first touch cost more than the filtering (and
+    // stall the other threads of a batch on the process's memory map).
     const std::size_t channels = picture.indexed() ? 1 : 3;
     const auto w = static_cast<std::size_t>(picture.width);
     const auto h = static_cast<std::size_t>(picture.height);
     const std::size_t rowBytes = w * channels;
     const std::uint8_t* pixels = picture.indexed() ? picture.indices.data() : picture.rgb.data();
-    std::vector<unsigned char> raw((rowBytes + 1) * h);
-    for (std::size_t y = 0; y < h; ++y) {
-        const std::uint8_t* src = pixels + y * rowBytes;
-        unsigned char* dst = raw.data() + y * (rowBytes + 1);
-        *dst++ = 2; // filter: up
-        if (y == 0) {
-            std::memcpy(dst, src, rowBytes);
-        } else {
-            const std::uint8_t* above = src - rowBytes;
-            for (std::size_t x = 0; x < rowBytes; ++x)
-                dst[x] = static_cast<unsigned char>(src[x] - above[x]);
-        }
-    }
 
     z_stream z{};
     if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, MAX_WBITS, 8, Z_RLE) != Z_OK) return {};
-    std::vector<unsigned char> packed(deflateBound(&z, static_cast<uLong>(raw.size())));
-    z.next_in = raw.data();
-    z.avail_in = static_cast<uInt>(raw.size());
-    z.next_out = packed.data();
-    z.avail_out = static_cast<uInt>(packed.size());
-    const int rc = deflate(&z, Z_FINISH);
-    const std::size_t packedSize = z.total_out;
+    std::string packed;
+    std::vector<unsigned char> row(rowBytes + 1);
+    unsigned char out[16384];
+    int rc = Z_OK;
+    for (std::size_t y = 0; y <= h && rc == Z_OK; ++y) {
+        const bool last = y == h;
+        if (!last) {
+            const std::uint8_t* src = pixels + y * rowBytes;
+            row[0] = 2; // filter: up
+            if (y == 0) {
+                std::memcpy(row.data() + 1, src, rowBytes);
+            } else {
+                const std::uint8_t* above = src - rowBytes;
+                for (std::size_t x = 0; x < rowBytes; ++x)
+                    row[x + 1] = static_cast<unsigned char>(src[x] - above[x]);
+            }
+            z.next_in = row.data();
+            z.avail_in = static_cast<uInt>(row.size());
+        }
+        do {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            packed.append(reinterpret_cast<const char*>(out), sizeof out - z.avail_out);
+        } while (rc == Z_OK && (z.avail_out == 0 || (last && rc != Z_STREAM_END)));
+        if (rc == Z_BUF_ERROR && !last) rc = Z_OK; // no progress possible: the next row goes in
+    }
     deflateEnd(&z);
     if (rc != Z_STREAM_END) return {};
+    const std::size_t packedSize = packed.size();
 
     std::string png("\x89PNG\r\n\x1a\n", 8);
     unsigned char ihdr[13];
@@ -86,7 +97,7 @@ std::string encodePng(const Picture& picture) {
         }
         chunk(png, "PLTE", plte.data(), plte.size());
     }
-    chunk(png, "IDAT", packed.data(), packedSize);
+    chunk(png, "IDAT", reinterpret_cast<const unsigned char*>(packed.data()), packedSize);
     chunk(png, "IEND", nullptr, 0);
     return png;
 }

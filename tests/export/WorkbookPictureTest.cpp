@@ -15,8 +15,9 @@ TEST(WorkbookPicture, UncompressedBmpLayoutsKeepEveryPixel) {
         bool topDown, bitFields;
     } cases[] = {
         {7, 5, 24, false, false}, // odd width: padded rows
-        {7, 5, 24, true, false},  {6, 3, 32, false, false},
-        {6, 3, 32, true, true},   {1, 1, 24, false, false},
+        {7, 5, 24, true, false},  {6, 3, 32, false, false},     {6, 3, 32, true, true},
+        {1, 1, 24, false, false}, {400, 300, 24, false, false}, // its PNG is made in many pieces of
+                                                                // deflate's output
     };
     BmpToPng converter; // one converter for all: its memory must not leak from one to the next
     int seed = 0;
@@ -26,6 +27,7 @@ TEST(WorkbookPicture, UncompressedBmpLayoutsKeepEveryPixel) {
         const auto png =
             converter.convert(test::patternBmp(c.w, c.h, ++seed, c.bpp, c.topDown, c.bitFields));
         ASSERT_TRUE(png.has_value());
+        if (c.w == 400) EXPECT_GT(png->size(), 100000u);
         EXPECT_EQ(test::decodePng(*png), test::testPattern(c.w, c.h, seed));
     }
 }
