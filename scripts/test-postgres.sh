@@ -9,7 +9,8 @@
 #   processes (SIGSTOP) to play a server that stopped answering. A stopped backend holds up
 #   every DROP DATABASE of its server, whatever the database (the server waits for each of its
 #   processes to let go of the dropped files), so on the shared server it would hold every
-#   other test at its end; ctest runs these tests one at a time (tests/CMakeLists.txt).
+#   other test at its end; so these tests leave their databases to the server's end instead
+#   of dropping them, and run side by side (tests/library/TestLibraries.h).
 # A server finds a deadlock a tenth of a second into a lock wait, not after its default second:
 # the tests of crossed writers wait for that.
 # Where no server can be started, the URL stays unset: the PostgreSQL tests say so and are

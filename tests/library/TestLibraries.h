@@ -46,6 +46,7 @@ class TestLibrary {
         if (server == TestServer::ForStopping && stopUrl && *stopUrl) {
             url = stopUrl;
             variable_ = "LUMO_TEST_PG_STOP_URL";
+            onStoppingServer_ = true;
         }
         if (!url || !*url) {
             skipReason_ = "LUMO_TEST_PG_URL is not set: no PostgreSQL server for this run "
@@ -66,7 +67,11 @@ class TestLibrary {
         ready_ = true;
     }
     ~TestLibrary() {
-        if (engine_ == LibraryEngine::PostgreSQL && ready_) {
+        // The server kept for stopping is thrown away with the run, its databases with it.
+        // Its tests do not drop theirs: a DROP DATABASE waits for every process of the
+        // server, so one test's stopped backend would hold up the others' ends, and they
+        // would have to run one at a time.
+        if (engine_ == LibraryEngine::PostgreSQL && ready_ && !onStoppingServer_) {
             const std::string name = location_.database;
             location_.database = admin_;
             admin("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
@@ -123,6 +128,7 @@ class TestLibrary {
     LibraryLocation location_;
     std::string admin_;
     const char* variable_ = "LUMO_TEST_PG_URL";
+    bool onStoppingServer_ = false;
     bool ready_ = false;
     std::string skipReason_;
 };
