@@ -15,6 +15,7 @@
 #include "app/JobReportCommand.h"
 #include "app/KeyLockState.h"
 #include "app/LibraryAddDlg.h"
+#include "app/LibraryWait.h"
 #include "app/MenuResources.h"
 #include "app/PrintJob.h"
 #include "app/ReportScrollArea.h"
@@ -31,13 +32,11 @@
 #include "library/WaitingRecords.h"
 
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -519,36 +518,17 @@ CMainFrame::jobHistoryFlags(const std::vector<std::string>& files, const RecordS
 std::map<std::string, std::string>
 CMainFrame::jobLibraryFlags(std::function<std::map<std::string, std::string>(RecordLibrary&)> read,
                             const std::function<bool()>& aborted, std::string& error) {
-    // Asked on the library's thread; the answer may come after the wait is given up (Abort,
-    // a library not answering), so it lands in a state both sides keep.
-    struct Answer {
-        bool in = false;
-        std::map<std::string, std::string> flags;
-        std::string error;
-    };
-    auto answer = std::make_shared<Answer>();
     using Flags = std::map<std::string, std::string>;
-    app_.library().ask<Flags>(
-        [read = std::move(read)](RecordLibrary& library) {
-            return std::optional<Flags>(read(library));
+    return waitForLibrary<Flags>(
+        app_.library(),
+        [&](auto answer) {
+            app_.library().ask<Flags>(
+                [read = std::move(read)](RecordLibrary& library) {
+                    return std::optional<Flags>(read(library));
+                },
+                std::move(answer));
         },
-        [answer](std::optional<Flags> flags, const std::string& why) {
-            if (flags)
-                answer->flags = std::move(*flags);
-            else
-                answer->error = why.empty() ? "the record library did not answer" : why;
-            answer->in = true;
-        });
-    QElapsedTimer waited;
-    waited.start();
-    while (!answer->in && !aborted() &&
-           waited.elapsed() < app_.library().notAnsweringAfter().count() * 3)
-        QThread::msleep(20);
-    if (!answer->in && !aborted())
-        error = "the record library " + app_.library().name() + " is not answering";
-    else
-        error = answer->error;
-    return answer->flags;
+        aborted, error);
 }
 
 RatingsQuestion CMainFrame::chosenRatings() {

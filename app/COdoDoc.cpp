@@ -4,6 +4,7 @@
 #include "app/settings/RatingLibrary.h"
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
+#include "core/PathJoin.h"
 #include "core/TextEncoding.h"
 #include "core/UserInterface.h"
 #include "library/RecordLibrary.h"
@@ -14,15 +15,6 @@
 #include <filesystem>
 
 namespace lumo {
-namespace {
-
-std::string absolutePathOf(const std::string& path) {
-    std::error_code ec;
-    const auto full = std::filesystem::absolute(path, ec);
-    return ec ? path : full.lexically_normal().string();
-}
-
-} // namespace
 
 bool COdoDoc::OnOpenDocument(const std::string& path) {
     unsaved_ = false;
@@ -45,7 +37,7 @@ bool COdoDoc::OnOpenDocument(const std::string& path) {
         recordsLoaded = records[0].load(path, settings);
         if (recordsLoaded) {
             written_ = records[0];
-            writtenPath_ = absolutePathOf(path);
+            writtenPath_ = absoluteNormalPath(path);
         }
         if (recordsLoaded && autoExport) autoExport(records[0]);
         // Asked after the library was handed the file: it answers in that order.
@@ -190,7 +182,7 @@ COdoDoc::SaveOutcome COdoDoc::Save(const std::string& path) {
     }
     // A save over the file the record came from is a new version of it: the library is told
     // what changed. Another name is another file, with a history of its own.
-    const std::string written = absolutePathOf(target);
+    const std::string written = absoluteNormalPath(target);
     if (!unsaved_ && written == writtenPath_) savingChanges_ = recordChanges(written_, records[0]);
     if (autoExport) autoExport(records[0]);
     savingChanges_.clear();
@@ -251,7 +243,7 @@ void COdoDoc::ShowUnsavedRecord(const luTest& record, const std::string& path) {
     overlayCount_ = 0;
     currentPage = 0;
     // Not added to the recent files: there is no such file to open again.
-    pathName_ = absolutePathOf(path);
+    pathName_ = absoluteNormalPath(path);
     modified_ = true;
     unsaved_ = true;
     refreshAssessment();
@@ -260,7 +252,7 @@ void COdoDoc::ShowUnsavedRecord(const luTest& record, const std::string& path) {
 }
 
 void COdoDoc::SetPathName(const std::string& path) {
-    pathName_ = absolutePathOf(path);
+    pathName_ = absoluteNormalPath(path);
     host_.AddToRecentFileList(pathName_);
 }
 

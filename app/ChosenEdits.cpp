@@ -2,24 +2,14 @@
 
 #include "app/AppLibrary.h"
 #include "app/LibraryWait.h"
+#include "core/PathJoin.h"
 #include "library/RecordLibrary.h"
 #include "library/RecordVersions.h"
 #include "records/luTest.h"
 
-#include <filesystem>
-
 namespace lumo {
-namespace {
 
 // The batch makes each record's path absolute; the chosen names may not be.
-std::string editsKey(const std::string& path) {
-    std::error_code ec;
-    const auto absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute.lexically_normal().string();
-}
-
-} // namespace
-
 std::optional<ChosenEdits> editsOfFiles(RecordLibrary& library,
                                         const std::vector<std::string>& files) {
     ChosenEdits edits;
@@ -28,7 +18,7 @@ std::optional<ChosenEdits> editsOfFiles(RecordLibrary& library,
         auto notes = versions.editNotesOfFile(file);
         // A library that failed one file fails the rest: the batch goes without edits.
         if (!notes) return std::nullopt;
-        if (!notes->empty()) edits[editsKey(file)] = std::move(*notes);
+        if (!notes->empty()) edits[absoluteNormalPath(file)] = std::move(*notes);
     }
     return edits;
 }
@@ -47,7 +37,7 @@ ChosenEdits waitForEdits(AppLibrary& library, const std::vector<std::string>& fi
 
 std::function<std::vector<std::string>(const luTest&)> editNotesOf(ChosenEdits edits) {
     return [edits = std::move(edits)](const luTest& record) {
-        const auto kept = edits.find(editsKey(record.filePath));
+        const auto kept = edits.find(absoluteNormalPath(record.filePath));
         return kept == edits.end() ? std::vector<std::string>{} : kept->second;
     };
 }

@@ -142,4 +142,19 @@ int parseLeadingInt(std::string_view text) {
     return static_cast<int>(value);
 }
 
+std::vector<std::string_view> blankSeparatedWords(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\r\n";
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    while (true) {
+        const auto start = text.find_first_not_of(kBlanks, at);
+        if (start == std::string_view::npos) break;
+        const auto end = text.find_first_of(kBlanks, start);
+        out.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) break;
+        at = end;
+    }
+    return out;
+}
+
 } // namespace lumo

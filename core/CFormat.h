@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumo {
 
@@ -46,5 +47,9 @@ double parseLeadingDouble(std::string_view text, std::size_t* consumed = nullptr
 // Leading integer (optional sign, decimal digits) as atoi reads it; no number gives 0.
 // Values beyond the int range saturate instead of overflowing.
 int parseLeadingInt(std::string_view text);
+
+// The words of a text as scanf's %s reads them: the runs of characters between blanks (space,
+// tab, carriage return, line feed), views into text.
+std::vector<std::string_view> blankSeparatedWords(std::string_view text);
 
 } // namespace lumo

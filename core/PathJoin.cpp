@@ -16,6 +16,12 @@ std::string joinPath(std::string_view folder, std::string_view part) {
     return out;
 }
 
+std::string absoluteNormalPath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+
 std::string fileNamePart(std::string_view path) {
     const auto slash = path.find_last_of('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));

@@ -2,13 +2,13 @@
 
 #include "core/AtomicFile.h"
 #include "core/CFormat.h"
+#include "core/PathJoin.h"
 #include "library/LibraryIndexer.h"
 #include "library/RecordVersions.h"
 #include "records/TapNames.h"
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 namespace lumo {
 namespace {
@@ -159,10 +159,7 @@ CtHistory ctHistory(const std::vector<HistoryRecord>& records, const ChangeLimit
 
 std::optional<std::size_t> historyRecordOfFile(const std::vector<HistoryRecord>& records,
                                                const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(path, ec);
-    const std::string named = ec ? path : absolute.lexically_normal().string();
+    const std::string named = absoluteNormalPath(path);
     for (std::size_t r = 0; r < records.size(); ++r)
         if (records[r].found.path == named) return r;
     const auto bytes = readWholeFile(path);

@@ -1,6 +1,7 @@
 #include "library/LibraryIndexer.h"
 
 #include "core/AtomicFile.h"
+#include "core/PathJoin.h"
 #include "records/RecordFileScan.h"
 #include "records/luTest.h"
 
@@ -33,19 +34,13 @@ struct Decoded {
     RecordToPut put;
 };
 
-std::string absolutePath(const std::string& path) {
-    std::error_code ec;
-    const fs::path p = fs::absolute(fs::path(path), ec);
-    return ec ? path : p.lexically_normal().string();
-}
-
 // The files named, and the record files of the folders named; a path that is not there, or
 // a folder that cannot be listed, is a problem.
 void collect(const std::vector<std::string>& paths, std::vector<std::string>& files,
              std::vector<AddProblem>& problems) {
     std::vector<std::string> present;
     for (const std::string& given : paths) {
-        const std::string path = absolutePath(given);
+        const std::string path = absoluteNormalPath(given);
         std::error_code ec;
         const fs::file_status st = fs::status(path, ec);
         if (ec || !fs::exists(st))
@@ -196,7 +191,7 @@ AddSummary addToLibrary(RecordLibrary& library, const std::vector<std::string>& 
     // The places are kept by their absolute paths.
     std::map<std::string, EditChanges> changes;
     for (const auto& [path, edit] : options.changes)
-        changes[absolutePath(path)] = edit;
+        changes[absoluteNormalPath(path)] = edit;
 
     std::vector<Candidate> changed;
     for (const std::string& path : files) {

@@ -33,20 +33,6 @@ std::string upper(std::string_view s) {
     return out;
 }
 
-std::vector<std::string_view> words(std::string_view s) {
-    std::vector<std::string_view> out;
-    std::size_t at = 0;
-    while (true) {
-        const auto start = s.find_first_not_of(kBlanks, at);
-        if (start == std::string_view::npos) break;
-        const auto end = s.find_first_of(kBlanks, start);
-        out.push_back(s.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos) break;
-        at = end;
-    }
-    return out;
-}
-
 std::optional<double> positiveNumber(std::string_view text) {
     const auto v = parseRatingNumber(text);
     if (!v || *v <= 0) return std::nullopt;
@@ -74,7 +60,7 @@ class ClassReader {
     CtClassParse read() {
         if (text_.empty())
             return refuse("no class given; write one such as " + std::string(kClassForms));
-        const auto w = words(text_);
+        const auto w = blankSeparatedWords(text_);
         const std::string first = upper(w.front());
         if (first == "PX" || first == "PXR") return readPx(w, "EK", CtClassKind::PX);
         if (first == "X") return readPx(w, "VK", CtClassKind::X);

@@ -8,20 +8,6 @@
 namespace lumo {
 namespace {
 
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
-            ++i;
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-            ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
-    }
-    return out;
-}
-
 // A whole word that is a number in the "C" form, with what follows it.
 std::optional<double> number(std::string_view w, std::string_view* rest = nullptr) {
     std::size_t used = 0;
@@ -59,7 +45,7 @@ DeviceErrorTable parseDeviceErrorTable(std::string_view text) {
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
-        std::vector<std::string_view> w = words(text.substr(start, end - start));
+        std::vector<std::string_view> w = blankSeparatedWords(text.substr(start, end - start));
         start = end + 1;
         // The device numbers its lines "#01", "#02", ...
         if (!w.empty() && w[0].size() > 1 && w[0][0] == '#') w.erase(w.begin());

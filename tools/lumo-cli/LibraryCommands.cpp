@@ -655,16 +655,7 @@ void addLibraryCommands(CommandSet& commands) {
         "a CT's records oldest first, each test set against the baseline's test on its tap",
         [&history](Io& io) { return runHistory(history, io); });
     addCommon(historyCommand, history.common, "print the history as JSON");
-    historyCommand
-        .add_option("MANUFACTURER", history.manufacturer,
-                    "the CT's manufacturer as the record header carries it (may be \"\")")
-        ->check(utf8TextValidator())
-        ->required();
-    historyCommand
-        .add_option("SERIAL", history.serial,
-                    "the CT's serial number as the record header carries it")
-        ->check(utf8TextValidator())
-        ->required();
+    addCtArguments(historyCommand, history.manufacturer, history.serial);
     historyCommand
         .add_flag("--csv", history.csv,
                   "print one line a test as CSV (RFC 4180, UTF-8, one header line)")

@@ -1,12 +1,12 @@
 #include "tools/lumo-cli/LibraryUpdate.h"
 
+#include "core/PathJoin.h"
 #include "core/TextEncoding.h"
 #include "library/LibraryIndexer.h"
 #include "library/RecordLibrary.h"
 #include "library/RecordVersions.h"
 #include "library/WaitingRecords.h"
 
-#include <filesystem>
 #include <optional>
 #include <ostream>
 
@@ -36,9 +36,7 @@ libraryEditNotes(const std::string& url) {
 void updateLibrary(const std::string& url, const std::string& written, const std::string& command,
                    Io& io, const std::vector<std::string>& changes) {
     // The list of what waits is read from any folder later: it keeps absolute paths.
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(written, ec);
-    const std::string path = ec ? written : full.lexically_normal().string();
+    const std::string path = absoluteNormalPath(written);
     const auto notUpdated = [&](const std::string& why) {
         io.err << "lumo-cli: " << command << ": the record library was not updated with "
                << fileNameToUtf8(path) << ": " << why << "\n";

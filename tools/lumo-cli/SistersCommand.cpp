@@ -188,15 +188,7 @@ void addSistersCommand(CommandSet& commands) {
                   "print each tap's figures as CSV (RFC 4180, UTF-8, one header line) for a "
                   "spreadsheet")
         ->excludes("--json");
-    command
-        .add_option("MANUFACTURER", o.manufacturer,
-                    "the CT's manufacturer as the record header carries it (may be \"\")")
-        ->check(utf8TextValidator())
-        ->required();
-    command
-        .add_option("SERIAL", o.serial, "the CT's serial number as the record header carries it")
-        ->check(utf8TextValidator())
-        ->required();
+    addCtArguments(command, o.manufacturer, o.serial);
 }
 
 } // namespace lumo::cli

@@ -33,4 +33,15 @@ CLI::Validator utf8TextValidator() {
         "TEXT");
 }
 
+void addCtArguments(CLI::App& command, std::string& manufacturer, std::string& serial) {
+    command
+        .add_option("MANUFACTURER", manufacturer,
+                    "the CT's manufacturer as the record header carries it (may be \"\")")
+        ->check(utf8TextValidator())
+        ->required();
+    command.add_option("SERIAL", serial, "the CT's serial number as the record header carries it")
+        ->check(utf8TextValidator())
+        ->required();
+}
+
 } // namespace lumo::cli

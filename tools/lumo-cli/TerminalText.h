@@ -19,4 +19,7 @@ std::string shownText(std::string_view text);
 // bytes are bad input, named as shownText shows them.
 CLI::Validator utf8TextValidator();
 
+// The MANUFACTURER SERIAL arguments of a command that names one CT, both required and UTF-8.
+void addCtArguments(CLI::App& command, std::string& manufacturer, std::string& serial);
+
 } // namespace lumo::cli

@@ -3,6 +3,7 @@
 // library keeps of version N (its header, and each test's figures and measured points).
 
 #include "core/CFormat.h"
+#include "core/PathJoin.h"
 #include "core/TextEncoding.h"
 #include "library/RecordLibrary.h"
 #include "library/RecordVersions.h"
@@ -12,7 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
 #include <ostream>
 
 namespace lumo::cli {
@@ -93,9 +93,7 @@ ExitStatus runVersions(const VersionsOptions& o, Io& io) {
         return ExitStatus::BadInput;
     }
     // The library keeps a place by its absolute path, as the add made it.
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(o.file, ec);
-    const std::string path = ec ? o.file : full.lexically_normal().string();
+    const std::string path = absoluteNormalPath(o.file);
     RecordLibrary library(*where.location);
     if (!library.open()) {
         io.err << "lumo-cli: " << library.error() << "\n";
